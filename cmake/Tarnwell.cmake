@@ -1,0 +1,63 @@
+# Build helpers.
+#
+# The utility library is one source compiled twice: "_n" is the narrow build
+# (text is code page 932 bytes in std::string, TW_NARROW=1) linked into
+# meshpage, "_w" the UTF-16 build (std::u16string) linked into pagelift.
+# Each library module is its own pair of static libraries so that a module and
+# its tests build on their own.
+
+# Narrow code keeps its Japanese literals as code page 932 bytes.
+set(TW_NARROW_OPTIONS -finput-charset=UTF-8 -fexec-charset=CP932)
+
+# tw_dual_library(<name> DIR <folder> [DEPS <dual modules>] [LINK <targets>])
+function(tw_dual_library name)
+  cmake_parse_arguments(A "" "DIR" "DEPS;LINK" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  foreach(v n w)
+    add_library(${name}_${v} STATIC ${srcs})
+    target_include_directories(${name}_${v} PUBLIC ${PROJECT_SOURCE_DIR})
+    if(v STREQUAL "n")
+      target_compile_definitions(${name}_${v} PUBLIC TW_NARROW=1)
+      target_compile_options(${name}_${v} PUBLIC ${TW_NARROW_OPTIONS})
+    else()
+      target_compile_definitions(${name}_${v} PUBLIC TW_NARROW=0)
+    endif()
+    foreach(d ${A_DEPS})
+      target_link_libraries(${name}_${v} PUBLIC ${d}_${v})
+    endforeach()
+    target_link_libraries(${name}_${v} PUBLIC ${A_LINK})
+  endforeach()
+endfunction()
+
+# tw_narrow_library(<name> DIR <folder> [LINK <targets>]): meshpage code.
+function(tw_narrow_library name)
+  cmake_parse_arguments(A "" "DIR" "LINK" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LINK})
+endfunction()
+
+# tw_dual_test(<name> DIR <folder> DEPS <dual modules> [LINK <targets>]):
+# the same test sources against both library builds.
+function(tw_dual_test name)
+  cmake_parse_arguments(A "" "DIR" "DEPS;LINK" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  foreach(v n w)
+    add_executable(test_${name}_${v} ${srcs})
+    foreach(d ${A_DEPS})
+      target_link_libraries(test_${name}_${v} PRIVATE ${d}_${v})
+    endforeach()
+    target_link_libraries(test_${name}_${v} PRIVATE ${A_LINK} tw_testsupport GTest::gtest_main)
+    add_test(NAME ${name}_${v} COMMAND test_${name}_${v})
+  endforeach()
+endfunction()
+
+# tw_test(<name> DIR <folder> LINK <targets>): one test program.
+function(tw_test name)
+  cmake_parse_arguments(A "" "DIR" "LINK" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  add_executable(test_${name} ${srcs})
+  target_link_libraries(test_${name} PRIVATE ${A_LINK} tw_testsupport GTest::gtest_main)
+  add_test(NAME ${name} COMMAND test_${name})
+endfunction()

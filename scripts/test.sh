@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test.
+#   TW_SANITIZE=1   builds with AddressSanitizer and UndefinedBehaviorSanitizer
+#   BUILD_DIR=dir   build folder (default: build, or build-san with sanitizers)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+san=OFF
+[ "${TW_SANITIZE:-0}" = 1 ] && san=ON
+build=${BUILD_DIR:-build}
+[ "$san" = ON ] && build=${BUILD_DIR:-build-san}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_SANITIZE="$san" >/dev/null
+cmake --build "$build"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -1,0 +1,45 @@
+#include "platform/text_codec.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+  const char* utf8;
+  const char* cp932;
+};
+
+TEST(TextCodec, RoundTripsKanaKanjiAndBackslash) {
+  const Case cases[] = {
+      {"abc", "abc"},
+      {"\xE3\x81\x82", "\x82\xA0"},          // あ
+      {"\xE8\xA1\xA8", "\x95\x5C"},          // 表: trail byte 0x5C
+      {"a\\b", "a\\b"},                      // backslash stays a backslash
+      {"\xEF\xBD\xB1", "\xB1"},              // half-width katakana ｱ
+  };
+  for (const Case& c : cases) {
+    std::u16string w = plat::Utf8ToUtf16(c.utf8);
+    EXPECT_EQ(plat::Utf16ToCp932(w), c.cp932) << c.utf8;
+    EXPECT_EQ(plat::Cp932ToUtf16(c.cp932), w) << c.utf8;
+    EXPECT_EQ(plat::Utf16ToUtf8(w), c.utf8);
+  }
+}
+
+TEST(TextCodec, Utf8MalformedBecomesReplacement) {
+  EXPECT_EQ(plat::Utf8ToUtf16("\xC3" "A"), std::u16string(u"\uFFFDA"));
+  EXPECT_EQ(plat::Utf8ToUtf16("\xFF"), std::u16string(u"\uFFFD"));
+  EXPECT_EQ(plat::Utf8ToUtf16("\xC0\x80"), std::u16string(u"\uFFFD\uFFFD"));  // overlong
+  EXPECT_EQ(plat::Utf8ToUtf16("\xF0\x9F\x98\x80"), std::u16string(u"\U0001F600"));
+  EXPECT_EQ(plat::Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
+}
+
+TEST(TextCodec, UnmappableBecomesDefaultCharacter) {
+  EXPECT_EQ(plat::Utf16ToCp932(u"a\u00E9b"), "a_b");
+  EXPECT_EQ(plat::Utf16ToCp932(u"\U0001F600"), "_");
+  std::string out;
+  EXPECT_FALSE(plat::Utf8ToCp932Exact("caf\xC3\xA9", out));
+  EXPECT_TRUE(plat::Utf8ToCp932Exact("\xE8\xA1\xA8.obj", out));
+  EXPECT_EQ(out, "\x95\x5C.obj");
+}
+
+}  // namespace

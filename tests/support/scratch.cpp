@@ -1,0 +1,68 @@
+#include "tests/support/scratch.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+const char* kVars[3] = {"TMPDIR", "TARNWELL_COMMON_DOCUMENTS", "TARNWELL_REGISTRY_FILE"};
+std::atomic<int> g_counter{0};
+}  // namespace
+
+Scratch::Scratch() {
+  namespace fs = std::filesystem;
+  fs::path base = fs::temp_directory_path() / ("tw-test-" + std::to_string(getpid()));
+  fs::create_directories(base);
+  fs::path p = base / ("s" + std::to_string(g_counter++));
+  fs::remove_all(p);
+  fs::create_directories(p / "tmp");
+  fs::create_directories(p / "docs");
+  fs::permissions(p / "tmp", fs::perms::owner_all, fs::perm_options::replace);
+  path_ = p.string();
+  for (int i = 0; i < 3; ++i) {
+    const char* v = std::getenv(kVars[i]);
+    had_[i] = v != nullptr;
+    if (v) saved_[i] = v;
+  }
+  setenv("TMPDIR", (p / "tmp").c_str(), 1);
+  setenv("TARNWELL_COMMON_DOCUMENTS", (p / "docs").c_str(), 1);
+  setenv("TARNWELL_REGISTRY_FILE", (p / "registry.reg").c_str(), 1);
+}
+
+Scratch::~Scratch() {
+  for (int i = 0; i < 3; ++i) {
+    if (had_[i])
+      setenv(kVars[i], saved_[i].c_str(), 1);
+    else
+      unsetenv(kVars[i]);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void Scratch::Write(const std::string& name, const std::string& bytes) const {
+  std::filesystem::path p = std::filesystem::path(path_) / name;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string Scratch::Read(const std::string& name) const {
+  std::ifstream f(std::filesystem::path(path_) / name, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool Scratch::Exists(const std::string& name) const {
+  return std::filesystem::exists(std::filesystem::path(path_) / name);
+}
+
+}  // namespace testsupport
