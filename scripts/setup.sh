@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the demo need on Debian 12.
-# Idempotent: only missing packages are installed, with one apt-get update.
+# Idempotent: only missing packages are installed, with one apt-get update;
+# the web packages (three.js, the browser test driver) come from npm by the
+# versions locked in package-lock.json.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build make pkg-config libgtest-dev
+  chromium
 )
+# Node.js may come from elsewhere than Debian (with its own npm): only
+# install Debian's when the commands are missing.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,4 +27,9 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if ! cmp -s package-lock.json node_modules/.tw-installed-lock 2>/dev/null; then
+  npm ci --no-audit --no-fund --loglevel=error
+  cp package-lock.json node_modules/.tw-installed-lock
 fi

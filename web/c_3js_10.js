@@ -1,0 +1,122 @@
+// The viewer that pages written by meshpage call:
+//   ThreeStart10(modelAddress, minX, minY, minZ, maxX, maxY, maxZ)
+// The model file holds the OBJ geometry and its MTL materials in one text; it
+// is read twice, once by the material loader and once by the geometry loader.
+// The box is in the model's own axes; the model file is written turned by -90
+// degrees about X, (x, y, z) -> (x, z, -y), which makes Z the up axis.
+// When the model is shown, window.ThreeStart10Status becomes "loaded" (or
+// "error" with window.ThreeStart10Error set).
+"use strict";
+
+function ThreeStart10Box(minX, minY, minZ, maxX, maxY, maxZ) {
+  const values = [minX, minY, minZ, maxX, maxY, maxZ].map(Number);
+  if (values.some((v) => !isFinite(v))) return null;
+  const [lx, ly, lz, gx, gy, gz] = values;
+  if (gx < lx || gy < ly || gz < lz) return null;
+  if (gx === lx && gy === ly && gz === lz) return null;
+  // The same turn the writer applied: y' = z, z' = -y.
+  return new THREE.Box3(new THREE.Vector3(lx, lz, -gy), new THREE.Vector3(gx, gz, -ly));
+}
+
+function ThreeStart10(qmoFile, minX, minY, minZ, maxX, maxY, maxZ) {
+  window.ThreeStart10Status = "loading";
+
+  const renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
+  renderer.setPixelRatio(window.devicePixelRatio || 1);
+  renderer.setSize(window.innerWidth, window.innerHeight);
+  renderer.setClearColor(0x404040, 1);
+  document.body.appendChild(renderer.domElement);
+
+  const scene = new THREE.Scene();
+  const camera = new THREE.PerspectiveCamera(45, window.innerWidth / window.innerHeight, 0.1, 1000);
+  scene.add(camera);
+  scene.add(new THREE.AmbientLight(0xffffff, 0.45));
+  scene.add(new THREE.HemisphereLight(0xffffff, 0x303030, 0.35));
+  // A head light: the side the user looks at is always lit.
+  const headLight = new THREE.DirectionalLight(0xffffff, 0.6);
+  headLight.position.set(0.3, 0.6, 1);
+  camera.add(headLight);
+
+  const controls = new THREE.OrbitControls(camera, renderer.domElement);
+  controls.enableDamping = true;
+
+  function frame(box) {
+    const center = box.getCenter(new THREE.Vector3());
+    const size = box.getSize(new THREE.Vector3());
+    const radius = Math.max(size.length() / 2, 1e-6);
+    const fov = THREE.MathUtils.degToRad(camera.fov);
+    const distance = (radius / Math.sin(fov / 2)) * 1.1;
+    const direction = new THREE.Vector3(0.45, 0.35, 1).normalize();
+    camera.position.copy(center).addScaledVector(direction, distance);
+    camera.near = Math.max(distance / 1000, radius / 1000);
+    camera.far = distance * 10 + radius * 2;
+    camera.updateProjectionMatrix();
+    controls.target.copy(center);
+    controls.update();
+  }
+
+  let box = ThreeStart10Box(minX, minY, minZ, maxX, maxY, maxZ);
+  frame(box || new THREE.Box3(new THREE.Vector3(-1, -1, -1), new THREE.Vector3(1, 1, 1)));
+
+  function render() {
+    controls.update();
+    renderer.render(scene, camera);
+  }
+
+  function animate() {
+    requestAnimationFrame(animate);
+    render();
+  }
+  animate();
+
+  window.addEventListener("resize", () => {
+    camera.aspect = window.innerWidth / window.innerHeight;
+    camera.updateProjectionMatrix();
+    renderer.setSize(window.innerWidth, window.innerHeight);
+  });
+
+  function fail(what) {
+    window.ThreeStart10Status = "error";
+    window.ThreeStart10Error = String(what && what.message ? what.message : what);
+    console.error("ThreeStart10:", window.ThreeStart10Error);
+  }
+
+  const folder = FilePathFolder(qmoFile);
+  const name = FilePathName(qmoFile);
+
+  function showModel(object) {
+    object.traverse((child) => {
+      if (!child.isMesh) return;
+      // Model files do not agree on face winding: show both sides.
+      const materials = Array.isArray(child.material) ? child.material : [child.material];
+      materials.forEach((m) => {
+        if (m) m.side = THREE.DoubleSide;
+      });
+    });
+    scene.add(object);
+    if (!box) {
+      box = new THREE.Box3().setFromObject(object);
+      if (!box.isEmpty()) frame(box);
+    }
+    render();
+    window.ThreeStart10Status = "loaded";
+  }
+
+  function loadGeometry(materials) {
+    const loader = new THREE.OBJLoader();
+    if (materials) loader.setMaterials(materials);
+    loader.setPath(folder);
+    loader.load(name, showModel, undefined, fail);
+  }
+
+  const mtlLoader = new THREE.MTLLoader();
+  mtlLoader.setPath(folder);
+  mtlLoader.load(
+    name,
+    (materials) => {
+      materials.preload();
+      loadGeometry(materials);
+    },
+    undefined,
+    () => loadGeometry(null));
+}
