@@ -1,0 +1,164 @@
+#include "platform/folders.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+std::map<int, std::string>& SpecialOverrides() {
+  static std::map<int, std::string> overrides;
+  return overrides;
+}
+
+std::string& ModuleOverride() {
+  static std::string path;
+  return path;
+}
+
+std::string EnvOrEmpty(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Creates every missing level of an absolute or relative path with mode 0700.
+bool MakeFolders(const std::string& path) {
+  if (path.empty()) return false;
+  for (size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos != path.size() && path[pos] != '/') continue;
+    std::string part = path.substr(0, pos);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string HomeFolder() {
+  std::string home = EnvOrEmpty("HOME");
+  if (!home.empty()) return home;
+  std::vector<char> buf(16384);
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
+  return {};
+}
+
+}  // namespace
+
+bool MakePrivateFolder(const std::string& path) {
+  if (path.empty()) return false;
+  if (mkdir(path.c_str(), 0700) == 0) return true;
+  if (errno != EEXIST) return false;
+  // O_NOFOLLOW refuses a link; the checks below run on what was opened.
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+  if (ok && (st.st_mode & 077) != 0) ok = fchmod(fd, 0700) == 0;
+  close(fd);
+  return ok;
+}
+
+std::string TempPath() {
+  std::string tmp = EnvOrEmpty("TMPDIR");
+  if (tmp.empty()) {
+    tmp = "/tmp/tarnwell-" + std::to_string(geteuid());
+    if (!MakePrivateFolder(tmp)) return {};
+  }
+  if (tmp.back() != '/') tmp += '/';
+  return tmp;
+}
+
+std::string CommonDocumentsPath() {
+  std::string path = EnvOrEmpty("TARNWELL_COMMON_DOCUMENTS");
+  if (path.empty()) {
+    std::string base = EnvOrEmpty("XDG_DATA_HOME");
+    if (base.empty() || base[0] != '/') {
+      std::string home = HomeFolder();
+      if (home.empty()) return {};
+      base = WithoutTrailingSlash(home) + "/.local/share";
+    }
+    path = WithoutTrailingSlash(base) + "/Tarnwell";
+  }
+  path = WithoutTrailingSlash(path);
+  if (!MakeFolders(path)) return {};
+  return path;
+}
+
+std::string SpecialFolderPath(int csidl) {
+  auto it = SpecialOverrides().find(csidl);
+  if (it != SpecialOverrides().end()) return it->second;
+  if (csidl == kCsidlCommonDocuments) return CommonDocumentsPath();
+  return {};
+}
+
+std::string ModulePath() {
+  if (!ModuleOverride().empty()) return ModuleOverride();
+  char buf[PATH_MAX + 1];
+  ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
+  if (n <= 0) return {};
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string UserName() {
+  std::vector<char> buf(16384);
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_name) return {};
+  return found->pw_name;
+}
+
+std::string CanonicalPath(const std::string& path) {
+  if (path.empty()) return {};
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return {};
+  std::string out = resolved;
+  free(resolved);
+  return out;
+}
+
+std::string ResolveProgramPath(const std::string& arg0) {
+  if (arg0.empty()) return {};
+  if (arg0.find('/') != std::string::npos) return CanonicalPath(arg0);
+  std::string search = EnvOrEmpty("PATH");
+  size_t start = 0;
+  while (start <= search.size()) {
+    size_t end = search.find(':', start);
+    if (end == std::string::npos) end = search.size();
+    std::string dir = search.substr(start, end - start);
+    start = end + 1;
+    // Empty and relative entries would mean the current folder.
+    if (dir.empty() || dir[0] != '/') continue;
+    std::string candidate = WithoutTrailingSlash(dir) + "/" + arg0;
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+      return CanonicalPath(candidate);
+  }
+  return {};
+}
+
+void OverrideSpecialFolder(int csidl, const std::string& path) {
+  if (path.empty())
+    SpecialOverrides().erase(csidl);
+  else
+    SpecialOverrides()[csidl] = path;
+}
+
+void OverrideModulePath(const std::string& path) { ModuleOverride() = path; }
+
+}  // namespace plat

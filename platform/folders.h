@@ -1,0 +1,59 @@
+// Where the system keeps the folders the tool set asks for: the temp folder,
+// the common documents folder and the other special folders, the program's
+// own path and the user's name. Paths are UTF-8 with '/'.
+//
+// Tests point the folders elsewhere with TMPDIR and TARNWELL_COMMON_DOCUMENTS
+// (testsupport::Scratch sets both), and may fix a special folder or the
+// module path with the overrides below.
+#pragma once
+#include <string>
+
+namespace plat {
+
+// Special-folder numbers the library asks for.
+enum : int {
+  kCsidlWindows = 36,
+  kCsidlSystem = 37,
+  kCsidlProgramFiles = 38,
+  kCsidlCommonDocuments = 46,
+};
+
+// The temp path with a trailing '/': $TMPDIR when set, else
+// /tmp/tarnwell-<uid>, created for this user alone. Empty when that folder is
+// a link, is not ours or cannot be made (someone else got there first).
+std::string TempPath();
+
+// Makes sure path is a folder of this user that nobody else can enter:
+// creates it with mode 0700 (its parent must exist) or, when it exists,
+// refuses a link, a non-folder or a folder of another user, and takes group
+// and other permissions off one of ours.
+bool MakePrivateFolder(const std::string& path);
+
+// $TARNWELL_COMMON_DOCUMENTS when set, else
+// ${XDG_DATA_HOME:-$HOME/.local/share}/Tarnwell; created (0700) when missing.
+// Without trailing '/'; empty when there is no home to put it in.
+std::string CommonDocumentsPath();
+
+// A special folder without trailing '/'; empty for the folders this system
+// does not have (program files, the Windows and system folders).
+std::string SpecialFolderPath(int csidl);
+
+// The running program's file (/proc/self/exe); empty when unreadable.
+std::string ModulePath();
+
+// The user's login name from the password database; empty when unknown.
+std::string UserName();
+
+// The path with links, "." and ".." resolved; empty when it does not exist.
+std::string CanonicalPath(const std::string& path);
+
+// The file a program was started as: argv[0] with a '/' resolved from the
+// current folder, a bare name looked up on PATH (never the current folder);
+// canonical, or empty when not found.
+std::string ResolveProgramPath(const std::string& arg0);
+
+// Test overrides; an empty path removes the override.
+void OverrideSpecialFolder(int csidl, const std::string& path);
+void OverrideModulePath(const std::string& path);
+
+}  // namespace plat

@@ -1,0 +1,144 @@
+#include "platform/folders.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/support/scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the life of a scope.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvVar() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 0777;
+}
+
+TEST(Folders, TempPathIsTmpdirWithTrailingSlash) {
+  testsupport::Scratch s;
+  EXPECT_EQ(plat::TempPath(), s.Join("tmp") + "/");
+  EnvVar v("TMPDIR", "/some/where/");
+  EXPECT_EQ(plat::TempPath(), "/some/where/");
+}
+
+TEST(Folders, TempPathWithoutTmpdirIsPrivatePerUserFolder) {
+  EnvVar v("TMPDIR", nullptr);
+  std::string expected = "/tmp/tarnwell-" + std::to_string(geteuid());
+  ASSERT_EQ(plat::TempPath(), expected + "/");
+  EXPECT_EQ(ModeOf(expected), 0700u);
+}
+
+TEST(Folders, MakePrivateFolderCreatesAndChecks) {
+  testsupport::Scratch s;
+  std::string fresh = s.Join("fresh");
+  ASSERT_TRUE(plat::MakePrivateFolder(fresh));
+  EXPECT_EQ(ModeOf(fresh), 0700u);
+
+  std::string open = s.Join("open");
+  fs::create_directory(open);
+  chmod(open.c_str(), 0777);
+  EXPECT_TRUE(plat::MakePrivateFolder(open));
+  EXPECT_EQ(ModeOf(open), 0700u) << "group and other rights are taken off our own folder";
+
+  std::string link = s.Join("link");
+  fs::create_directory_symlink(fresh, link);
+  EXPECT_FALSE(plat::MakePrivateFolder(link)) << "a link planted in place of the folder is refused";
+
+  s.Write("file", "x");
+  EXPECT_FALSE(plat::MakePrivateFolder(s.Join("file")));
+  EXPECT_FALSE(plat::MakePrivateFolder(s.Join("missing/parent")));
+  EXPECT_FALSE(plat::MakePrivateFolder(""));
+}
+
+TEST(Folders, MakePrivateFolderRefusesAnotherUsersFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+  testsupport::Scratch s;
+  std::string theirs = s.Join("theirs");
+  fs::create_directory(theirs);
+  ASSERT_EQ(chown(theirs.c_str(), 4321, 4321), 0);
+  EXPECT_FALSE(plat::MakePrivateFolder(theirs));
+}
+
+TEST(Folders, CommonDocumentsFromEnvironmentOrDataHome) {
+  testsupport::Scratch s;
+  EXPECT_EQ(plat::CommonDocumentsPath(), s.Join("docs"));
+  EXPECT_EQ(plat::SpecialFolderPath(plat::kCsidlCommonDocuments), s.Join("docs"));
+
+  EnvVar docs("TARNWELL_COMMON_DOCUMENTS", nullptr);
+  EnvVar data("XDG_DATA_HOME", s.Join("data").c_str());
+  EXPECT_EQ(plat::CommonDocumentsPath(), s.Join("data/Tarnwell"));
+  EXPECT_EQ(ModeOf(s.Join("data/Tarnwell")), 0700u);
+
+  EnvVar noData("XDG_DATA_HOME", nullptr);
+  EnvVar home("HOME", s.Join("home/").c_str());
+  EXPECT_EQ(plat::CommonDocumentsPath(), s.Join("home/.local/share/Tarnwell"));
+}
+
+TEST(Folders, SpecialFoldersLinuxLacksAreEmptyUnlessOverridden) {
+  for (int csidl : {plat::kCsidlWindows, plat::kCsidlSystem, plat::kCsidlProgramFiles}) EXPECT_EQ(plat::SpecialFolderPath(csidl), "");
+  plat::OverrideSpecialFolder(plat::kCsidlWindows, "/w");
+  EXPECT_EQ(plat::SpecialFolderPath(plat::kCsidlWindows), "/w");
+  plat::OverrideSpecialFolder(plat::kCsidlWindows, "");
+  EXPECT_EQ(plat::SpecialFolderPath(plat::kCsidlWindows), "");
+}
+
+TEST(Folders, ModulePathUserName) {
+  EXPECT_EQ(fs::path(plat::ModulePath()).filename(), "test_platform");
+  plat::OverrideModulePath("/x/y.dll");
+  EXPECT_EQ(plat::ModulePath(), "/x/y.dll");
+  plat::OverrideModulePath("");
+  EXPECT_FALSE(plat::UserName().empty());
+}
+
+TEST(Folders, ResolveProgramPathLooksOnPathOnly) {
+  testsupport::Scratch s;
+  s.Write("bin/tool", "#!/bin/sh\n");
+  chmod(s.Join("bin/tool").c_str(), 0755);
+  s.Write("bin/plain", "not executable");
+  s.Write("cwd/local", "#!/bin/sh\n");
+  chmod(s.Join("cwd/local").c_str(), 0755);
+  std::string bin = plat::CanonicalPath(s.Join("bin"));
+  EnvVar path("PATH", (":.:cwd:" + bin).c_str());
+  fs::path old = fs::current_path();
+  fs::current_path(s.Join("cwd"));
+
+  EXPECT_EQ(plat::ResolveProgramPath("tool"), bin + "/tool");
+  EXPECT_EQ(plat::ResolveProgramPath("plain"), "");
+  EXPECT_EQ(plat::ResolveProgramPath("local"), "") << "never found in the current folder";
+  EXPECT_EQ(plat::ResolveProgramPath("./local"), plat::CanonicalPath(s.Join("cwd/local")));
+  EXPECT_EQ(plat::ResolveProgramPath("../bin/./tool"), bin + "/tool");
+  EXPECT_EQ(plat::ResolveProgramPath(""), "");
+  fs::current_path(old);
+}
+
+}  // namespace
