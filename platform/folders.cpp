@@ -1,7 +1,6 @@
 #include "platform/folders.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -18,11 +17,6 @@ namespace {
 std::map<int, std::string>& SpecialOverrides() {
   static std::map<int, std::string> overrides;
   return overrides;
-}
-
-std::string& ModuleOverride() {
-  static std::string path;
-  return path;
 }
 
 std::string EnvOrEmpty(const char* name) {
@@ -107,14 +101,6 @@ std::string SpecialFolderPath(int csidl) {
   return {};
 }
 
-std::string ModulePath() {
-  if (!ModuleOverride().empty()) return ModuleOverride();
-  char buf[PATH_MAX + 1];
-  ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
-  if (n <= 0) return {};
-  return std::string(buf, static_cast<size_t>(n));
-}
-
 std::string UserName() {
   std::vector<char> buf(16384);
   struct passwd pw;
@@ -158,7 +144,5 @@ void OverrideSpecialFolder(int csidl, const std::string& path) {
   else
     SpecialOverrides()[csidl] = path;
 }
-
-void OverrideModulePath(const std::string& path) { ModuleOverride() = path; }
 
 }  // namespace plat

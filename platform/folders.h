@@ -1,10 +1,10 @@
 // Where the system keeps the folders the tool set asks for: the temp folder,
-// the common documents folder and the other special folders, the program's
-// own path and the user's name. Paths are UTF-8 with '/'.
+// the common documents folder and the other special folders, and the
+// user's name. Paths are UTF-8 with '/'. (The module path is in fs.h.)
 //
 // Tests point the folders elsewhere with TMPDIR and TARNWELL_COMMON_DOCUMENTS
-// (testsupport::Scratch sets both), and may fix a special folder or the
-// module path with the overrides below.
+// (testsupport::Scratch sets both), and may fix a special folder with the
+// override below.
 #pragma once
 #include <string>
 
@@ -38,9 +38,6 @@ std::string CommonDocumentsPath();
 // does not have (program files, the Windows and system folders).
 std::string SpecialFolderPath(int csidl);
 
-// The running program's file (/proc/self/exe); empty when unreadable.
-std::string ModulePath();
-
 // The user's login name from the password database; empty when unknown.
 std::string UserName();
 
@@ -52,8 +49,7 @@ std::string CanonicalPath(const std::string& path);
 // canonical, or empty when not found.
 std::string ResolveProgramPath(const std::string& arg0);
 
-// Test overrides; an empty path removes the override.
+// Test override of one special folder; an empty path removes it.
 void OverrideSpecialFolder(int csidl, const std::string& path);
-void OverrideModulePath(const std::string& path);
 
 }  // namespace plat

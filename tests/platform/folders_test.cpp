@@ -112,13 +112,7 @@ TEST(Folders, SpecialFoldersLinuxLacksAreEmptyUnlessOverridden) {
   EXPECT_EQ(plat::SpecialFolderPath(plat::kCsidlWindows), "");
 }
 
-TEST(Folders, ModulePathUserName) {
-  EXPECT_EQ(fs::path(plat::ModulePath()).filename(), "test_platform");
-  plat::OverrideModulePath("/x/y.dll");
-  EXPECT_EQ(plat::ModulePath(), "/x/y.dll");
-  plat::OverrideModulePath("");
-  EXPECT_FALSE(plat::UserName().empty());
-}
+TEST(Folders, UserNameIsKnown) { EXPECT_FALSE(plat::UserName().empty()); }
 
 TEST(Folders, ResolveProgramPathLooksOnPathOnly) {
   testsupport::Scratch s;
