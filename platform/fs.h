@@ -1,0 +1,125 @@
+// The file system, as the library sees it.
+//
+// Library paths are code page 932 (narrow build) or UTF-16 (wide build) and
+// may use '\' or '/'; the OS wants UTF-8 with '/'. OsPath is the one place a
+// library path becomes an OS path, FromOsName the one place a name from the OS
+// (listing, current folder, module path, environment) becomes library text: a
+// name the library text cannot hold exactly is refused, never replaced.
+//
+// Everything else here takes and gives UTF-8 OS paths and keeps the Windows
+// rules the library was written against:
+//   - mode type bits as the C library gives them there (0x4000 folder, 0x8000
+//     file); attributes: folder = directory, read-only = the owner has no write
+//     bit, hidden = the name starts with '.';
+//   - a read-only file cannot be deleted, and a folder is never opened as a file;
+//   - a copy keeps mode and modification time and never leaves a half-written
+//     target behind; a move never replaces an existing target;
+//   - listings are sorted by name with ASCII letters folded; links are never
+//     entered as folders.
+// Functions that return int give 0 on success, else an errno value.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// ---- Names between the library and the OS ----
+// UTF-8 with '/' for '\'; empty when the path does not convert exactly
+// (bytes that are not code page 932, a lone surrogate), so that it names nothing.
+std::string OsPath(std::string_view cp932Path);
+std::string OsPath(std::u16string_view utf16Path);
+// false when the OS name (UTF-8) cannot be held exactly.
+bool FromOsName(std::string_view utf8, std::string& cp932);
+bool FromOsName(std::string_view utf8, std::u16string& utf16);
+
+// ---- Status ----
+constexpr uint16_t kModeTypeMask = 0xF000;
+constexpr uint16_t kModeFolder = 0x4000;
+constexpr uint16_t kModeFile = 0x8000;
+constexpr uint16_t kModeLink = 0xA000;
+
+// The C library's 64-bit stat record.
+struct FileStat {
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  uint16_t mode = 0;
+  uint64_t nlink = 0;
+  uint32_t uid = 0;
+  uint32_t gid = 0;
+  uint64_t rdev = 0;
+  int64_t size = 0;
+  int64_t atime = 0;
+  int64_t mtime = 0;
+  int64_t ctime = 0;
+};
+
+// Follows links, as the Windows stat does for the file a link names.
+int Stat(const std::string& path, FileStat& out);
+// The link itself.
+int LinkStat(const std::string& path, FileStat& out);
+// The access test for existence.
+bool Exists(const std::string& path);
+
+// Windows attribute bits.
+constexpr uint32_t kAttrReadOnly = 0x01;
+constexpr uint32_t kAttrHidden = 0x02;
+constexpr uint32_t kAttrSystem = 0x04;
+constexpr uint32_t kAttrFolder = 0x10;
+constexpr uint32_t kAttrNormal = 0x80;  // a file with no other bit
+constexpr uint32_t kAttrInvalid = 0xFFFFFFFF;
+
+// kAttrInvalid when the path cannot be read.
+uint32_t GetAttributes(const std::string& path);
+// Only kAttrReadOnly changes anything: set, every write bit is cleared; clear,
+// the owner's write bit is set. Hidden and system cannot be set (the name
+// decides); asking for them is not an error.
+int SetAttributes(const std::string& path, uint32_t attributes);
+// True when the path is a file (not a folder) whose owner has no write bit.
+bool IsReadOnlyFile(const std::string& path);
+
+// ---- Changes ----
+int SetTimes(const std::string& path, int64_t atime, int64_t mtime);
+int MakeFolder(const std::string& path);
+// Only an empty folder.
+int RemoveFolder(const std::string& path);
+// A file or link; EACCES for a read-only file, EISDIR for a folder.
+int RemoveFile(const std::string& path);
+// Copies through a temporary file beside the target and renames it into place,
+// so a failed copy leaves the target as it was. EEXIST when failIfExists and the
+// target exists; EACCES when the target is a read-only file; EISDIR for folders.
+int CopyFile(const std::string& source, const std::string& target, bool failIfExists);
+// Rename that never replaces an existing target (EEXIST); EXDEV across file systems.
+int MoveFile(const std::string& source, const std::string& target);
+
+// ---- Folders ----
+struct DirEntry {
+  std::string name;     // UTF-8, without folder
+  bool isFolder = false;  // a real folder; a link to one is not
+};
+// The entries of a folder without "." and "..", sorted by name (ASCII letters folded).
+int ListFolder(const std::string& path, std::vector<DirEntry>& out);
+
+// ---- Files ----
+// fopen with the C library's modes ("rb", "wb", ...); a folder is refused (EISDIR).
+// The caller closes the stream with fclose.
+std::FILE* OpenFile(const std::string& path, const char* mode, int* error = nullptr);
+// Size of an open file.
+int OpenFileSize(std::FILE* file, int64_t& size);
+// True for the errors that mean another program holds the file for now.
+bool IsSharingViolation(int error);
+
+// ---- Process ----
+// /proc/self/exe; empty when it cannot be read.
+std::string ModulePath();
+// Empty when it cannot be read.
+std::string CurrentFolder();
+// false when the variable is not set.
+bool GetEnv(const std::string& name, std::string& value);
+// A bare program name (no '/') looked up in the PATH folders only, never in the
+// current folder; the full path of the first executable file, or empty.
+std::string FindOnPath(const std::string& name);
+
+}  // namespace plat
