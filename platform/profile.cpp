@@ -1,0 +1,444 @@
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/text_codec.h"
+
+namespace plat {
+
+namespace {
+
+// INI files beyond this size are refused rather than read into memory.
+constexpr size_t kMaxIniBytes = 16u << 20;
+
+enum class IniEncoding { kUtf8, kUtf8Bom, kUtf16LE, kUtf16BE, kCp932 };
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string TrimBlanks(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+bool IsValidUtf8(const std::string& s) {
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len;
+    char32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (size_t k = 1; k < len; ++k) {
+      unsigned char t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+std::u16string Utf16FromBytes(const std::string& b, size_t from, bool bigEndian) {
+  std::u16string out;
+  out.reserve((b.size() - from) / 2);
+  for (size_t i = from; i + 1 < b.size(); i += 2) {
+    unsigned char lo = static_cast<unsigned char>(b[i]), hi = static_cast<unsigned char>(b[i + 1]);
+    if (bigEndian) std::swap(lo, hi);
+    out += static_cast<char16_t>(lo | (hi << 8));
+  }
+  return out;
+}
+
+std::string Utf16ToBytes(const std::u16string& s, bool bigEndian) {
+  std::string out;
+  out.reserve(s.size() * 2 + 2);
+  out += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t u : s) {
+    char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+    if (bigEndian) std::swap(lo, hi);
+    out += lo;
+    out += hi;
+  }
+  return out;
+}
+
+// The file's text as UTF-8 and the encoding to write it back in.
+std::string DecodeIni(const std::string& b, IniEncoding& enc) {
+  if (b.size() >= 2 && b[0] == '\xFF' && b[1] == '\xFE') {
+    enc = IniEncoding::kUtf16LE;
+    return Utf16ToUtf8(Utf16FromBytes(b, 2, false));
+  }
+  if (b.size() >= 2 && b[0] == '\xFE' && b[1] == '\xFF') {
+    enc = IniEncoding::kUtf16BE;
+    return Utf16ToUtf8(Utf16FromBytes(b, 2, true));
+  }
+  if (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    enc = IniEncoding::kUtf8Bom;
+    return b.substr(3);
+  }
+  if (IsValidUtf8(b)) {
+    enc = IniEncoding::kUtf8;
+    return b;
+  }
+  enc = IniEncoding::kCp932;
+  return Utf16ToUtf8(Cp932ToUtf16(b));
+}
+
+std::string EncodeIni(const std::string& text, IniEncoding enc) {
+  switch (enc) {
+    case IniEncoding::kUtf16LE:
+      return Utf16ToBytes(Utf8ToUtf16(text), false);
+    case IniEncoding::kUtf16BE:
+      return Utf16ToBytes(Utf8ToUtf16(text), true);
+    case IniEncoding::kUtf8Bom:
+      return "\xEF\xBB\xBF" + text;
+    case IniEncoding::kCp932: {
+      std::string cp;
+      if (Utf8ToCp932Exact(text, cp)) return cp;
+      // Code page 932 cannot hold the new text: keep every character.
+      return Utf16ToBytes(Utf8ToUtf16(text), false);
+    }
+    case IniEncoding::kUtf8:
+      break;
+  }
+  return text;
+}
+
+std::vector<std::string> SplitIniLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    size_t end = nl == std::string::npos ? text.size() : nl;
+    size_t e = end;
+    if (e > start && text[e - 1] == '\r') --e;
+    lines.push_back(text.substr(start, e - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+// A section header: trimmed text "[" name "]" (text after "]" ignored).
+bool SectionName(const std::string& line, std::string& name) {
+  std::string t = TrimBlanks(line);
+  if (t.empty() || t[0] != '[') return false;
+  size_t close = t.find(']');
+  if (close == std::string::npos) return false;
+  name = TrimBlanks(t.substr(1, close - 1));
+  return true;
+}
+
+// A key line: "key = value"; a line without "=" is a key with no value.
+bool KeyLine(const std::string& line, std::string& key, std::string* value) {
+  std::string t = TrimBlanks(line);
+  if (t.empty() || t[0] == ';' || t[0] == '[') return false;
+  size_t eq = t.find('=');
+  key = TrimBlanks(t.substr(0, eq));
+  if (value) {
+    std::string v = eq == std::string::npos ? std::string() : TrimBlanks(t.substr(eq + 1));
+    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+    *value = v;
+  }
+  return true;
+}
+
+// Section range: header index and one past its last line; false when absent.
+bool FindSection(const std::vector<std::string>& lines, const std::string& section, size_t& head, size_t& end) {
+  std::string name;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!SectionName(lines[i], name) || !EqualsNoCaseUtf8(name, section)) continue;
+    head = i;
+    end = i + 1;
+    while (end < lines.size() && !SectionName(lines[end], name)) ++end;
+    return true;
+  }
+  return false;
+}
+
+bool FindKey(const std::vector<std::string>& lines, size_t head, size_t end, const std::string& key, size_t& at,
+             std::string* value) {
+  std::string k;
+  for (size_t i = head + 1; i < end; ++i) {
+    if (KeyLine(lines[i], k, value) && EqualsNoCaseUtf8(k, key)) {
+      at = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool LoadIniLines(const std::string& path, std::vector<std::string>& lines) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes, kMaxIniBytes)) return false;
+  IniEncoding enc;
+  lines = SplitIniLines(DecodeIni(bytes, enc));
+  return true;
+}
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+bool MakeFolders(const std::string& dir) {
+  if (dir.empty()) return true;
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  size_t slash = dir.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(dir.substr(0, slash))) return false;
+  return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+// Byte-length preserving: only letters whose lower case has the same UTF-8
+// length are folded, and bytes that are not valid UTF-8 stay as they are.
+std::string FoldCaseUtf8(const std::string& s) {
+  std::string out = s;
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c >= 'A' && c <= 'Z') {
+      out[i] = static_cast<char>(c + 32);
+    } else if (c >= 0xC2 && c <= 0xDF && i + 1 < out.size() && (out[i + 1] & 0xC0) == 0x80) {
+      unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(out[i + 1]) & 0x3Fu);
+      // Latin-1, Greek and Cyrillic capitals.
+      if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) ||
+          (cp >= 0x410 && cp <= 0x42F))
+        cp += 32;
+      else if (cp >= 0x400 && cp <= 0x40F)
+        cp += 80;
+      out[i] = static_cast<char>(0xC0 | (cp >> 6));
+      out[i + 1] = static_cast<char>(0x80 | (cp & 0x3F));
+      ++i;
+    } else if (c == 0xEF && i + 2 < out.size() && static_cast<unsigned char>(out[i + 1]) == 0xBC) {
+      // Full-width A-Z: EF BC A1..BA -> EF BD 81..9A.
+      unsigned char t = static_cast<unsigned char>(out[i + 2]);
+      if (t >= 0xA1 && t <= 0xBA) {
+        out[i + 1] = static_cast<char>(0xBD);
+        out[i + 2] = static_cast<char>(t - 0x20);
+      }
+      i += 2;
+    }
+  }
+  return out;
+}
+
+bool EqualsNoCaseUtf8(const std::string& a, const std::string& b) {
+  if (a.size() == b.size() && a == b) return true;
+  return FoldCaseUtf8(a) == FoldCaseUtf8(b);
+}
+
+std::string ProfileOsPath(const std::string& path) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes, bool* missing) {
+  bytes.clear();
+  if (missing) *missing = false;
+  if (path.empty()) return false;
+  int fd = open(ProfileOsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (missing) *missing = errno == ENOENT;
+    return false;
+  }
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes;
+  char buf[65536];
+  while (ok) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+    if (bytes.size() > maxBytes) ok = false;
+  }
+  close(fd);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+bool UpdateFileLocked(const std::string& path,
+                      const std::function<bool(const std::string& current, bool exists, std::string& out)>& update,
+                      unsigned newMode, bool createFolder, size_t maxBytes) {
+  std::string os = ProfileOsPath(path);
+  if (os.empty() || os.back() == '/') return false;
+  size_t slash = os.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : os.substr(0, slash));
+  std::string base = slash == std::string::npos ? os : os.substr(slash + 1);
+  if (createFolder && !MakeFolders(dir)) return false;
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return false;
+  // Another process may hold the lock for a moment; give up after 10 s.
+  bool locked = false;
+  for (int i = 0; i < 100 && !locked; ++i) {
+    locked = flock(dfd, LOCK_EX | LOCK_NB) == 0;
+    if (!locked && errno != EWOULDBLOCK && errno != EINTR) break;
+    if (!locked) GetClock().SleepMs(100);
+  }
+  bool ok = false;
+  if (locked) {
+    std::string current, out;
+    bool missing = false;
+    bool exists = ReadWholeFile(os, current, maxBytes, &missing);
+    struct stat st;
+    unsigned mode = newMode;
+    if (exists && stat(os.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if ((exists || missing) && update(current, exists, out)) {
+      if ((exists && out == current) || (!exists && out.empty())) {
+        ok = true;  // nothing changes
+      } else {
+        std::string tmp = dir + "/." + base + ".XXXXXX";
+        std::vector<char> name(tmp.begin(), tmp.end());
+        name.push_back('\0');
+        int fd = mkstemp(name.data());
+        if (fd >= 0) {
+          bool written = fchmod(fd, mode) == 0 && WriteAll(fd, out) && fsync(fd) == 0;
+          written = close(fd) == 0 && written;
+          ok = written && rename(name.data(), os.c_str()) == 0;
+          if (!ok) unlink(name.data());
+        }
+      }
+    }
+    flock(dfd, LOCK_UN);
+  }
+  close(dfd);
+  return ok;
+}
+
+bool FindPrivateProfileValue(const std::string& section, const std::string& key, const std::string& path,
+                             std::string& value) {
+  value.clear();
+  std::vector<std::string> lines;
+  if (section.empty() || key.empty() || !LoadIniLines(path, lines)) return false;
+  size_t head, end, at;
+  return FindSection(lines, section, head, end) && FindKey(lines, head, end, key, at, &value);
+}
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& def,
+                                    const std::string& path, size_t maxUnits) {
+  std::string value;
+  if (!FindPrivateProfileValue(section, key, path, value)) {
+    size_t e = def.size();
+    while (e > 0 && (def[e - 1] == ' ' || def[e - 1] == '\t')) --e;
+    value = def.substr(0, e);
+  }
+  if (maxUnits == 0) return std::string();
+  if (value.size() >= maxUnits) {
+    std::u16string u = Utf8ToUtf16(value);
+    if (u.size() > maxUnits - 1) {
+      size_t n = maxUnits - 1;
+      if (n > 0 && u[n - 1] >= 0xD800 && u[n - 1] <= 0xDBFF) --n;  // keep a pair whole
+      u.resize(n);
+      value = Utf16ToUtf8(u);
+    }
+  }
+  return value;
+}
+
+int32_t GetPrivateProfileInt(const std::string& section, const std::string& key, int32_t def,
+                             const std::string& path) {
+  std::string v;
+  if (!FindPrivateProfileValue(section, key, path, v) || v.empty()) return def;
+  size_t i = 0;
+  bool neg = false;
+  if (i < v.size() && (v[i] == '-' || v[i] == '+')) neg = v[i++] == '-';
+  uint32_t n = 0;
+  if (i + 1 < v.size() && v[i] == '0' && (v[i + 1] == 'x' || v[i + 1] == 'X')) {
+    for (i += 2; i < v.size() && std::isxdigit(static_cast<unsigned char>(v[i])); ++i) {
+      char c = v[i];
+      uint32_t d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+      n = n * 16 + d;
+    }
+  } else {
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = n * 10 + static_cast<uint32_t>(v[i] - '0');
+  }
+  if (neg) n = 0u - n;
+  return static_cast<int32_t>(n);
+}
+
+bool WritePrivateProfileString(const std::string& section, const std::string* key, const std::string* value,
+                               const std::string& path) {
+  if (section.empty() || path.empty() || HasLineBreak(section) || section.find(']') != std::string::npos)
+    return false;
+  std::string trimmedKey = key ? TrimBlanks(*key) : std::string();
+  if (key && (trimmedKey.empty() || HasLineBreak(*key) || key->find('=') != std::string::npos ||
+              trimmedKey[0] == ';' || trimmedKey[0] == '['))
+    return false;
+  if (value && HasLineBreak(*value)) return false;
+  auto update = [&](const std::string& current, bool exists, std::string& out) {
+    IniEncoding enc = IniEncoding::kUtf8;
+    std::string before = exists ? DecodeIni(current, enc) : std::string();
+    std::vector<std::string> lines = SplitIniLines(before);
+    size_t head = 0, end = 0, at = 0;
+    bool hasSection = FindSection(lines, section, head, end);
+    out = current;
+    if (!key) {
+      if (!hasSection) return true;  // nothing to delete
+      lines.erase(lines.begin() + static_cast<long>(head), lines.begin() + static_cast<long>(end));
+    } else if (!value) {
+      if (!hasSection || !FindKey(lines, head, end, *key, at, nullptr)) return true;
+      lines.erase(lines.begin() + static_cast<long>(at));
+    } else if (!hasSection) {
+      if (!lines.empty() && !TrimBlanks(lines.back()).empty()) lines.push_back(std::string());
+      lines.push_back("[" + section + "]");
+      lines.push_back(*key + "=" + *value);
+    } else if (FindKey(lines, head, end, *key, at, nullptr)) {
+      std::string k;
+      KeyLine(lines[at], k, nullptr);
+      lines[at] = k + "=" + *value;
+    } else {
+      size_t pos = end;
+      while (pos > head + 1 && TrimBlanks(lines[pos - 1]).empty()) --pos;
+      lines.insert(lines.begin() + static_cast<long>(pos), *key + "=" + *value);
+    }
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    if (!exists || text != before) out = EncodeIni(text, enc);
+    return true;
+  };
+  return UpdateFileLocked(path, update, 0644, false, kMaxIniBytes);
+}
+
+bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                               const std::string& path) {
+  return WritePrivateProfileString(section, &key, &value, path);
+}
+
+}  // namespace plat

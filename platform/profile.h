@@ -1,0 +1,69 @@
+// The Windows profile calls: read and write one key of an INI file.
+//
+// Windows rules: section and key names compare without regard to case, the
+// first matching section and the first matching key win, values are trimmed
+// and lose one pair of enclosing quotes ('"' or '\''). Files are read as
+// UTF-16LE/BE with a byte-order mark, UTF-8 (with or without the mark) or
+// code page 932, and written back in the encoding they had (a code page 932
+// file that can no longer hold its text becomes UTF-16LE with a mark; a new
+// file is UTF-8). Lines end in CR LF.
+//
+// Texts and paths are UTF-8; a path may use '\' or '/' as separators.
+// Writes take a lock on the file's folder, write a temporary file and rename
+// it over the original; a write that changes nothing leaves the file alone.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace plat {
+
+// GetPrivateProfileString: the value, or the default (trailing blanks of the
+// default removed) when the file, section or key is missing. The result is
+// cut to maxUnits - 1 UTF-16 units, as the Windows call cuts to its buffer.
+std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& def,
+                                    const std::string& path, size_t maxUnits = 1024);
+// True and the value when the key exists.
+bool FindPrivateProfileValue(const std::string& section, const std::string& key, const std::string& path,
+                             std::string& value);
+// GetPrivateProfileInt: a missing or empty value gives the default; otherwise
+// the leading number (blanks, sign, decimal digits or "0x" hex), 0 when there
+// is none; wraps to 32 bits as the Windows call does.
+int32_t GetPrivateProfileInt(const std::string& section, const std::string& key, int32_t def,
+                             const std::string& path);
+// WritePrivateProfileString: key == nullptr deletes the section, value ==
+// nullptr deletes the key. False on an empty section, on names or values that
+// would break the file's line structure (line breaks, '=' in a key, ']' in a
+// section), on a file that cannot be read or written.
+bool WritePrivateProfileString(const std::string& section, const std::string* key, const std::string* value,
+                               const std::string& path);
+bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                               const std::string& path);
+
+// --- Shared by the profile and registry files ---
+
+// Reads a whole file (UTF-8 path, '\' taken as '/'); false when it cannot be
+// opened or is larger than maxBytes. A missing file sets *missing.
+bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes, bool* missing = nullptr);
+
+// Read-modify-write under an exclusive lock on the file's folder.
+// update gets the current bytes (exists == false: no file) and fills out; it
+// returns false to abort without writing. When out equals the current bytes
+// nothing is written (nor when there is no file and out is empty). The new
+// file is a temporary file in the same folder, flushed and renamed over the
+// old one; it keeps the old file's mode, or
+// gets newMode. createFolder makes a missing folder (mode 0700).
+bool UpdateFileLocked(const std::string& path,
+                      const std::function<bool(const std::string& current, bool exists, std::string& out)>& update,
+                      unsigned newMode, bool createFolder, size_t maxBytes);
+
+// Case fold for names that compare without regard to case (ASCII, Latin-1,
+// Greek, Cyrillic and full-width Latin letters).
+std::string FoldCaseUtf8(const std::string& s);
+bool EqualsNoCaseUtf8(const std::string& a, const std::string& b);
+
+// The OS form of a UTF-8 path: '\' becomes '/'.
+std::string ProfileOsPath(const std::string& path);
+
+}  // namespace plat

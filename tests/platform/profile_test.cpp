@@ -1,0 +1,183 @@
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/text_codec.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+std::string Utf16LeWithBom(const std::string& utf8) {
+  std::u16string u = plat::Utf8ToUtf16(utf8);
+  std::string out = "\xFF\xFE";
+  for (char16_t c : u) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+class ProfileCalls : public ::testing::Test {
+ protected:
+  testsupport::Scratch scratch;
+  std::string ini = scratch.Join("a.ini");
+};
+
+TEST_F(ProfileCalls, WindowsReadRules) {
+  scratch.Write("a.ini",
+                "; comment\r\n"
+                "[Other]\r\n"
+                "key=other\r\n"
+                "[ Prefs ] trailing text\r\n"
+                "  Key  =  \"  quoted value \"  \r\n"
+                "single='x'\r\n"
+                "lone=\"\r\n"
+                "empty=\r\n"
+                "KEY=second\r\n"
+                "[prefs]\r\n"
+                "late=ignored\r\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expect;
+  } cases[] = {
+      {"prefs", "key", "  quoted value "},  // first section, first key, one pair of quotes
+      {"PREFS", "SINGLE", "x"},
+      {"prefs", "lone", "\""},      // a lone quote stays
+      {"prefs", "empty", ""},
+      {"prefs", "late", "dflt"},    // the second [prefs] is not read
+      {"other", "key", "other"},
+      {"missing", "key", "dflt"},
+      {"prefs", "ke", "dflt"},      // whole key only
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(plat::GetPrivateProfileString(c.section, c.key, "dflt  ", ini), c.expect) << c.section << "/" << c.key;
+}
+
+TEST_F(ProfileCalls, ReadsUtf16Utf8AndCp932) {
+  const std::string text = "[Sec]\r\nname=日本語\r\n";
+  std::string cp932;
+  ASSERT_TRUE(plat::Utf8ToCp932Exact(text, cp932));
+  const std::pair<const char*, std::string> files[] = {
+      {"u16.ini", Utf16LeWithBom(text)},
+      {"u8.ini", text},
+      {"u8bom.ini", "\xEF\xBB\xBF" + text},
+      {"sjis.ini", cp932},
+  };
+  for (const auto& f : files) {
+    scratch.Write(f.first, f.second);
+    EXPECT_EQ(plat::GetPrivateProfileString("sec", "NAME", "", scratch.Join(f.first)), "日本語") << f.first;
+  }
+}
+
+TEST_F(ProfileCalls, IntegerRules) {
+  scratch.Write("a.ini", "[s]\nneg=-42\nhex=0x1F\nlead= 12abc\ntext=abc\nempty=\nbig=4294967297\n");
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "neg", 7, ini), -42);
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "hex", 7, ini), 31);
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "lead", 7, ini), 12);
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "text", 7, ini), 0);
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "empty", 7, ini), 7);
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "missing", 7, ini), 7);
+  EXPECT_EQ(plat::GetPrivateProfileInt("s", "big", 7, ini), 1);  // wraps at 32 bits
+}
+
+TEST_F(ProfileCalls, ResultIsCutToTheBuffer) {
+  scratch.Write("a.ini", "[s]\nk=" + std::string(2000, 'x') + "\n");
+  EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "", ini, 1024).size(), 1023u);
+  EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "", ini, 10000).size(), 2000u);
+}
+
+TEST_F(ProfileCalls, WriteCreatesReplacesAndDeletes) {
+  ASSERT_TRUE(plat::WritePrivateProfileString("One", "a", "1", ini));
+  ASSERT_TRUE(plat::WritePrivateProfileString("one", "B", "2", ini));
+  ASSERT_TRUE(plat::WritePrivateProfileString("Two", "c", "3", ini));
+  ASSERT_TRUE(plat::WritePrivateProfileString("ONE", "A", "10", ini));
+  EXPECT_EQ(scratch.Read("a.ini"), "[One]\r\na=10\r\nB=2\r\n\r\n[Two]\r\nc=3\r\n");
+
+  std::string b = "b";
+  ASSERT_TRUE(plat::WritePrivateProfileString("one", &b, nullptr, ini));
+  EXPECT_EQ(plat::GetPrivateProfileString("one", "b", "gone", ini), "gone");
+  ASSERT_TRUE(plat::WritePrivateProfileString("two", nullptr, nullptr, ini));
+  EXPECT_EQ(scratch.Read("a.ini"), "[One]\r\na=10\r\n\r\n");
+  // Deleting what is not there changes nothing and creates no file.
+  ASSERT_TRUE(plat::WritePrivateProfileString("none", nullptr, nullptr, scratch.Join("new.ini")));
+  EXPECT_FALSE(scratch.Exists("new.ini"));
+}
+
+TEST_F(ProfileCalls, NewKeyGoesBeforeTheBlankLinesOfItsSection) {
+  scratch.Write("a.ini", "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n");
+  ASSERT_TRUE(plat::WritePrivateProfileString("a", "z", "3", ini));
+  EXPECT_EQ(scratch.Read("a.ini"), "[a]\r\nx=1\r\nz=3\r\n\r\n[b]\r\ny=2\r\n");
+}
+
+TEST_F(ProfileCalls, WriteKeepsTheFileEncoding) {
+  scratch.Write("a.ini", Utf16LeWithBom("[s]\r\nk=1\r\n"));
+  ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "値", ini));
+  EXPECT_EQ(scratch.Read("a.ini"), Utf16LeWithBom("[s]\r\nk=値\r\n"));
+
+  std::string cp932;
+  ASSERT_TRUE(plat::Utf8ToCp932Exact("[s]\r\nk=日本\r\n", cp932));
+  scratch.Write("b.ini", cp932);
+  ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "本日", scratch.Join("b.ini")));
+  std::string expect;
+  ASSERT_TRUE(plat::Utf8ToCp932Exact("[s]\r\nk=本日\r\n", expect));
+  EXPECT_EQ(scratch.Read("b.ini"), expect);
+  // A character code page 932 cannot hold turns the file into UTF-16.
+  ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "€😀", scratch.Join("b.ini")));
+  EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "", scratch.Join("b.ini")), "€😀");
+  EXPECT_EQ(scratch.Read("b.ini").substr(0, 2), "\xFF\xFE");
+}
+
+TEST_F(ProfileCalls, UnchangedWriteLeavesTheFileAlone) {
+  scratch.Write("a.ini", "[s]\nk=1\n");  // LF line ends would become CR LF on a real write
+  ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "1", ini));
+  EXPECT_EQ(scratch.Read("a.ini"), "[s]\r\nk=1\r\n");
+  chmod(ini.c_str(), 0640);
+  struct stat before, after;
+  ASSERT_EQ(stat(ini.c_str(), &before), 0);
+  ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "1", ini));
+  ASSERT_EQ(stat(ini.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "2", ini));
+  ASSERT_EQ(stat(ini.c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);  // replaced by rename
+  EXPECT_EQ(after.st_mode & 0777, 0640u);  // mode kept
+}
+
+TEST_F(ProfileCalls, RefusesTextThatWouldBreakTheFile) {
+  scratch.Write("a.ini", "[s]\r\nk=1\r\n");
+  EXPECT_FALSE(plat::WritePrivateProfileString("s", "k", "1\r\n[evil]\r\nx=1", ini));
+  EXPECT_FALSE(plat::WritePrivateProfileString("s", "a=b", "1", ini));
+  EXPECT_FALSE(plat::WritePrivateProfileString("s]", "k", "1", ini));
+  EXPECT_FALSE(plat::WritePrivateProfileString("", "k", "1", ini));
+  EXPECT_FALSE(plat::WritePrivateProfileString("s", "", "1", ini));
+  EXPECT_EQ(scratch.Read("a.ini"), "[s]\r\nk=1\r\n");
+  // A missing folder is not created.
+  EXPECT_FALSE(plat::WritePrivateProfileString("s", "k", "1", scratch.Join("no/such/a.ini")));
+}
+
+TEST_F(ProfileCalls, BackslashPathsAndBrokenFiles) {
+  scratch.Write("sub/b.ini", "[s]\nk=v\n");
+  std::string winPath = scratch.path() + "\\sub\\b.ini";
+  EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "", winPath), "v");
+  // Binary junk and odd-length UTF-16 read without a crash.
+  scratch.Write("junk.ini", std::string("\xFF\xFE[\0s\0]", 7) + std::string(1, '\0'));
+  EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "d", scratch.Join("junk.ini")), "d");
+  std::string bin;
+  for (int i = 0; i < 4096; ++i) bin += static_cast<char>((i * 7919) & 0xFF);
+  scratch.Write("bin.ini", bin);
+  EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "d", scratch.Join("bin.ini")), "d");
+  // A folder in place of the file is an error, not a crash.
+  EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "d", scratch.path()), "d");
+  EXPECT_FALSE(plat::WritePrivateProfileString("s", "k", "v", scratch.path() + "/"));
+}
+
+TEST(ProfileFold, CaseFoldKeepsByteLength) {
+  EXPECT_TRUE(plat::EqualsNoCaseUtf8("ÀbÇ ΑΩ Жё ＡＺ", "àBç αω жЁ ａｚ"));
+  EXPECT_FALSE(plat::EqualsNoCaseUtf8("a", "b"));
+  std::string junk = "\xC3\x41\xEF\xBC";
+  EXPECT_EQ(plat::FoldCaseUtf8(junk).size(), junk.size());
+}
+
+}  // namespace

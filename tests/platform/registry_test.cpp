@@ -1,0 +1,174 @@
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "tests/support/scratch.h"
+
+namespace {
+
+using plat::RegStatus;
+using plat::RegValue;
+
+class Registry : public ::testing::Test {
+ protected:
+  testsupport::Scratch scratch;
+  struct stat Stat() {
+    struct stat st {};
+    stat(plat::RegistryFilePath().c_str(), &st);
+    return st;
+  }
+};
+
+TEST_F(Registry, FileLocation) {
+  EXPECT_EQ(plat::RegistryFilePath(), scratch.Join("registry.reg"));
+  std::string saved = std::getenv("TARNWELL_REGISTRY_FILE");
+  const char* home = std::getenv("HOME");
+  std::string savedHome = home ? home : "";
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string savedXdg = xdg ? xdg : "";
+  unsetenv("TARNWELL_REGISTRY_FILE");
+  setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  EXPECT_EQ(plat::RegistryFilePath(), "/cfg/Tarnwell/registry.reg");
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(plat::RegistryFilePath(), "/home/someone/.config/Tarnwell/registry.reg");
+  setenv("TARNWELL_REGISTRY_FILE", saved.c_str(), 1);
+  if (home) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+  if (xdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+}
+
+TEST_F(Registry, TypedValuesRoundTripWithoutRegardToCase) {
+  const std::pair<const char*, RegValue> values[] = {
+      {"", RegValue::String("default")},
+      {"Text", RegValue::String("a \"q\" \\ b\r\n\t\x01 日本")},
+      {"Count", RegValue::Dword(0xFFFFFFFFu)},
+      {"Big", RegValue::Qword((uint64_t{1} << 32) + 5)},
+      {"Raw", RegValue::Binary({0, 1, 0xFF})},
+      {"Empty", RegValue::Binary({})},
+      {"List", RegValue::MultiString({"one", "", "t\"wo"})},
+      {"名前 は", RegValue::String("")},
+  };
+  for (const auto& v : values) ASSERT_EQ(plat::RegSetValue("Software\\Tarnwell", v.first, v.second), RegStatus::kOk);
+  for (const auto& v : values) {
+    RegValue got;
+    ASSERT_EQ(plat::RegQueryValue("SOFTWARE\\tarnwell\\", v.first, got), RegStatus::kOk) << v.first;
+    EXPECT_EQ(got, v.second) << v.first;
+  }
+  RegValue got;
+  ASSERT_EQ(plat::RegQueryValue("software\\TARNWELL", "COUNT", got), RegStatus::kOk);
+  EXPECT_EQ(got.number, 0xFFFFFFFFu);
+  std::vector<std::string> names;
+  ASSERT_EQ(plat::RegEnumValues("Software\\Tarnwell", names), RegStatus::kOk);
+  EXPECT_EQ(names.size(), std::size(values));
+  EXPECT_EQ(names[1], "Text");
+  // Overwriting with another case keeps one value.
+  ASSERT_EQ(plat::RegSetValue("software\\tarnwell", "text", RegValue::Dword(3)), RegStatus::kOk);
+  ASSERT_EQ(plat::RegEnumValues("Software\\Tarnwell", names), RegStatus::kOk);
+  EXPECT_EQ(names.size(), std::size(values));
+  EXPECT_EQ(Stat().st_mode & 0777, 0600u);
+}
+
+TEST_F(Registry, MissingKeysAndValues) {
+  RegValue v;
+  EXPECT_EQ(plat::RegQueryValue("Software\\X", "a", v), RegStatus::kNoKey);  // no file at all
+  EXPECT_EQ(plat::RegKeyExists("Software"), RegStatus::kNoKey);
+  EXPECT_EQ(plat::RegKeyExists(""), RegStatus::kOk);
+  ASSERT_EQ(plat::RegSetValue("Software\\X\\Y", "a", RegValue::Dword(1)), RegStatus::kOk);
+  EXPECT_EQ(plat::RegQueryValue("Software\\X\\Y", "b", v), RegStatus::kNoValue);
+  EXPECT_EQ(plat::RegQueryValue("Software\\X", "a", v), RegStatus::kNoValue);
+  EXPECT_EQ(plat::RegKeyExists("software\\x"), RegStatus::kOk);
+  EXPECT_EQ(plat::RegQueryValue("Software\\\\X", "a", v), RegStatus::kBadName);
+  EXPECT_EQ(plat::RegQueryValue("\\Software", "a", v), RegStatus::kBadName);
+  EXPECT_EQ(plat::RegSetValue("Soft\nware", "a", RegValue::Dword(1)), RegStatus::kBadName);
+  EXPECT_EQ(plat::RegSetValue("", "a", RegValue::Dword(1)), RegStatus::kBadName);
+}
+
+TEST_F(Registry, KeysEnumerateDeleteAndCreate) {
+  ASSERT_EQ(plat::RegSetValue("Software\\A\\B", "v", RegValue::Dword(1)), RegStatus::kOk);
+  ASSERT_EQ(plat::RegCreateKey("Software\\A\\C"), RegStatus::kOk);
+  std::vector<std::string> names;
+  ASSERT_EQ(plat::RegEnumKeys("software\\a", names), RegStatus::kOk);
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "C"}));
+  ASSERT_EQ(plat::RegEnumKeys("", names), RegStatus::kOk);
+  EXPECT_EQ(names, (std::vector<std::string>{"Software"}));
+  EXPECT_EQ(plat::RegEnumKeys("Software\\None", names), RegStatus::kNoKey);
+  EXPECT_TRUE(names.empty());
+
+  EXPECT_EQ(plat::RegDeleteKey("Software", "A"), RegStatus::kHasSubkeys);
+  EXPECT_EQ(plat::RegDeleteKey("Software\\A", "b"), RegStatus::kOk);
+  EXPECT_EQ(plat::RegDeleteKey("Software\\A", "b"), RegStatus::kNoKey);
+  EXPECT_EQ(plat::RegDeleteValue("Software\\A\\C", "v"), RegStatus::kNoValue);
+  ASSERT_EQ(plat::RegEnumKeys("Software\\A", names), RegStatus::kOk);
+  EXPECT_EQ(names, (std::vector<std::string>{"C"}));
+}
+
+TEST_F(Registry, UnchangedValueIsNotWritten) {
+  ASSERT_EQ(plat::RegSetValue("K", "v", RegValue::String("x")), RegStatus::kOk);
+  struct stat before = Stat();
+  ASSERT_EQ(plat::RegSetValue("k", "V", RegValue::String("x")), RegStatus::kOk);
+  ASSERT_EQ(plat::RegCreateKey("K"), RegStatus::kOk);
+  EXPECT_EQ(Stat().st_ino, before.st_ino);
+  ASSERT_EQ(plat::RegSetValue("K", "v", RegValue::String("y")), RegStatus::kOk);
+  EXPECT_NE(Stat().st_ino, before.st_ino);
+}
+
+TEST_F(Registry, HandWrittenFileIsRead) {
+  scratch.Write("registry.reg",
+                "; written by hand\n"
+                "[Software\\Tarnwell]\r\n"
+                "@=\"base\"\n"
+                "\"Wait_MaxCount_sec\"=dword:a\n"
+                "\"esc\"=\"\\x41\\n\"\n");
+  RegValue v;
+  ASSERT_EQ(plat::RegQueryValue("Software\\Tarnwell", "", v), RegStatus::kOk);
+  EXPECT_EQ(v, RegValue::String("base"));
+  ASSERT_EQ(plat::RegQueryValue("Software\\Tarnwell", "wait_maxcount_sec", v), RegStatus::kOk);
+  EXPECT_EQ(v, RegValue::Dword(10));
+  ASSERT_EQ(plat::RegQueryValue("Software\\Tarnwell", "esc", v), RegStatus::kOk);
+  EXPECT_EQ(v.text, "A\n");
+}
+
+TEST_F(Registry, BrokenFilesGiveErrorsAndAreNeverOverwritten) {
+  const char* broken[] = {
+      "\"v\"=dword:1\n",                       // value before any key
+      "[K]\n\"v\"=dword:123456789\n",          // too many digits
+      "[K]\n\"v\"=dword:xyz\n",
+      "[K]\n\"v\"=hex:0,1\n",
+      "[K]\n\"v\"=\"unterminated\n",
+      "[K]\n\"v\"=\"bad \\q escape\"\n",
+      "[K]\n\"v\"=\"x\" junk\n",
+      "[K]\n\"v\"=multi:\"a\",\n",
+      "[K]\nv=\"no quotes on the name\"\n",
+      "[K\n",
+      "[]\n",
+      "[a\\\\b]\n",
+      "[K]\n\"v\"=\"\\x4\"\n",
+      "[K]\n\"v\"=float:1\n",
+  };
+  for (const char* text : broken) {
+    scratch.Write("registry.reg", text);
+    RegValue v;
+    EXPECT_EQ(plat::RegQueryValue("K", "v", v), RegStatus::kBadFile) << text;
+    EXPECT_EQ(plat::RegSetValue("K", "w", RegValue::Dword(1)), RegStatus::kBadFile) << text;
+    EXPECT_EQ(scratch.Read("registry.reg"), text);
+  }
+  // Binary junk.
+  std::string junk;
+  for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 131) & 0xFF);
+  scratch.Write("registry.reg", junk);
+  RegValue v;
+  EXPECT_EQ(plat::RegQueryValue("K", "v", v), RegStatus::kBadFile);
+}
+
+TEST_F(Registry, FolderIsCreatedPrivately) {
+  setenv("TARNWELL_REGISTRY_FILE", scratch.Join("cfg/Tarnwell/registry.reg").c_str(), 1);
+  ASSERT_EQ(plat::RegSetValue("K", "v", RegValue::Dword(1)), RegStatus::kOk);
+  struct stat st {};
+  ASSERT_EQ(stat(scratch.Join("cfg/Tarnwell").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+}  // namespace
