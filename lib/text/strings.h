@@ -78,6 +78,9 @@ void JoinTerminated(const TextList& list, Text& out, const Text& separator);
 #endif
 
 // ---- Trimming, case and search ----
+// White space as trimming sees it: ASCII blanks and controls 0x09-0x0D, and in
+// the UTF-16 build also the Unicode space characters (U+00A0, U+3000, ...).
+bool IsSpace(Char c);
 // c == 0 trims white space.
 Text TrimLeft(const Text& text, Char c = 0);
 Text TrimRight(const Text& text, Char c = 0);

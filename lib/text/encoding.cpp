@@ -1,0 +1,247 @@
+#include "lib/text/encoding.h"
+
+#include "lib/text/strings.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+// The part of a buffer before its first zero unit.
+template <class C>
+std::basic_string_view<C> UpToZero(std::basic_string_view<C> s) {
+  size_t end = s.find(C(0));
+  return end == s.npos ? s : s.substr(0, end);
+}
+
+std::string_view AsChars(const Bytes& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Little-endian 16-bit units of a buffer; a final odd byte is not a unit.
+std::u16string Utf16LeUnits(const Bytes& bytes) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i)
+    units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  return units;
+}
+
+void AppendUnitLe(Bytes& out, char16_t unit) {
+  out.push_back(static_cast<uint8_t>(unit & 0xFF));
+  out.push_back(static_cast<uint8_t>(unit >> 8));
+}
+
+}  // namespace
+
+// ---- Decoding ----
+
+unsigned GuessEncoding(const Bytes& bytes) {
+  const size_t n = bytes.size();
+  if (n < 2) return kEncAscii;
+
+  // Shift_JIS pair scan: a high byte is judged with the byte after it.
+  bool onlyAscii = true;
+  size_t i = 1;
+  while (i < n) {
+    const uint8_t a = bytes[i - 1];
+    const uint8_t b = bytes[i];
+    if (a < 0x80) {
+      ++i;
+      continue;
+    }
+    onlyAscii = false;
+    const bool trail = (b >= 0x40 && b <= 0x7E);
+    if (a >= 0x81 && a <= 0x9F && (trail || (b >= 0x80 && b <= 0xFC))) return kEncShiftJis;
+    // A lead 0xE0-0xFC with a trail 0x80-0xBF has the shape of UTF-8.
+    if (a >= 0xE0 && a <= 0xFC && (trail || (b >= 0xC0 && b <= 0xFC))) return kEncShiftJis;
+    ++i;
+    if (b >= 0x80)
+      while (i < n && bytes[i] >= 0x80) ++i;
+    ++i;
+  }
+  if (onlyAscii) return kEncAscii;
+
+  // UTF-8 scan: count well-formed and impossible sequences.
+  unsigned good = 0;
+  unsigned bad = 0;
+  auto continuation = [&](size_t k) { return k < n && bytes[k] >= 0x80 && bytes[k] <= 0xBF; };
+  i = 0;
+  while (i < n) {
+    const uint8_t c = bytes[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    if (c >= 0xC0 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3;
+    else if (c >= 0xF0 && c <= 0xF7) len = 4;
+    else if (c >= 0xF8 && c <= 0xFB) len = 5;
+    else if (c >= 0xFC && c <= 0xFD) len = 6;
+    if (len == 0) {  // 0x80-0xBF, 0xFE, 0xFF at a lead position
+      ++bad;
+      ++i;
+      continue;
+    }
+    bool whole = true;
+    for (size_t k = 1; k < len && whole; ++k) whole = continuation(i + k);
+    if (whole) {
+      ++good;
+      i += len;
+    } else {
+      ++i;
+    }
+  }
+  if (bad > 0) return kEncUndecided;
+  return good > 0 ? kEncUtf8 : kEncUndecided;
+}
+
+unsigned DetectEncoding(Bytes& bytes) {
+  auto at = [&](size_t k) -> unsigned { return k < bytes.size() ? bytes[k] : 0xFF; };
+  const unsigned b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
+  unsigned code = 0;
+  size_t mark = 0;
+  if (b0 == 0xFF && b1 == 0xFE) {
+    if (b2 == 0x00 && b3 == 0x00) {
+      code = kEncUtf32LE;
+      mark = 4;
+    } else {
+      code = kEncUtf16LE;
+      mark = 2;
+    }
+  } else if (b0 == 0x00 && b1 == 0x00 && b2 == 0xFE && b3 == 0xFF) {
+    code = kEncUtf32BE;
+    mark = 4;
+  } else if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) {
+    code = kEncUtf8;
+    mark = 3;
+  } else if (b0 == 0xFE && b1 == 0xFF) {
+    code = kEncUtf16BE;
+    mark = 2;
+  } else {
+    code = GuessEncoding(bytes);
+  }
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(mark));
+  size_t terminator = 1;
+  if (code == kEncUtf32LE || code == kEncUtf32BE) terminator = 4;
+  else if (code == kEncUtf16LE || code == kEncUtf16BE) terminator = 2;
+  bytes.insert(bytes.end(), terminator, 0);
+  return code;
+}
+
+Text DecodeText(const Bytes& bytes) {
+  Bytes work = bytes;
+  const unsigned code = DetectEncoding(work);
+  if (code == kEncUtf16BE) work = SwapBytes16(work);
+  if (code == kEncUtf32BE) work = SwapBytes32(work);
+  if (code == kEncUtf32LE || code == kEncUtf32BE) work = DropZeroUnits(work);
+  switch (code) {
+    case kEncUtf8:
+      return FromUtf8(AsChars(work));
+    case kEncUtf16LE:
+    case kEncUtf16BE:
+    case kEncUtf32LE:
+    case kEncUtf32BE:
+      return FromUtf16(Utf16LeUnits(work));
+    default:
+      return FromCp932(AsChars(work));
+  }
+}
+
+// ---- Byte orders ----
+
+Bytes SwapBytes16(const Bytes& bytes) {
+  Bytes out = bytes;
+  for (size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
+  return out;
+}
+
+Bytes SwapBytes32(const Bytes& bytes) {
+  Bytes out = bytes;
+  for (size_t i = 0; i + 3 < out.size(); i += 4) {
+    std::swap(out[i], out[i + 3]);
+    std::swap(out[i + 1], out[i + 2]);
+  }
+  return out;
+}
+
+// UTF-32LE to UTF-16LE. Zero characters are dropped; characters above U+FFFF
+// become surrogate pairs; a value beyond U+10FFFF becomes U+FFFD. Bytes after
+// the last whole 4-byte unit (a truncated file) are dropped.
+Bytes DropZeroUnits(const Bytes& bytes) {
+  Bytes out;
+  out.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+    const uint32_t cp = bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (uint32_t{bytes[i + 3]} << 24);
+    if (cp == 0) continue;
+    if (cp <= 0xFFFF) {
+      AppendUnitLe(out, static_cast<char16_t>(cp));
+    } else if (cp <= 0x10FFFF) {
+      const uint32_t v = cp - 0x10000;
+      AppendUnitLe(out, static_cast<char16_t>(0xD800 + (v >> 10)));
+      AppendUnitLe(out, static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+    } else {
+      AppendUnitLe(out, u'\uFFFD');
+    }
+  }
+  return out;
+}
+
+// ---- Conversions ----
+
+std::string Utf16ToUtf8(std::u16string_view utf16) { return plat::Utf16ToUtf8(UpToZero(utf16)); }
+
+std::u16string Utf8ToUtf16(std::string_view utf8) { return plat::Utf8ToUtf16(UpToZero(utf8)); }
+
+std::string Utf16ToCp932(std::u16string_view utf16) { return plat::Utf16ToCp932(UpToZero(utf16), '_'); }
+
+std::u16string Cp932ToUtf16(std::string_view cp932) { return plat::Cp932ToUtf16(UpToZero(cp932)); }
+
+#if TW_NARROW
+
+Text FromUtf8(std::string_view utf8) { return Utf16ToCp932(Utf8ToUtf16(utf8)); }
+Text FromUtf16(std::u16string_view utf16) { return Utf16ToCp932(utf16); }
+Text FromCp932(std::string_view cp932) { return Text(UpToZero(cp932)); }
+std::string TextToUtf8(const Text& text) { return Utf16ToUtf8(Cp932ToUtf16(text)); }
+
+#else
+
+Text FromUtf8(std::string_view utf8) { return Utf8ToUtf16(utf8); }
+Text FromUtf16(std::u16string_view utf16) { return Text(UpToZero(utf16)); }
+Text FromCp932(std::string_view cp932) { return Cp932ToUtf16(cp932); }
+std::string TextToUtf8(const Text& text) { return Utf16ToUtf8(text); }
+std::string TextToCp932(const Text& text) { return Utf16ToCp932(text); }
+
+unsigned XmlDeclEncoding(const Text& text) {
+  TextList lines;
+  SplitAtText(text, lines, u"\r\n");
+  const size_t count = lines.size() < 10 ? lines.size() : 10;
+  for (size_t k = 0; k < count; ++k) {
+    const Text& line = lines[k];
+    const size_t xml = line.find(u"xml");
+    if (xml == Text::npos) continue;
+    const size_t enc = line.find(u"encoding", xml + 1);
+    if (enc == Text::npos) continue;
+    const size_t eq = line.find(u'=', enc + 1);
+    const Text value = eq == Text::npos ? line.substr(0, 20) : line.substr(eq + 1, 20);
+    if (FindNoCase(value, u"UTF-8") >= 0) return kEncUtf8;
+    if (FindNoCase(value, u"UTF-16") >= 0) return kEncUtf16LE;
+    if (FindNoCase(value, u"Shift_JIS") >= 0) return kEncShiftJis;
+    return kEncUndecided;
+  }
+  return kEncUndecided;
+}
+
+#endif
+
+// ---- Byte forms ----
+
+Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes ToBytes(const std::u16string& s) {
+  Bytes out;
+  out.reserve(s.size() * 2);
+  for (char16_t unit : s) AppendUnitLe(out, unit);
+  return out;
+}
+
+std::u16string CStrToString(const char16_t* s) { return s ? std::u16string(s) : std::u16string(); }
+std::string CStrToString(const char* s) { return s ? std::string(s) : std::string(); }

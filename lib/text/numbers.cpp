@@ -1,0 +1,320 @@
+// Integers and floating-point numbers as text.
+//
+// Floating-point text is our own formatter so that it is byte for byte the
+// same on every platform and in every locale: the value is first rounded to
+// 17 significant digits (std::to_chars, correctly rounded), every place
+// beyond them is zero, and the requested precision then rounds that decimal
+// text half away from zero. Exponents carry a sign and at least three digits.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "lib/text/strings.h"
+
+namespace {
+
+int ClampRadix(int radix) { return std::clamp(radix, 2, 36); }
+
+Text Widen(std::string_view ascii) { return Text(ascii.begin(), ascii.end()); }
+
+// A finite non-negative value as decimal digits: the value is
+// 0.d1 d2 d3 ... x 10^point (so point digits stand before the decimal point).
+struct Decimal {
+  std::string digits;
+  int point = 0;
+};
+
+Decimal ToDecimal17(double magnitude) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 16);
+  std::string_view s(buf, static_cast<size_t>(res.ptr - buf));  // d.dddddddddddddddde+XX
+  Decimal d;
+  d.digits.reserve(17);
+  d.digits += s[0];
+  const size_t e = s.find('e');
+  for (size_t i = 2; i < e; ++i) d.digits += s[i];
+  int exponent = 0;
+  const char* first = s.data() + e + 1;
+  if (*first == '+') ++first;
+  std::from_chars(first, s.data() + s.size(), exponent);
+  d.point = exponent + 1;
+  return d;
+}
+
+// Keeps the first `keep` digits, rounding half away from zero on the decimal
+// text; a carry out of the first digit moves the point.
+void RoundDigits(Decimal& d, int keep) {
+  if (keep >= static_cast<int>(d.digits.size())) {
+    d.digits.append(static_cast<size_t>(keep) - d.digits.size(), '0');
+    return;
+  }
+  const bool up = keep >= 0 && d.digits[static_cast<size_t>(keep)] >= '5';
+  d.digits.resize(static_cast<size_t>(std::max(keep, 0)));
+  if (!up) return;
+  int i = static_cast<int>(d.digits.size()) - 1;
+  while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9') d.digits[static_cast<size_t>(i--)] = '0';
+  if (i >= 0) {
+    ++d.digits[static_cast<size_t>(i)];
+  } else {
+    d.digits.insert(d.digits.begin(), '1');
+    ++d.point;
+  }
+}
+
+char DigitAt(const Decimal& d, int index) {
+  return index >= 0 && index < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(index)] : '0';
+}
+
+std::string FixedDigits(Decimal d, int precision) {
+  RoundDigits(d, d.point + precision);
+  std::string out;
+  if (d.point <= 0) {
+    out = "0";
+  } else {
+    for (int i = 0; i < d.point; ++i) out += DigitAt(d, i);
+  }
+  if (precision > 0) {
+    out += '.';
+    for (int i = 0; i < precision; ++i) out += DigitAt(d, d.point + i);
+  }
+  return out;
+}
+
+std::string ScientificDigits(Decimal d, int precision) {
+  const bool zero = d.digits.find_first_not_of('0') == std::string::npos;
+  RoundDigits(d, precision + 1);
+  std::string out(1, DigitAt(d, 0));
+  if (precision > 0) {
+    out += '.';
+    for (int i = 1; i <= precision; ++i) out += DigitAt(d, i);
+  }
+  int exponent = zero ? 0 : d.point - 1;
+  out += 'e';
+  out += exponent < 0 ? '-' : '+';
+  std::string e = std::to_string(std::abs(exponent));
+  if (e.size() < 3) e.insert(0, 3 - e.size(), '0');
+  return out + e;
+}
+
+// %g: precision significant digits, fixed or scientific by the exponent,
+// trailing zeros of the fraction removed.
+std::string GeneralDigits(const Decimal& d, int precision) {
+  const int p = precision == 0 ? 1 : precision;
+  const bool zero = d.digits.find_first_not_of('0') == std::string::npos;
+  Decimal rounded = d;
+  RoundDigits(rounded, p);
+  const int x = zero ? 0 : rounded.point - 1;
+  std::string out = (p > x && x >= -4) ? FixedDigits(d, p - 1 - x) : ScientificDigits(d, p - 1);
+  const size_t dot = out.find('.');
+  if (dot != std::string::npos) {
+    size_t end = out.find('e');
+    if (end == std::string::npos) end = out.size();
+    size_t cut = end;
+    while (cut > dot + 1 && out[cut - 1] == '0') --cut;
+    if (cut == dot + 1) cut = dot;
+    out.erase(cut, end - cut);
+  }
+  return out;
+}
+
+enum class Notation { kFixed, kScientific, kGeneral };
+
+// The number without padding. Not-a-number and infinities are written "nan",
+// "inf" and "-inf".
+std::string FormatDouble(double value, int precision, Notation notation) {
+  if (precision < 0) precision = 6;
+  if (std::isnan(value)) return "nan";
+  const bool negative = std::signbit(value);
+  std::string body;
+  if (std::isinf(value)) {
+    body = "inf";
+  } else {
+    const Decimal d = ToDecimal17(std::fabs(value));
+    switch (notation) {
+      case Notation::kFixed: body = FixedDigits(d, precision); break;
+      case Notation::kScientific: body = ScientificDigits(d, precision); break;
+      case Notation::kGeneral: body = GeneralDigits(d, precision); break;
+    }
+  }
+  return negative ? "-" + body : body;
+}
+
+}  // namespace
+
+// ---- Integers ----
+
+Text ToRadixDigits(uint64_t value, int radix) {
+  const unsigned r = static_cast<unsigned>(ClampRadix(radix));
+  Text out;
+  do {
+    const unsigned digit = static_cast<unsigned>(value % r);
+    out += static_cast<Char>(digit < 10 ? '0' + digit : 'a' + (digit - 10));
+    value /= r;
+  } while (value != 0);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+Text ToRadixString(int32_t value, int radix, bool negative) {
+  const uint32_t bits = static_cast<uint32_t>(value);
+  return negative ? TX("-") + ToRadixDigits(0u - bits, radix) : ToRadixDigits(bits, radix);
+}
+
+Text ToRadixString(int64_t value, int radix, bool negative) {
+  const uint64_t bits = static_cast<uint64_t>(value);
+  return negative ? TX("-") + ToRadixDigits(0u - bits, radix) : ToRadixDigits(bits, radix);
+}
+
+Text ToRadixString(int32_t value, int radix) { return ToRadixString(value, radix, false); }
+
+#if TW_NARROW
+Text ToRadixString(int64_t value, int radix) { return ToRadixString(value, radix, false); }
+Text ToRadixStringSigned(int32_t value, int radix) { return ToRadixString(value, radix, radix == 10 && value < 0); }
+#else
+Text ToRadixString(int64_t value, int radix) { return ToRadixString(value, radix, radix == 10 && value < 0); }
+Text ToRadixStringSigned(int32_t value, int radix) { return ToRadixString(static_cast<int64_t>(value), radix); }
+#endif
+
+Text PadLeft(const Text& text, size_t width, Char fill) {
+  if (text.size() >= width) return text;
+  return Text(width - text.size(), fill) + text;
+}
+
+Text ToRadixStringPad(int32_t value, int radix, size_t width) {
+  return PadLeft(ToRadixString(value, radix), width, TX('0'));
+}
+
+#if !TW_NARROW
+Text ToRadixCString(int32_t value, int radix) { return ToRadixString(value, radix, radix == 10 && value < 0); }
+Text ToRadixCString(uint32_t value, int radix) { return ToRadixDigits(value, radix); }
+Text ToRadixCString(int64_t value, int radix) { return ToRadixString(value, radix); }
+Text ToText(int32_t value) { return ToRadixCString(value, 10); }
+Text ToText(uint32_t value) { return ToRadixCString(value, 10); }
+
+Text ToRadixCStringPad(int32_t value, int radix, size_t width) {
+  const Text digits = ToRadixCString(value, radix);
+  const bool blanks = radix == 10 && digits.find(u'-') != Text::npos;
+  return PadLeft(digits, width, blanks ? u' ' : u'0');
+}
+#endif
+
+// ---- Floating-point numbers ----
+
+Text DoubleToText(double value, int width, int precision, std::ios_base::fmtflags flags) {
+  Notation notation = Notation::kGeneral;
+  if (flags != 0) {
+    const auto field = flags & std::ios_base::floatfield;
+    if (value > 1e50 || value < -1e50 || field == std::ios_base::scientific)
+      notation = Notation::kScientific;
+    else if (field == std::ios_base::fixed)
+      notation = Notation::kFixed;
+  }
+  const std::string number = FormatDouble(value, precision, notation);
+  return PadLeft(Widen(number), width > 0 ? static_cast<size_t>(width) : 0, TX(' '));
+}
+
+Text DoubleToText(double value, int width, int precision) {
+  return DoubleToText(value, width, precision, std::ios_base::fixed);
+}
+
+Text TrimNumberZeros(const Text& number, Char fill) {
+  if (fill == TX('0') || number.find_first_of(TX("eE")) != Text::npos || number.find(TX('.')) == Text::npos)
+    return number;
+  Text out = number;
+  for (size_t i = out.size(); i-- > 0;) {
+    const Char c = out[i];
+    if (c == TX('0')) {
+      out[i] = fill;
+      continue;
+    }
+    if (c == TX('.')) {
+      out[i] = fill;
+    } else if (c < TX('0') || c > TX('9')) {
+      return number;
+    }
+    break;
+  }
+  const size_t end = out.find(Char(0));
+  return end == Text::npos ? out : out.substr(0, end);
+}
+
+Text DoubleToTextTrim(double value, int width, int precision) {
+  return TrimNumberZeros(DoubleToText(value, width, precision), Char(0));
+}
+
+bool AtofUnreliable() {
+  const double d = std::strtod("128", nullptr);
+  const long l = std::strtol("128", nullptr, 10);
+  return static_cast<long>(d) != l;
+}
+
+#if !TW_NARROW
+Text DoubleToCString(double value, int digits) {
+  const bool small = value != 0 && std::fabs(value) < 1;
+  Text out = Widen(FormatDouble(value, digits, small ? Notation::kFixed : Notation::kGeneral));
+  if (std::fabs(value) < 1) {
+    while (out.size() > 1 && out.back() == u'0') out.pop_back();
+    if (out == u"-") out = u"-0";
+  }
+  return out;
+}
+
+Text DoubleToTextG(double value) { return Widen(FormatDouble(value, 20, Notation::kGeneral)); }
+
+Text GroupThousands(const Text& number) {
+  const size_t dot = number.find(u'.');
+  const Text whole = number.substr(0, dot);
+  const Text rest = dot == Text::npos ? Text() : number.substr(dot);
+  Text out;
+  size_t commas = 0;
+  size_t copied = 0;
+  for (size_t i = whole.size(); i-- > 0;) {
+    out.insert(out.begin(), whole[i]);
+    ++copied;
+    if (copied % 3 == 0 && i > 0 && whole[i - 1] >= u'0' && whole[i - 1] <= u'9') {
+      out.insert(out.begin(), u',');
+      ++commas;
+    }
+  }
+  size_t blanks = 0;
+  while (blanks < commas && blanks < out.size() && IsSpace(out[blanks])) ++blanks;
+  return out.substr(blanks) + rest;
+}
+
+Text SizeToText(uint64_t bytes) {
+  static const struct {
+    int shift;
+    const char16_t* suffix;
+  } kUnits[] = {{60, u" E"}, {50, u" P"}, {40, u" T"}, {30, u" G"}, {20, u" M"}, {10, u" K"}};
+  for (const auto& unit : kUnits) {
+    const uint64_t size = uint64_t{1} << unit.shift;
+    if (bytes >= size) {
+      const float value = static_cast<float>(bytes) / static_cast<float>(size);
+      return GroupThousands(DoubleToText(value, 6, 2, std::ios_base::fixed)) + unit.suffix;
+    }
+  }
+  return GroupThousands(DoubleToText(static_cast<float>(bytes), 7, 0, std::ios_base::fixed)) + u" ";
+}
+
+double VersionToNumber(const Text& text) {
+  std::string number = "0";
+  bool point = false;
+  for (char16_t u : text) {
+    // Characters beyond ASCII stop the number as any letter would.
+    const char c = u < 0x80 ? static_cast<char>(u) : '?';
+    if (c >= '0' && c <= '9') {
+      number += c;
+    } else if (c == '.' || c == ',') {
+      if (!point) number += '.';
+      point = true;
+    } else if (c != ' ') {
+      number += c;
+    }
+  }
+  double value = 0;
+  std::from_chars(number.data(), number.data() + number.size(), value);
+  return value;
+}
+#endif

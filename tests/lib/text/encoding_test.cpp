@@ -1,0 +1,205 @@
+#include "lib/text/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace {
+
+Bytes B(std::initializer_list<int> values) {
+  Bytes out;
+  for (int v : values) out.push_back(static_cast<uint8_t>(v));
+  return out;
+}
+
+Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+struct DetectCase {
+  const char* name;
+  Bytes input;
+  unsigned code;
+  Bytes after;  // mark removed, terminator appended
+};
+
+TEST(DetectEncoding, MarksAndFallbackToContentTest) {
+  const DetectCase cases[] = {
+      {"utf32le mark wins over utf16le with U+0000", B({0xFF, 0xFE, 0, 0, 0x41, 0, 0, 0}), kEncUtf32LE,
+       B({0x41, 0, 0, 0, 0, 0, 0, 0})},
+      {"two-byte utf16le mark alone", B({0xFF, 0xFE}), kEncUtf16LE, B({0, 0})},
+      {"utf16le mark", B({0xFF, 0xFE, 0x61, 0}), kEncUtf16LE, B({0x61, 0, 0, 0})},
+      {"single 0xFF is no mark", B({0xFF}), kEncAscii, B({0xFF, 0})},
+      {"utf32be mark", B({0, 0, 0xFE, 0xFF, 0, 0, 0, 0x41}), kEncUtf32BE, B({0, 0, 0, 0x41, 0, 0, 0, 0})},
+      {"00 00 00 41 goes to the content test", B({0, 0, 0, 0x41}), kEncAscii, B({0, 0, 0, 0x41, 0})},
+      {"utf8 mark", B({0xEF, 0xBB, 0xBF, 0x61}), kEncUtf8, B({0x61, 0})},
+      {"utf8 mark alone", B({0xEF, 0xBB, 0xBF}), kEncUtf8, B({0})},
+      {"utf16be mark", B({0xFE, 0xFF, 0, 0x61}), kEncUtf16BE, B({0, 0x61, 0, 0})},
+      {"EF without BB BF", B({0xEF, 0xBB, 0x61}), kEncUndecided, B({0xEF, 0xBB, 0x61, 0})},
+      {"FF followed by something else", B({0xFF, 0x41}), kEncUndecided, B({0xFF, 0x41, 0})},
+      {"empty buffer", B({}), kEncAscii, B({0})},
+  };
+  for (const DetectCase& c : cases) {
+    Bytes buffer = c.input;
+    EXPECT_EQ(DetectEncoding(buffer), c.code) << c.name;
+    EXPECT_EQ(buffer, c.after) << c.name;
+  }
+}
+
+struct GuessCase {
+  const char* name;
+  Bytes input;
+  unsigned code;
+};
+
+TEST(GuessEncoding, ContentTest) {
+  const GuessCase cases[] = {
+      {"empty", B({}), kEncAscii},
+      {"one high byte", B({0x82}), kEncAscii},
+      {"ascii", B("plain text"), kEncAscii},
+      {"last byte never looked at as a lead", B("abc\x82"), kEncAscii},
+      {"utf8 a", B("\xE3\x81\x82"), kEncUtf8},
+      {"shift_jis a", B("\x82\xA0"), kEncShiftJis},
+      {"lead E0-FC with letter trail", B("\xE0\x41"), kEncShiftJis},
+      {"lead E0-FC with utf8-shaped trail", B("\xE8\xA1\xA8"), kEncUtf8},
+      {"lead byte then ascii counts for nothing", B("\xC3" "A"), kEncUndecided},
+      {"lead byte then ascii does not spoil utf8", B("\xC3" "A" "\xE3\x81\x82"), kEncUtf8},
+      {"stray continuation makes it undecided", B("\x80" "A" "\xE3\x81\x82"), kEncUndecided},
+      {"half-width katakana run", B("\xB1\xB2\xB3"), kEncUndecided},
+      {"FE is never utf8", B("\xFE\x41"), kEncUndecided},
+      {"overlong form counts as good", B("\xC0\x80"), kEncUtf8},
+      {"six-byte form counts as good", B("\xFC\x80\x80\x80\x80\x80"), kEncUtf8},
+      {"truncated three-byte form", B("a\xE3\x81"), kEncUndecided},
+  };
+  for (const GuessCase& c : cases) EXPECT_EQ(GuessEncoding(c.input), c.code) << c.name;
+}
+
+TEST(ByteOrder, Swaps) {
+  EXPECT_EQ(SwapBytes16(B({1, 2, 3, 4, 5})), B({2, 1, 4, 3, 5}));
+  EXPECT_EQ(SwapBytes16(B({})), B({}));
+  EXPECT_EQ(SwapBytes32(B({1, 2, 3, 4, 5, 6})), B({4, 3, 2, 1, 5, 6}));
+  EXPECT_EQ(SwapBytes32(B({1, 2, 3})), B({1, 2, 3}));
+}
+
+TEST(ByteOrder, DropZeroUnitsDecodesUtf32ByCodePoint) {
+  // "a", U+0000 (dropped), U+3042, U+1F600 (a surrogate pair), and two bytes of a truncated unit.
+  const Bytes utf32 = B({0x61, 0, 0, 0, 0, 0, 0, 0, 0x42, 0x30, 0, 0, 0x00, 0xF6, 0x01, 0x00, 0x62, 0});
+  EXPECT_EQ(DropZeroUnits(utf32), B({0x61, 0, 0x42, 0x30, 0x3D, 0xD8, 0x00, 0xDE}));
+  // Beyond U+10FFFF is no character.
+  EXPECT_EQ(DropZeroUnits(B({0, 0, 0x11, 0})), B({0xFD, 0xFF}));
+}
+
+struct DecodeCase {
+  const char* name;
+  Bytes input;
+  Text text;
+};
+
+TEST(DecodeText, EveryEncoding) {
+  const DecodeCase cases[] = {
+      {"empty", B({}), TX("")},
+      {"utf16le mark alone", B({0xFF, 0xFE}), TX("")},
+      {"ascii", B("abc"), TX("abc")},
+      {"shift_jis without mark", B("\x82\xA0\x95\x5C"), TX("あ表")},
+      {"utf8 without mark", B("\xE3\x81\x82\xE8\xA1\xA8"), TX("あ表")},
+      {"utf8 with mark", B("\xEF\xBB\xBF" "a\xE3\x81\x82"), TX("aあ")},
+      {"utf16le", B({0xFF, 0xFE, 0x61, 0, 0x42, 0x30}), TX("aあ")},
+      {"utf16be", B({0xFE, 0xFF, 0, 0x61, 0x30, 0x42}), TX("aあ")},
+      {"utf16 cut at a zero unit", B({0xFF, 0xFE, 0x61, 0, 0, 0, 0x62, 0}), TX("a")},
+      {"utf32le", B({0xFF, 0xFE, 0, 0, 0x61, 0, 0, 0, 0x42, 0x30, 0, 0}), TX("aあ")},
+      {"utf32be", B({0, 0, 0xFE, 0xFF, 0, 0, 0, 0x61, 0, 0, 0x30, 0x42}), TX("aあ")},
+      {"utf32 loses U+0000 and keeps the rest", B({0xFF, 0xFE, 0, 0, 0x61, 0, 0, 0, 0, 0, 0, 0, 0x62, 0, 0, 0}),
+       TX("ab")},
+      {"utf8 cut at a zero byte", B({0xEF, 0xBB, 0xBF, 0x61, 0, 0x62}), TX("a")},
+      {"undecided goes through code page 932", B("\xB1" "A"), TX("ｱA")},
+  };
+  for (const DecodeCase& c : cases) {
+    const Bytes before = c.input;
+    EXPECT_EQ(DecodeText(c.input), c.text) << c.name;
+    EXPECT_EQ(c.input, before) << c.name;
+  }
+}
+
+TEST(DecodeText, CharactersOutsideCodePage932) {
+  const Bytes utf8 = B("caf\xC3\xA9 \xE3\x81\x82");
+  const Bytes utf32 = B({0xFF, 0xFE, 0, 0, 0x00, 0xF6, 0x01, 0x00, 0x61, 0, 0, 0});
+#if TW_NARROW
+  EXPECT_EQ(DecodeText(utf8), "caf_ \x82\xA0");
+  EXPECT_EQ(DecodeText(utf32), "_a");
+#else
+  EXPECT_EQ(DecodeText(utf8), u"caf\u00E9 \u3042");
+  EXPECT_EQ(DecodeText(utf32), u"\U0001F600a");
+#endif
+}
+
+TEST(Conversions, StopAtFirstZeroUnit) {
+  EXPECT_EQ(Utf16ToUtf8(std::u16string_view(u"a\0b", 3)), "a");
+  EXPECT_EQ(Utf8ToUtf16(std::string_view("a\0b", 3)), u"a");
+  EXPECT_EQ(Utf16ToCp932(std::u16string_view(u"a\0b", 3)), "a");
+  EXPECT_EQ(Cp932ToUtf16(std::string_view("a\0b", 3)), u"a");
+  EXPECT_EQ(FromUtf8(std::string_view("a\0b", 3)), TX("a"));
+  EXPECT_EQ(FromUtf16(std::u16string_view(u"a\0b", 3)), TX("a"));
+  EXPECT_EQ(FromCp932(std::string_view("a\0b", 3)), TX("a"));
+}
+
+TEST(Conversions, BetweenUtf8Utf16AndCodePage932) {
+  EXPECT_EQ(Utf16ToUtf8(u"a\u3042\U0001F600"), "a\xE3\x81\x82\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf8ToUtf16("a\xE3\x81\x82\xF0\x9F\x98\x80"), u"a\u3042\U0001F600");
+  EXPECT_EQ(Utf16ToCp932(u"\u8868\\\u00E9\U0001F600"), "\x95\x5C\\__");
+  EXPECT_EQ(Cp932ToUtf16("\x95\x5C\\\xB1"), u"\u8868\\\uFF71");
+  EXPECT_EQ(FromUtf8("\xE8\xA1\xA8"), TX("表"));
+  EXPECT_EQ(FromUtf16(u"\u8868"), TX("表"));
+  EXPECT_EQ(FromCp932("\x95\x5C"), TX("表"));
+  EXPECT_EQ(TextToUtf8(TX("表\\a")), "\xE8\xA1\xA8\\a");
+#if TW_NARROW
+  EXPECT_EQ(FromUtf16(u"\u00E9"), "_");
+#else
+  EXPECT_EQ(TextToCp932(u"\u8868\u00E9"), "\x95\x5C_");
+#endif
+}
+
+TEST(Conversions, ByteForms) {
+  EXPECT_EQ(ToBytes(std::string("a\xFF")), B({0x61, 0xFF}));
+  EXPECT_EQ(ToBytes(std::u16string(u"a\u3042")), B({0x61, 0, 0x42, 0x30}));
+  EXPECT_EQ(ToBytes(std::u16string()), B({}));
+  const char16_t wide[] = {u'a', u'b', 0, u'c'};
+  EXPECT_EQ(CStrToString(wide), u"ab");
+  const char narrow[] = {'a', 0, 'c', 0};
+  EXPECT_EQ(CStrToString(narrow), "a");
+  EXPECT_EQ(CStrToString(static_cast<const char*>(nullptr)), "");
+}
+
+#if !TW_NARROW
+struct XmlCase {
+  const char* name;
+  Text text;
+  unsigned code;
+};
+
+Text Lines(int count) {
+  Text out;
+  for (int i = 0; i < count; ++i) out += u"<!-- -->\r\n";
+  return out;
+}
+
+TEST(XmlDeclEncoding, NamedEncodings) {
+  const XmlCase cases[] = {
+      {"utf-8", u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a/>", kEncUtf8},
+      {"lower case in single quotes", u"<?xml version='1.0' encoding='utf-8'?>", kEncUtf8},
+      {"utf-16", u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", kEncUtf16LE},
+      {"shift_jis", u"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", kEncShiftJis},
+      {"shift_jis lower case", u"<?xml encoding=\"shift_jis\"?>", kEncShiftJis},
+      {"unknown name", u"<?xml version=\"1.0\" encoding=\"EUC-JP\"?>", kEncUndecided},
+      {"no declaration", u"<a>text</a>", kEncUndecided},
+      {"capital XML", u"<?XML version=\"1.0\" encoding=\"UTF-8\"?>", kEncUndecided},
+      {"encoding before xml", u"encoding=\"UTF-8\" xml", kEncUndecided},
+      {"no '=': 20 characters from the line start", u"xml encoding UTF-8", kEncUtf8},
+      {"value beyond 20 characters", u"<?xml encoding=                    \"UTF-8\"?>", kEncUndecided},
+      {"declaration on line 10", Lines(9) + u"<?xml encoding=\"UTF-8\"?>", kEncUtf8},
+      {"declaration on line 11", Lines(10) + u"<?xml encoding=\"UTF-8\"?>", kEncUndecided},
+      {"LF alone does not end a line", u"a\n<?xml encoding=\"UTF-16\"?>", kEncUtf16LE},
+      {"first declaration line decides", u"<?xml encoding=\"EUC\"?>\r\n<?xml encoding=\"UTF-8\"?>", kEncUndecided},
+  };
+  for (const XmlCase& c : cases) EXPECT_EQ(XmlDeclEncoding(c.text), c.code) << c.name;
+}
+#endif
+
+}  // namespace
