@@ -17,6 +17,31 @@ int UiHost::MessageBox(const std::string& text, const std::string& caption, unsi
 
 void UiHost::Beep(unsigned) {}
 
+bool UiHost::HasMainWindow() { return false; }
+std::string UiHost::GetTitle() { return std::string(); }
+void UiHost::SetTitle(const std::string&) {}
+void UiHost::Pump() {}
+
+// The classic Windows defaults.
+uint32_t UiHost::SysColor(int index) {
+  switch (index) {
+    case kColorHighlight:
+      return 0xD77800;
+    case kColorBtnFace:
+      return 0xF0F0F0;
+    default:
+      return 0xFFFFFF;
+  }
+}
+
+WindowId UiHost::FindStatusBar() { return 0; }
+bool UiHost::IsWindow(WindowId) { return false; }
+void UiHost::SetWindowText(WindowId, const std::string&) {}
+Rect UiHost::GetPaneRect(WindowId, int) { return Rect(); }
+Rect UiHost::GetClientRect(WindowId) { return Rect(); }
+std::unique_ptr<Canvas> UiHost::OpenCanvas(WindowId) { return nullptr; }
+void UiHost::Invalidate(WindowId, bool) {}
+
 namespace {
 UiHost g_headless;
 UiHost* g_host = &g_headless;
