@@ -24,11 +24,20 @@ size_t CharLen(const Text& text, size_t i) {
 // separators, or where the whole separator text starts; npos when none.
 size_t FindSeparator(const Text& text, size_t from, const Text& separators, bool whole) {
   if (separators.empty()) return Text::npos;
-  for (size_t i = from; i < text.size(); i += CharLen(text, i)) {
-    if (whole ? text.compare(i, separators.size(), separators) == 0 : separators.find(text[i]) != Text::npos)
-      return i;
+#if TW_NARROW
+  // Bytes below 0x40 are never part of a double-byte character, so such
+  // separators can be searched for directly.
+  const bool direct = std::all_of(separators.begin(), separators.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) < 0x40; });
+  if (!direct) {
+    for (size_t i = from; i < text.size(); i += CharLen(text, i)) {
+      if (whole ? text.compare(i, separators.size(), separators) == 0 : separators.find(text[i]) != Text::npos)
+        return i;
+    }
+    return Text::npos;
   }
-  return Text::npos;
+#endif
+  return whole ? text.find(separators, from) : text.find_first_of(separators, from);
 }
 
 Char Partner(Char open) {

@@ -35,8 +35,10 @@ Text ToRadixCStringPad(int32_t value, int radix, size_t width);
 #endif
 
 // ---- Floating-point numbers and sizes ----
-// flags: std::ios_base::fixed, std::ios_base::scientific or 0 (general).
-// Values beyond +-1e50 always come out in scientific form.
+// flags: std::ios_base::fixed, std::ios_base::scientific or 0 (general, as
+// %g). With flags set, values beyond +-1e50 come out in scientific form.
+// The value is rounded to 17 significant digits first; exponents have at
+// least three digits; not-a-number and infinities are "nan", "inf", "-inf".
 Text DoubleToText(double value, int width, int precision, std::ios_base::fmtflags flags);
 Text DoubleToText(double value, int width, int precision);  // fixed notation
 Text TrimNumberZeros(const Text& number, Char fill);

@@ -34,3 +34,33 @@ TEST(Locks, ProcessWideLocksAreSingletons) {
   EXPECT_EQ(&SettingsLock(), &SettingsLock());
   EXPECT_EQ(&GdiPlusLock(), &GdiPlusLock());
 }
+
+TEST(Locks, SettingsLockTwiceThenOnceIsFree) {
+  _CriticalS_& lock = SettingsLock();
+  lock.Lock();
+  lock.Lock();
+  lock.Unlock();
+  EXPECT_EQ(lock.held(), 0);
+}
+
+// The mutex guard asks for an unlimited wait.
+class RecordingMutex : public _MutexS_ {
+ public:
+  int Lock(int32_t timeoutMs) override {
+    timeout = timeoutMs;
+    return _MutexS_::Lock(timeoutMs);
+  }
+  int32_t timeout = 0;
+};
+
+TEST(Locks, MutexGuardLocksWithoutTimeout) {
+  RecordingMutex mutex;
+  {
+    MutexGuard guard(&mutex);
+    EXPECT_EQ(mutex.timeout, -1);
+    EXPECT_EQ(mutex.held(), 1);
+  }
+  EXPECT_EQ(mutex.held(), 0);
+  EXPECT_EQ(mutex.Lock(500), 1);  // the timeout is not used: it never waits
+  EXPECT_EQ(mutex.held(), 1);
+}

@@ -30,6 +30,8 @@ TEST(Tokenize, QuotedRunsEmptyTokensAndRest) {
       {"no separators at all", TX("a,b"), false, TX(""), {TX("a,b")}},
       {"empty whole separator", TX("a,b"), true, TX(""), {TX("a,b")}},
       {"double-byte character before a backslash", TX("表\\ソ\\a"), false, TX("\\"), {TX("表"), TX("ソ"), TX("a")}},
+      {"double-byte character before a bar", TX("ポ|a"), false, TX("|"), {TX("ポ"), TX("a")}},
+      {"whole separator after a double-byte character", TX("ポ|ポ||a"), true, TX("||"), {TX("ポ|ポ"), TX("a")}},
   };
   for (const TokenizeCase& c : cases) EXPECT_EQ(Tokenize(c.text, c.whole, c.separators), c.tokens) << c.name;
 }
