@@ -52,7 +52,7 @@ Text ReadTextArchive(const Bytes& content, bool raw);
 // False (out empty) when the file is missing, empty or cannot be opened.
 bool LoadTextFile(const Text& path, Text& out);
 // Raw: the UTF-16LE units. Otherwise code page 932 when that loses nothing,
-// else FF FE and the UTF-16LE units with a terminating zero unit.
+// else FF FE and the UTF-16LE units.
 Bytes WriteTextToArchive(const Text& text, bool raw);
 // The file replaced by the text; with raw, FF FE goes in front.
 bool SaveTextFile(const Text& path, const Text& text, bool raw);

@@ -15,9 +15,6 @@ bool FolderExists(const Text& path);
 bool IsFolderEmpty(const Text& path);
 
 #if !TW_NARROW
-// The string-class forms of the wide program.
-bool FileExistsCs(const Text& path, bool emptyIsMissing);
-bool FolderExistsCs(const Text& path);
 // The folder as given (not its parent when it is a file).
 bool IsFolderEmptyCs(const Text& path);
 // Attribute bits after removing one trailing separator; 0 when unreadable.
