@@ -67,6 +67,12 @@ TEST(FormatTm, CTimeLocaleAndLimit) {
   EXPECT_EQ(FormatTm(tm, TX("%a %b %d")), TX("Wed Aug 30"));
   EXPECT_EQ(FormatTm(tm, TX("%Y年%m月 表")), TX("2017年08月 表"));
   EXPECT_EQ(FormatTm(tm, TX("")), TX(""));
+  EXPECT_EQ(FormatTm(tm, TX("%%")), TX("%"));
+  EXPECT_EQ(FormatTm(tm, TX("a%")), TX("a"));  // a stray '%' is dropped, never read past
+  std::tm odd{};
+  odd.tm_mon = -5;
+  odd.tm_wday = 99;
+  EXPECT_EQ(FormatTm(odd, TX("%b%a")), TX("??"));
   // The result must fit 255 units with its terminator.
   EXPECT_EQ(FormatTm(tm, Text(254, TX('x'))), Text(254, TX('x')));
   EXPECT_EQ(FormatTm(tm, Text(255, TX('x'))), TX(""));
