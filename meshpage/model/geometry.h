@@ -1,0 +1,38 @@
+// Operations on a read model: its box, merging of duplicate values (Pack),
+// rotation, scaling, joining parts, and unique file-safe part names.
+//
+// Whole-model operations take a GonsA and return a new one (name, modified
+// flag and spare vectors carried over); part operations change the Gons they
+// are given and return true.
+#pragma once
+#include "meshpage/model/gons.h"
+
+// How Pack looks values up in its new lists: through a hash index, or by the
+// plain linear search (the reference the index is checked against).
+enum class PointSearch { Indexed, Linear };
+
+// Box of all parts that have vertices; (0,0,0)-(0,0,0) when none has.
+Box3d GetBox(const GonsA& model);
+
+// Keeps each referenced value once, in order of first reference (face
+// corners, then polyline points), and renumbers corners and polylines.
+// Indices outside a non-empty list read as zero values; a negative corner
+// index, or any corner index into an empty list, becomes -1.
+bool Pack(Gons& part, PointSearch search = PointSearch::Indexed);
+GonsA PackAll(const GonsA& model, PointSearch search = PointSearch::Indexed);
+
+// Vertices and normals turned about the fixed X, then Y, then Z axes (radians).
+GonsA RotateGonsA(const GonsA& model, const Vec3d& angles);
+
+// Vertices multiplied by the factors; faces reversed when an odd number of
+// factors is negative; normals turned to stay perpendicular to the scaled
+// surface (and facing out of it) and normalized.
+bool ScaleGons(Gons& part, const Vec3d& factors);
+GonsA ScaleGonsA(const GonsA& model, const Vec3d& factors);
+
+// b's geometry added to a's, b's indices raised past a's lists.
+bool AppendGons(Gons& a, const Gons& b);
+
+// Unnamed parts become Gons_001, ...; names go through ToSafeName and get
+// "_" + part number suffixes until all are distinct.
+GonsA MakeUniqueNames(const GonsA& model);

@@ -1,0 +1,102 @@
+#include "meshpage/model/gons.h"
+
+#include "lib/text/strings.h"
+
+bool GonsGeo::SetVertices(const std::vector<Vec3d>& list) {
+  vertices = list;
+  return true;
+}
+
+bool GonsGeo::SetNormals(const std::vector<Vec3d>& list) {
+  normals = list;
+  return true;
+}
+
+bool GonsGeo::SetTexCoords(const std::vector<Vec2d>& list) {
+  texCoords = list;
+  return true;
+}
+
+bool GonsGeo::SetLines(const PolylineList& list) {
+  lines = list;
+  return true;
+}
+
+bool GonsGeo::SetFaces(const FaceList& list) {
+  faces = list;
+  return true;
+}
+
+std::vector<Vec3d> GonsGeo::GetAll(FaceList* facesOut, PolylineList* linesOut, std::vector<Vec3d>* normalsOut,
+                                   std::vector<Vec2d>* texCoordsOut) const {
+  if (facesOut && facesOut != &faces) *facesOut = faces;
+  if (linesOut && linesOut != &lines) *linesOut = lines;
+  if (normalsOut && normalsOut != &normals) *normalsOut = normals;
+  if (texCoordsOut && texCoordsOut != &texCoords) *texCoordsOut = texCoords;
+  return vertices;
+}
+
+bool GonsMtl::Clear() {
+  texture.clear();
+  name.clear();
+  color = -1;
+  return true;
+}
+
+bool GonsMtl::SetName(const char* text) {
+  name = text;
+  return true;
+}
+
+bool GonsMtl::SetName(const Text& text) {
+  name = text;
+  return true;
+}
+
+bool GonsMtl::SetTexture(const char* text) {
+  texture = text;
+  return true;
+}
+
+bool GonsMtl::SetTexture(const Text& text) {
+  texture = text;
+  return true;
+}
+
+bool GonsMtl::SetColor(int32_t value) {
+  color = value;
+  return true;
+}
+
+bool GonsMtl::Assign(const GonsMtl& other) {
+  name = other.name;
+  texture = other.texture;
+  color = other.color;
+  return true;
+}
+
+GonsMtl GonsMtl::GetMtl() const {
+  GonsMtl m;
+  m.Assign(*this);
+  return m;
+}
+
+Text GonsMtl::ToString() const { return name + TX("\t") + ToRadixStringPad(color, 16, 8) + TX("\t") + texture; }
+
+bool GonsA::SetName(const char* text) {
+  name = text;
+  return SetModified(true);
+}
+
+bool GonsA::SetModified(bool value) {
+  modified = value;
+  return true;
+}
+
+Box3d GetBox(const GonsGeo& part) {
+  const std::vector<Vec3d>& v = part.vertices;
+  if (v.empty()) return {};
+  Box3d box(v[0], v[0]);
+  for (size_t i = 1; i < v.size(); ++i) box = Box3d(box.min.Min(v[i]), Box3d(box.max, v[i]).max);
+  return box;
+}

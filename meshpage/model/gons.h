@@ -1,0 +1,91 @@
+// The in-memory model: a GonsA is the list of its parts (Gons); a part joins
+// its geometry (GonsGeo) and its material (GonsMtl); a face is a list of
+// corners (CornerIdx). All are plain values: copies are deep, nothing is
+// shared between two models. Texts are code page 932.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "lib/text/text.h"
+#include "meshpage/model/vectors.h"
+
+// One face corner: 0-based indices into the part's own lists, negative = absent.
+struct CornerIdx {
+  int32_t vertex = -1;
+  int32_t normal = -1;
+  int32_t texCoord = -1;
+  bool operator==(const CornerIdx&) const = default;
+};
+
+using Face = std::vector<CornerIdx>;
+using FaceList = std::vector<Face>;
+using Polyline = std::vector<int32_t>;
+using PolylineList = std::vector<Polyline>;
+
+class GonsGeo {
+ public:
+  std::vector<Vec3d> vertices;
+  std::vector<Vec3d> normals;
+  std::vector<Vec2d> texCoords;
+  FaceList faces;
+  PolylineList lines;
+
+  // Each setter replaces the whole list by a copy of its argument.
+  bool SetVertices(const std::vector<Vec3d>& list);
+  bool SetNormals(const std::vector<Vec3d>& list);
+  bool SetTexCoords(const std::vector<Vec2d>& list);
+  bool SetLines(const PolylineList& list);
+  bool SetFaces(const FaceList& list);
+  int VertexCount() const { return static_cast<int>(vertices.size()); }
+  int FaceCount() const { return static_cast<int>(faces.size()); }
+  int NormalCount() const { return static_cast<int>(normals.size()); }
+  int LineCount() const { return static_cast<int>(lines.size()); }
+  // A copy of the vertices; each out-list that is given (and is not the
+  // part's own list) receives a copy of the matching list.
+  std::vector<Vec3d> GetAll(FaceList* facesOut = nullptr, PolylineList* linesOut = nullptr,
+                            std::vector<Vec3d>* normalsOut = nullptr,
+                            std::vector<Vec2d>* texCoordsOut = nullptr) const;
+};
+
+class GonsMtl {
+ public:
+  Text name;
+  Text texture;      // texture image path; empty for none
+  int32_t color = -1;  // 0x00BBGGRR, -1 for none
+
+  bool Clear();
+  bool SetName(const char* text);
+  bool SetName(const Text& text);
+  bool SetTexture(const char* text);
+  bool SetTexture(const Text& text);
+  bool SetColor(int32_t value);
+  Text GetName() const { return name; }
+  Text GetTexture() const { return texture; }
+  int32_t GetColor() const { return color; }
+  bool Assign(const GonsMtl& other);
+  GonsMtl GetMtl() const;
+  // name, tab, colour as 8 lower-case hex digits, tab, texture.
+  Text ToString() const;
+};
+
+constexpr int32_t kDefaultPartColor = 0xC0C0C0;
+
+class Gons : public GonsGeo, public GonsMtl {
+ public:
+  Gons() { color = kDefaultPartColor; }
+};
+
+class GonsA : public std::vector<Gons> {
+ public:
+  Text name;
+  bool modified = false;
+  Vec3d spare1, spare2, spare3;  // carried along, never used
+
+  Text GetName() const { return name; }
+  bool SetName(const char* text);  // also sets the modified flag
+  bool IsModified() const { return modified; }
+  bool SetModified(bool value);
+};
+
+// Bounding box of one part's vertices; (0,0,0)-(0,0,0) without vertices.
+Box3d GetBox(const GonsGeo& part);

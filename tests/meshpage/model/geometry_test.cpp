@@ -1,0 +1,377 @@
+#include "meshpage/model/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <unordered_set>
+
+#include "lib/text/strings.h"
+#include "tests/meshpage/model/model_fixtures.h"
+#include "tests/meshpage/model/recording_meter.h"
+
+namespace {
+
+Gons PartWithVertices(std::vector<Vec3d> vertices) {
+  Gons g;
+  g.vertices = std::move(vertices);
+  return g;
+}
+
+// ---- GetBox ----
+
+TEST(ModelBoxTest, NoPartsGivesZeroBox) {
+  Box3d box = GetBox(GonsA());
+  EXPECT_EQ(box.min, Vec3d(0, 0, 0));
+  EXPECT_EQ(box.max, Vec3d(0, 0, 0));
+}
+
+TEST(ModelBoxTest, PartsWithoutVerticesDoNotPullTheBoxToTheOrigin) {
+  GonsA model;
+  model.push_back(Gons());
+  model.push_back(PartWithVertices({{5, 1, 1}, {10, 2, 2}}));
+  model.push_back(Gons());
+  model.push_back(PartWithVertices({{7, -3, 4}}));
+  Box3d box = GetBox(model);
+  EXPECT_EQ(box.min, Vec3d(5, -3, 1));
+  EXPECT_EQ(box.max, Vec3d(10, 2, 4));
+  GonsA empty;
+  empty.push_back(Gons());
+  EXPECT_EQ(GetBox(empty).max, Vec3d(0, 0, 0));
+}
+
+// ---- Pack ----
+
+TEST(PackTest, MergesEqualValuesInFirstReferenceOrder) {
+  Gons g;
+  g.vertices = {{9, 9, 9}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {-0.0, 0, 0}, {0, 0, 0}};
+  g.faces = {{{5, -1, -1}, {1, -1, -1}, {2, -1, -1}}, {{3, -1, -1}, {2, -1, -1}, {4, -1, -1}}};
+  g.SetName("kept");
+  EXPECT_TRUE(Pack(g));
+  EXPECT_EQ(g.vertices, (std::vector<Vec3d>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+  EXPECT_EQ(g.faces, (FaceList{{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}, {{1, -1, -1}, {2, -1, -1}, {0, -1, -1}}}));
+  EXPECT_TRUE(g.normals.empty());
+  EXPECT_EQ(g.GetName(), "kept");
+}
+
+TEST(PackTest, IndicesOutsideTheLists) {
+  Gons g;
+  g.vertices = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}};
+  g.texCoords = {{0.5, 0.5}};
+  // Negative stays -1; any index into the empty normal list is -1; 7 of 5 reads (0,0,0).
+  g.faces = {{{-1, 3, 0}, {7, 0, 4}, {0, -1, -1}}};
+  Pack(g);
+  EXPECT_EQ(g.faces, (FaceList{{{-1, -1, 0}, {0, -1, 1}, {1, -1, -1}}}));
+  EXPECT_EQ(g.vertices, (std::vector<Vec3d>{{0, 0, 0}, {1, 1, 1}}));
+  EXPECT_EQ(g.texCoords, (std::vector<Vec2d>{{0.5, 0.5}, {0, 0}}));
+}
+
+TEST(PackTest, UnreferencedValuesAreDroppedAndPolylinesFollowFaces) {
+  Gons g;
+  g.vertices = {{1, 1, 1}, {2, 2, 2}};
+  g.normals = {{0, 0, 1}};
+  g.texCoords = {{1, 1}};
+  Pack(g);
+  EXPECT_TRUE(g.vertices.empty() && g.normals.empty() && g.texCoords.empty());
+  g.vertices = {{1, 1, 1}, {2, 2, 2}};
+  g.faces = {{{1, -1, -1}}, {}};
+  g.lines = {{-1, 0, 1, 9}};
+  Pack(g);
+  EXPECT_EQ(g.vertices, (std::vector<Vec3d>{{2, 2, 2}, {0, 0, 0}, {1, 1, 1}}));
+  EXPECT_EQ(g.faces, (FaceList{{{0, -1, -1}}, {}}));  // a face without corners stays
+  EXPECT_EQ(g.lines, (PolylineList{{1, 2, 0, 1}}));
+  // Polyline points read (0,0,0) even when the vertex list is empty.
+  Gons noVertices;
+  noVertices.lines = {{0, 3}};
+  Pack(noVertices);
+  EXPECT_EQ(noVertices.vertices, (std::vector<Vec3d>{{0, 0, 0}}));
+  EXPECT_EQ(noVertices.lines, (PolylineList{{0, 0}}));
+}
+
+TEST(PackTest, IndexedAndLinearSearchGiveTheSamePart) {
+  for (uint32_t seed = 1; seed <= 1500; ++seed) {
+    Gons indexed = RandomPart(seed, true), linear = indexed;
+    Pack(indexed, PointSearch::Indexed);
+    Pack(linear, PointSearch::Linear);
+    ExpectSameGeometry(indexed, linear);
+    if (HasFailure()) {
+      ADD_FAILURE() << "seed " << seed;
+      return;
+    }
+  }
+}
+
+TEST(PackTest, ShowsProgressPerFace) {
+  RecordingMeters meters;
+  GonsA model;
+  Gons g;
+  g.vertices = {{1, 1, 1}};
+  g.faces.assign(12, Face{{0, -1, -1}});
+  model.push_back(g);
+  model.push_back(Gons());
+  GonsA packed = PackAll(model);
+  ASSERT_EQ(packed.size(), 2u);
+  EXPECT_EQ(packed[0].vertices.size(), 1u);
+  auto& records = RecordingMeters::Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].caption, "Pack ...");
+  EXPECT_EQ(records[0].total, 12u);
+  EXPECT_EQ(records[0].steps, 12);
+  EXPECT_TRUE(records[0].closed);
+  EXPECT_EQ(model[0].faces.size(), 12u);  // the input model is untouched
+  EXPECT_EQ(model[0].GetColor(), packed[0].GetColor());
+}
+
+// ---- RotateGonsA ----
+
+TEST(RotateGonsATest, ZeroAnglesCopyAndQuarterTurnMovesPointsAndNormals) {
+  GonsA model;
+  Gons g;
+  g.vertices = {{0, 0, 1}, {1, 2, 3}};
+  g.normals = {{0, 1, 0}};
+  g.faces = {{{0, 0, -1}, {1, 0, -1}}};
+  model.push_back(g);
+  model.SetName("m");
+  GonsA same = RotateGonsA(model, Vec3d(0, 0, 0));
+  ExpectSameGeometry(same[0], g);
+  EXPECT_EQ(same.GetName(), "m");
+  GonsA turned = RotateGonsA(model, Vec3d(std::numbers::pi / 2, 0, 0));
+  EXPECT_EQ(turned[0].vertices, (std::vector<Vec3d>{{0, -1, 0}, {1, -3, 2}}));
+  EXPECT_EQ(turned[0].normals, (std::vector<Vec3d>{{0, 0, 1}}));
+  EXPECT_EQ(turned[0].faces, g.faces);
+  EXPECT_TRUE(turned.IsModified());
+}
+
+// ---- ScaleGons ----
+
+// A tilted triangle whose normal is the winding normal of its corners.
+Gons Triangle() {
+  Gons g;
+  g.vertices = {{0, 0, 0}, {1, 0, 0.5}, {0.25, 1, 0.75}};
+  Vec3d n = (g.vertices[1] - g.vertices[0]).Cross(g.vertices[2] - g.vertices[0]).Normalized();
+  g.normals = {n};
+  g.faces = {{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}}};
+  g.texCoords = {{0.1, 0.2}};
+  g.lines = {{0, 2}};
+  return g;
+}
+
+Vec3d WindingNormal(const Gons& g) {
+  const Face& f = g.faces[0];
+  Vec3d a = g.vertices[f[0].vertex], b = g.vertices[f[1].vertex], c = g.vertices[f[2].vertex];
+  return (b - a).Cross(c - a).Normalized();
+}
+
+void ExpectNear(const Vec3d& a, const Vec3d& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-12);
+  EXPECT_NEAR(a.y, b.y, 1e-12);
+  EXPECT_NEAR(a.z, b.z, 1e-12);
+}
+
+TEST(ScaleGonsTest, NormalsStayPerpendicularToTheScaledFaces) {
+  const Vec3d cases[] = {{-1, 1, 1}, {-1, -1, 1}, {2, 1, 1}, {1, 3, 0.5}, {-2, 5, 1}, {-1, -1, -1}, {0.1, -7, -3}};
+  for (const Vec3d& f : cases) {
+    Gons g = Triangle();
+    EXPECT_TRUE(ScaleGons(g, f));
+    SCOPED_TRACE(testing::Message() << f.x << " " << f.y << " " << f.z);
+    ExpectNear(g.normals[0], WindingNormal(g));
+    EXPECT_EQ(g.vertices[1], Vec3d(1 * f.x, 0 * f.y, 0.5 * f.z));
+    int negative = (f.x < 0) + (f.y < 0) + (f.z < 0);
+    EXPECT_EQ(g.faces[0][0].vertex, negative % 2 == 1 ? 2 : 0);
+    EXPECT_EQ(g.texCoords, Triangle().texCoords);
+    EXPECT_EQ(g.lines, Triangle().lines);
+  }
+}
+
+TEST(ScaleGonsTest, MirrorIsExactAndUniformKeepsNormals) {
+  Gons g = Triangle();
+  g.normals = {{0.6, 0, 0.8}};
+  ScaleGons(g, Vec3d(-1, 1, 1));
+  EXPECT_EQ(g.normals[0], Vec3d(-0.6, 0, 0.8).Normalized());
+  EXPECT_EQ(g.faces[0], (Face{{2, 0, -1}, {1, 0, -1}, {0, 0, -1}}));
+  Gons h = Triangle();
+  h.normals = {{0.6, 0, 0.8}};
+  ScaleGons(h, Vec3d(-1, -1, 1));
+  EXPECT_EQ(h.normals[0], Vec3d(-0.6, -0.0, 0.8).Normalized());
+  EXPECT_EQ(h.faces[0][0].vertex, 0);
+  // Uniform positive factors and (1, 1, 1) leave the normals as they are.
+  Gons u = Triangle();
+  u.normals = {{0.3, 0.4, 0.5}};  // deliberately not unit length
+  ScaleGons(u, Vec3d(3, 3, 3));
+  EXPECT_EQ(u.normals[0], Vec3d(0.3, 0.4, 0.5));
+  EXPECT_EQ(u.vertices[1], Vec3d(3, 0, 1.5));
+  Gons one = Triangle();
+  one.normals = {{0.3, 0.4, 0.5}};
+  ScaleGons(one, Vec3d(1, 1, 1));
+  ExpectSameGeometry(one, [] {
+    Gons t = Triangle();
+    t.normals = {{0.3, 0.4, 0.5}};
+    return t;
+  }());
+}
+
+TEST(ScaleGonsTest, ZeroFactorFlattensAndZeroNormalStaysZero) {
+  Gons g = Triangle();
+  const double side = std::copysign(1.0, g.normals[0].x);
+  g.normals.push_back({0, 0, 0});
+  ScaleGons(g, Vec3d(0, 1, 1));
+  EXPECT_EQ(g.vertices[1], Vec3d(0, 0, 0.5));
+  EXPECT_EQ(g.normals[0], Vec3d(side, 0, 0));  // the flattened axis, on the same side
+  EXPECT_EQ(g.normals[1], Vec3d(0, 0, 0));
+  for (const Vec3d& n : g.normals) EXPECT_FALSE(std::isnan(n.x) || std::isnan(n.y) || std::isnan(n.z));
+}
+
+TEST(ScaleGonsATest, ScalesEveryPartOfACopy) {
+  GonsA model;
+  model.push_back(Triangle());
+  model.push_back(Triangle());
+  model.spare1 = Vec3d(4, 4, 4);
+  GonsA same = ScaleGonsA(model, Vec3d(1, 1, 1));
+  ExpectSameGeometry(same[1], model[1]);
+  GonsA scaled = ScaleGonsA(model, Vec3d(2, 2, -2));
+  EXPECT_EQ(scaled[1].vertices[2], Vec3d(0.5, 2, -1.5));
+  EXPECT_EQ(scaled.spare1, Vec3d(4, 4, 4));
+  EXPECT_EQ(model[1].vertices[2], Vec3d(0.25, 1, 0.75));
+}
+
+// ---- AppendGons ----
+
+TEST(AppendGonsTest, OntoPartWithoutVerticesCopiesAllFiveLists) {
+  Gons a;
+  a.normals = {{0, 0, 1}};
+  a.faces = {{{0, 0, 0}}};
+  a.SetName("a");
+  Gons b = Triangle();
+  EXPECT_TRUE(AppendGons(a, b));
+  ExpectSameGeometry(a, b);
+  EXPECT_EQ(a.GetName(), "a");
+}
+
+TEST(AppendGonsTest, RaisesIndicesPastTheFirstPartsLists) {
+  Gons a;
+  a.vertices = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+  a.normals = {{0, 0, 1}, {0, 1, 0}};
+  a.texCoords = {{0, 0}, {1, 1}, {2, 2}};
+  a.faces = {{{0, 1, 2}}};
+  a.lines = {{3}};
+  a.SetColor(7);
+  Gons b;
+  b.vertices = {{5, 5, 5}, {6, 6, 6}};
+  b.normals = {{1, 0, 0}};
+  b.texCoords = {{9, 9}};
+  b.faces = {{{0, 0, 0}, {1, -1, -1}}};
+  b.lines = {{0, 1}, {-1}};
+  b.SetColor(9);
+  AppendGons(a, b);
+  EXPECT_EQ(a.vertices.size(), 6u);
+  EXPECT_EQ(a.normals.size(), 3u);
+  EXPECT_EQ(a.texCoords.size(), 4u);
+  EXPECT_EQ(a.faces, (FaceList{{{0, 1, 2}}, {{4, 2, 3}, {5, -1, -1}}}));
+  EXPECT_EQ(a.lines, (PolylineList{{3}, {4, 5}, {-1}}));
+  EXPECT_EQ(a.GetColor(), 7);
+  // Onto itself: the part's own lists are appended once.
+  AppendGons(a, a);
+  EXPECT_EQ(a.vertices.size(), 12u);
+  EXPECT_EQ(a.faces.back(), (Face{{10, 5, 7}, {11, -1, -1}}));
+}
+
+// ---- MakeUniqueNames ----
+
+GonsA Named(std::vector<std::string> names) {
+  GonsA model;
+  for (const std::string& n : names) {
+    Gons g;
+    g.SetName(n);
+    model.push_back(g);
+  }
+  return model;
+}
+
+std::vector<std::string> NamesOf(const GonsA& model) {
+  std::vector<std::string> names;
+  for (const Gons& g : model) names.push_back(g.GetName());
+  return names;
+}
+
+TEST(MakeUniqueNamesTest, Examples) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    Names in, out;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"", "", ""}, {"Gons_001", "Gons_002", "Gons_003"}},
+      {{"a", "a", "a"}, {"a", "a_002", "a_003"}},
+      {{"a", "a", "a_002"}, {"a", "a_002", "a_002_003"}},
+      {{"a", "", "b"}, {"a", "Gons_002", "b"}},
+      {{"Gons_002", "", "x"}, {"Gons_002", "Gons_002_002", "x"}},
+      // A suffix can meet a name further on: repeated until distinct.
+      {{"x_003", "x", "x"}, {"x_003", "x", "x_003_003"}},
+      {{"b", "a", "a", "a_002", "a_003"}, {"b", "a", "a_003", "a_002", "a_003_005"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NamesOf(MakeUniqueNames(Named(c.in))), c.out);
+}
+
+TEST(MakeUniqueNamesTest, UnsafeNamesTakeTheSafeForm) {
+  const std::string odd = "a b/c:d*?";
+  std::vector<std::string> out = NamesOf(MakeUniqueNames(Named({odd, "plain"})));
+  EXPECT_EQ(out[0], ToSafeName(odd));
+  EXPECT_EQ(out[1], ToSafeName("plain"));
+  // Every part unnamed: only the Gons_ names, no further passes.
+  GonsA unnamed = Named({"", ""});
+  unnamed.SetName("model");
+  GonsA named = MakeUniqueNames(unnamed);
+  EXPECT_EQ(NamesOf(named), (std::vector<std::string>{"Gons_001", "Gons_002"}));
+  EXPECT_EQ(named.GetName(), "model");
+}
+
+// The duplicate pass as written: each name against the last 10000 final
+// names in order, a suffix per equal name met.
+std::vector<std::string> LiteralDuplicatePass(std::vector<std::string> names) {
+  std::vector<std::string> finals;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string name = names[i];
+    for (size_t j = finals.size() > 10000 ? finals.size() - 10000 : 0; j < finals.size(); ++j)
+      if (name == finals[j]) name += "_" + ToRadixStringPad(static_cast<int32_t>(i + 1), 10, 3);
+    finals.push_back(name);
+  }
+  return finals;
+}
+
+TEST(MakeUniqueNamesTest, DistinctResultsOfTheWrittenPassAreKept) {
+  const std::vector<std::string> pool = {"a", "b", "a_002", "a_003", "b_002", "a_002_003", "a_004", "c"};
+  for (uint32_t seed = 1; seed <= 800; ++seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> names(std::uniform_int_distribution<int>(1, 9)(rng));
+    for (std::string& n : names) n = pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)];
+    std::vector<std::string> out = NamesOf(MakeUniqueNames(Named(names)));
+    std::unordered_set<std::string> distinct(out.begin(), out.end());
+    ASSERT_EQ(distinct.size(), out.size()) << "seed " << seed;
+    std::vector<std::string> literal = LiteralDuplicatePass(names);
+    if (std::unordered_set<std::string>(literal.begin(), literal.end()).size() == literal.size()) {
+      ASSERT_EQ(out, literal) << "seed " << seed;
+    }
+  }
+}
+
+TEST(MakeUniqueNamesTest, NamesBeyondTheWindowAreMadeDistinctToo) {
+  RecordingMeters meters;
+  std::vector<std::string> names = {"dup"};
+  for (int i = 0; i < 10001; ++i) names.push_back("n" + std::to_string(i));
+  names.push_back("dup");
+  names.push_back("n5");
+  std::vector<std::string> out = NamesOf(MakeUniqueNames(Named(names)));
+  EXPECT_EQ(out[0], "dup");
+  EXPECT_EQ(out[10002], "dup_10003");
+  EXPECT_EQ(out[10003], "n5_10004");
+  std::vector<std::string> literal = LiteralDuplicatePass(names);
+  EXPECT_EQ(literal[10002], "dup");  // outside the window of the written pass
+  EXPECT_EQ(literal[10003], "n5_10004");
+  const auto& records = RecordingMeters::Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].caption, "unique name ...");
+  EXPECT_EQ(records[0].total, 10004u);
+  EXPECT_EQ(records[0].steps, 10004);
+}
+
+}  // namespace

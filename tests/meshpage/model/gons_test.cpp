@@ -1,0 +1,121 @@
+#include "meshpage/model/gons.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Gons SamplePart() {
+  Gons g;
+  g.vertices = {{1, 2, 3}, {-1, 5, 0}};
+  g.normals = {{0, 0, 1}};
+  g.texCoords = {{0.5, 0.5}};
+  g.faces = {{{0, 0, 0}, {1, 0, 0}, {0, -1, -1}}};
+  g.lines = {{0, 1}};
+  g.SetName("part");
+  g.SetTexture("tex.png");
+  g.SetColor(0x123456);
+  return g;
+}
+
+TEST(GonsMtlTest, DefaultColours) {
+  Gons part;
+  GonsMtl mtl;
+  EXPECT_EQ(part.GetColor(), 0xC0C0C0);
+  EXPECT_EQ(mtl.GetColor(), -1);
+  part.SetName("x");
+  part.SetTexture(Text("t.png"));
+  EXPECT_TRUE(part.Clear());
+  EXPECT_EQ(part.GetColor(), -1);
+  EXPECT_EQ(part.GetName(), "");
+  EXPECT_EQ(part.GetTexture(), "");
+  EXPECT_TRUE(mtl.Clear());
+  EXPECT_EQ(mtl.GetColor(), -1);
+}
+
+TEST(GonsMtlTest, ToString) {
+  GonsMtl mtl;
+  EXPECT_EQ(mtl.ToString(), "\tffffffff\t");
+  mtl.SetName("red");
+  mtl.SetColor(255);
+  EXPECT_EQ(mtl.ToString(), "red\t000000ff\t");
+  EXPECT_EQ(Gons().ToString(), "\t00c0c0c0\t");
+  Gons part = SamplePart();
+  EXPECT_EQ(part.ToString(), "part\t00123456\ttex.png");
+  GonsMtl copy = part.GetMtl();
+  EXPECT_EQ(copy.ToString(), part.ToString());
+  GonsMtl other;
+  other.Assign(part);
+  EXPECT_EQ(other.ToString(), part.ToString());
+}
+
+TEST(GonsGeoTest, GetBox) {
+  Gons g;
+  Box3d empty = GetBox(g);
+  EXPECT_EQ(empty.min, Vec3d(0, 0, 0));
+  EXPECT_EQ(empty.max, Vec3d(0, 0, 0));
+  g.vertices = {{7, -8, 9}};
+  EXPECT_EQ(GetBox(g).min, Vec3d(7, -8, 9));
+  EXPECT_EQ(GetBox(g).max, Vec3d(7, -8, 9));
+  g.vertices = {{1, 2, 3}, {-1, 5, 0}, {0, 0, 10}};
+  EXPECT_EQ(GetBox(g).min, Vec3d(-1, 0, 0));
+  EXPECT_EQ(GetBox(g).max, Vec3d(1, 5, 10));
+}
+
+TEST(GonsGeoTest, GetAllCopiesOnlyWhatIsAsked) {
+  Gons g = SamplePart();
+  EXPECT_EQ(g.GetAll(), g.vertices);
+  FaceList faces = {{}, {}, {}};
+  PolylineList lines = {{9}};
+  std::vector<Vec3d> normals = {{1, 1, 1}, {2, 2, 2}};
+  std::vector<Vec2d> uv;
+  EXPECT_EQ(g.GetAll(&faces, &lines, &normals, &uv), g.vertices);
+  EXPECT_EQ(faces, g.faces);  // replaced, not appended to
+  EXPECT_EQ(lines, g.lines);
+  EXPECT_EQ(normals, g.normals);
+  EXPECT_EQ(uv, g.texCoords);
+  Gons before = g;
+  g.GetAll(&g.faces, &g.lines, &g.normals, &g.texCoords);  // own lists are left alone
+  EXPECT_EQ(g.faces, before.faces);
+  EXPECT_EQ(g.normals, before.normals);
+}
+
+TEST(GonsGeoTest, SettersAndCounts) {
+  Gons g = SamplePart();
+  EXPECT_EQ(g.VertexCount(), 2);
+  EXPECT_EQ(g.FaceCount(), 1);
+  EXPECT_EQ(g.NormalCount(), 1);
+  EXPECT_EQ(g.LineCount(), 1);
+  EXPECT_TRUE(g.SetVertices(g.vertices));  // from itself: nothing changes
+  EXPECT_EQ(g.VertexCount(), 2);
+  EXPECT_TRUE(g.SetFaces({}));
+  EXPECT_TRUE(g.SetLines({}));
+  EXPECT_TRUE(g.SetNormals({}));
+  EXPECT_TRUE(g.SetTexCoords({{1, 2}, {3, 4}}));
+  EXPECT_EQ(g.FaceCount() + g.LineCount() + g.NormalCount(), 0);
+  EXPECT_EQ(g.texCoords.size(), 2u);
+}
+
+TEST(GonsATest, NameModifiedAndCopies) {
+  GonsA model;
+  EXPECT_FALSE(model.IsModified());
+  EXPECT_TRUE(model.SetName("a/b.stl"));
+  EXPECT_TRUE(model.IsModified());
+  EXPECT_EQ(model.GetName(), "a/b.stl");
+  model.push_back(SamplePart());
+  model.spare2 = Vec3d(1, 2, 3);
+  GonsA copy = model;
+  EXPECT_TRUE(copy.IsModified());
+  EXPECT_EQ(copy.spare2, Vec3d(1, 2, 3));
+  EXPECT_EQ(copy.GetName(), "a/b.stl");
+  ASSERT_EQ(copy.size(), 1u);
+  copy[0].vertices[0] = Vec3d(9, 9, 9);  // deep copy
+  EXPECT_EQ(model[0].vertices[0], Vec3d(1, 2, 3));
+  GonsA& self = model;
+  model = self;
+  EXPECT_EQ(model.size(), 1u);
+  EXPECT_EQ(model.spare2, Vec3d(1, 2, 3));
+  EXPECT_TRUE(model.SetModified(false));
+  EXPECT_FALSE(model.IsModified());
+}
+
+}  // namespace

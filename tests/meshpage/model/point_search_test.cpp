@@ -1,0 +1,159 @@
+#include "meshpage/model/point_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "tests/meshpage/model/model_fixtures.h"
+
+namespace {
+
+TEST(FindPointTest, EmptyListAndZeroLimitFindNothing) {
+  std::vector<Vec3d> list = {{1, 2, 3}};
+  EXPECT_EQ(FindPoint(std::vector<Vec3d>{}, Vec3d(1, 2, 3), kNoLimit), -1);
+  EXPECT_EQ(FindPoint(list, Vec3d(1, 2, 3), 0), -1);
+  EXPECT_EQ(FindPoint(list, Vec3d(1, 2, 3), 1), 0);
+}
+
+TEST(FindPointTest, AlternatesFromBothEnds) {
+  Vec3d a(1, 1, 1), b(2, 2, 2);
+  std::vector<Vec3d> list = {a, b, a, b, a};
+  EXPECT_EQ(FindPoint(list, a, kNoLimit), 0);  // index 0 before the last index
+  EXPECT_EQ(FindPoint(list, b, kNoLimit), 1);  // 0, 4, then 1
+  std::vector<Vec3d> back = {a, a, b, b};
+  EXPECT_EQ(FindPoint(back, b, kNoLimit), 3);  // the last index before index 2
+  std::vector<Vec3d> tail = {b, b, a, b};
+  EXPECT_EQ(FindPoint(tail, a, kNoLimit), 2);
+  EXPECT_EQ(FindPoint(tail, a, 1), -1);  // only entries 0 and 3 are looked at
+  EXPECT_EQ(FindPoint(tail, a, 2), 2);
+}
+
+TEST(FindPointTest, ExactComparison) {
+  std::vector<Vec3d> list = {{0, 0, 0}, {NAN, 0, 0}};
+  EXPECT_EQ(FindPoint(list, Vec3d(-0.0, -0.0, 0), kNoLimit), 0);
+  EXPECT_EQ(FindPoint(list, Vec3d(NAN, 0, 0), kNoLimit), -1);
+  EXPECT_EQ(FindPoint(list, Vec3d(1e-300, 0, 0), kNoLimit), -1);
+  std::vector<Vec2d> uv = {{0.5, 0.25}};
+  EXPECT_EQ(FindPoint(uv, Vec2d(0.5, 0.25), kNoLimit), 0);
+  EXPECT_EQ(FindPoint(uv, Vec2d(0.25, 0.5), kNoLimit), -1);
+}
+
+TEST(FindPointTest, FindOrAppend) {
+  std::vector<Vec3d> list;
+  EXPECT_EQ(FindOrAppendPoint(list, Vec3d(1, 0, 0), kNoLimit), 0);
+  EXPECT_EQ(FindOrAppendPoint(list, Vec3d(2, 0, 0), kNoLimit), 1);
+  EXPECT_EQ(FindOrAppendPoint(list, Vec3d(1, 0, 0), kNoLimit), 0);
+  EXPECT_EQ(FindOrAppendPoint(list, Vec3d(1, 0, 0), 0), 2);  // limit 0 always appends
+  EXPECT_EQ(list.size(), 3u);
+  std::vector<Vec2d> uv;
+  EXPECT_EQ(FindOrAppendPoint(uv, Vec2d(1, 0), kNoLimit), 0);
+  EXPECT_EQ(FindOrAppendPoint(uv, Vec2d(1, 0), kNoLimit), 0);
+}
+
+Vec3d Make(double a, double b, double c, const Vec3d*) { return {a, b, c}; }
+Vec2d Make(double a, double b, double, const Vec2d*) { return {a, b}; }
+
+// Random pool values: few distinct numbers so values repeat, with -0.0 and NaN.
+template <class P>
+P RandomPoint(std::mt19937& rng) {
+  static const double numbers[] = {0.0, -0.0, 1.0, 2.5, NAN};
+  std::uniform_int_distribution<int> pick(0, 99);
+  auto one = [&] {
+    int r = pick(rng);
+    return r < 3 ? numbers[4] : numbers[r % 4];
+  };
+  return Make(one(), one(), one(), static_cast<const P*>(nullptr));
+}
+
+uint32_t RandomLimit(std::mt19937& rng) {
+  std::uniform_int_distribution<int> pick(0, 6);
+  int r = pick(rng);
+  return r == 6 ? kNoLimit : static_cast<uint32_t>(r);
+}
+
+// Runs the literal search and the index side by side on random operations:
+// find-or-append with a fixed or a changing limit, plain find, and plain
+// appends that leave duplicates anywhere in the list.
+template <class P>
+void CheckIndexMatchesLinear(uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> opPick(0, 9), lengthPick(0, 120);
+  const bool fixedLimit = seed % 2 == 0;
+  const uint32_t sequenceLimit = RandomLimit(rng);
+  std::vector<P> list;
+  PointIndex<P> index;
+  if (seed % 3 == 0) index.Reserve(8);
+  int length = lengthPick(rng);
+  for (int step = 0; step < length; ++step) {
+    P p = RandomPoint<P>(rng);
+    uint32_t limit = fixedLimit ? sequenceLimit : RandomLimit(rng);
+    int op = opPick(rng);
+    if (op < 6) {
+      ASSERT_EQ(index.FindOrAppend(p, limit), FindOrAppendPoint(list, p, limit)) << "seed " << seed << " step " << step;
+    } else if (op < 9) {
+      ASSERT_EQ(index.Find(p, limit), FindPoint(list, p, limit)) << "seed " << seed << " step " << step;
+    } else {
+      list.push_back(p);
+      ASSERT_EQ(index.Append(p), static_cast<int>(list.size()) - 1);
+    }
+    ASSERT_TRUE(SameBits(index.Points(), list)) << "seed " << seed << " step " << step;
+  }
+  // Every value against every limit on the final list, also for an index
+  // built from the finished list.
+  PointIndex<P> rebuilt(list);
+  for (int k = 0; k < 20; ++k) {
+    P p = RandomPoint<P>(rng);
+    for (uint32_t limit : {0u, 1u, 2u, 3u, 4u, 5u, 60u, kNoLimit}) {
+      ASSERT_EQ(index.Find(p, limit), FindPoint(list, p, limit)) << "seed " << seed << " limit " << limit;
+      ASSERT_EQ(rebuilt.Find(p, limit), FindPoint(list, p, limit)) << "seed " << seed << " limit " << limit;
+    }
+  }
+  std::vector<P> released = index.Release();
+  ASSERT_TRUE(SameBits(released, list));
+  EXPECT_EQ(index.Size(), 0u);
+  EXPECT_EQ(index.FindOrAppend(RandomPoint<P>(rng)), 0);
+}
+
+TEST(PointIndexTest, SameResultsAsLinearSearch3d) {
+  for (uint32_t seed = 1; seed <= 3000; ++seed) {
+    CheckIndexMatchesLinear<Vec3d>(seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(PointIndexTest, SameResultsAsLinearSearch2d) {
+  for (uint32_t seed = 1; seed <= 3000; ++seed) {
+    CheckIndexMatchesLinear<Vec2d>(seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(PointIndexTest, LongListsWithTheReaderLimit) {
+  // Many distinct values with repeats far apart: the table grows and the
+  // window of the first and last entries matters.
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> pick(0, 3000);
+  for (uint32_t limit : {10u, 100u, kNoLimit}) {
+    std::vector<Vec3d> list;
+    PointIndex<Vec3d> index;
+    for (int i = 0; i < 20000; ++i) {
+      Vec3d p(pick(rng) * 0.25, i % 3 == 0 ? -0.0 : 0.0, 1);
+      ASSERT_EQ(index.FindOrAppend(p, limit), FindOrAppendPoint(list, p, limit)) << i;
+    }
+    ASSERT_TRUE(SameBits(index.Points(), list));
+  }
+}
+
+TEST(PointIndexTest, NegativeZeroAndNaN) {
+  PointIndex<Vec3d> index;
+  EXPECT_EQ(index.FindOrAppend(Vec3d(-0.0, 0, 0)), 0);
+  EXPECT_EQ(index.FindOrAppend(Vec3d(0, -0.0, 0)), 0);
+  EXPECT_EQ(index.FindOrAppend(Vec3d(NAN, 0, 0)), 1);
+  EXPECT_EQ(index.FindOrAppend(Vec3d(NAN, 0, 0)), 2);
+  EXPECT_EQ(index.Find(Vec3d(NAN, 0, 0)), -1);
+  EXPECT_TRUE(std::signbit(index.Points()[0].x));
+}
+
+}  // namespace
