@@ -1,5 +1,7 @@
 #include "platform/folders.h"
 
+#include "platform/fs.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -121,21 +123,7 @@ std::string CanonicalPath(const std::string& path) {
 std::string ResolveProgramPath(const std::string& arg0) {
   if (arg0.empty()) return {};
   if (arg0.find('/') != std::string::npos) return CanonicalPath(arg0);
-  std::string search = EnvOrEmpty("PATH");
-  size_t start = 0;
-  while (start <= search.size()) {
-    size_t end = search.find(':', start);
-    if (end == std::string::npos) end = search.size();
-    std::string dir = search.substr(start, end - start);
-    start = end + 1;
-    // Empty and relative entries would mean the current folder.
-    if (dir.empty() || dir[0] != '/') continue;
-    std::string candidate = WithoutTrailingSlash(dir) + "/" + arg0;
-    struct stat st;
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-      return CanonicalPath(candidate);
-  }
-  return {};
+  return CanonicalPath(FindOnPath(arg0));
 }
 
 void OverrideSpecialFolder(int csidl, const std::string& path) {

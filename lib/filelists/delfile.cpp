@@ -1,0 +1,82 @@
+#include "lib/filelists/filelists.h"
+
+#if !TW_NARROW
+#include <algorithm>
+#include <set>
+
+#include "lib/files/file_ops.h"
+#include "lib/files/file_records.h"
+#include "lib/files/paths.h"
+#include "platform/fs.h"
+
+DelFileE::~DelFileE() {
+  DelFileE::CopyAll();
+  DelFileE::DeleteAll();
+}
+
+int DelFileE::Add(const Text& path) {
+  paths_.push_back(RemoveSeparator(path));
+  return 1;
+}
+
+int DelFileE::AddList(const TextList& paths) {
+  paths_.insert(paths_.end(), paths.begin(), paths.end());
+  return 1;
+}
+
+int DelFileE::AddWithCopy(const Text& path, const Text& target) {
+  paths_.push_back(path);
+  targets_.resize(paths_.size());
+  targets_.back() = target;
+  return 1;
+}
+
+int DelFileE::CopyAll() {
+  size_t n = std::min(paths_.size(), targets_.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (paths_[i].empty() || targets_[i].empty() || !FileExists(paths_[i], false)) continue;
+    // Unlike DelFF_E the target's folder is not made here.
+    if (plat::CopyFile(plat::OsPath(paths_[i]), plat::OsPath(targets_[i]), false) != 0) paths_[i].clear();
+  }
+  targets_.clear();
+  return 1;
+}
+
+namespace {
+void RemoveIfEmptyFolder(const Text& folder) {
+  if (!folder.empty() && FolderExists(folder) && IsFolderEmptyCs(folder)) RemoveFolder(folder);
+}
+}  // namespace
+
+int DelFileE::DeleteAll() {
+  if (paths_.size() > 1) RemoveDuplicates(paths_);
+  TextList leftOver;
+  for (const Text& path : paths_) {
+    if (path.empty() || !FileExists(path, false)) continue;
+    if (GetPathAttributes(path) & kFileAttrFolder) {
+      Text folder = RemoveSeparator(path);
+      if (IsFolderEmptyCs(folder))
+        RemoveFolder(folder);
+      else
+        leftOver.push_back(folder);
+    } else {
+      RemoveFile(path);  // a read-only file stays
+    }
+  }
+  paths_.clear();
+  // A folder emptied by a later removal is caught in either nesting order.
+  for (const Text& folder : leftOver) RemoveIfEmptyFolder(folder);
+  for (auto it = leftOver.rbegin(); it != leftOver.rend(); ++it) RemoveIfEmptyFolder(*it);
+  return 1;
+}
+
+int RemoveDuplicates(TextList& list) {
+  TextList unique;
+  unique.reserve(list.size());
+  std::set<Text> seen;
+  for (Text& entry : list)
+    if (seen.insert(entry).second) unique.push_back(std::move(entry));
+  list = std::move(unique);
+  return 1;
+}
+#endif

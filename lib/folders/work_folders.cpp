@@ -1,0 +1,105 @@
+// The work folder, its dated subfolder and the rescue copies.
+#include "lib/filelists/filelists.h"
+#include "lib/files/file_lists.h"
+#include "lib/files/file_ops.h"
+#include "lib/files/file_records.h"
+#include "lib/files/paths.h"
+#include "lib/folders/folders.h"
+#include "lib/log_sink/log_sink.h"
+#include "lib/text/strings.h"
+#include "platform/clock.h"
+
+namespace {
+
+Text Today() { return FormatTime(plat::GetClock().Now(), TX("%Y%m%d")); }
+
+// The pieces of a path split at '/', ':' and '%' (after NormalizeSeparators
+// every separator is kPathSep), with "." dropped and ".." taking back the
+// piece before it, so that the mirror stays below its root. Quotes are plain
+// characters here: a quoted run must not carry ".." past the split.
+TextList MirrorPieces(const Text& normalized) {
+  TextList pieces;
+  Text piece;
+  auto flush = [&]() {
+    if (piece == TX("..")) {
+      if (!pieces.empty()) pieces.pop_back();
+    } else if (!piece.empty() && piece != TX(".")) {
+      pieces.push_back(piece);
+    }
+    piece.clear();
+  };
+  for (Char c : normalized) {
+    if (c == kPathSep || c == TX(':') || c == TX('%'))
+      flush();
+    else
+      piece += c;
+  }
+  flush();
+  return pieces;
+}
+
+}  // namespace
+
+Text GetWorkFolderPath() {
+  const Text program = get_arv();
+  const Text title = program.empty() ? Today() : GetFileTitle(program);
+  return AddSeparator(AddSeparator(GetTempFolder()) + TX("Tarnwell.tmp") + kPathSep + title);
+}
+
+Text GetWorkFolder() {
+  Text folder = GetWorkFolderPath();
+  if (!CreateFolder(folder)) {
+    folder = RemoveSeparator(GetSpecialFolder(plat::kCsidlCommonDocuments)) + TX("/Temp/Temp/Tarnwell.tmp/") +
+             GetFileTitle(GetModulePath());
+    DumpLine(folder);
+  }
+  return AddSeparator(folder);
+}
+
+Text GetDateFolder() {
+  const Text work = GetWorkFolder();
+  const Text dated = work + Today();
+  return AddSeparator(CreateFolder(dated) ? dated : work);
+}
+
+Text GetRescuePath(const Text& path, bool create) {
+  Text folder = path;
+  if (!F_Stat(path).IsDir()) folder = GetFolder(path);
+  const Text mirror = Join(MirrorPieces(NormalizeSeparators(folder, kPathSep)), kPathSep);
+  const Text rescue = NormalizeSeparators(AddSeparator(GetTempFolder()) + TX("Rescue") + kPathSep + mirror, kPathSep);
+  if (create && !FolderExists(rescue)) CreateFolder(rescue);
+  return rescue;
+}
+
+Text RescueCopy(const Text& path, bool numbered) {
+  if (!FileExists(path, false)) return Text();
+  const Text folder = AddSeparator(GetRescuePath(path, true));
+  Text target = folder + GetFileName(path);
+  if (numbered) {
+    const Text title = GetFileTitle(path);
+    const Text ext = GetExt(path);
+    for (int32_t n = 0; n < 1000; ++n) {
+      // No dangling "." for a name without extension (Windows drops it too).
+      Text candidate = folder + title + TX(".") + ToRadixStringPad(n, 10, 3) + (ext.empty() ? Text() : TX(".") + ext);
+      if (!FileExists(candidate, false)) {
+        target = candidate;
+        break;
+      }
+    }
+  }
+  return CopyFileTo(path, target, false) ? target : Text();
+}
+
+#if !TW_NARROW
+bool RescueCopyIfExists(const Text& path, bool numbered) {
+  if (!FileExists(path, false)) return false;
+  return !RescueCopy(path, numbered).empty();
+}
+
+bool CleanWorkFolder() {
+  const Text work = GetWorkFolderPath();
+  if (!FolderExists(work)) return true;
+  QueueListForCleanup(ListSubfoldersAll(work));
+  return QueueForCleanup(work);
+}
+#endif

@@ -1,0 +1,341 @@
+#include "lib/folders/folders.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "lib/files/paths.h"
+#include "lib/log_sink/log_sink.h"
+#include "lib/text/encoding.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "tests/support/env_var.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Text T(const std::string& utf8) { return FromUtf8(utf8); }
+std::string U(const Text& text) { return TextToUtf8(text); }
+
+using testsupport::EnvVar;
+
+// Runs a scope in another current folder.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& path) : old_(fs::current_path()) { fs::current_path(path); }
+  ~InFolder() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
+
+class FoldersTest : public ::testing::Test {
+ protected:
+  FoldersTest() : tz_("TZ", "UTC"), clock_(1781272800) {  // 2026-06-12 14:00 UTC
+    tzset();
+  }
+  ~FoldersTest() override { tzset(); }
+  std::string Tmp(const std::string& rest = "") const { return s.Join("tmp") + "/" + rest; }
+  std::string Docs(const std::string& rest = "") const { return s.Join("docs") + (rest.empty() ? "" : "/" + rest); }
+  std::string ProgramTitle() const { return U(GetFileTitle(GetModulePath())); }
+
+  testsupport::Scratch s;
+  EnvVar tz_;
+  plat::FakeClock clock_;
+  plat::ScopedClock scopedClock_{&clock_};
+};
+
+// ---- Temp folder ----
+
+TEST_F(FoldersTest, TempFolderIsTheSystemsWithItsSeparator) {
+  EXPECT_EQ(U(GetTempFolder()), Tmp());
+  EXPECT_EQ(U(GetSpecialFolder(plat::kCsidlCommonDocuments)), Docs());
+  EXPECT_EQ(GetSpecialFolder(plat::kCsidlWindows), Text());
+  EXPECT_FALSE(GetUserNameText().empty());
+}
+
+TEST_F(FoldersTest, TempFolderRules) {
+  EnvVar tmp("TMP", nullptr), tmpdir("TMPDIR", nullptr), temp("TEMP", nullptr);
+  struct Case {
+    const char* system;
+    const char* expected;  // "@" stands for the common documents folder
+  } cases[] = {
+      {"C:\\Windows\\Temp\\", "@/Temp/Temp"},
+      {"/srv/wInDoWs-stuff/", "@/Temp/Temp"},
+      {"/var/tmp/", "/var/tmp/"},
+      {"/var/tmp", "/var/tmp"},
+  };
+  for (const Case& c : cases) {
+    std::string expected = c.expected[0] == '@' ? Docs() + (c.expected + 1) : c.expected;
+    EXPECT_EQ(U(GetTempFolderFrom(T(c.system), T("/nowhere"))), expected) << c.system;
+  }
+  EnvVar temp2("TEMP", "/from/temp");
+  EXPECT_EQ(U(GetTempFolderFrom(Text(), T("/nowhere"))), "/from/temp");
+  EnvVar tmpdir2("TMPDIR", "/from/tmpdir");
+  EXPECT_EQ(U(GetTempFolderFrom(Text(), T("/nowhere"))), "/from/tmpdir");
+  EnvVar tmp2("TMP", "/from/tmp");
+  EXPECT_EQ(U(GetTempFolderFrom(Text(), T("/nowhere"))), "/from/tmp");
+}
+
+TEST_F(FoldersTest, TempFolderLastResortIsAPerUserFolder) {
+  EnvVar tmp("TMP", nullptr), tmpdir("TMPDIR", nullptr), temp("TEMP", nullptr);
+  EnvVar user("USER", nullptr), username("USERNAME", nullptr);
+  fs::create_directories(s.Join("cwd"));
+  InFolder cwd(s.Join("cwd"));
+  // No shared temp folder: "___" in the current folder, made.
+  EXPECT_EQ(U(GetTempFolderFrom(Text(), T(s.Join("no-tmp")))), s.Join("cwd/___"));
+  EXPECT_TRUE(fs::is_directory(s.Join("cwd/___")));
+
+  EnvVar name("USERNAME", "kim");
+  fs::create_directories(s.Join("shared"));
+  EXPECT_EQ(U(GetTempFolderFrom(Text(), T(s.Join("shared")))), s.Join("shared/kim"));
+  struct stat st;
+  ASSERT_EQ(stat(s.Join("shared/kim").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // Someone planted a link under the predictable name: not used.
+  EnvVar other("USER", "lee");
+  fs::create_directories(s.Join("elsewhere"));
+  fs::create_directory_symlink(s.Join("elsewhere"), s.Join("shared/lee"));
+  EXPECT_EQ(U(GetTempFolderFrom(Text(), T(s.Join("shared")))), s.Join("cwd/lee"));
+}
+
+// ---- Program path and arguments ----
+
+TEST_F(FoldersTest, GetArvReportsEmptyArgumentsOncePerRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the flag is set at start
+  EXPECT_EXIT(
+      {
+        SetSavedArguments({});
+        Text first = get_arv();
+        Text second = get_arv();
+        std::exit(first == GetModulePath() && second == first ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "^::get_arv\\(\\) \\.\\.\\. empty\n$");
+}
+
+TEST_F(FoldersTest, GetArvComparesTheFilesNotTheTexts) {
+  const Text module = GetModulePath();
+  const std::string folder = U(GetFolder(module));
+  const std::string name = U(GetFileName(module));
+  EnvVar path("PATH", folder.c_str());
+  InFolder cwd(folder);
+  const std::string same[] = {U(module), folder + "/./" + name, "./" + name, name, "../" + fs::path(folder).filename().string() + "/" + name};
+  for (const std::string& arg : same) {
+    SetSavedArguments({T(arg), T("x.stl")});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(get_arv(), module);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << arg;
+  }
+  SetSavedArguments({T("/usr/bin/other")});
+  for (int call = 0; call < 2; ++call) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(get_arv(), module);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), U(module) + "\n/usr/bin/other\n") << "every call";
+  }
+  EXPECT_EQ(GetSavedArguments(), TextList{T("/usr/bin/other")});
+  SetSavedArguments({});
+}
+
+// ---- Work and date folders ----
+
+TEST_F(FoldersTest, WorkAndDateFolders) {
+  const std::string work = Tmp("Tarnwell.tmp/" + ProgramTitle() + "/");
+  EXPECT_EQ(U(GetWorkFolderPath()), work);
+  EXPECT_FALSE(fs::exists(work)) << "the path alone makes nothing";
+  EXPECT_EQ(U(GetWorkFolder()), work);
+  EXPECT_TRUE(fs::is_directory(work));
+  EXPECT_EQ(U(GetDateFolder()), work + "20260612/");
+  EXPECT_TRUE(fs::is_directory(work + "20260612"));
+}
+
+TEST_F(FoldersTest, DateFolderFallsBackToWorkFolder) {
+  const std::string work = Tmp("Tarnwell.tmp/" + ProgramTitle() + "/");
+  s.Write("tmp/Tarnwell.tmp/" + ProgramTitle() + "/20260612", "a file in the way");
+  EXPECT_EQ(U(GetDateFolder()), work);
+}
+
+TEST_F(FoldersTest, UncreatableWorkFolderFallsBackUnderCommonDocumentsAndLogs) {
+  s.Write("blocked", "a file, not a folder");
+  EnvVar tmp("TMPDIR", s.Join("blocked").c_str());
+  TextList records;
+  ScopedLogSink sink([&](const Text& r) {
+    records.push_back(r);
+    return true;
+  });
+  const std::string fallback = Docs("Temp/Temp/Tarnwell.tmp/" + ProgramTitle());
+  EXPECT_EQ(U(GetWorkFolder()), fallback + "/");
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(U(records.back()), fallback);
+  EXPECT_FALSE(fs::exists(fallback)) << "the fallback is not made here";
+}
+
+// ---- Rescue copies ----
+
+TEST_F(FoldersTest, RescuePathMirrorsTheFolder) {
+  fs::create_directories(s.Join("site/docs"));
+  struct Case {
+    std::string path;
+    std::string mirror;
+  } cases[] = {
+      {"C:\\site\\docs\\index.htm", "C/site/docs"},
+      {"C:/a%20b/f.htm", "C/a/20b"},
+      {"\\\\server\\share\\p\\f.htm", "server/share/p"},
+      {"index.htm", ""},
+      {s.Join("site/docs"), s.Join("site/docs").substr(1)},  // an existing folder mirrors itself
+      {"a/./b/../c/f.htm", "a/c"},
+      // ".." never climbs out of the Rescue folder.
+      {"../../../../etc/f.htm", "etc"},
+      {"C:\\..\\..\\x\\f.htm", "x"},
+      {"'/../../'x/f.htm", "'x"},  // quotes are plain characters
+  };
+  for (const Case& c : cases) {
+    std::string expected = Tmp("Rescue") + (c.mirror.empty() ? "" : "/" + c.mirror);
+    EXPECT_EQ(U(GetRescuePath(T(c.path), false)), expected) << c.path;
+  }
+  EXPECT_FALSE(fs::exists(Tmp("Rescue")));
+  EXPECT_EQ(U(GetRescuePath(T("q/f.htm"), true)), Tmp("Rescue/q"));
+  EXPECT_TRUE(fs::is_directory(Tmp("Rescue/q")));
+}
+
+TEST_F(FoldersTest, RescueCopyPlainAndNumbered) {
+  fs::create_directories(s.Join("w"));
+  InFolder cwd(s.Join("w"));
+  s.Write("w/C:/site/docs/index.htm", "page 1");
+  s.Write("w/C:/site/docs/README", "readme");
+  const Text page = T("C:\\site\\docs\\index.htm");
+  const std::string rescue = Tmp("Rescue/C/site/docs/");
+
+  EXPECT_EQ(U(RescueCopy(page, false)), rescue + "index.htm");
+  EXPECT_EQ(s.Read("tmp/Rescue/C/site/docs/index.htm"), "page 1");
+  EXPECT_EQ(U(RescueCopy(page, true)), rescue + "index.000.htm");
+  s.Write("w/C:/site/docs/index.htm", "page 2");
+  EXPECT_EQ(U(RescueCopy(page, true)), rescue + "index.001.htm");
+  EXPECT_EQ(s.Read("tmp/Rescue/C/site/docs/index.001.htm"), "page 2");
+  EXPECT_EQ(U(RescueCopy(T("C:/site/docs/README"), true)), rescue + "README.000");
+
+  EXPECT_EQ(RescueCopy(T("C:/site/docs/missing.htm"), true), Text());
+  EXPECT_EQ(RescueCopy(T("C:/nothing/here.htm"), false), Text());
+  EXPECT_FALSE(fs::exists(Tmp("Rescue/C/nothing"))) << "nothing is made for a missing file";
+#if !TW_NARROW
+  EXPECT_TRUE(RescueCopyIfExists(page, true));
+  EXPECT_TRUE(fs::exists(rescue + "index.002.htm"));
+  EXPECT_FALSE(RescueCopyIfExists(T("C:/site/docs/missing.htm"), true));
+#endif
+}
+
+TEST_F(FoldersTest, RescueCopyOfAnOutsidePathStaysInRescue) {
+  fs::create_directories(s.Join("w/sub"));
+  s.Write("w/page.htm", "p");
+  // The path climbs with ".."; the copy still lands below Rescue.
+  const std::string path = s.Join("w/sub/../../w/page.htm");
+  const std::string copy = U(RescueCopy(T(path), false));
+  EXPECT_EQ(copy, Tmp("Rescue/") + s.Join("w").substr(1) + "/page.htm");
+  EXPECT_TRUE(fs::exists(copy));
+}
+
+// ---- Settings folders and programs ----
+
+TEST_F(FoldersTest, CommonSettingsFolders) {
+  EXPECT_EQ(U(GetCommonTempFolder()), Docs("Temp/Tarnwell"));
+  EXPECT_EQ(U(GetCommonSettingsFolder()), Docs("Temp/Tarnwell/_Setting"));
+  EXPECT_EQ(U(GetIniFolder()), Docs("Temp/Tarnwell/_Setting"));
+  EnvVar docs("TARNWELL_COMMON_DOCUMENTS", (Docs() + "/").c_str());
+  EXPECT_EQ(U(GetCommonTempFolder()), Docs("Temp/Tarnwell"));
+}
+
+class FindProgramTest : public FoldersTest {
+ protected:
+  void SetUp() override {
+    for (auto [csidl, name] : {std::pair{plat::kCsidlProgramFiles, "pf"}, {plat::kCsidlWindows, "win"}, {plat::kCsidlSystem, "sys"}})
+      plat::OverrideSpecialFolder(csidl, s.Join(name));
+    s.Write("pf/app/tool.exe", "x");
+    s.Write("win/note.exe", "x");
+    s.Write("win/readme.txt", "x");
+    s.Write("sys/calc.exe", "x");
+    s.Write("sys/note.exe", "x");
+    s.Write("cwd/local.exe", "x");
+  }
+  void TearDown() override {
+    for (int csidl : {plat::kCsidlProgramFiles, plat::kCsidlWindows, plat::kCsidlSystem}) plat::OverrideSpecialFolder(csidl, "");
+  }
+};
+
+TEST_F(FindProgramTest, LooksInProgramFilesThenWindowsThenSystem) {
+  InFolder cwd(s.Join("cwd"));
+  struct Case {
+    const char* name;
+    std::string expected;
+  } cases[] = {
+      {"app/tool.exe", s.Join("pf/app/tool.exe")},
+      {"note.exe", s.Join("win/note.exe")},
+      {"some/where/note.exe", s.Join("win/note.exe")},
+      {"calc.exe", s.Join("sys/calc.exe")},
+      {"readme.txt", "readme.txt"},  // only programs are looked for in the Windows folders
+      {"missing.exe", "missing.exe"},
+      {"local.exe", "local.exe"},  // an existing name stays as given
+  };
+  for (const Case& c : cases) EXPECT_EQ(U(FindProgram(T(c.name))), c.expected) << c.name;
+}
+
+TEST_F(FoldersTest, FindProgramWithoutTheWindowsFolders) {
+  EXPECT_EQ(U(FindProgram(T("explorer.exe"))), "explorer.exe");
+}
+
+#if !TW_NARROW
+TEST(JoinPath, TrimsAndJoinsWithOneSeparator) {
+  EXPECT_EQ(TrimSeparators(u"//a/b\\\\"), u"a/b");
+  EXPECT_EQ(TrimSeparators(u"\\/"), u"");
+  EXPECT_EQ(TrimSeparators(u"abc"), u"abc");
+  EXPECT_EQ(JoinPath(u"", u"x"), u"x");
+  EXPECT_EQ(JoinPath(u"/a/", u"\\b\\"), u"a/b");
+  EXPECT_EQ(JoinPath(u"a", u"/"), u"a");
+  EXPECT_EQ(GetSettingsSubfolder(), u"Tarnwell/_Setting");
+}
+
+TEST_F(FoldersTest, SettingsFolderPrefersAnExistingOne) {
+  fs::create_directories(Docs("Tarnwell/_Setting"));
+  EXPECT_EQ(U(GetSettingsFolder()), Docs("Tarnwell/_Setting"));
+  fs::remove_all(Docs("Tarnwell"));
+  fs::create_directories(Docs("Temp/Tarnwell/_Setting"));
+  EXPECT_EQ(U(GetSettingsFolder()), Docs("Temp/Tarnwell/_Setting"));
+}
+
+TEST_F(FoldersTest, SettingsFolderMadeHereGoesAtExitWhenEmpty) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        if (U(GetSettingsFolder()) != Docs("Temp/Tarnwell/_Setting")) std::exit(1);
+        if (!fs::is_directory(Docs("Temp/Tarnwell/_Setting"))) std::exit(2);
+        s.Write("docs/Temp/keep.txt", "x");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(fs::exists(Docs("Temp/Tarnwell"))) << "_Setting and Tarnwell were empty";
+  EXPECT_TRUE(fs::exists(Docs("Temp/keep.txt")));
+  EXPECT_TRUE(fs::exists(Docs())) << "the common documents folder itself is never queued";
+}
+
+TEST_F(FoldersTest, CleanWorkFolderRemovesEmptyFoldersAtExit) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string work = U(GetWorkFolder());
+  fs::create_directories(work + "20260611/101010");
+  fs::create_directories(work + "20260612/a/b");
+  s.Write("tmp/Tarnwell.tmp/" + ProgramTitle() + "/20260612/a/keep.qmo", "x");
+  EXPECT_EXIT(
+      {
+        CleanWorkFolder();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(fs::exists(work + "20260611"));
+  EXPECT_FALSE(fs::exists(work + "20260612/a/b"));
+  EXPECT_TRUE(fs::exists(work + "20260612/a/keep.qmo"));
+}
+#endif
+
+}  // namespace
