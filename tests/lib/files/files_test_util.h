@@ -11,6 +11,8 @@
 
 inline Text T(const std::string& utf8) { return FromUtf8(utf8); }
 inline std::string U(const Text& text) { return TextToUtf8(text); }
+// UTF-8 from a u8 literal (plain narrow literals are code page 932 in the narrow build).
+inline std::string S8(std::u8string_view s) { return std::string(s.begin(), s.end()); }
 
 struct LogRecorder {
   TextList lines;

@@ -1,0 +1,192 @@
+#include "lib/files/file_io.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "lib/files/file_records.h"
+#include "tests/lib/files/files_test_util.h"
+
+namespace {
+
+using FileIo = FilesFixture;
+
+Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+TEST_F(FileIo, OpenRetriesEveryTenthOfASecond) {
+  const struct {
+    int seconds;
+    uint64_t sleptMs;
+  } cases[] = {{0, 100}, {1, 1000}, {10, 10000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    uint64_t before = clock.slept_total();
+    EXPECT_EQ(Open_File(Path("missing"), "rb", c.seconds), nullptr);
+    EXPECT_EQ(clock.slept_total() - before, c.sleptMs);
+  }
+  uint64_t before = clock.slept_total();
+  EXPECT_EQ(Open_File(TX(""), "rb", 10), nullptr);
+  EXPECT_EQ(clock.slept_total(), before);
+  scratch.Write("f", "x");
+  std::FILE* f = Open_File(Path("f"), "rb", 10);
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(clock.slept_total(), before);
+  // A folder is not a file.
+  EXPECT_EQ(Open_File(Dir(), "rb", 1), nullptr);
+}
+
+TEST_F(FileIo, ReadsWholeFiles) {
+  std::string big(200000, 'q');
+  big[123456] = '\0';
+  scratch.Write("big", big);
+  scratch.Write("empty", "");
+  EXPECT_EQ(ReadFileBytes(Path("big")), B(big));
+  EXPECT_TRUE(ReadFileBytes(Path("empty")).empty());
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(ReadFileBytes(Path("missing")).empty());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0], TX("Can't open rb  ") + Path("missing"));
+  EXPECT_EQ(clock.slept_total(), 10000u);
+}
+
+TEST_F(FileIo, ReadsToTheEndOfFilesWhoseSizeIsUnknown) {
+  // /proc files report size 0 but have content.
+  EXPECT_FALSE(ReadFileBytes(TX("/proc/self/status")).empty());
+}
+
+TEST_F(FileIo, WritesAreChecked) {
+  EXPECT_TRUE(WriteFileBytes(Path("w"), B("abc")));
+  EXPECT_EQ(scratch.Read("w"), "abc");
+  EXPECT_TRUE(WriteFileBytes(Path("w"), Bytes()));
+  EXPECT_EQ(scratch.Read("w"), "");
+  EXPECT_FALSE(WriteFileBytes(Path("no/such/dir/w"), B("x")));
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0], TX("Can't open wb  ") + Path("no/such/dir/w"));
+  // A full device: the write (or its close) fails and is reported.
+  log.lines.clear();
+  EXPECT_FALSE(WriteFileBytes(TX("/dev/full"), B("data")));
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0], TX("Can't write wb  /dev/full"));
+}
+
+TEST_F(FileIo, SavesUtf8WithOrWithoutMark) {
+  EXPECT_TRUE(SaveUtf8Bom(Path("m"), TX(""), true));
+  EXPECT_EQ(scratch.Read("m"), "\xEF\xBB\xBF");
+  EXPECT_TRUE(SaveUtf8Bom(Path("n"), TX(""), false));
+  EXPECT_TRUE(scratch.Exists("n"));
+  EXPECT_EQ(scratch.Read("n"), "");
+  EXPECT_TRUE(SaveUtf8Bom(Path("j"), TX("日本\r\nx"), true));
+  EXPECT_EQ(scratch.Read("j"), S8(u8"\uFEFF日本\r\nx"));
+}
+
+TEST_F(FileIo, ReadsTextInAnyEncoding) {
+  scratch.Write("u8", S8(u8"\uFEFFあい\r\nう\r\n"));
+  scratch.Write("sj", "\x82\xa0\x82\xa2\r\n\x82\xa4");  // あい / う in Shift_JIS
+  scratch.Write("u16", std::string("\xFF\xFE\x42\x30\x44\x30\r\0\n\0\x46\x30", 12));
+  for (const char* name : {"u8", "sj", "u16"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadTextFile(Path(name)).substr(0, Text(TX("あい")).size()), TX("あい"));
+    EXPECT_EQ(ReadLines(Path(name)), (TextList{TX("あい"), TX("う")}));
+  }
+  EXPECT_EQ(ReadTextFile(Path("missing")), TX(""));
+  TextList lines = {TX("old")};
+  EXPECT_TRUE(ReadLines(Path("missing"), lines));
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(log.lines.empty());
+}
+
+#if !TW_NARROW
+TEST_F(FileIo, ArchiveTextByMarkAndDeclaration) {
+  EXPECT_EQ(ReadTextArchive(B(std::string("\xFF\xFE\0\0a\0", 6)), false), u"");
+  EXPECT_EQ(ReadTextArchive(B(std::string("\xFE\xFF\0a\0b", 6)), false), u"ab");
+  EXPECT_EQ(ReadTextArchive(B("\xEF\xBB\xBFx\xC3\xA9"), false), u"xé");
+  EXPECT_EQ(ReadTextArchive(B(std::string("a\0b\0", 4)), true), std::u16string(u"ab"));
+  // An XML declaration naming UTF-8 wins over the content test.
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>\xE3\x81\x82</a>";
+  EXPECT_EQ(ReadTextArchive(B(xml), false), u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>あ</a>");
+  EXPECT_EQ(ReadTextArchive(B("\x82\xa0"), false), u"あ");
+}
+
+TEST_F(FileIo, ArchiveTextWrittenInCodePage932WhenNothingIsLost) {
+  EXPECT_EQ(WriteTextToArchive(u"日本", false), B("\x93\xfa\x96\x7b"));
+  EXPECT_EQ(WriteTextToArchive(u"aΩ", false), B("a\x83\xB6"));
+  EXPECT_EQ(WriteTextToArchive(u"€", false), B(std::string("\xFF\xFE\xAC\x20", 4)));
+  EXPECT_EQ(WriteTextToArchive(u"a\u00e9", false), B(std::string("\xFF\xFE" "a\0\xe9\0", 6)));
+  EXPECT_EQ(WriteTextToArchive(u"ab", true), B(std::string("a\0b\0", 4)));
+}
+
+TEST_F(FileIo, TextFilesAndLines) {
+  EXPECT_TRUE(SaveTextFile(Path("t"), u"x\u00e9", false));
+  Text text;
+  EXPECT_TRUE(LoadTextFile(Path("t"), text));
+  EXPECT_EQ(text, u"x\u00e9");
+  EXPECT_TRUE(SaveTextFile(Path("r"), u"ab", true));
+  EXPECT_EQ(scratch.Read("r"), std::string("\xFF\xFE" "a\0b\0", 6));
+  EXPECT_FALSE(LoadTextFile(Path("missing"), text));
+  EXPECT_TRUE(text.empty());
+  scratch.Write("empty", "");
+  EXPECT_FALSE(LoadTextFile(Path("empty"), text));
+  EXPECT_FALSE(SaveTextFile(Path("no/dir/t"), u"a", false));
+
+  TextList lines = {u"keep"};
+  EXPECT_TRUE(SerializeLines(B("a\r\nb\r\n"), lines, false));
+  EXPECT_EQ(lines, (TextList{u"keep", u"a", u"b"}));
+  // A line that already ends in "\r\n" gets no second one.
+  EXPECT_EQ(SerializeLines(TextList{u"a", u"b\r\n", u"c"}, false), B("a\r\nb\r\nc\r\n"));
+
+  TextList head = {u"old"};
+  EXPECT_TRUE(ReadLinesText(B(";Width\r\n10\n;Height"), head, 5));
+  EXPECT_EQ(head, (TextList{u";Width", u"10", u";Height", u"", u""}));
+  EXPECT_EQ(WriteLinesText(TextList{u"ab", u"\u0141c", u"z"}, 2), B("abAc"));
+}
+
+TEST_F(FileIo, FileWaitForReadingAndWriting) {
+  scratch.Write("f", "x");
+  std::FILE* f = FileWait(Path("f"), FileWaitMode::kRead);
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(FileWait(Path("missing"), FileWaitMode::kRead), nullptr);
+  // Failures other than sharing end the wait at once.
+  EXPECT_EQ(FileWait(Path("no/dir/f"), FileWaitMode::kWrite), nullptr);
+  EXPECT_EQ(clock.slept_total(), 0u);
+  f = FileWait(Path("new"), FileWaitMode::kWrite);
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(scratch.Exists("new"));
+  EXPECT_EQ(FileWaitSeconds(), 10u);
+}
+
+TEST_F(FileIo, Utf16Files) {
+  scratch.Write("le", std::string("\xFF\xFE" "a\0", 4));
+  scratch.Write("be", std::string("\xFE\xFF\0a", 4));
+  scratch.Write("ascii", "ab\r\n");
+  scratch.Write("empty", "");
+  EXPECT_TRUE(IsUtf16File(Path("le")));
+  EXPECT_TRUE(IsUtf16File(Path("be")));
+  EXPECT_FALSE(IsUtf16File(Path("ascii")));
+  EXPECT_FALSE(IsUtf16File(Path("empty")));
+  EXPECT_FALSE(IsUtf16File(Path("missing")));
+
+  EXPECT_TRUE(ConvertToUtf16File(Path("le")));
+  EXPECT_EQ(scratch.Read("le"), std::string("\xFF\xFE" "a\0", 4));
+  EXPECT_TRUE(ConvertToUtf16File(Path("ascii")));
+  EXPECT_EQ(scratch.Read("ascii"), std::string("\xFF\xFE" "a\0b\0\r\0\n\0", 10));
+  EXPECT_TRUE(ConvertToUtf16File(Path("empty")));
+  EXPECT_EQ(scratch.Read("empty"), "\xFF\xFE");
+}
+
+TEST_F(FileIo, ConvertLeavesAnUnreadableFileAlone) {
+  EXPECT_FALSE(ConvertToUtf16File(Path("missing")));
+  EXPECT_FALSE(scratch.Exists("missing"));
+  EXPECT_FALSE(ConvertToUtf16File(Dir()));
+  if (geteuid() != 0) {
+    scratch.Write("secret", "content");
+    chmod(scratch.Join("secret").c_str(), 0200);
+    EXPECT_FALSE(ConvertToUtf16File(Path("secret")));
+    chmod(scratch.Join("secret").c_str(), 0600);
+    EXPECT_EQ(scratch.Read("secret"), "content");
+  }
+}
+#endif
+
+}  // namespace
