@@ -1,0 +1,104 @@
+#include "meshpage/app/referenced_files.h"
+
+#include <functional>
+
+#include "lib/files/file_lists.h"
+#include "lib/files/file_ops.h"
+#include "lib/files/paths.h"
+#include "lib/text/strings.h"
+#include "meshpage/app/console_meter.h"
+
+namespace {
+
+bool SameNameNoCase(const Text& a, const Text& lowerB) { return ToLower(a) == lowerB; }
+
+// Visits the listing of the folder and then of every subfolder, level by
+// level; stops when the visitor returns false. Links are listed as files by
+// ListFiles and never entered, so a link loop cannot make the walk endless.
+void WalkFolderTree(const Text& folder, const std::function<bool(const TextList&)>& visit) {
+  const TextList first = ListFiles(folder, true);
+  TextList queue = CollectSubfolders(first);
+  MessageCon meter("Enumerate files ...", static_cast<uint32_t>(queue.size()));
+  if (!visit(first)) return;
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const TextList listing = ListFiles(queue[i], true);
+    const TextList subfolders = CollectSubfolders(listing);
+    queue.insert(queue.end(), subfolders.begin(), subfolders.end());
+    if (!visit(listing)) return;
+    meter.SetTotal(static_cast<uint32_t>(queue.size()));
+    meter.Step();
+  }
+}
+
+}  // namespace
+
+Text FindExistingPath(const Text& path) {
+  if (path.empty()) return Text();
+  if (FileExists(path, false)) return path;
+  const Text name = GetFileName(path);
+  if (name.empty()) return Text();
+  // A name without folder is looked for in the current folder.
+  const bool hasFolder = name.size() != path.size();
+  const Text folder = hasFolder ? GetFolder(path) : Text(".");
+  if (!FolderExists(folder)) return Text();
+  const Text lowerName = ToLower(name);
+  for (const Text& entry : ListFiles(folder, true)) {
+    if (EndsWithSeparator(entry)) continue;
+    const Text entryName = GetFileName(entry);
+    if (SameNameNoCase(entryName, lowerName))
+      return hasFolder ? AddSeparator(folder) + entryName : entryName;
+  }
+  return Text();
+}
+
+Text FindReferencedFile(const Text& modelPath, const Text& reference) {
+  const Text folder = AddSeparator(GetFolder(modelPath));
+  const Text name = GetFileName(reference);
+  const Text candidates[] = {
+      name.size() == reference.size() ? folder + reference : reference,
+      folder + name,
+      NormalizeSeparators(folder + name),
+      NormalizeSeparators(folder + reference),
+  };
+  for (const Text& candidate : candidates) {
+    const Text found = FindExistingPath(candidate);
+    if (!found.empty()) return found;
+  }
+  // The tree below the model's folder, breadth-first. The name is compared
+  // literally (without case), never as a wildcard pattern.
+  Text found;
+  if (!name.empty()) {
+    const Text lowerName = ToLower(name);
+    WalkFolderTree(folder, [&](const TextList& listing) {
+      for (const Text& entry : listing) {
+        if (!EndsWithSeparator(entry) && SameNameNoCase(GetFileName(entry), lowerName)) {
+          found = entry;
+          return false;
+        }
+      }
+      return true;
+    });
+  }
+  return found.empty() ? candidates[3] : found;
+}
+
+TextList ListFolderTree(const Text& folder) {
+  TextList all;
+  WalkFolderTree(folder, [&](const TextList& listing) {
+    all.insert(all.end(), listing.begin(), listing.end());
+    return true;
+  });
+  return all;
+}
+
+TextList EnumerateFiles(const Text& folder, const Text& pattern) {
+  return SelectFiles(ListFolderTree(folder), pattern);
+}
+
+GonsA ResolveTexturePaths(const GonsA& model) {
+  GonsA out = model;
+  if (out.name.empty()) return out;
+  for (Gons& part : out)
+    if (!part.texture.empty()) part.SetTexture(FindReferencedFile(out.name, part.texture));
+  return out;
+}

@@ -1,0 +1,33 @@
+// Turning a file reference inside a model file (a texture, a material
+// library) into the path of an existing file.
+//
+// A reference may be relative, an absolute path of another machine, use
+// either separator, name the file in another letter case than the disk has
+// (Windows compares names without case), or point to a place that no longer
+// holds the file. FindReferencedFile tries the reference as it stands, the
+// model's own folder, and finally the folder tree below the model's folder.
+//
+//   Text tex = FindReferencedFile(modelPath, TX("maps\\Wood.PNG"));
+#pragma once
+#include "lib/text/text.h"
+#include "meshpage/model/gons.h"
+
+// The path itself when it exists, else the entry of its folder whose name
+// equals the path's file name without regard to case (the first in listing
+// order); empty when neither exists.
+Text FindExistingPath(const Text& path);
+
+// The path of an existing file for the reference; when none is found, the
+// model's folder joined with the reference (separators normalized).
+Text FindReferencedFile(const Text& modelPath, const Text& reference);
+
+// Every file and subfolder below the folder, breadth-first, subfolders with a
+// trailing separator. Links are listed, never entered.
+TextList ListFolderTree(const Text& folder);
+
+// The files of ListFolderTree whose names match the pattern (MatchPattern).
+TextList EnumerateFiles(const Text& folder, const Text& pattern);
+
+// A copy whose texture paths are resolved against the model's name (the path
+// of the file it was read from); unchanged when the model has no name.
+GonsA ResolveTexturePaths(const GonsA& model);

@@ -1,0 +1,220 @@
+#include "meshpage/app/text_file.h"
+
+#include <cstring>
+#include <memory>
+
+#include "lib/files/file_io.h"
+#include "lib/files/file_records.h"
+#include "lib/log_sink/log_sink.h"
+#include "lib/text/encoding.h"
+#include "lib/text/strings.h"
+#include "meshpage/app/console_meter.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+
+namespace {
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+size_t FindLineEndChar(std::string_view text, size_t from) {
+  for (size_t i = from; i < text.size(); ++i)
+    if (IsLineEnd(text[i])) return i;
+  return std::string_view::npos;
+}
+
+size_t FindPair(std::string_view text, size_t from) {
+  while (from < text.size()) {
+    const void* cr = std::memchr(text.data() + from, '\r', text.size() - from);
+    if (!cr) return std::string_view::npos;
+    const size_t i = static_cast<size_t>(static_cast<const char*>(cr) - text.data());
+    if (i + 1 < text.size() && text[i + 1] == '\n') return i;
+    from = i + 1;
+  }
+  return std::string_view::npos;
+}
+
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+class FileCloser {
+ public:
+  explicit FileCloser(std::FILE* f) : f_(f) {}
+  ~FileCloser() {
+    if (f_) std::fclose(f_);
+  }
+  // Closes now; false when the close fails.
+  bool Close() {
+    std::FILE* f = f_;
+    f_ = nullptr;
+    return std::fclose(f) == 0;
+  }
+
+ private:
+  std::FILE* f_;
+};
+
+}  // namespace
+
+// Up to `tries` opens, 100 ms apart, with the console meter of the wait.
+static std::FILE* OpenWaiting(const Text& path, const char* mode, int tries) {
+  if (path.empty()) return nullptr;
+  MessageBase::ResetDepth();
+  MessageCon wait("::Open_File ...", static_cast<uint32_t>(tries));
+  for (int i = 0; i < tries; ++i) {
+    if (std::FILE* f = FOpen(path, mode)) return f;
+    plat::GetClock().SleepMs(100);
+    wait.Step();
+  }
+  return nullptr;
+}
+
+// The cut follows the library tokenizer: a line that starts with a quote runs
+// to its closing quote and on to the next CR or LF (in the pair road too,
+// where the cut then skips two characters); the empty rest after the last line
+// end is not a line.
+bool LineCursor::Cutter::Next(std::string_view& line) {
+  if (pos >= text.size()) return false;
+  const char c = text[pos];
+  size_t end;
+  if (c == '"' || c == '\'') {
+    const size_t close = text.find(c, pos + 1);
+    end = close == std::string_view::npos ? close : FindLineEndChar(text, close + 1);
+  } else {
+    end = pairs ? FindPair(text, pos) : FindLineEndChar(text, pos);
+  }
+  if (end == std::string_view::npos) {
+    line = text.substr(pos);
+    pos = text.size();
+    return true;
+  }
+  line = text.substr(pos, end - pos);
+  pos = end + (pairs ? 2 : 1);
+  return true;
+}
+
+LineCursor::LineCursor(std::string_view text) {
+  cutter_.text = text;
+  Cutter probe{text, 0, true};
+  std::string_view line;
+  const bool two = probe.Next(line) && probe.Next(line);
+  cutter_.pairs = two;
+}
+
+bool LineCursor::Next(std::string_view& line) { return cutter_.Next(line); }
+
+bool TextFile::Clear() {
+  path_.clear();
+  text_.clear();
+  lines_.clear();
+  return true;
+}
+
+Text TextFile::GetText() const { return lines_.empty() ? text_ : JoinLines(lines_); }
+
+bool TextFile::SetText(const Text& text) { return SetText(text.c_str()); }
+
+bool TextFile::SetText(const char* text) {
+  lines_.clear();
+  text_ = text ? text : "";
+  return true;
+}
+
+TextList TextFile::GetLines() {
+  // Lines given by SetLines stay as they are; only lines cut from the text are cut again.
+  if (lines_.empty() || (lines_.size() < 2 && !text_.empty())) {
+    lines_.clear();
+    std::string_view line;
+    for (LineCursor cursor(text_); cursor.Next(line);) lines_.emplace_back(line);
+  }
+  return lines_;
+}
+
+bool TextFile::SetLines(const TextList& lines) {
+  text_.clear();
+  lines_ = lines;
+  return true;
+}
+
+bool TextFile::Load(const Text& path) {
+  Clear();
+  path_ = path;
+  text_ = ReadTextFile(path);
+  if (!text_.empty()) return true;
+  const F_Stat stat(path);
+  return stat.HasError() || stat.Size() <= 0;
+}
+
+bool TextFile::Save(const Text& path) {
+  SetPath(path);
+  return WriteFileBytes(path, ToBytes(text_));
+}
+
+bool TextFile::SaveAsUtf8(const Text& path, bool withMark) {
+  SetPath(path);
+  return SaveUtf8Bom(path, text_, withMark);
+}
+
+bool TextFile::SetPath(const Text& path) {
+  path_ = path;
+  if (text_.empty()) text_ = GetText();
+  return true;
+}
+
+TextList ReadTextLines(const Text& path) {
+  TextFile file;
+  file.Load(path);
+  return file.GetLines();
+}
+
+std::FILE* FOpen(const Text& path, const char* mode) {
+  if (path.empty()) return nullptr;
+  return plat::OpenFile(plat::OsPath(path), mode);
+}
+
+bool SaveUTF8(const Text& path, const TextList& lines, bool withMark) {
+  std::FILE* f = OpenWaiting(path, "wb", 100);
+  if (!f) {
+    DumpLine("Can't open wb  " + path);
+    return false;
+  }
+  FileCloser closer(f);
+  if (lines.empty()) return closer.Close();
+  bool ok = true;
+  if (withMark) ok = std::fwrite("\xEF\xBB\xBF", 1, 3, f) == 3;
+  MessageCon meter("::SaveUTF8 ...", static_cast<uint32_t>(lines.size()));
+  std::string utf8;
+  for (const Text& line : lines) {
+    if (!ok) break;
+    meter.Step();
+    if (IsAscii(line)) {
+      // ASCII is the same in code page 932 and UTF-8.
+      ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fwrite("\r\n", 1, 2, f) == 2;
+    } else {
+      utf8 = TextToUtf8(line + "\r\n");
+      ok = std::fwrite(utf8.data(), 1, utf8.size(), f) == utf8.size();
+    }
+  }
+  const bool closed = closer.Close();
+  return ok && closed;
+}
+
+Bytes ReadHead(const Text& path, size_t n) {
+  std::FILE* f = OpenWaiting(path, "rb", 1);
+  if (!f) {
+    DumpLine("::ReadHead   Can't open   " + path);
+    return Bytes();
+  }
+  FileCloser closer(f);
+  int64_t size = 0;
+  if (plat::OpenFileSize(f, size) != 0) size = 0;
+  Bytes head(2 * n + 2, 0);
+  const size_t want = size > 0 ? std::min(static_cast<size_t>(size), n) : 0;
+  if (want > 0) {
+    const size_t got = std::fread(head.data(), 1, want, f);
+    (void)got;  // a short read leaves zeros, as the buffer was made
+  }
+  return head;
+}

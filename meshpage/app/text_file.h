@@ -1,0 +1,91 @@
+// Text files of the line-based model readers and the UTF-8 line writer.
+//
+// ReadTextLines loads a whole file, decodes it whatever its encoding into
+// code page 932 and cuts it into lines; TextFile is the object behind it.
+// Lines end at each CR LF pair; a text that gives fewer than two lines that
+// way is cut at every single CR and LF instead (LF-only and CR-only files).
+// A line that begins with a double or single quote runs to the next same
+// quote (across line ends) and from there to the next CR or LF.
+//
+// LineCursor walks the same lines as views into the text without copying;
+// the OBJ reader uses it on files with millions of lines.
+//
+//   for (LineCursor c(text); c.Next(line);) ...
+//   if (!SaveUTF8(path, lines, true)) ...   // UTF-8, CR LF after every line
+#pragma once
+#include <cstdio>
+#include <string_view>
+
+#include "lib/text/text.h"
+
+// The lines of a text as views, cut as TextFile::GetLines cuts them.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text);
+  // The next line; false at the end.
+  bool Next(std::string_view& line);
+
+ private:
+  struct Cutter {
+    std::string_view text;
+    size_t pos = 0;
+    bool pairs = true;  // cut at CR LF pairs; else at every CR and LF
+    bool Next(std::string_view& line);
+  };
+  Cutter cutter_;
+};
+
+class TextFileBase {
+ public:
+  virtual ~TextFileBase() = default;
+  virtual bool Reset() { return true; }
+};
+
+// One text file held in memory: its path, its whole text and its lines.
+class TextFile : public TextFileBase {
+ public:
+  TextFile() = default;
+  ~TextFile() override { Clear(); }
+
+  bool Reset() override { return Clear(); }
+  virtual bool Clear();
+  // The lines joined, each followed by "\r\n", when there are lines; else the text.
+  virtual Text GetText() const;
+  virtual bool SetText(const Text& text);
+  virtual bool SetText(const char* text);
+  virtual TextList GetLines();
+  virtual bool SetLines(const TextList& lines);
+  // Reads and decodes the file; true when the text is not empty, or when the
+  // file is empty or missing.
+  virtual bool Load(const Text& path);
+  // The text's bytes unchanged (code page 932).
+  virtual bool Save(const Text& path);
+  virtual bool SaveAsUtf8(const Text& path, bool withMark);
+  virtual bool Read(const Text& path) { return Load(path); }
+  virtual bool Write(const Text& path) { return Save(path); }
+  virtual bool SetPath(const Text& path);
+
+  const Text& Path() const { return path_; }
+  // The decoded text as loaded (for readers that walk it with LineCursor).
+  const Text& RawText() const { return text_; }
+
+ private:
+  Text path_;
+  Text text_;
+  TextList lines_;
+};
+
+// The lines of a file; empty for a missing, unreadable or empty file.
+TextList ReadTextLines(const Text& path);
+
+// One fopen of the path; nullptr for an empty path.
+std::FILE* FOpen(const Text& path, const char* mode);
+
+// The lines as UTF-8, each followed by "\r\n", after EF BB BF when withMark is
+// set (and there are lines). False when the file cannot be opened within 100
+// tries ("Can't open wb  " + path logged), or when a write or the close fails.
+bool SaveUTF8(const Text& path, const TextList& lines, bool withMark);
+
+// The first n bytes of a file in a zeroed buffer of 2n + 2 bytes; empty when
+// the file cannot be opened ("::ReadHead   Can't open   " + path logged).
+Bytes ReadHead(const Text& path, size_t n);

@@ -1,0 +1,283 @@
+#include "meshpage/app/obj_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "meshpage/model/geometry.h"
+#include "meshpage/model/normals.h"
+#include "platform/clock.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+constexpr char kNoTurn[] = "# Created with Kaydara FBX\n";
+
+class ObjReaderTest : public ::testing::Test {
+ protected:
+  GonsA ReadText(const std::string& text, const std::string& name = "t.obj") {
+    scratch_.Write(name, text);
+    return OBJ_ToGonsA(scratch_.Join(name));
+  }
+
+  testsupport::Scratch scratch_;
+  plat::FakeClock clock_{1700000000, 0};
+  plat::ScopedClock scoped_{&clock_};
+};
+
+std::vector<int32_t> Vertices(const Face& face) {
+  std::vector<int32_t> out;
+  for (const CornerIdx& c : face) out.push_back(c.vertex);
+  return out;
+}
+std::vector<int32_t> TexCoords(const Face& face) {
+  std::vector<int32_t> out;
+  for (const CornerIdx& c : face) out.push_back(c.texCoord);
+  return out;
+}
+std::vector<int32_t> Normals(const Face& face) {
+  std::vector<int32_t> out;
+  for (const CornerIdx& c : face) out.push_back(c.normal);
+  return out;
+}
+
+TEST(ObjColorTest, UnitToByte) {
+  struct Case {
+    double d;
+    int byte;
+  } cases[] = {{0.0, 0},   {0.5, 128},  {0.999, 255}, {1.0, 255}, {1.1, 255}, {-0.2, 255},
+               {300, 255}, {256.0, 0},  {1e30, 0},    {NAN, 0},   {0.25, 64}, {-0.001, 0}};
+  for (const auto& c : cases) EXPECT_EQ(UnitToByte(c.d), c.byte) << c.d;
+  EXPECT_EQ(ColorFromUnit(1, 0.5, 0), 0x000080FF);
+  EXPECT_EQ(ColorFromUnit(1.1, 1.1, 1.1), 0xFFFFFF);
+}
+
+TEST(ObjColorTest, PaletteColor16) {
+  const int32_t expected[16] = {0x808080, 0x808080, 0x808080, 0x808080, 0x808080, 0x808080, 0x808080, 0x808080,
+                                0x808080, 0x8080FF, 0x80FF80, 0x80FFFF, 0xFF8080, 0xFF80FF, 0xFFFF80, 0xFFFFFF};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(PaletteColor16(i), expected[i]) << i;
+  EXPECT_EQ(PaletteColor16(44), 0xFF8080);
+  EXPECT_EQ(PaletteColor16(-1), 0xFFFFFF);
+}
+
+TEST(ObjTokenTest, FaceCornersAndLinePairs) {
+  const auto corners = ParseFaceCorners({"1", "2/3", "4//5", "6/7/8", "-1/-2/-3", "/9/", "x", "\"1/2\"/3", "1/2/3/4"});
+  const std::vector<std::array<int32_t, 3>> expected = {
+      {1, 0, 0}, {2, 0, 3}, {4, 5, 0}, {6, 8, 7}, {-1, -3, -2}, {0, 0, 9}, {0, 0, 0}, {0, 0, 3}, {1, 3, 2}};
+  ASSERT_EQ(corners.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(corners[i].x, expected[i][0]) << i;
+    EXPECT_EQ(corners[i].y, expected[i][1]) << i;
+    EXPECT_EQ(corners[i].z, expected[i][2]) << i;
+  }
+  const auto pairs = ParseLinePairs({"12/3", "4/", "5", "6", "7"});
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0], (Vec2i{12, 4}));
+  EXPECT_EQ(pairs[1], (Vec2i{5, 6}));
+}
+
+TEST_F(ObjReaderTest, TurnsUnlessTheHeadCarriesAMarker) {
+  GonsA m = ReadText("v 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n");
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].vertices[0], Vec3d(1, -3, 2));
+  EXPECT_EQ(m.name, scratch_.Join("t.obj"));
+  m = ReadText("# Created with Autodesk FBX SDK\nv 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n");
+  EXPECT_EQ(m[0].vertices[0], Vec3d(1, 2, 3));
+  // Only the first 16384 bytes are looked at.
+  m = ReadText(std::string(16384, '#') + "\n# 1.00.2012.\nv 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n");
+  EXPECT_EQ(m[0].vertices[0], Vec3d(1, -3, 2));
+}
+
+TEST_F(ObjReaderTest, FaceIndexForms) {
+  GonsA m = ReadText(std::string(kNoTurn) + "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(Vertices(m[0].faces[0]), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(TexCoords(m[0].faces[0]), (std::vector<int32_t>{-1, -1, -1}));
+  EXPECT_FALSE(m[0].normals.empty());  // computed: the file has no "vn"
+
+  m = ReadText(std::string(kNoTurn) +
+               "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf -3/-3 -2/-2 -1/-1\n");
+  EXPECT_EQ(Vertices(m[0].faces[0]), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(TexCoords(m[0].faces[0]), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(m[0].texCoords[2], Vec2d(0, 1));
+
+  m = ReadText(std::string(kNoTurn) + "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1 0 0\nvn 0 0 1\nf 1//2 2//2 3\n");
+  EXPECT_EQ(Normals(m[0].faces[0]), (std::vector<int32_t>{0, 0, -1}));  // "vn" present: nothing computed
+  EXPECT_EQ(TexCoords(m[0].faces[0]), (std::vector<int32_t>{-1, -1, -1}));
+  ASSERT_EQ(m[0].normals.size(), 1u);
+  EXPECT_EQ(m[0].normals[0], Vec3d(0, 0, 1));
+}
+
+TEST_F(ObjReaderTest, Polylines) {
+  GonsA m = ReadText(std::string(kNoTurn) +
+                     "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 3 0 0\nv 4 0 0\nl 1/ 2/ 2/ 3/\nl 1 2 3\nl 5\nl -1 -2\n");
+  ASSERT_EQ(m.size(), 1u);
+  const PolylineList& lines = m[0].lines;
+  ASSERT_EQ(lines.size(), 4u);
+  auto points = [&](const Polyline& l) {
+    std::vector<double> xs;
+    for (int32_t i : l) xs.push_back(m[0].vertices[i].x);
+    return xs;
+  };
+  EXPECT_EQ(points(lines[0]), (std::vector<double>{0, 1, 2}));
+  EXPECT_EQ(points(lines[1]), (std::vector<double>{0, 1}));
+  EXPECT_TRUE(lines[2].empty());
+  EXPECT_EQ(points(lines[3]), (std::vector<double>{4, 3}));
+}
+
+TEST_F(ObjReaderTest, MaterialsBeforeTheFirstUsemtl) {
+  scratch_.Write("one.mtl", "newmtl red\nKd 1 0 0\n");
+  scratch_.Write("two.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+  const std::string geometry = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  GonsA m = ReadText("mtllib one.mtl\n" + geometry);
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].name, "");
+  EXPECT_EQ(m[0].color, 0xFFFFFF);
+  m = ReadText("mtllib two.mtl\n" + geometry);
+  EXPECT_EQ(m[0].name, "red");
+  EXPECT_EQ(m[0].color, 0x0000FF);
+}
+
+TEST_F(ObjReaderTest, UnknownUsemtlKeepsTheNameAndTakesAPaletteColour) {
+  scratch_.Write("tex.png", "png");
+  scratch_.Write("lib.mtl", "newmtl red\nKd 1 0 0\nmap_Kd tex.png\nnewmtl other\n");
+  std::string text = "mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
+  int lines = 6;
+  for (; lines < 44; ++lines) text += "# filler\n";
+  text += "usemtl nosuch\nf 1 2 3\n";
+  const GonsA m = ReadText(text);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].name, "red");
+  EXPECT_EQ(m[0].color, 0x0000FF);
+  EXPECT_EQ(m[1].name, "red");
+  EXPECT_EQ(m[1].color, 0xFF8080);
+  EXPECT_EQ(m[1].texture, scratch_.Join("tex.png"));
+}
+
+TEST_F(ObjReaderTest, LibraryRules) {
+  // No "mtllib": the OBJ file's own material lines.
+  GonsA m = ReadText("newmtl a\nKd 0 1 0\nnewmtl b\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl b\nf 1 2 3\nusemtl a\nf 1 2 3\n");
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].name, "b");
+  EXPECT_EQ(m[0].color, -1);  // no "Kd"
+  EXPECT_EQ(m[1].color, 0x00FF00);
+
+  // A name with blanks is known by its first word on both sides.
+  m = ReadText("newmtl my paint\nKd 1 0.5 0\nnewmtl x\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl my paint\nf 1 2 3\n");
+  EXPECT_EQ(m[0].name, "my");
+  EXPECT_EQ(m[0].color, 0x000080FF);
+
+  // "mtllib" names a file in another letter case; "newmtl" without a name.
+  scratch_.Write("lib.mtl", "newmtl\nKd -0.2 0 0\nnewmtl z\n");
+  m = ReadText("mtllib LIB.MTL\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl\nf 1 2 3\n");
+  EXPECT_EQ(m[0].name, " ");
+  EXPECT_EQ(m[0].color, 0x0000FF);
+
+  const auto mtl = ReadMTL({"# x", "  mtllib   lib.mtl  "}, scratch_.Join("t.obj"));
+  ASSERT_EQ(mtl.size(), 2u);
+  EXPECT_EQ(mtl[0].name, " ");
+  EXPECT_EQ(mtl[1].color, -1);
+}
+
+TEST_F(ObjReaderTest, GroupAndObjectBreaks) {
+  const std::string tri = "f 1 2 3\n";
+  GonsA m = ReadText("v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\n" + tri + "g b\n" + tri);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].name, "a");
+  EXPECT_EQ(m[0].color, 0x808080);
+  EXPECT_EQ(m[1].name, "");
+  EXPECT_EQ(m[1].color, 0xFFFFFF);
+
+  // "o b" stands on line 13 (0-based): palette colour 13.
+  std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\no a\n" + tri;
+  for (int i = 5; i < 13; ++i) text += "\n";
+  m = ReadText(text + "o b\n" + tri);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].name, "a");
+  EXPECT_EQ(m[0].color, PaletteColor16(13));
+  EXPECT_EQ(m[1].name, "");
+  EXPECT_EQ(m[1].color, 0xFFFFFF);
+
+  // The same group again is no break.
+  m = ReadText("v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\n" + tri + "g a\n" + tri);
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].faces.size(), 2u);
+}
+
+TEST_F(ObjReaderTest, MissingEmptyAndHostileFiles) {
+  GonsA m = OBJ_ToGonsA(scratch_.Join("missing.obj"));
+  EXPECT_TRUE(m.empty());
+  EXPECT_EQ(m.name, "");
+  m = ReadText("");
+  EXPECT_TRUE(m.empty());
+  EXPECT_EQ(m.name, "");
+
+  // Odd lines and indices far out of range neither crash nor hang.
+  m = ReadText("v\nvn\nvt\nf\nl\nusemtl\ng\no\n"
+               "v 1 2\nf 999999999 -999999999 2147483648 -2147483649\nf 1/99/99 2/-99/-99 1/1/1\n"
+               "l 99 -99\nf \"1 2\" '3\nmtllib\nmtllib /nonexistent/x.mtl\n");
+  ASSERT_EQ(m.size(), 2u);  // "usemtl" ended the first part
+  ASSERT_EQ(m[0].faces.size(), 1u);
+  EXPECT_TRUE(m[0].faces[0].empty());
+  EXPECT_EQ(m[1].faces.size(), 3u);
+  EXPECT_EQ(m[1].lines.size(), 1u);
+}
+
+// The reference: the whole global lists copied into the part, as the format's
+// first readers built parts, then the same normal calculation and Pack.
+Gons NaiveBuild(const std::vector<Vec3d>& v, const std::vector<Vec3d>& n, const std::vector<Vec2d>& t,
+                const FaceList& faces, const PolylineList& lines, const Text& object, const Text& group) {
+  Gons part;
+  part.vertices = v;
+  part.normals = n;
+  part.texCoords = t;
+  part.faces = faces;
+  part.lines = lines;
+  part.SetName(group.empty() ? object : group);
+  if (n.empty()) CalcNormal(part, 30);
+  Pack(part);
+  return part;
+}
+
+void ExpectSamePart(const Gons& a, const Gons& b) {
+  EXPECT_EQ(a.vertices, b.vertices);
+  EXPECT_EQ(a.normals, b.normals);
+  EXPECT_EQ(a.texCoords, b.texCoords);
+  EXPECT_EQ(a.faces, b.faces);
+  EXPECT_EQ(a.lines, b.lines);
+  EXPECT_EQ(a.name, b.name);
+  EXPECT_EQ(a.color, b.color);
+}
+
+TEST(BuildGonsTest, TakesOnlyWhatThePartUsesWithTheSameResult) {
+  std::mt19937 rng(8);
+  for (int round = 0; round < 200; ++round) {
+    auto count = [&](int max) { return static_cast<int>(rng() % (max + 1)); };
+    std::vector<Vec3d> v(count(30)), n(round % 3 == 0 ? 0 : count(10));
+    std::vector<Vec2d> t(count(10));
+    // Few distinct values, so that Pack merges.
+    for (auto& p : v) p = Vec3d(count(3), count(3), count(1));
+    for (auto& p : n) p = Vec3d(count(1), count(1), 1).Normalized();
+    for (auto& p : t) p = Vec2d(count(2), count(2));
+    auto index = [&](int size) { return static_cast<int32_t>(rng() % (size + 6)) - 3; };  // some out of range
+    FaceList faces(count(6));
+    for (Face& f : faces) {
+      f.resize(count(5));
+      for (CornerIdx& c : f)
+        c = CornerIdx{index(static_cast<int>(v.size())), index(static_cast<int>(n.size())),
+                      index(static_cast<int>(t.size()))};
+    }
+    PolylineList lines(count(2));
+    for (Polyline& l : lines) {
+      l.resize(count(4));
+      for (int32_t& i : l) i = index(static_cast<int>(v.size()));
+    }
+    SCOPED_TRACE(round);
+    ExpectSamePart(BuildGons(v, n, t, faces, lines, "obj", round % 2 ? "grp" : ""),
+                   NaiveBuild(v, n, t, faces, lines, "obj", round % 2 ? "grp" : ""));
+  }
+}
+
+}  // namespace

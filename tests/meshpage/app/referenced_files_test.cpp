@@ -1,0 +1,101 @@
+#include "meshpage/app/referenced_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "lib/files/paths.h"
+#include "platform/clock.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+class ReferencedFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(scratch_.Join("m")); }
+  void Touch(const std::string& name) { scratch_.Write("m/" + name, "x"); }
+  Text InM(const std::string& name) const { return scratch_.Join("m/" + name); }
+  Text Find(const Text& reference) const { return FindReferencedFile(model_, reference); }
+
+  testsupport::Scratch scratch_;
+  plat::FakeClock clock_{1700000000, 0};
+  plat::ScopedClock scoped_{&clock_};
+  Text model_ = scratch_.Join("m/a.obj");
+};
+
+TEST_F(ReferencedFilesTest, CandidatesInOrder) {
+  Touch("wood.png");
+  std::filesystem::create_directories(scratch_.Join("m/tex"));
+  Touch("tex/bark.png");
+  EXPECT_EQ(Find("wood.png"), InM("wood.png"));                        // beside the model
+  EXPECT_EQ(Find("tex/bark.png"), InM("tex/bark.png"));                // folder + reference
+  EXPECT_EQ(Find("D:\\work\\maps\\wood.png"), InM("wood.png"));       // another machine's path
+  EXPECT_EQ(Find(InM("wood.png")), InM("wood.png"));                  // absolute, as it stands
+  EXPECT_EQ(Find("tex\\bark.png"), InM("tex/bark.png"));               // '\' separates
+  EXPECT_EQ(Find("tex/nothing.png"), InM("tex/nothing.png"));          // not found: folder + reference
+  EXPECT_EQ(Find("a\\\\b//c.png"), InM("a/b/c.png"));
+}
+
+TEST_F(ReferencedFilesTest, NamesMatchWithoutRegardToCase) {
+  Touch("Wood.PNG");
+  std::filesystem::create_directories(scratch_.Join("m/Tex"));
+  Touch("Tex/Bark.Png");
+  EXPECT_EQ(Find("wood.png"), InM("Wood.PNG"));
+  EXPECT_EQ(Find("WOOD.png"), InM("Wood.PNG"));
+  EXPECT_EQ(Find("Tex\\BARK.PNG"), InM("Tex/Bark.Png"));
+  EXPECT_EQ(FindExistingPath(InM("wood.png")), InM("Wood.PNG"));
+  EXPECT_EQ(FindExistingPath(InM("none.png")), "");
+  EXPECT_EQ(FindExistingPath(InM("nofolder/wood.png")), "");
+}
+
+TEST_F(ReferencedFilesTest, TreeSearchIsBreadthFirst) {
+  std::filesystem::create_directories(scratch_.Join("m/x/y"));
+  Touch("x/y/wood.png");
+  EXPECT_EQ(Find("wood.png"), InM("x/y/wood.png"));
+  std::filesystem::create_directories(scratch_.Join("m/z"));
+  Touch("z/wood.png");
+  EXPECT_EQ(Find("wood.png"), InM("z/wood.png"));  // the shallower folder wins
+  EXPECT_EQ(Find("Q:\\elsewhere\\WOOD.png"), InM("z/wood.png"));
+}
+
+TEST_F(ReferencedFilesTest, WildcardsInAReferenceAreLiteralNames) {
+  std::filesystem::create_directories(scratch_.Join("m/x"));
+  Touch("x/wood.png");
+  EXPECT_EQ(Find("*"), InM("*"));
+  EXPECT_EQ(Find("*.png"), InM("*.png"));
+  EXPECT_EQ(Find("w*d.png"), InM("w*d.png"));
+  Touch("x/w*d.png");
+  EXPECT_EQ(Find("w*d.png"), InM("x/w*d.png"));
+}
+
+TEST_F(ReferencedFilesTest, ListFolderTree) {
+  EXPECT_TRUE(ListFolderTree(InM("")).empty());
+  std::filesystem::create_directories(scratch_.Join("m/s"));
+  Touch("s/f");
+  EXPECT_EQ(ListFolderTree(InM("")), (TextList{InM("s/"), InM("s/f")}));
+  Touch("g.txt");
+  Touch("s/h.png");
+  EXPECT_EQ(EnumerateFiles(InM(""), "*.PNG"), TextList{InM("s/h.png")});
+}
+
+TEST_F(ReferencedFilesTest, LinkLoopsDoNotMakeTheWalkEndless) {
+  std::filesystem::create_directories(scratch_.Join("m/s"));
+  std::filesystem::create_directory_symlink(scratch_.Join("m"), scratch_.Join("m/s/loop"));
+  EXPECT_EQ(ListFolderTree(InM("")), (TextList{InM("s/"), InM("s/loop")}));
+  EXPECT_EQ(Find("nothing.png"), InM("nothing.png"));
+}
+
+TEST_F(ReferencedFilesTest, ResolveTexturePaths) {
+  Touch("wood.png");
+  GonsA model;
+  model.resize(2);
+  model[0].SetTexture("D:\\x\\wood.png");
+  EXPECT_EQ(ResolveTexturePaths(model)[0].texture, "D:\\x\\wood.png");  // no name: unchanged
+  model.SetName(model_.c_str());
+  const GonsA resolved = ResolveTexturePaths(model);
+  EXPECT_EQ(resolved[0].texture, InM("wood.png"));
+  EXPECT_EQ(resolved[1].texture, "");
+  EXPECT_EQ(resolved.name, model_);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "meshpage/app/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/log_sink/log_sink.h"
+#include "platform/clock.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  Text Path(const std::string& name) const { return scratch_.Join(name); }
+
+  testsupport::Scratch scratch_;
+  plat::FakeClock clock_{1700000000, 0};
+  plat::ScopedClock scoped_{&clock_};
+  TextList log_;
+  ScopedLogSink sink_{[this](const Text& r) {
+    log_.push_back(r);
+    return true;
+  }};
+};
+
+TextList CutWithCursor(const Text& text) {
+  TextList out;
+  std::string_view line;
+  for (LineCursor c(text); c.Next(line);) out.emplace_back(line);
+  return out;
+}
+
+TEST(LineCutTest, LinesAsTheLineReadersSeeThem) {
+  struct Case {
+    Text text;
+    TextList lines;
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\nc", {"a", "b", "c"}},
+      {"a\rb\rc", {"a", "b", "c"}},
+      {"abc", {"abc"}},
+      {"abc\r\n", {"abc", ""}},            // one pair line: cut again at every CR and LF
+      {"a\r\nb\nc", {"a", "b\nc"}},        // a lone LF stays inside a pair-cut line
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"", {}},
+      {"\r\n", {"", ""}},
+      // A line that begins with a quote runs to the closing quote, across line ends.
+      {"\"x\r\ny\" z\r\nw\r\n", {"\"x\r\ny\" z", "w"}},
+      {"'p\nq' r\ns", {"'p\nq' r", "s"}},
+      {"a\r\n\"never closed\r\nb\r\n", {"a", "\"never closed\r\nb\r\n"}},
+      // After a quoted run any CR or LF ends the line, and the pair road skips two characters.
+      {"\"a\"\nb\r\nc\r\nd", {"\"a\"", "", "c", "d"}},
+      // A quote inside a line is plain text.
+      {"x \"y\r\nz\"\r\n", {"x \"y", "z\""}},
+  };
+  for (const auto& c : cases) {
+    TextFile f;
+    f.SetText(c.text);
+    EXPECT_EQ(f.GetLines(), c.lines) << c.text;
+    EXPECT_EQ(CutWithCursor(c.text), c.lines) << c.text;
+  }
+}
+
+TEST(LineCutTest, TextAndLinesReplaceEachOther) {
+  TextFile f;
+  f.SetLines({"one"});
+  EXPECT_EQ(f.GetLines(), TextList{"one"});  // lines given by SetLines stay
+  EXPECT_EQ(f.GetText(), "one\r\n");
+  f.SetText("x\r\ny");
+  EXPECT_EQ(f.GetText(), "x\r\ny");
+  EXPECT_EQ(f.GetLines(), (TextList{"x", "y"}));
+  EXPECT_EQ(f.GetText(), "x\r\ny\r\n");
+  f.SetLines({"p", "q"});
+  f.SetPath("somewhere");
+  EXPECT_EQ(f.RawText(), "p\r\nq\r\n");  // SetPath fills the text from the lines
+  EXPECT_TRUE(f.Clear());
+  EXPECT_EQ(f.GetText(), "");
+  EXPECT_EQ(f.Path(), "");
+}
+
+TEST_F(TextFileTest, ReadsFilesWhateverTheirLineEnds) {
+  scratch_.Write("crlf.txt", "a\r\nb\r\n");
+  scratch_.Write("lf.txt", "a\nb\nc");
+  scratch_.Write("quote.txt", "\"open\r\nrest\r\nmore");
+  EXPECT_EQ(ReadTextLines(Path("crlf.txt")), (TextList{"a", "b"}));
+  EXPECT_EQ(ReadTextLines(Path("lf.txt")), (TextList{"a", "b", "c"}));
+  EXPECT_EQ(ReadTextLines(Path("quote.txt")), (TextList{"\"open\r\nrest\r\nmore"}));
+}
+
+TEST_F(TextFileTest, DecodesUtf8IntoCodePage932) {
+  scratch_.Write("jp.txt", "\xEF\xBB\xBF" "v 1\r\n\xE6\x97\xA5\xE6\x9C\xAC\r\n");
+  EXPECT_EQ(ReadTextLines(Path("jp.txt")), (TextList{"v 1", "日本"}));
+}
+
+TEST_F(TextFileTest, EmptyAndMissingFilesGiveNoLinesAtOnce) {
+  scratch_.Write("empty.txt", "");
+  TextFile f;
+  EXPECT_TRUE(f.Load(Path("empty.txt")));
+  EXPECT_TRUE(f.GetLines().empty());
+  EXPECT_TRUE(f.Load(Path("missing.txt")));
+  EXPECT_EQ(f.Path(), Path("missing.txt"));
+  EXPECT_TRUE(ReadTextLines(Path("missing.txt")).empty());
+  EXPECT_EQ(clock_.slept_total(), 0u);
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(TextFileTest, SaveUtf8WritesMarkLinesAndCrLf) {
+  EXPECT_TRUE(SaveUTF8(Path("two.txt"), {"a", "日本"}, true));
+  EXPECT_EQ(scratch_.Read("two.txt"), "\xEF\xBB\xBF" "a\r\n\xE6\x97\xA5\xE6\x9C\xAC\r\n");
+  EXPECT_TRUE(SaveUTF8(Path("plain.txt"), {"x"}, false));
+  EXPECT_EQ(scratch_.Read("plain.txt"), "x\r\n");
+  // No lines: a zero-byte file, without the mark.
+  scratch_.Write("empty.txt", "old");
+  EXPECT_TRUE(SaveUTF8(Path("empty.txt"), {}, true));
+  EXPECT_EQ(scratch_.Read("empty.txt"), "");
+}
+
+TEST_F(TextFileTest, SaveUtf8ReportsAFileThatCannotBeOpened) {
+  const Text path = Path("no/such/folder/x.txt");
+  EXPECT_FALSE(SaveUTF8(path, {"a"}, true));
+  EXPECT_EQ(clock_.slept_total(), 100u * 100u);  // 100 tries, 100 ms apart
+  EXPECT_EQ(log_, TextList{"Can't open wb  " + path});
+  EXPECT_FALSE(SaveUTF8("", {"a"}, true));
+  EXPECT_EQ(log_.back(), "Can't open wb  ");
+}
+
+TEST_F(TextFileTest, SaveUtf8ReportsAFailedWrite) {
+  if (std::FILE* f = std::fopen("/dev/full", "wb"))
+    std::fclose(f);
+  else
+    GTEST_SKIP() << "no /dev/full";
+  // The device takes the open and fails every write that reaches it.
+  EXPECT_FALSE(SaveUTF8("/dev/full", TextList(1000, Text(100, 'x')), true));
+  EXPECT_FALSE(SaveUTF8("/dev/full", {"short"}, false));  // caught at the close
+}
+
+TEST_F(TextFileTest, ReadHeadGivesTheFirstBytesInAZeroedBuffer) {
+  scratch_.Write("h.txt", "abcdef");
+  Bytes head = ReadHead(Path("h.txt"), 4);
+  EXPECT_EQ(head, (Bytes{'a', 'b', 'c', 'd', 0, 0, 0, 0, 0, 0}));
+  head = ReadHead(Path("h.txt"), 16);
+  ASSERT_EQ(head.size(), 34u);
+  EXPECT_EQ(std::string(head.begin(), head.begin() + 7), std::string("abcdef\0", 7));
+  EXPECT_TRUE(ReadHead(Path("missing"), 16).empty());
+  EXPECT_EQ(log_, TextList{"::ReadHead   Can't open   " + Path("missing")});
+  EXPECT_EQ(clock_.slept_total(), 100u);
+}
+
+TEST_F(TextFileTest, SaveAndSaveAsUtf8) {
+  TextFile f;
+  f.SetLines({"a", "日"});
+  EXPECT_TRUE(f.Save(Path("cp.txt")));
+  EXPECT_EQ(scratch_.Read("cp.txt"), "a\r\n\x93\xfa\r\n");
+  EXPECT_TRUE(f.SaveAsUtf8(Path("u8.txt"), true));
+  EXPECT_EQ(scratch_.Read("u8.txt"), "\xEF\xBB\xBF" "a\r\n\xE6\x97\xA5\r\n");
+}
+
+}  // namespace
