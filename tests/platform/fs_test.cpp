@@ -1,0 +1,156 @@
+#include "platform/fs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "tests/support/scratch.h"
+
+namespace {
+
+TEST(FsNames, LibraryPathsBecomeUtf8WithSlashes) {
+  EXPECT_EQ(plat::OsPath(std::string("a\\b/c")), "a/b/c");
+  // 表 is 0x95 0x5C in code page 932: its trail byte is no separator.
+  EXPECT_EQ(plat::OsPath(std::string("d\\\x95\x5C")), "d/\xE8\xA1\xA8");
+  EXPECT_EQ(plat::OsPath(std::u16string(u"d\\表")), "d/\xE8\xA1\xA8");
+  // What does not convert exactly names nothing.
+  EXPECT_EQ(plat::OsPath(std::string("a\xA0\x81")), std::string());
+  EXPECT_EQ(plat::OsPath(std::u16string(u"a\xD800")), std::string());
+}
+
+TEST(FsNames, OsNamesComeBackExactlyOrNotAtAll) {
+  std::string narrow;
+  std::u16string wide;
+  EXPECT_TRUE(plat::FromOsName("\xE8\xA1\xA8.txt", narrow));
+  EXPECT_EQ(narrow, "\x95\x5C.txt");
+  EXPECT_TRUE(plat::FromOsName("\xE2\x82\xAC", wide));  // euro sign
+  EXPECT_EQ(wide, u"€");
+  EXPECT_FALSE(plat::FromOsName("\xE2\x82\xAC", narrow));  // not in code page 932
+  EXPECT_FALSE(plat::FromOsName("bad\xFF", wide));
+  EXPECT_FALSE(plat::FromOsName("a\\b", wide));
+  EXPECT_FALSE(plat::FromOsName("a\\b", narrow));
+}
+
+TEST(Fs, StatAttributesAndTimes) {
+  testsupport::Scratch s;
+  s.Write("f", "12345");
+  s.Write(".h", "");
+  plat::FileStat st;
+  ASSERT_EQ(plat::Stat(s.Join("f"), st), 0);
+  EXPECT_EQ(st.size, 5);
+  EXPECT_EQ(st.mode & plat::kModeTypeMask, plat::kModeFile);
+  ASSERT_EQ(plat::Stat(s.path(), st), 0);
+  EXPECT_EQ(st.mode & plat::kModeTypeMask, plat::kModeFolder);
+  EXPECT_EQ(plat::Stat(s.Join("none"), st), ENOENT);
+  EXPECT_EQ(plat::Stat("", st), ENOENT);
+
+  EXPECT_EQ(plat::GetAttributes(s.Join("f")), plat::kAttrNormal);
+  EXPECT_EQ(plat::GetAttributes(s.Join(".h")), plat::kAttrHidden);
+  EXPECT_EQ(plat::GetAttributes(s.path()), plat::kAttrFolder);
+  EXPECT_EQ(plat::GetAttributes(s.Join("none")), plat::kAttrInvalid);
+  EXPECT_EQ(plat::SetAttributes(s.Join("f"), plat::kAttrReadOnly | plat::kAttrHidden), 0);
+  EXPECT_EQ(plat::GetAttributes(s.Join("f")), plat::kAttrReadOnly);
+  EXPECT_TRUE(plat::IsReadOnlyFile(s.Join("f")));
+  EXPECT_EQ(plat::SetAttributes(s.Join("f"), 0), 0);
+  EXPECT_FALSE(plat::IsReadOnlyFile(s.Join("f")));
+
+  EXPECT_EQ(plat::SetTimes(s.Join("f"), 100, 4102444800), 0);  // 2100: 64-bit
+  ASSERT_EQ(plat::Stat(s.Join("f"), st), 0);
+  EXPECT_EQ(st.atime, 100);
+  EXPECT_EQ(st.mtime, 4102444800);
+}
+
+TEST(Fs, CopyAndMove) {
+  testsupport::Scratch s;
+  s.Write("a", "alpha");
+  chmod(s.Join("a").c_str(), 0604);
+  ASSERT_EQ(plat::SetTimes(s.Join("a"), 10, 20), 0);
+  EXPECT_EQ(plat::CopyFile(s.Join("a"), s.Join("b"), true), 0);
+  plat::FileStat st;
+  ASSERT_EQ(plat::Stat(s.Join("b"), st), 0);
+  EXPECT_EQ(st.mode & 07777, 0604);
+  EXPECT_EQ(st.mtime, 20);
+  EXPECT_EQ(s.Read("b"), "alpha");
+  EXPECT_EQ(plat::CopyFile(s.Join("a"), s.Join("b"), true), EEXIST);
+  EXPECT_EQ(plat::CopyFile(s.Join("none"), s.Join("c"), false), ENOENT);
+  EXPECT_EQ(plat::CopyFile(s.path(), s.Join("c"), false), EISDIR);
+  EXPECT_EQ(plat::CopyFile(s.Join("a"), s.Join("tmp"), false), EISDIR);
+  chmod(s.Join("b").c_str(), 0444);
+  EXPECT_EQ(plat::CopyFile(s.Join("a"), s.Join("b"), false), EACCES);
+  // No temporary file is left behind.
+  std::vector<plat::DirEntry> list;
+  ASSERT_EQ(plat::ListFolder(s.path(), list), 0);
+  EXPECT_EQ(list.size(), 4u);  // a, b, docs, tmp
+
+  EXPECT_EQ(plat::MoveFile(s.Join("a"), s.Join("b")), EEXIST);
+  EXPECT_EQ(plat::MoveFile(s.Join("a"), s.Join("m")), 0);
+  EXPECT_EQ(s.Read("m"), "alpha");
+  EXPECT_FALSE(s.Exists("a"));
+}
+
+TEST(Fs, RemovalFollowsWindowsRules) {
+  testsupport::Scratch s;
+  s.Write("ro", "");
+  s.Write("d/x", "");
+  chmod(s.Join("ro").c_str(), 0444);
+  EXPECT_EQ(plat::RemoveFile(s.Join("ro")), EACCES);
+  EXPECT_EQ(plat::RemoveFile(s.Join("d")), EISDIR);
+  EXPECT_NE(plat::RemoveFolder(s.Join("d")), 0);
+  EXPECT_EQ(plat::RemoveFile(s.Join("d/x")), 0);
+  EXPECT_EQ(plat::RemoveFolder(s.Join("d")), 0);
+  // A link goes, whatever it points at.
+  ASSERT_EQ(symlink(s.Join("ro").c_str(), s.Join("l").c_str()), 0);
+  EXPECT_EQ(plat::RemoveFile(s.Join("l")), 0);
+  EXPECT_TRUE(s.Exists("ro"));
+  EXPECT_EQ(plat::MakeFolder(s.Join("n")), 0);
+  EXPECT_EQ(plat::MakeFolder(s.Join("n")), EEXIST);
+}
+
+TEST(Fs, ListingIsSortedAndDoesNotFollowLinks) {
+  testsupport::Scratch s;
+  for (const char* n : {"b", "B2", "a", "_x", "C"}) s.Write(std::string("l/") + n, "");
+  s.Write("l/dir/f", "");
+  ASSERT_EQ(symlink(s.Join("l/dir").c_str(), s.Join("l/link").c_str()), 0);
+  std::vector<plat::DirEntry> list;
+  ASSERT_EQ(plat::ListFolder(s.Join("l"), list), 0);
+  std::vector<std::string> names;
+  for (const auto& e : list) names.push_back(e.name + (e.isFolder ? "/" : ""));
+  EXPECT_EQ(names, (std::vector<std::string>{"_x", "a", "b", "B2", "C", "dir/", "link"}));
+  EXPECT_EQ(plat::ListFolder(s.Join("none"), list), ENOENT);
+}
+
+TEST(Fs, OpenRefusesFolders) {
+  testsupport::Scratch s;
+  s.Write("f", "abc");
+  int err = 0;
+  EXPECT_EQ(plat::OpenFile(s.path(), "rb", &err), nullptr);
+  EXPECT_EQ(err, EISDIR);
+  std::FILE* f = plat::OpenFile(s.Join("f"), "rb", &err);
+  ASSERT_NE(f, nullptr);
+  int64_t size = 0;
+  EXPECT_EQ(plat::OpenFileSize(f, size), 0);
+  EXPECT_EQ(size, 3);
+  std::fclose(f);
+  EXPECT_EQ(plat::OpenFile(s.Join("none"), "rb", &err), nullptr);
+  EXPECT_EQ(err, ENOENT);
+  EXPECT_FALSE(plat::IsSharingViolation(ENOENT));
+  EXPECT_TRUE(plat::IsSharingViolation(ETXTBSY));
+}
+
+TEST(Fs, ProcessPaths) {
+  std::string exe = plat::ModulePath();
+  EXPECT_NE(exe.find("test_platform"), std::string::npos);
+  char buf[4096];
+  ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+  EXPECT_EQ(plat::CurrentFolder(), buf);
+  std::string v;
+  EXPECT_FALSE(plat::GetEnv("TW_FS_TEST_UNSET_VAR", v));
+  EXPECT_TRUE(plat::GetEnv("PATH", v));
+  EXPECT_EQ(plat::FindOnPath("sh").substr(0, 1), "/");
+  EXPECT_EQ(plat::FindOnPath("no-such-program-tw"), "");
+  EXPECT_EQ(plat::FindOnPath("./sh"), "");
+}
+
+}  // namespace
