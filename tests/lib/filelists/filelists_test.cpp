@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "lib/messages/message.h"
 #include "lib/text/encoding.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "tests/support/recording_ui_host.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -179,6 +181,22 @@ TEST(RemoveDuplicates, KeepsFirstOfEachExactly) {
   TextList list = {u"a", u"b", u"a", u"B"};
   EXPECT_EQ(RemoveDuplicates(list), 1);
   EXPECT_EQ(list, (TextList{u"a", u"b", u"B"}));
+}
+
+TEST(RemoveDuplicates, LongListsShowTheirCountInTheStatus) {
+  testsupport::RecordingUiHost host;
+  host.main_window = true;
+  plat::ScopedUiHost scoped(&host);
+  plat::FakeClock clock(2000000000, 1000);
+  plat::ScopedClock scopedClock(&clock);
+  ResetMessageState();
+  TextList list;
+  for (int i = 0; i < 1200; ++i) list.push_back(Text(1, static_cast<char16_t>(u'a' + i % 600)));
+  RemoveDuplicates(list);
+  EXPECT_EQ(list.size(), 600u);
+  bool shown = false;
+  for (const std::string& call : host.Only("title")) shown |= call.find("1200 個をチェック中...") != std::string::npos;
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(DelListTest, DelFileERemovesFoldersInEitherNestingOrder) {
