@@ -1,10 +1,10 @@
 #include "lib/registry/value_text.h"
 
-#if !TW_NARROW
 #include <charconv>
 #include <climits>
 #include <ios>
 #include <string>
+#include <type_traits>
 
 #include "lib/text/strings.h"
 
@@ -19,7 +19,11 @@ std::string AsciiAfterBlanks(const Text& text) {
   size_t i = 0;
   while (i < text.size() && IsBlankChar(text[i])) ++i;
   std::string out;
-  for (; i < text.size() && text[i] > 0 && text[i] < 0x80; ++i) out += static_cast<char>(text[i]);
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<std::make_unsigned_t<Char>>(text[i]);
+    if (c == 0 || c >= 0x80) break;
+    out += static_cast<char>(c);
+  }
   return out;
 }
 
@@ -60,7 +64,9 @@ Text IntToText09(int32_t value) {
 
 Text DoubleToTextShort(double value) { return DoubleToText(value, 0, 6, std::ios_base::fmtflags(0)); }
 
+#if !TW_NARROW
 Text DoubleToText20(double value) { return DoubleToTextG(value); }
+#endif
 
 int32_t TextToInt(const Text& text) {
   std::string s = AsciiAfterBlanks(text);
@@ -109,4 +115,3 @@ plat::WinPoint TextToPoint(const Text& text) {
   ParseNumbers(text, v, 2);
   return plat::WinPoint{v[0], v[1]};
 }
-#endif

@@ -4,17 +4,18 @@
 // numbers.
 #pragma once
 #include "lib/text/text.h"
-
-#if !TW_NARROW
 #include "platform/window_pos.h"
 
 // "%d" / "%lld".
 Text IntToText(int64_t value);
 // "%09d": at least nine characters, zeros after the sign.
 Text IntToText09(int32_t value);
-// "%g" and "%.20g".
+// "%g".
 Text DoubleToTextShort(double value);
+#if !TW_NARROW
+// "%.20g".
 Text DoubleToText20(double value);
+#endif
 // Like _wtoi: blanks, sign, decimal digits; 0 without digits; clamped to 32 bits.
 int32_t TextToInt(const Text& text);
 // Like _wtof: blanks, then the longest number; 0 without one.
@@ -26,4 +27,3 @@ Text PointToText(const plat::WinPoint& point, bool pad09, bool quoted);
 // One pair of enclosing quotes stripped, split at blanks; missing numbers are 0.
 plat::WinRect TextToRect(const Text& text);
 plat::WinPoint TextToPoint(const Text& text);
-#endif
