@@ -1,0 +1,283 @@
+#include "meshpage/app/obj_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <regex>
+
+#include "lib/files/paths.h"
+#include "meshpage/app/obj_reader.h"
+#include "meshpage/app/parse_helpers.h"
+#include "meshpage/model/geometry.h"
+#include "platform/clock.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+const std::string kGoldenDir = GetFolder(__FILE__) + "/golden/";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ObjStamps FixedStamps() {
+  return {"2021/07/07 16:40:10", "fe_obj", "2022/02/25", "12:34:56", "C:\\Tarnwell\\meshpage.exe"};
+}
+
+Face Corners(std::initializer_list<CornerIdx> corners) { return Face(corners); }
+
+// Five parts that touch every line form of the file.
+GonsA SampleModel(const std::string& dir) {
+  GonsA model;
+  Gons red;
+  red.SetName("red");
+  red.SetColor(255);
+  red.vertices = {{0.5, -100, -2}, {123.456, 0, 0}, {-1e-20, 0, 2e50}, {1, 1, 1}};
+  red.texCoords = {{0.1, 1.0 / 3}, {1, 0}};
+  red.normals = {{0, -1, 0}, {0, 0, 1}};
+  red.faces = {Corners({{0, 0, 0}, {1, 0, 1}, {2, 1, 0}}), Corners({{0, 1, -1}, {2, 1, -1}, {3, 1, -1}, {1, 0, -1}})};
+  model.push_back(red);
+
+  Gons again;  // the same name: made unique
+  again.SetName("red");
+  again.SetTexture(dir + "/sky.jpg");
+  again.vertices = {{0, 0, 0}, {2, 0, 0}, {2, 1.5, 0.25}};
+  again.texCoords = {{0.5, 0.5}};
+  again.normals = {{1, 1, 1}};
+  again.faces = {Corners({{0, 0, 0}, {1, 0, 0}}), Face{}, Corners({{0, -1, -1}, {1, -1, -1}, {2, -1, -1}})};
+  again.lines = {{0, 1, 2}, {2}};
+  model.push_back(again);
+
+  Gons bg;
+  bg.SetName("bg");
+  bg.SetTexture("D:\\tex\\a.png");
+  model.push_back(bg);
+
+  Gons unnamed;
+  unnamed.SetColor(-1);
+  unnamed.vertices = {{-3, 0, 0}};
+  unnamed.lines = {{0}};
+  model.push_back(unnamed);
+
+  Gons unsafe;
+  unsafe.SetName("a b/c");
+  unsafe.SetTexture("C:\\elsewhere\\wood.png");
+  model.push_back(unsafe);
+
+  model.SetName("C:\\models\\cube.obj");
+  return model;
+}
+
+class ObjWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    hadTz_ = tz != nullptr;
+    if (tz) savedTz_ = tz;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (hadTz_)
+      setenv("TZ", savedTz_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+  // The file with the scratch folder written as "<dir>".
+  std::string Output(const std::string& name) const {
+    std::string s = ReadFile(dir_ + "/" + name);
+    for (size_t p; (p = s.find(dir_)) != std::string::npos;) s.replace(p, dir_.size(), "<dir>");
+    return s;
+  }
+
+  void ExpectGolden(const std::string& name, const std::string& golden) const {
+    const std::string actual = Output(name);
+    if (std::getenv("TW_UPDATE_GOLDEN")) std::ofstream(kGoldenDir + golden, std::ios::binary) << actual;
+    EXPECT_EQ(actual, ReadFile(kGoldenDir + golden)) << golden;
+  }
+
+  testsupport::Scratch scratch_;
+  std::string dir_ = scratch_.Join("out");
+  plat::FakeClock clock_{1700000000, 0};  // 2023/11/14 22:13:20 UTC
+  plat::ScopedClock scoped_{&clock_};
+  bool hadTz_ = false;
+  std::string savedTz_;
+};
+
+TEST(ObjNumberTextTest, NumberForms) {
+  struct Case {
+    double value;
+    Text text;
+  } cases[] = {
+      {1.0, "1"},        {0.5, "0.5"},      {123.456, "123.456"}, {-1e-20, "-0"}, {2e50, "2.000000000000000e+050"},
+      {192.0 / 255, "0.752941176470588"}, {-2, "-2"}, {100, "100"}, {0, "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumToText(c.value), c.text) << c.value;
+  EXPECT_EQ(FloatToText(0.1f), "0.1");
+  EXPECT_EQ(FloatToText(1.0f / 3), "0.3333333");
+  EXPECT_EQ(Vec3dToText({0.5, -2, 100}, "    "), "0.5    -2    100");
+  EXPECT_EQ(Vec3fToText({0, 0, 1}, " "), "0 0 1");
+  EXPECT_EQ(Vec2fToText(ToVec2f({0.1, 1.0 / 3}), "    "), "0.1    0.3333333");
+}
+
+TEST(ObjMaterialTest, MaterialBlocks) {
+  GonsMtl m;
+  m.SetName("red");
+  m.SetColor(255);
+  EXPECT_EQ(Export_MTL(m, "C:\\out\\x.qmo"),
+            "newmtl red\r\nKd 1 0 0 #000000ff\r\nKs 0.1 0.1 0.1\r\nNs 100\r\nillum 2\r\n#\t\r\n");
+  m.SetColor(0xC0C0C0);
+  EXPECT_EQ(Export_MTL(m, "C:\\out\\x.qmo"),
+            "newmtl red\r\nKd 0.752941176470588 0.752941176470588 0.752941176470588 #00c0c0c0\r\n"
+            "Ks 0.1 0.1 0.1\r\nNs 100\r\nillum 2\r\n#\t\r\n");
+  m.SetColor(-1);
+  EXPECT_EQ(Export_MTL(m, "C:\\out\\x.qmo").substr(12, 20), "Kd 1 1 1 #ffffffff\r\n");
+  m.SetTexture("C:\\out\\wood.png");
+  EXPECT_EQ(Export_MTL(m, "C:\\out\\x.qmo"),
+            "newmtl red\r\nmap_Kd wood.png\r\n#   Kd 1 1 1 #ffffffff\r\nKs 0.1 0.1 0.1\r\nNs 100\r\nillum 2\r\n#\t\r\n");
+  m.SetName("bg");
+  m.SetTexture("C:\\out\\sky.jpg");
+  EXPECT_EQ(Export_MTL(m, "C:\\out\\x.qmo"),
+            "newmtl bg\r\nmap_Kd sky.jpg\r\nKs 0.0 0.0 0.0\r\nNs 100\r\nillum 2\r\n#\t\r\n");
+  m.SetTexture("");
+  EXPECT_EQ(Export_MTL(m, "C:\\out\\x.qmo").substr(0, 31), "newmtl bg\r\nKd 1 1 1 #ffffffff\r\n");
+  m.SetName("BG");  // only "bg" itself is special
+  m.SetTexture("C:\\out\\sky.jpg");
+  EXPECT_EQ(Export_MTL(m, "C:\\out\\x.qmo").substr(0, 51), "newmtl BG\r\nmap_Kd sky.jpg\r\n#   Kd 1 1 1 #ffffffff\r\n");
+}
+
+TEST(ObjMaterialTest, RelativeTexturePath) {
+  EXPECT_EQ(RelativeTexturePath("C:\\out\\x.qmo", ""), "");
+  EXPECT_EQ(RelativeTexturePath("C:\\out\\x.qmo", "C:\\out\\sky.jpg"), "sky.jpg");
+  EXPECT_EQ(RelativeTexturePath("/w/out/x.qmo", "/w/out/sky.jpg"), "sky.jpg");
+  EXPECT_EQ(RelativeTexturePath("/w/out/x.qmo", "/w/out\\sky.jpg"), "sky.jpg");
+  EXPECT_EQ(RelativeTexturePath("/w/out/x.qmo", "/w/out/maps/sky.jpg"), "sky.jpg");
+  EXPECT_EQ(RelativeTexturePath("C:\\out\\x.qmo", "D:\\tex\\a.png"), "D:\\tex\\a.png");
+  EXPECT_EQ(RelativeTexturePath("C:\\out\\x.qmo", "c:\\OUT\\a.png"), "c:\\OUT\\a.png");  // case-sensitive
+  EXPECT_EQ(RelativeTexturePath("/w/outer/x.qmo", "/w/out/a.png"), "/w/out/a.png");
+}
+
+TEST_F(ObjWriterTest, QmoMatchesTheGoldenFile) {
+  ASSERT_TRUE(Export_OBJ(SampleModel(dir_), dir_ + "/cube.qmo", FixedStamps()));
+  ExpectGolden("cube.qmo", "cube.qmo");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/cube.mtl"));
+}
+
+TEST_F(ObjWriterTest, ObjWithSeparateMtlMatchesTheGoldenFiles) {
+  ASSERT_TRUE(Export_OBJ(SampleModel(dir_), dir_ + "/cube.obj", FixedStamps()));
+  ExpectGolden("cube.obj", "cube.obj");
+  ExpectGolden("cube.mtl", "cube.mtl");
+  const std::string obj = Output("cube.obj"), mtl = Output("cube.mtl");
+  // The OBJ file ends with the same material lines (after its own mark).
+  EXPECT_EQ(obj.substr(obj.size() - (mtl.size() - 3)), mtl.substr(3));
+  EXPECT_NE(obj.find("\r\nmtllib  cube.mtl\r\n"), std::string::npos);
+}
+
+TEST_F(ObjWriterTest, EmptyModel) {
+  GonsA model;
+  ASSERT_TRUE(Export_OBJ(model, dir_ + "/empty.qmo", FixedStamps()));
+  ExpectGolden("empty.qmo", "empty.qmo");
+}
+
+TEST_F(ObjWriterTest, NonAsciiTitlesGetNumberedMtlNames) {
+  // The paths are code page 932; the names on disk and in the files are UTF-8.
+  const std::string utf8 = "\xE6\x97\xA5\xE6\x9C\xAC";
+  const GonsA model = SampleModel(dir_);
+  ASSERT_TRUE(Export_OBJ(model, dir_ + "/日本.obj", FixedStamps()));
+  const std::regex name("\r\nmtllib  2213_(\\d{3})\\.mtl\r\n");
+  std::smatch first, second;
+  const std::string a = ReadFile(dir_ + "/" + utf8 + ".obj");
+  ASSERT_TRUE(std::regex_search(a, first, name)) << a.substr(0, 400);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/2213_" + first[1].str() + ".mtl"));
+  // A ".qmo" names itself, but the counter still advances.
+  ASSERT_TRUE(Export_OBJ(model, dir_ + "/日本.qmo", FixedStamps()));
+  EXPECT_NE(ReadFile(dir_ + "/" + utf8 + ".qmo").find("\r\nmtllib  " + utf8 + ".qmo\r\n"), std::string::npos);
+  ASSERT_TRUE(Export_OBJ(model, dir_ + "/日本2.obj", FixedStamps()));
+  const std::string b = ReadFile(dir_ + "/" + utf8 + "2.obj");
+  ASSERT_TRUE(std::regex_search(b, second, name));
+  EXPECT_EQ((std::stoi(first[1].str()) + 2) % 1000, std::stoi(second[1].str()));
+}
+
+TEST_F(ObjWriterTest, ReportsAFailedSave) {
+  // The embedded form is written once, and its failure is the result.
+  EXPECT_FALSE(Export_OBJ(SampleModel(dir_), dir_ + "/no/such/x.qmo", FixedStamps()));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/no"));
+  // A separate MTL file that cannot be written fails the call; the OBJ file is still written.
+  std::filesystem::create_directories(dir_ + "/cube.mtl");
+  EXPECT_FALSE(Export_OBJ(SampleModel(dir_), dir_ + "/cube.obj", FixedStamps()));
+  EXPECT_NE(ReadFile(dir_ + "/cube.obj").find("-- vertex --"), std::string::npos);
+}
+
+TEST_F(ObjWriterTest, TheModelIsNotChanged) {
+  const GonsA model = SampleModel(dir_);
+  GonsA copy = model;
+  ASSERT_TRUE(Export_OBJ(copy, dir_ + "/x.qmo", FixedStamps()));
+  EXPECT_EQ(copy[0].vertices, model[0].vertices);
+  EXPECT_EQ(copy[1].name, "red");
+}
+
+TEST_F(ObjWriterTest, BuildStampsHaveTheirLayout) {
+  const ObjStamps s = BuildObjStamps();
+  EXPECT_TRUE(std::regex_match(s.sourceTime, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)"))) << s.sourceTime;
+  EXPECT_TRUE(std::regex_match(s.buildDate, std::regex(R"(\d{4}/\d\d/\d\d)"))) << s.buildDate;
+  EXPECT_TRUE(std::regex_match(s.buildTime, std::regex(R"(\d\d:\d\d:\d\d)"))) << s.buildTime;
+  EXPECT_EQ(s.sourceName, "obj_writer");
+}
+
+TEST_F(ObjWriterTest, QmoReadsBackIntoTheSameModel) {
+  GonsA model = SampleModel(dir_);
+  model[2].SetTexture("");  // a texture of another machine would not be found
+  model[4].SetTexture("");
+  scratch_.Write("out/sky.jpg", "jpg");
+  const Text path = dir_ + "/cube.qmo";
+  ASSERT_TRUE(Export_OBJ(model, path, FixedStamps()));
+  const GonsA back = OBJ_ToGonsA(path);
+  EXPECT_EQ(back.name, path);
+
+  // What the reader makes of the model: unique names; parts without faces
+  // and polylines, faces of fewer than three corners and the points of
+  // one-point polylines dropped; colour -1 written as white; values merged.
+  GonsA expected;
+  for (Gons e : MakeUniqueNames(model)) {
+    if (e.faces.empty() && e.lines.empty()) continue;
+    FaceList kept;
+    for (const Face& f : e.faces)
+      if (f.size() >= 3) kept.push_back(f);
+    e.faces = kept;
+    for (Polyline& l : e.lines)
+      if (l.size() < 2) l.clear();
+    // Values come back to the precision written.
+    auto asWritten = [](double d) { return ReadDouble(NumToText(d)); };
+    auto asWrittenF = [](double d) { return ReadDouble(FloatToText(static_cast<float>(d))); };
+    for (Vec3d& v : e.vertices) v = Vec3d(asWritten(v.x), asWritten(v.y), asWritten(v.z));
+    for (Vec3d& n : e.normals) n = Vec3d(asWrittenF(n.x), asWrittenF(n.y), asWrittenF(n.z));
+    for (Vec2d& t : e.texCoords) t = Vec2d(asWrittenF(t.u), asWrittenF(t.v));
+    if (!e.texture.empty()) e.SetColor(-1);
+    e.SetColor(e.color == -1 && e.texture.empty() ? 0xFFFFFF : e.color);
+    Pack(e);
+    expected.push_back(e);
+  }
+  ASSERT_EQ(back.size(), expected.size());
+  for (size_t i = 0; i < back.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Gons& e = expected[i];
+    EXPECT_EQ(back[i].name, e.name);
+    EXPECT_EQ(back[i].color, e.color);
+    EXPECT_EQ(back[i].texture, e.texture);
+    EXPECT_EQ(back[i].faces, e.faces);
+    EXPECT_EQ(back[i].lines, e.lines);
+    EXPECT_EQ(back[i].texCoords, e.texCoords);
+    EXPECT_EQ(back[i].normals, e.normals);
+    EXPECT_EQ(back[i].vertices, e.vertices);
+  }
+}
+
+}  // namespace
