@@ -9,6 +9,7 @@
 #include "lib/files/paths.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
+#include "lib/registry/product_key.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
 #include "platform/clock.h"
@@ -145,7 +146,7 @@ bool SaveBytes(const Text& path, const Bytes& bytes) {
 
 }  // namespace
 
-unsigned FileWaitSeconds() { return 10; }
+unsigned FileWaitSeconds() { return GetFileWaitSeconds(); }
 
 std::FILE* FileWait(const Text& path, FileWaitMode mode) {
   if (path.empty()) return nullptr;

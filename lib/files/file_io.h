@@ -32,7 +32,7 @@ TextList ReadLines(const Text& path);
 
 #if !TW_NARROW
 // How long FileWait waits to open a file for reading (seconds).
-// TODO(registry): read "Wait_MaxCount_sec" under the product key's "FileWait".
+// The registry value "Wait_MaxCount_sec" under the product key's "FileWait".
 unsigned FileWaitSeconds();
 
 enum class FileWaitMode {
