@@ -15,6 +15,8 @@ template <class P>
 class LinearPoints {
  public:
   void Reserve(size_t) {}
+  void Prefetch(const P&) const {}
+  void PrefetchMatch(const P&) const {}
   int FindOrAppend(const P& p) { return FindOrAppendPoint(points_, p, kNoLimit); }
   std::vector<P> Release() { return std::move(points_); }
 
@@ -43,7 +45,29 @@ void PackWith(Gons& part) {
 
   ModelMeter meter("Pack ...", part.FaceCount());
   // Corners are renumbered in place; the old value lists stay until the end.
-  for (Face& face : part.faces) {
+  // Lookups miss the cache on large parts: the slots of a face further
+  // ahead, then the entries named by the slots of a nearer face, are loaded
+  // while this one is done.
+  constexpr size_t kSlotsAhead = 16, kEntriesAhead = 8;
+  auto prefetch = [&](const Face& face, bool entries) {
+    for (const CornerIdx& c : face) {
+      auto one = [entries](int32_t i, const auto& old, const auto& fresh) {
+        if (i < 0 || static_cast<size_t>(i) >= old.size()) return;
+        if (entries)
+          fresh.PrefetchMatch(old[i]);
+        else
+          fresh.Prefetch(old[i]);
+      };
+      one(c.vertex, vertices, newVertices);
+      one(c.normal, normals, newNormals);
+      one(c.texCoord, texCoords, newTexCoords);
+    }
+  };
+  const size_t faceCount = part.faces.size();
+  for (size_t f = 0; f < faceCount; ++f) {
+    if (f + kSlotsAhead < faceCount) prefetch(part.faces[f + kSlotsAhead], false);
+    if (f + kEntriesAhead < faceCount) prefetch(part.faces[f + kEntriesAhead], true);
+    Face& face = part.faces[f];
     for (CornerIdx& c : face) {
       c.vertex = Renumber(c.vertex, vertices, newVertices);
       c.normal = Renumber(c.normal, normals, newNormals);

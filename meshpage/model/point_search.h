@@ -40,8 +40,19 @@ inline uint64_t Mix(uint64_t h, uint64_t b) {
   h = (h ^ b) * 0x9E3779B97F4A7C15ull;
   return h ^ (h >> 29);
 }
-inline uint64_t Hash(const Vec3d& p) { return Mix(Mix(Mix(0x243F6A8885A308D3ull, Bits(p.x)), Bits(p.y)), Bits(p.z)); }
-inline uint64_t Hash(const Vec2d& p) { return Mix(Mix(0x243F6A8885A308D3ull, Bits(p.u)), Bits(p.v)); }
+// Round values have all-zero low mantissa bits: the finalizer spreads the
+// high bits into the low bits that pick the slot.
+inline uint64_t Finish(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
+}
+inline uint64_t Hash(const Vec3d& p) {
+  return Finish(Mix(Mix(Mix(0x243F6A8885A308D3ull, Bits(p.x)), Bits(p.y)), Bits(p.z)));
+}
+inline uint64_t Hash(const Vec2d& p) { return Finish(Mix(Mix(0x243F6A8885A308D3ull, Bits(p.u)), Bits(p.v))); }
 
 }  // namespace point_search_detail
 
@@ -56,15 +67,13 @@ class PointIndex {
     for (const P& p : all) Append(p);
   }
 
-  void Reserve(size_t count) {
-    points_.reserve(count);
-    if (count * 2 > slots_.size()) Rehash(count * 2);
-  }
+  // Room for count points; the table itself grows with the distinct values.
+  void Reserve(size_t count) { points_.reserve(count); }
 
   // Same result as FindPoint(Points(), p, limit).
   int Find(const P& p, uint32_t limit = kNoLimit) const {
     if (slots_.empty() || !(p == p)) return -1;
-    const Slot& s = slots_[Locate(p)];
+    const Slot& s = slots_[Locate(p, point_search_detail::Hash(p))];
     if (s.first < 0) return -1;
     uint64_t n = points_.size();
     uint64_t first = static_cast<uint64_t>(s.first), last = static_cast<uint64_t>(s.last);
@@ -72,6 +81,18 @@ class PointIndex {
     bool back = 2 * last >= n && n - 1 - last < limit;
     if (front && back) return 2 * first < 2 * (n - 1 - last) + 1 ? s.first : s.last;
     return front ? s.first : back ? s.last : -1;
+  }
+
+  // Hints that p will be looked up soon: Prefetch starts loading its slot,
+  // PrefetchMatch (a little later) the entry that slot names.
+  void Prefetch(const P& p) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[point_search_detail::Hash(p) & (slots_.size() - 1)]);
+  }
+  void PrefetchMatch(const P& p) const {
+    if (slots_.empty()) return;
+    uint64_t h = point_search_detail::Hash(p);
+    const Slot& s = slots_[h & (slots_.size() - 1)];
+    if (s.first >= 0 && s.hash == static_cast<uint32_t>(h)) __builtin_prefetch(&points_[s.first]);
   }
 
   // Same result and list as FindOrAppendPoint(list, p, limit).
@@ -86,9 +107,11 @@ class PointIndex {
     points_.push_back(p);
     if (!(p == p)) return index;  // never found again
     if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
-    Slot& s = slots_[Locate(p)];
+    uint64_t h = point_search_detail::Hash(p);
+    Slot& s = slots_[Locate(p, h)];
     if (s.first < 0) {
       s.first = index;
+      s.hash = static_cast<uint32_t>(h);
       ++used_;
     }
     s.last = index;
@@ -109,13 +132,15 @@ class PointIndex {
  private:
   struct Slot {
     int32_t first = -1, last = -1;
+    uint32_t hash = 0;  // low bits of the value's hash: tables stay below 2^32 slots
   };
 
-  // The slot holding p's value, or the empty slot where it belongs.
-  size_t Locate(const P& p) const {
+  // The slot holding p's value (hash h), or the empty slot where it belongs.
+  size_t Locate(const P& p, uint64_t h) const {
     size_t mask = slots_.size() - 1;
-    size_t i = point_search_detail::Hash(p) & mask;
-    while (slots_[i].first >= 0 && !(points_[slots_[i].first] == p)) i = (i + 1) & mask;
+    size_t i = h & mask;
+    const uint32_t tag = static_cast<uint32_t>(h);
+    while (slots_[i].first >= 0 && (slots_[i].hash != tag || !(points_[slots_[i].first] == p))) i = (i + 1) & mask;
     return i;
   }
 
@@ -124,8 +149,13 @@ class PointIndex {
     while (size < wanted) size *= 2;
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(size, Slot{});
-    for (const Slot& s : old)
-      if (s.first >= 0) slots_[Locate(points_[s.first])] = s;
+    const size_t mask = size - 1;
+    for (const Slot& s : old) {
+      if (s.first < 0) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].first >= 0) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
   }
 
   std::vector<P> points_;

@@ -101,6 +101,27 @@ TEST(PackTest, IndexedAndLinearSearchGiveTheSamePart) {
   }
 }
 
+TEST(PackTest, IndexedAndLinearSearchAgreeOnALargerPart) {
+  // Enough faces for the look-ahead loads; values repeat across the lists.
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Gons g;
+  for (int i = 0; i < 600; ++i) g.vertices.push_back({pick(0, 9) * 0.5, pick(0, 9) * -0.0, pick(0, 3) * 1.0});
+  for (int i = 0; i < 300; ++i) g.normals.push_back({pick(-1, 1) * 1.0, pick(0, 5) * 0.2, 0});
+  for (int i = 0; i < 200; ++i) g.texCoords.push_back({pick(0, 7) * 0.125, pick(0, 7) * 0.125});
+  for (int f = 0; f < 3000; ++f) {
+    Face face;
+    for (int c = pick(0, 4); c > 0; --c) face.push_back({pick(-3, 605), pick(-3, 305), pick(-3, 205)});
+    g.faces.push_back(face);
+  }
+  g.lines = {{0, 700, -1, 5}};
+  Gons indexed = g, linear = g;
+  Pack(indexed, PointSearch::Indexed);
+  Pack(linear, PointSearch::Linear);
+  ExpectSameGeometry(indexed, linear);
+  EXPECT_EQ(indexed.vertices.size(), 40u);  // 10 x values, 4 z values, y all zero
+}
+
 TEST(PackTest, ShowsProgressPerFace) {
   RecordingMeters meters;
   GonsA model;

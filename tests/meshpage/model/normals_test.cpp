@@ -1,0 +1,305 @@
+#include "meshpage/model/normals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "meshpage/model/geometry.h"
+#include "tests/meshpage/model/model_fixtures.h"
+#include "tests/meshpage/model/recording_meter.h"
+
+namespace {
+
+// The calculation as written, step by step, with nothing cached: the
+// reference that the real one must match bit for bit. Corners whose vertex is
+// outside the list read (0, 0, 0) and join no vertex.
+bool LiteralCalcNormal(Gons& part, uint16_t angle) {
+  if (part.faces.empty() || part.vertices.empty()) return false;
+  bool flat = angle == 0 || angle >= 180;
+  double threshold = std::cos(angle * 0.017453292519943295 + 0.0017453292519943296);
+  std::vector<Vec3d> vertices = part.vertices;
+  FaceList faces = part.faces;
+  auto valid = [&](int v) { return v >= 0 && v < static_cast<int>(vertices.size()); };
+  std::vector<Vec3d> faceNormals(faces.size(), Vec3d(0, 0, 0));
+  std::vector<std::vector<int>> vertexFaces(vertices.size());
+  std::vector<int> serialOf(faces.size(), -1);
+  int serial = 0;
+  for (size_t f = 0; f < faces.size(); ++f) {
+    if (faces[f].empty()) continue;
+    serialOf[f] = serial;
+    for (CornerIdx& c : faces[f]) {
+      if (valid(c.vertex)) vertexFaces[c.vertex].push_back(static_cast<int>(f));
+      c.normal = serial++;
+    }
+    Vec3d sum(0, 0, 0);
+    Vec3d p0 = PointAt(vertices, faces[f][0].vertex);
+    for (size_t k = 1; k < faces[f].size(); ++k)
+      sum = sum + (PointAt(vertices, faces[f][k - 1].vertex) - p0).Cross(PointAt(vertices, faces[f][k].vertex) - p0);
+    faceNormals[f] = sum;
+  }
+  std::vector<Vec3d> normals;
+  if (flat) {
+    normals = faceNormals;
+    for (size_t f = 0; f < faces.size(); ++f)
+      for (CornerIdx& c : faces[f]) c.normal = static_cast<int>(f);
+  } else {
+    normals.assign(serial, Vec3d(0, 0, 0));
+    for (size_t f = 0; f < faces.size(); ++f) {
+      if (faces[f].empty()) continue;
+      Vec3d nf = faceNormals[f].Normalized();
+      for (size_t ci = 0; ci < faces[f].size(); ++ci) {
+        int k = serialOf[f] + static_cast<int>(ci);
+        int v = faces[f][ci].vertex;
+        if (valid(v)) {
+          for (int g : vertexFaces[v]) {
+            for (size_t cj = 0; cj < faces[g].size(); ++cj) {
+              if (faces[g][cj].vertex != v) continue;
+              int m = serialOf[g] + static_cast<int>(cj);
+              Vec3d ng = faceNormals[g].Normalized();
+              bool sameClass = DirectionCode(nf) == DirectionCode(ng) || PlaneCode(nf) == PlaneCode(ng);
+              if (sameClass && nf.Dot(ng) >= threshold) {
+                normals[k] = normals[k] + ng;
+                normals[m] = normals[m] + nf;
+              }
+            }
+          }
+        }
+        if (normals[k] == Vec3d(0, 0, 0)) normals[k] = nf;
+        faces[f][ci].normal = k;
+      }
+    }
+  }
+  part.normals = NormalizeAll(normals);
+  part.faces = faces;
+  return true;
+}
+
+Gons Cube() {
+  Gons g;
+  for (int i = 0; i < 8; ++i) g.vertices.push_back({double(i & 1), double((i >> 1) & 1), double((i >> 2) & 1)});
+  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (const auto& q : quads) g.faces.push_back({{q[0], -1, -1}, {q[1], -1, -1}, {q[2], -1, -1}, {q[3], -1, -1}});
+  return g;
+}
+
+// Two triangles hinged on the edge (0,0,0)-(0,1,0), with normals tilted by
+// a and b degrees from +Z towards +X, turned by `turn` afterwards.
+Gons Hinge(double a, double b, const Vec3d& turn) {
+  auto side = [](double degrees) {
+    double r = degrees * kRadPerDeg;
+    return Vec3d(std::cos(r), 0, -std::sin(r));
+  };
+  Gons g;
+  g.vertices = RotatePoints({{0, 0, 0}, {0, 1, 0}, side(a), side(b) * -1}, turn);
+  g.faces = {{{0, -1, -1}, {2, -1, -1}, {1, -1, -1}}, {{0, -1, -1}, {1, -1, -1}, {3, -1, -1}}};
+  return g;
+}
+
+Vec3d FaceUnit(const Gons& g, size_t f) {
+  const Face& face = g.faces[f];
+  Vec3d p0 = g.vertices[face[0].vertex];
+  return (g.vertices[face[1].vertex] - p0).Cross(g.vertices[face[2].vertex] - p0).Normalized();
+}
+
+void ExpectNear(const Vec3d& a, const Vec3d& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-12);
+  EXPECT_NEAR(a.y, b.y, 1e-12);
+  EXPECT_NEAR(a.z, b.z, 1e-12);
+}
+
+TEST(CalcNormalTest, PartWithoutFacesOrVerticesIsRefused) {
+  Gons noVertices;
+  noVertices.faces = {{{0, -1, -1}}};
+  noVertices.normals = {{1, 0, 0}};
+  Gons noFaces;
+  noFaces.vertices = {{1, 2, 3}};
+  EXPECT_FALSE(CalcNormal(noVertices, 30));
+  EXPECT_FALSE(CalcNormal(noFaces, 30));
+  EXPECT_EQ(noVertices.normals, (std::vector<Vec3d>{{1, 0, 0}}));
+  EXPECT_EQ(noVertices.faces[0][0].normal, -1);
+  GonsA model;
+  model.push_back(noVertices);
+  model.push_back(noFaces);
+  GonsA out = CalcNormals(model, 30);
+  ExpectSameGeometry(out[0], noVertices);
+  ExpectSameGeometry(out[1], noFaces);
+}
+
+TEST(CalcNormalTest, FlatForAngleZeroAndFromHalfTurn) {
+  for (uint16_t angle : {0, 180, 200}) {
+    Gons g = Cube();
+    g.faces.push_back({});
+    ASSERT_TRUE(CalcNormal(g, angle));
+    ASSERT_EQ(g.normals.size(), 7u);
+    for (size_t f = 0; f < 6; ++f) {
+      for (const CornerIdx& c : g.faces[f]) EXPECT_EQ(c.normal, static_cast<int>(f));
+      EXPECT_EQ(g.normals[f], FaceUnit(g, f));
+    }
+    EXPECT_EQ(g.normals[6], Vec3d(0, 0, 0));  // the face without corners keeps its entry
+    EXPECT_TRUE(g.faces[6].empty());
+  }
+}
+
+TEST(CalcNormalTest, CubeKeepsOneNormalPerFace) {
+  Gons g = Cube();
+  ASSERT_TRUE(CalcNormal(g, 30));
+  ASSERT_EQ(g.normals.size(), 24u);
+  int serial = 0;
+  for (size_t f = 0; f < 6; ++f)
+    for (const CornerIdx& c : g.faces[f]) {
+      EXPECT_EQ(c.normal, serial++);
+      EXPECT_EQ(g.normals[c.normal], FaceUnit(g, f));
+    }
+  Pack(g);
+  EXPECT_EQ(g.normals.size(), 6u);
+  EXPECT_EQ(g.vertices.size(), 8u);
+}
+
+TEST(CalcNormalTest, CoplanarGridSharesThePlaneNormal) {
+  Gons g;
+  const int n = 4;
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x) g.vertices.push_back({x * 0.5, y * 0.25, 2});
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+      g.faces.push_back({{a, -1, -1}, {b, -1, -1}, {d, -1, -1}});
+      g.faces.push_back({{a, -1, -1}, {d, -1, -1}, {c, -1, -1}});
+    }
+  ASSERT_TRUE(CalcNormal(g, 30));
+  for (const Vec3d& normal : g.normals) EXPECT_EQ(normal, Vec3d(0, 0, 1));
+  Pack(g);
+  EXPECT_EQ(g.normals.size(), 1u);
+}
+
+TEST(CalcNormalTest, FoldedPairSmoothsWithinTheCreaseAngle) {
+  const Vec3d turn(0.3, 0.5, 0.7);  // no normal component near zero
+  Gons g = Hinge(15, 35, turn);
+  Vec3d na = FaceUnit(g, 0), nb = FaceUnit(g, 1);
+  ASSERT_EQ(DirectionCode(na), DirectionCode(nb));
+  Gons smooth = g;
+  ASSERT_TRUE(CalcNormal(smooth, 30));
+  Vec3d both = (na + nb).Normalized();
+  ExpectNear(smooth.normals[smooth.faces[0][0].normal], both);  // vertex 0, shared
+  ExpectNear(smooth.normals[smooth.faces[0][2].normal], both);  // vertex 1, shared
+  ExpectNear(smooth.normals[smooth.faces[0][1].normal], na);    // vertex 2, own
+  ExpectNear(smooth.normals[smooth.faces[1][0].normal], both);
+  ExpectNear(smooth.normals[smooth.faces[1][2].normal], nb);
+  Gons sharp = g;
+  ASSERT_TRUE(CalcNormal(sharp, 15));
+  for (int c = 0; c < 3; ++c) {
+    ExpectNear(sharp.normals[sharp.faces[0][c].normal], na);
+    ExpectNear(sharp.normals[sharp.faces[1][c].normal], nb);
+  }
+}
+
+TEST(CalcNormalTest, DifferentDirectionClassesDoNotSmooth) {
+  // One face exactly along +Z, the other tilted by 10 degrees with no zero component.
+  Gons g;
+  g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  Vec3d tilt = Vec3d(0.1, 0.12, 1).Normalized();
+  // Fourth vertex lifted so the second face's normal is tilt: solve tilt . (p - (1,0,0)) = 0.
+  double z = -(tilt.x * 0 + tilt.y * 1) / tilt.z;
+  g.vertices[3] = {1, 1, z};
+  g.faces = {{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}, {{2, -1, -1}, {1, -1, -1}, {3, -1, -1}}};
+  Vec3d n0 = FaceUnit(g, 0), n1 = FaceUnit(g, 1);
+  ASSERT_EQ(n0, Vec3d(0, 0, 1));
+  ASSERT_NE(DirectionCode(n0), DirectionCode(n1));
+  ASSERT_NE(PlaneCode(n0), PlaneCode(n1));
+  ASSERT_GT(n0.Dot(n1), std::cos(30 * kRadPerDeg));
+  ASSERT_TRUE(CalcNormal(g, 30));
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(g.normals[g.faces[0][c].normal], n0);
+    ExpectNear(g.normals[g.faces[1][c].normal], n1);
+  }
+}
+
+TEST(CalcNormalTest, ThresholdIsTheAnglePlusATenthOfADegree) {
+  // Normals in the XZ plane (same plane class), 30 and 30.2 degrees apart.
+  for (double apart : {30.0, 30.2}) {
+    Gons g = Hinge(10, 10 + apart, Vec3d(0, 0, 0));
+    ASSERT_EQ(PlaneCode(FaceUnit(g, 0)), PlaneCode(FaceUnit(g, 1)));
+    ASSERT_TRUE(CalcNormal(g, 30));
+    Vec3d shared = g.normals[g.faces[0][0].normal];
+    if (apart == 30.0)
+      ExpectNear(shared, (FaceUnit(g, 0) + FaceUnit(g, 1)).Normalized());
+    else
+      ExpectNear(shared, FaceUnit(g, 0));
+  }
+}
+
+TEST(CalcNormalTest, DegenerateAndEmptyFaces) {
+  Gons g;
+  g.vertices = {{1, 1, 1}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  g.faces = {{{0, -1, -1}, {0, -1, -1}, {0, -1, -1}}, {}, {{1, -1, -1}, {2, -1, -1}, {3, -1, -1}}};
+  RecordingMeters meters;
+  ASSERT_TRUE(CalcNormal(g, 30));
+  ASSERT_EQ(g.normals.size(), 6u);  // one per corner; the empty face adds none
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(g.normals[g.faces[0][c].normal], Vec3d(0, 0, 0));
+  EXPECT_EQ(g.normals[g.faces[2][0].normal], Vec3d(0, 0, 1));
+  EXPECT_EQ(g.faces[2][0].normal, 3);
+  const auto& records = RecordingMeters::Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].caption, "CalcNormal ...");
+  EXPECT_EQ(records[0].total, 6u);
+  EXPECT_EQ(records[0].steps, 4);  // two passes over the two faces with corners
+  EXPECT_TRUE(records[0].closed);
+}
+
+TEST(CalcNormalTest, CornersOutsideTheVertexListTakeTheFaceNormal) {
+  Gons g;
+  g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  g.texCoords = {{0.5, 0.5}};
+  g.faces = {{{0, -1, 0}, {1, -1, 0}, {2, -1, 0}}, {{0, -1, -1}, {-5, -1, -1}, {3, -1, -1}, {1 << 30, -1, -1}}};
+  for (uint16_t angle : {0, 30}) {
+    Gons part = g;
+    ASSERT_TRUE(CalcNormal(part, angle));
+    Gons literal = g;
+    LiteralCalcNormal(literal, angle);
+    ExpectSameGeometry(part, literal);
+    // Positions outside the list read (0, 0, 0): the second face is degenerate.
+    const Face& face = part.faces[1];
+    for (const CornerIdx& c : face) EXPECT_EQ(part.normals[c.normal], Vec3d(0, 0, 0));
+    EXPECT_EQ(face[1].vertex, -5);
+    EXPECT_EQ(part.faces[0][0].texCoord, 0);
+  }
+  // An invalid corner on a proper face gets that face's normal.
+  Gons h;
+  h.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  h.faces = {{{1, -1, -1}, {2, -1, -1}, {7, -1, -1}}};  // the third corner reads (0,0,0)
+  ASSERT_TRUE(CalcNormal(h, 30));
+  for (const CornerIdx& c : h.faces[0]) EXPECT_EQ(h.normals[c.normal], Vec3d(0, 0, 1));
+}
+
+TEST(CalcNormalTest, MatchesTheWrittenStepsBitForBit) {
+  for (uint32_t seed = 1; seed <= 1500; ++seed) {
+    for (uint16_t angle : {0, 1, 30, 89, 179, 180}) {
+      Gons part = RandomPart(seed, seed % 5 == 0);
+      // Random geometry with fewer exact zeros: nudge every vertex.
+      for (size_t i = 0; i < part.vertices.size(); ++i) part.vertices[i] = part.vertices[i] + Vec3d(i * 0.01, i * 0.003, 0);
+      Gons literal = part;
+      bool a = CalcNormal(part, angle), b = LiteralCalcNormal(literal, angle);
+      ASSERT_EQ(a, b);
+      ExpectSameGeometry(part, literal);
+      if (HasFailure()) {
+        ADD_FAILURE() << "seed " << seed << " angle " << angle;
+        return;
+      }
+    }
+  }
+}
+
+TEST(CalcNormalsTest, EveryPartOfACopy) {
+  GonsA model;
+  model.push_back(Cube());
+  model.push_back(Cube());
+  model[1].SetName("second");
+  model.SetName("m");
+  GonsA out = CalcNormals(model, 30);
+  EXPECT_EQ(out[1].normals.size(), 24u);
+  EXPECT_EQ(out[1].GetName(), "second");
+  EXPECT_TRUE(model[0].normals.empty());
+  EXPECT_EQ(out.GetName(), "m");
+}
+
+}  // namespace
