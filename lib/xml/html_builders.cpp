@@ -2,7 +2,9 @@
 
 #if !TW_NARROW
 
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "lib/folders/folders.h"
 #include "lib/text/strings.h"

@@ -141,13 +141,14 @@ bool Xml_E::AddAttribute(const Text& name, const Text& value) {
   return true;
 }
 
-bool Xml_E::AddChild(const Xml_E& element) {
-  // Collect the named elements that the group (or the element itself) stands
-  // for, copy them, and only then append: the element may lie in this tree.
-  std::vector<const Xml_E*> named;
-  std::vector<const Xml_E*> stack{&element};
+template <class Element>
+std::vector<Element*> Xml_E::NamedMembers(Element& element) {
+  // What adding the element stands for: itself when named, else the named
+  // elements below it in document order, seen through nested groups.
+  std::vector<Element*> named;
+  std::vector<Element*> stack{&element};
   while (!stack.empty()) {
-    const Xml_E* e = stack.back();
+    Element* e = stack.back();
     stack.pop_back();
     if (!e->name_.empty()) {
       named.push_back(e);
@@ -155,6 +156,12 @@ bool Xml_E::AddChild(const Xml_E& element) {
     }
     for (size_t i = e->children_.size(); i-- > 0;) stack.push_back(&e->children_[i]);
   }
+  return named;
+}
+
+bool Xml_E::AddChild(const Xml_E& element) {
+  // Copy everything first, then append: the element may lie in this tree.
+  std::vector<const Xml_E*> named = NamedMembers(element);
   std::vector<Xml_E> copies;
   copies.reserve(named.size());
   for (const Xml_E* e : named) copies.push_back(*e);
@@ -163,24 +170,8 @@ bool Xml_E::AddChild(const Xml_E& element) {
 }
 
 bool Xml_E::AddChild(Xml_E&& element) {
-  if (!element.name_.empty()) {
-    Xml_E taken(std::move(element));
-    children_.push_back(std::move(taken));
-    return true;
-  }
-  Xml_E group(std::move(element));
-  std::vector<Xml_E*> stack{&group};
-  std::vector<Xml_E*> named;
-  while (!stack.empty()) {
-    Xml_E* e = stack.back();
-    stack.pop_back();
-    if (!e->name_.empty()) {
-      named.push_back(e);
-      continue;
-    }
-    for (size_t i = e->children_.size(); i-- > 0;) stack.push_back(&e->children_[i]);
-  }
-  for (Xml_E* e : named) children_.push_back(std::move(*e));
+  Xml_E taken(std::move(element));
+  for (Xml_E* e : NamedMembers(taken)) children_.push_back(std::move(*e));
   return true;
 }
 

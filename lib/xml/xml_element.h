@@ -121,6 +121,8 @@ class Xml_E {
  private:
   friend class Xml_Out;  // writes children by reference
 
+  template <class Element>
+  static std::vector<Element*> NamedMembers(Element& element);
   // The first element of that name in pre-order below root (root excluded), or null.
   static const Xml_E* FindBelow(const Xml_E& root, const Text& name);
   // Copies name, value and attributes, not the children.
