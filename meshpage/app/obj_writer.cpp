@@ -74,6 +74,11 @@ Text HeaderBlock(const GonsA& model, const Text& path, const ObjStamps& stamps) 
 
 Text CountLine(size_t count, const Text& name) { return "#\t" + Decimal(static_cast<int64_t>(count)) + "\t" + name; }
 
+// TrimRight in place; only face and polyline lines end in blanks (numbers never do).
+void TrimTrailing(Text& line) {
+  while (!line.empty() && IsSpace(line.back())) line.pop_back();
+}
+
 Text FaceLine(const Face& face, int64_t vBase, int64_t tBase, int64_t nBase) {
   Text line = face.size() < 3 ? "#f  " : "f   ";
   for (const CornerIdx& c : face) {
@@ -84,7 +89,8 @@ Text FaceLine(const Face& face, int64_t vBase, int64_t tBase, int64_t nBase) {
     line += IndexText(c.normal, nBase);
     line += kGap;
   }
-  return TrimRight(line);
+  TrimTrailing(line);
+  return line;
 }
 
 Text PolylineLine(const Polyline& polyline, int64_t vBase) {
@@ -93,7 +99,8 @@ Text PolylineLine(const Polyline& polyline, int64_t vBase) {
     line += Decimal(polyline[i - 1] + vBase + 1) + "/   ";
     line += Decimal(polyline[i] + vBase + 1) + "/   ";
   }
-  return TrimRight(line);
+  TrimTrailing(line);
+  return line;
 }
 
 // The MTL name that the "mtllib" line gives.
@@ -190,18 +197,18 @@ bool Export_OBJ(const GonsA& model, const Text& path, const ObjStamps& stamps) {
     mtl.push_back(Export_MTL(part, path));
 
     vertexLines.push_back(CountLine(part.vertices.size(), n));
-    for (const Vec3d& v : part.vertices) vertexLines.push_back(TrimRight("v   " + Vec3dToText(v, kGap)));
+    for (const Vec3d& v : part.vertices) vertexLines.push_back("v   " + Vec3dToText(v, kGap));
     vertexLines.push_back("#");
 
     normalLines.push_back(CountLine(part.normals.size(), n));
     for (const Vec3d& v : part.normals) {
       const Vec3f f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
-      normalLines.push_back(TrimRight("vn  " + Vec3fToText(f, kGap) + "# " + ToRadixString(DirectionCode(f), 16)));
+      normalLines.push_back("vn  " + Vec3fToText(f, kGap) + "# " + ToRadixString(DirectionCode(f), 16));
     }
     normalLines.push_back("#");
 
     textureLines.push_back(CountLine(part.texCoords.size(), n));
-    for (const Vec2d& t : part.texCoords) textureLines.push_back(TrimRight("vt  " + Vec2fToText(ToVec2f(t), kGap)));
+    for (const Vec2d& t : part.texCoords) textureLines.push_back("vt  " + Vec2fToText(ToVec2f(t), kGap));
     textureLines.push_back("#");
 
     meter.SetTotal(meter.Total() + static_cast<uint32_t>(part.faces.size()));
