@@ -103,6 +103,18 @@ TEST_F(ProfileTest, MissingKeyIsCachedWithItsFirstDefault) {
   EXPECT_EQ(p.WriteProfileInt(u"S", nullptr, 9), 0);
 }
 
+// A 32-bit tick count wraps after 49.7 days; the flush time must not.
+TEST_F(ProfileTest, CacheExpiresAcrossThe32BitTickWrap) {
+  plat::FakeClock nearWrap(1700000000, (uint64_t{1} << 32) - 5000);
+  plat::ScopedClock scoped(&nearWrap);
+  Profile p(u"wrap");
+  EXPECT_EQ(p.GetProfileInt(u"S", u"k", 1), 1);
+  EXPECT_EQ(p.GetProfileInt(u"S", u"k", 2), 1);
+  nearWrap.Advance(11000);                          // past 2^32 ms
+  EXPECT_EQ(p.GetProfileInt(u"S", u"other", 0), 0);  // a store: flushes
+  EXPECT_EQ(p.GetProfileInt(u"S", u"k", 2), 2);
+}
+
 TEST_F(ProfileTest, CacheTellsFilesApartByExactName) {
   Profile lower(u"case"), upper(u"CASE");
   ASSERT_EQ(lower.WriteProfileInt(u"S", u"k", 1), 1);
