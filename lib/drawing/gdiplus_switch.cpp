@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "lib/settings/profile.h"
 #include "lib/text/locks.h"
 
 namespace {
@@ -21,10 +22,22 @@ void Shutdown() {
 
 UseGdiPlus::~UseGdiPlus() { Shutdown(); }
 
-// The settings reads live here so that the switch has one place to change
-// when the settings store is wired in; both default to 1.
-int ReadUseGdiPlusEnv() { return 1; }
-int ReadUseGdiPlusProfile() { return 1; }
+// Both default to 1; the narrow program has no typed settings store.
+int ReadUseGdiPlusEnv() {
+#if TW_NARROW
+  return 1;
+#else
+  return Env(u"Tarnwell").GetProfileInt(u"GDIPlus", u"UseGDIPlus", 1);
+#endif
+}
+
+int ReadUseGdiPlusProfile() {
+#if TW_NARROW
+  return 1;
+#else
+  return Profile().GetProfileInt(u"GDIPlus", u"UseGDIPlus", 1);
+#endif
+}
 
 bool GdiPlusSwitchOn(int envValue, int profileValue) { return !(envValue == 0 && profileValue == 0); }
 

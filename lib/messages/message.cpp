@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lib/drawing/drawing.h"
+#include "lib/settings/profile.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"
 
@@ -82,8 +83,9 @@ void ClearPane(plat::WindowId bar, const Text& text) {
 // ---- free functions ----
 
 int32_t ReadDrawTiming() {
-  // The settings store answers "Message" / "DrawTiming" once it is wired in.
-  if (!g_draw_timing) g_draw_timing = 100;
+  if (!g_draw_timing) {
+    g_draw_timing = Env(u"Tarnwell").GetProfileInt(u"Message", u"DrawTiming", 100);
+  }
   return *g_draw_timing;
 }
 

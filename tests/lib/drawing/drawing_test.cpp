@@ -8,6 +8,10 @@
 #include "lib/drawing/gdiplus_switch.h"
 #include "lib/text/locks.h"
 #include "tests/support/recording_ui_host.h"
+#include "tests/support/scratch.h"
+#if !TW_NARROW
+#include "lib/settings/profile.h"
+#endif
 
 namespace {
 
@@ -94,6 +98,7 @@ TEST(ToArgbTest, SwapsRedAndBlueAndIsOpaque) {
 class DrawTest : public ::testing::Test {
  protected:
   void TearDown() override { ResetGdiPlusSwitch(); }
+  testsupport::Scratch scratch_;
   std::vector<std::string> calls_;
   RecordingCanvas dc_{&calls_};
 };
@@ -117,6 +122,26 @@ TEST_F(DrawTest, SwitchIsOffOnlyWhenBothSettingsAreZero) {
   EXPECT_TRUE(GdiPlusEnabled());
   EXPECT_EQ(GdiPlusLock().held(), 0);
 }
+
+#if !TW_NARROW
+TEST_F(DrawTest, SwitchReadsBothSettings) {
+  Env product(u"Tarnwell");
+  Profile own;
+  // Only the product settings say 0: the program's own default 1 wins.
+  product.WriteProfileInt(u"GDIPlus", u"UseGDIPlus", 0);
+  ResetGdiPlusSwitch();
+  EXPECT_EQ(ReadUseGdiPlusEnv(), 0);
+  EXPECT_EQ(ReadUseGdiPlusProfile(), 1);
+  EXPECT_TRUE(GdiPlusEnabled());
+  own.WriteProfileInt(u"GDIPlus", u"UseGDIPlus", 0);
+  ResetGdiPlusSwitch();
+  EXPECT_FALSE(GdiPlusEnabled());
+  // Read once: a later change waits for the next start.
+  own.WriteProfileInt(u"GDIPlus", u"UseGDIPlus", 1);
+  EXPECT_FALSE(GdiPlusEnabled());
+  product.WriteProfileInt(u"GDIPlus", u"UseGDIPlus", 1);
+}
+#endif
 
 TEST_F(DrawTest, ProgressBarWithGradients) {
   SetGdiPlusSwitchValues(1, 1);

@@ -9,7 +9,9 @@
 
 #include "lib/drawing/gdiplus_switch.h"
 #include "platform/clock.h"
+#include "lib/settings/profile.h"
 #include "tests/support/recording_ui_host.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ class MessageTest : public ::testing::Test {
     host_.status_bar = 7;
     host_.pane = plat::Rect{0, 2, 200, 20};
   }
+  testsupport::Scratch scratch_;
   plat::FakeClock clock_{0, 9000000};
   plat::ScopedClock scoped_clock_{&clock_};
   RecordingUiHost host_;
@@ -132,6 +135,12 @@ TEST_F(MessageTest, FractionAndTotalOnly) {
 }
 
 TEST_F(MessageTest, IsDrawTimeReadsTheTimingOnce) {
+  Env product(u"Tarnwell");
+  product.WriteProfileInt(u"Message", u"DrawTiming", 250);
+  EXPECT_EQ(ReadDrawTiming(), 250);
+  product.WriteProfileInt(u"Message", u"DrawTiming", 100);
+  EXPECT_EQ(ReadDrawTiming(), 250);  // read once
+  ResetMessageState();
   EXPECT_EQ(ReadDrawTiming(), 100);
   EXPECT_EQ(IsDrawTime(), 1);
   clock_.Advance(99);
