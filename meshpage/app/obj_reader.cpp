@@ -114,7 +114,7 @@ std::vector<GonsMtl> ParseMaterials(Lines lines) {
 Text LibraryPath(const Text& lib, const Text& objPath) {
   if (lib.empty()) return objPath;
   Text found = FindExistingPath(lib);
-  if (found.empty()) found = FindExistingPath(AddSeparator(GetFolder(objPath)) + lib);
+  if (found.empty()) found = FindExistingPath(ModelFolder(objPath) + lib);
   return found.empty() ? objPath : found;
 }
 

@@ -32,6 +32,10 @@ void WalkFolderTree(const Text& folder, const std::function<bool(const TextList&
 
 }  // namespace
 
+Text ModelFolder(const Text& modelPath) {
+  return GetFileName(modelPath).size() == modelPath.size() ? Text() : AddSeparator(GetFolder(modelPath));
+}
+
 Text FindExistingPath(const Text& path) {
   if (path.empty()) return Text();
   if (FileExists(path, false)) return path;
@@ -52,7 +56,7 @@ Text FindExistingPath(const Text& path) {
 }
 
 Text FindReferencedFile(const Text& modelPath, const Text& reference) {
-  const Text folder = AddSeparator(GetFolder(modelPath));
+  const Text folder = ModelFolder(modelPath);
   const Text name = GetFileName(reference);
   const Text candidates[] = {
       name.size() == reference.size() ? folder + reference : reference,
@@ -69,7 +73,7 @@ Text FindReferencedFile(const Text& modelPath, const Text& reference) {
   Text found;
   if (!name.empty()) {
     const Text lowerName = ToLower(name);
-    WalkFolderTree(folder, [&](const TextList& listing) {
+    WalkFolderTree(folder.empty() ? Text(".") : folder, [&](const TextList& listing) {
       for (const Text& entry : listing) {
         if (!EndsWithSeparator(entry) && SameNameNoCase(GetFileName(entry), lowerName)) {
           found = entry;

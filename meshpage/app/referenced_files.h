@@ -12,6 +12,10 @@
 #include "lib/text/text.h"
 #include "meshpage/model/gons.h"
 
+// The folder of a model path with a separator appended; empty (the current
+// folder) for a path without any folder part.
+Text ModelFolder(const Text& modelPath);
+
 // The path itself when it exists, else the entry of its folder whose name
 // equals the path's file name without regard to case (the first in listing
 // order); empty when neither exists.

@@ -85,6 +85,19 @@ TEST_F(ReferencedFilesTest, LinkLoopsDoNotMakeTheWalkEndless) {
   EXPECT_EQ(Find("nothing.png"), InM("nothing.png"));
 }
 
+TEST_F(ReferencedFilesTest, AModelPathWithoutFolderMeansTheCurrentFolder) {
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(scratch_.Join("m"));
+  Touch("wood.png");
+  std::filesystem::create_directories(scratch_.Join("m/sub"));
+  Touch("sub/bark.png");
+  EXPECT_EQ(ModelFolder("a.obj"), "");
+  EXPECT_EQ(FindReferencedFile("a.obj", "wood.png"), "wood.png");
+  EXPECT_EQ(FindReferencedFile("a.obj", "X:\\bark.png"), "./sub/bark.png");
+  EXPECT_EQ(FindReferencedFile("a.obj", "none.png"), "none.png");  // never the root folder
+  std::filesystem::current_path(saved);
+}
+
 TEST_F(ReferencedFilesTest, ResolveTexturePaths) {
   Touch("wood.png");
   GonsA model;
