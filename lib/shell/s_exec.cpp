@@ -6,6 +6,7 @@
 #include "lib/files/file_ops.h"
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
+#include "lib/log/dbg_dump.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
@@ -38,12 +39,12 @@ std::string SchemeOf(const std::string& s) {
   return scheme;
 }
 
+// meshpage: one debug dump record; pagelift: a logged message box.
 void Report(const Text& text) {
 #if TW_NARROW
   DumpLine(text);
 #else
-  plat::GetUiHost().MessageBox(TextToUtf8(text), std::string(), plat::kMbOk);
-  DbgLog(text);
+  MessageBoxLog(text, plat::kMbOk);
 #endif
 }
 

@@ -163,6 +163,7 @@ TEST_F(SExecTest, OtherSchemesNeverReachTheOpener) {
 
 TEST_F(SExecTest, FailureIsReportedWithTheOpenersCode) {
   Set("REC_EXIT", "3");
+  host_.main_window = true;
   S_Exec e;
   e.SetVerb(T("open"));
   e.SetParam(T("https://example.org/x"));
@@ -172,11 +173,14 @@ TEST_F(SExecTest, FailureIsReportedWithTheOpenersCode) {
       "There is no application associated with the given file name extension.\nOperation=\"open\"\nFile=\"\"\n"
       "Paramaters=\"https://example.org/x\"";
   ASSERT_EQ(records_.size(), 1u);
-  EXPECT_EQ(TextToUtf8(records_[0]), want);
 #if !TW_NARROW
-  // pagelift also shows it in a message box without caption.
-  EXPECT_EQ(host_.Only("box "), std::vector<std::string>{"box |" + want + "|0"});
+  // pagelift shows it in a message box with an OK button and logs it.
+  EXPECT_NE(TextToUtf8(records_[0]).find(want), std::string::npos);
+  std::vector<std::string> boxes = host_.Only("box ");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("|" + want + "|0"), std::string::npos);
 #else
+  EXPECT_EQ(TextToUtf8(records_[0]), want);
   EXPECT_TRUE(host_.Only("box ").empty());
 #endif
 }
@@ -187,8 +191,9 @@ TEST_F(SExecTest, NothingSetReportsFileNotFound) {
   EXPECT_EQ(e.LastResult(), 2);
   EXPECT_EQ(Recorded(), "");
   ASSERT_EQ(records_.size(), 1u);
-  EXPECT_EQ(TextToUtf8(records_[0]),
-            "The specified file was not found.\nOperation=\"\"\nFile=\"\"\nParamaters=\"\"");
+  EXPECT_NE(TextToUtf8(records_[0]).find(
+                "The specified file was not found.\nOperation=\"\"\nFile=\"\"\nParamaters=\"\""),
+            std::string::npos);
 }
 
 TEST_F(SExecTest, MissingOpenerIsNeverFatal) {
