@@ -107,4 +107,6 @@ void ResetHtmOutRootForTest() { OutRootEnv().reset(); }
 
 Text GetUrlScheme() { return GetPreferenceText(TX("http___2019_10"), TX("https:")); }
 
-Text GetScriptServer() { return GetPreferenceText(TX("server_2019_10"), TX("//localhost")); }
+Text DefaultScriptServer() { return TX("//scripts.tarnwell.example"); }
+
+Text GetScriptServer() { return GetPreferenceText(TX("server_2019_10"), DefaultScriptServer()); }

@@ -8,7 +8,7 @@
 //
 //   FindWebRoot(TX("/home/u/WWW/site/a/page.htm"))  -> "/home/u/WWW"
 //   GetSiteRoot(TX("/home/u/WWW/site/a/page.htm"))  -> "/home/u/WWW/site"
-//   GetUrlScheme() + GetScriptServer()               -> "https://localhost"
+//   GetUrlScheme() + GetScriptServer()               -> "https://scripts.tarnwell.example"
 #pragma once
 #include "lib/text/text.h"
 
@@ -23,7 +23,11 @@ Text GetSiteRoot(const Text& path);
 Text GetHtmOutRoot();
 // Preference "http___2019_10", default "https:".
 Text GetUrlScheme();
-// Preference "server_2019_10", default "//localhost".
+// The script host of a deployment that has not configured one: a reserved
+// example name, which users replace through "server_2019_10" (pages written
+// with it name a host that serves nothing).
+Text DefaultScriptServer();
+// Preference "server_2019_10", default DefaultScriptServer().
 Text GetScriptServer();
 
 #if !TW_NARROW

@@ -67,7 +67,7 @@ TEST_F(WebRootsTest, SiteRootBelowTheRootOnly) {
 
 TEST_F(WebRootsTest, ScriptAddressDefaultsAndPreferences) {
   EXPECT_EQ(GetUrlScheme(), T("https:"));
-  EXPECT_EQ(GetScriptServer(), T("//localhost"));
+  EXPECT_EQ(GetScriptServer(), T("//scripts.tarnwell.example"));
   ResetAll();
   Reset();
   scratch.Write(iniRel, "[Preference]\r\nhttp___2019_10=http:\r\nserver_2019_10=//127.0.0.1:8123\r\n");
