@@ -20,7 +20,13 @@ Text FindProgram(const Text& name) {
     Text folder = GetSpecialFolder(csidl);
     return folder.empty() ? Text() : folder + kPathSep + file;
   };
-  Text candidate = FileExists(name, false) ? name : in(plat::kCsidlProgramFiles, name);
+  // A bare name is a program on PATH, never a file of the current folder.
+  const bool bare = GetFileName(name) == name;
+  if (bare) {
+    const Text onPath = FindOnPath(name);
+    if (!onPath.empty()) return onPath;
+  }
+  Text candidate = !bare && FileExists(name, false) ? name : in(plat::kCsidlProgramFiles, name);
   if (!candidate.empty() && FileExists(candidate, false)) return candidate;
   if (GetExtLower(name) == TX("exe")) {
     const Text file = GetFileName(name);

@@ -259,6 +259,8 @@ class FindProgramTest : public FoldersTest {
     s.Write("sys/calc.exe", "x");
     s.Write("sys/note.exe", "x");
     s.Write("cwd/local.exe", "x");
+    s.Write("cwd/sub/here.exe", "x");
+    s.Write("pf/local.exe", "x");
   }
   void TearDown() override {
     for (int csidl : {plat::kCsidlProgramFiles, plat::kCsidlWindows, plat::kCsidlSystem}) plat::OverrideSpecialFolder(csidl, "");
@@ -277,9 +279,19 @@ TEST_F(FindProgramTest, LooksInProgramFilesThenWindowsThenSystem) {
       {"calc.exe", s.Join("sys/calc.exe")},
       {"readme.txt", "readme.txt"},  // only programs are looked for in the Windows folders
       {"missing.exe", "missing.exe"},
-      {"local.exe", "local.exe"},  // an existing name stays as given
+      // A bare name is never taken from the current folder.
+      {"local.exe", s.Join("pf/local.exe")},
+      {"sub/here.exe", "sub/here.exe"},  // an existing path stays as given
   };
   for (const Case& c : cases) EXPECT_EQ(U(FindProgram(T(c.name))), c.expected) << c.name;
+}
+
+TEST_F(FindProgramTest, BareNamesComeFromPath) {
+  s.Write("bin/tool9", "#!/bin/sh\n");
+  ASSERT_EQ(chmod(s.Join("bin/tool9").c_str(), 0755), 0);
+  EnvVar path("PATH", s.Join("bin").c_str());
+  InFolder cwd(s.Join("cwd"));
+  EXPECT_EQ(U(FindProgram(T("tool9"))), s.Join("bin/tool9"));
 }
 
 TEST_F(FoldersTest, FindProgramWithoutTheWindowsFolders) {
