@@ -1,0 +1,148 @@
+// Figures for a whole STL conversion: a generated binary STL of about a
+// million triangles (a rolling height field, so corners repeat as in real
+// meshes) is read, packed, given normals at 30 degrees, packed again and
+// written as ".qmo" OBJ text. Each stage is timed once; peak memory is the
+// process's maximum resident size.
+//
+// Usage: bench_stl [triangles] [folder for the files]
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "meshpage/app/obj_writer.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/model/normals.h"
+#include "meshpage/readers_text/stl.h"
+
+namespace {
+
+// Wall-clock seconds (<chrono> does not build under the code page 932 options).
+double Now() {
+  std::timespec ts{};
+  std::timespec_get(&ts, TIME_UTC);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+double PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+void PutFloat(std::vector<uint8_t>& out, double v) {
+  const float f = static_cast<float>(v);
+  uint8_t b[4];
+  std::memcpy(b, &f, 4);
+  out.insert(out.end(), b, b + 4);
+}
+
+void PutVec(std::vector<uint8_t>& out, const Vec3d& v) {
+  PutFloat(out, v.x);
+  PutFloat(out, v.y);
+  PutFloat(out, v.z);
+}
+
+// side x side quads, two triangles each, written row by row.
+size_t WriteStl(const std::string& path, int side) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  const uint32_t count = static_cast<uint32_t>(side) * side * 2;
+  std::vector<uint8_t> row(80, 0);
+  const char title[] = "generated height field";
+  std::memcpy(row.data(), title, sizeof title - 1);
+  for (int i = 0; i < 4; ++i) row.push_back(static_cast<uint8_t>(count >> (8 * i)));
+  auto point = [](int x, int y) {
+    double z = 3 * std::sin(x * 0.05) * std::cos(y * 0.07) + (((x / 40) + (y / 40)) % 2) * 0.5;
+    return Vec3d(x * 0.1, y * 0.1, z);
+  };
+  auto facet = [&](const Vec3d& a, const Vec3d& b, const Vec3d& c) {
+    PutVec(row, (b - a).Cross(c - a).Normalized());
+    PutVec(row, a);
+    PutVec(row, b);
+    PutVec(row, c);
+    row.push_back(0);
+    row.push_back(0);
+  };
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      facet(point(x, y), point(x + 1, y), point(x + 1, y + 1));
+      facet(point(x, y), point(x + 1, y + 1), point(x, y + 1));
+    }
+    std::fwrite(row.data(), 1, row.size(), f);
+    row.clear();
+  }
+  std::fclose(f);
+  return count;
+}
+
+void Stage(const char* what, double seconds) { std::printf("  %-30s %8.3f s\n", what, seconds); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double wanted = argc > 1 ? std::atof(argv[1]) : 1e6;
+  const std::string folder = argc > 2 ? argv[2] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+  const int side = static_cast<int>(std::sqrt(wanted / 2) + 0.5);
+  const std::string stlPath = folder + "/bench_stl_input.stl";
+  const std::string qmoPath = folder + "/bench_stl_output.qmo";
+
+  const size_t triangles = WriteStl(stlPath, side);
+  if (triangles == 0) {
+    std::fprintf(stderr, "cannot write %s\n", stlPath.c_str());
+    return 1;
+  }
+  std::printf("binary STL of %zu triangles (%.1f MB), peak before reading %.0f MiB\n", triangles,
+              (84 + 50.0 * triangles) / 1e6, PeakMiB());
+
+  // The reader's two halves, then the entry as the driver calls it.
+  double t = Now();
+  {
+    StlSolid solid = ReadSTL(stlPath);
+    Stage("  ReadSTL", Now() - t);
+    std::printf("    peak %.0f MiB\n", PeakMiB());
+    t = Now();
+    GonsA parts = STL_ToGonsA(solid);
+    Stage("  STL_ToGonsA", Now() - t);
+    std::printf("    peak %.0f MiB\n", PeakMiB());
+  }
+  const double start = Now();
+  t = Now();
+  GonsA model = STL_FileToGonsA(stlPath);
+  Stage("read (STL_FileToGonsA)", Now() - t);
+  if (model.empty()) {
+    std::fprintf(stderr, "nothing read\n");
+    return 1;
+  }
+  std::printf("    %zu parts, %zu vertices, %zu normals after reading\n", model.size(), model[0].vertices.size(),
+              model[0].normals.size());
+  t = Now();
+  model = PackAll(model);
+  Stage("PackAll", Now() - t);
+  std::printf("    peak %.0f MiB\n", PeakMiB());
+  t = Now();
+  model = CalcNormals(model, 30);
+  Stage("CalcNormals 30 degrees", Now() - t);
+  std::printf("    peak %.0f MiB\n", PeakMiB());
+  t = Now();
+  model = PackAll(model);
+  Stage("PackAll (normals merged)", Now() - t);
+  std::printf("    peak %.0f MiB\n", PeakMiB());
+  t = Now();
+  const bool written = Export_OBJ(model, qmoPath);
+  Stage("Export_OBJ (.qmo)", Now() - t);
+  std::printf("    peak %.0f MiB\n", PeakMiB());
+  const double total = Now() - start;
+  std::printf("  %-30s %8.3f s%s\n", "whole conversion", total, written ? "" : "  (write FAILED)");
+  std::printf("  result: %zu vertices, %zu normals, %zu faces\n", model[0].vertices.size(), model[0].normals.size(),
+              model[0].faces.size());
+  std::printf("  peak memory %.0f MiB\n", PeakMiB());
+  std::remove(stlPath.c_str());
+  std::remove(qmoPath.c_str());
+  return written ? 0 : 1;
+}

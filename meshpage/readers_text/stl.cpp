@@ -1,0 +1,293 @@
+#include "meshpage/readers_text/stl.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "lib/files/file_io.h"
+#include "lib/files/file_records.h"
+#include "lib/text/encoding.h"
+#include "meshpage/app/console_meter.h"
+#include "meshpage/app/parse_helpers.h"
+#include "meshpage/app/text_file.h"
+#include "meshpage/model/point_search.h"
+
+namespace {
+
+constexpr uint64_t kHeaderSize = 80;
+constexpr uint64_t kRecordsStart = 84;
+constexpr uint64_t kRecordSize = 50;
+constexpr uint64_t kMinBinarySize = kRecordsStart + kRecordSize;
+constexpr uint64_t kMaxBinarySize = uint64_t{1} << 32;
+
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+double LeFloat(const uint8_t* p) { return static_cast<double>(std::bit_cast<float>(Le32(p))); }
+
+Vec3d LeVec3(const uint8_t* p) { return Vec3d(LeFloat(p), LeFloat(p + 4), LeFloat(p + 8)); }
+
+// "PK" and 03 04, 05 06 or 07 08.
+bool HasZipSignature(const Bytes& b) {
+  if (b.size() < 4 || b[0] != 'P' || b[1] != 'K') return false;
+  return (b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6) || (b[2] == 7 && b[3] == 8);
+}
+
+// Size and facet count agree exactly: a binary file whatever its header says.
+bool IsExactBinary(const Bytes& b, uint64_t size) {
+  if (size < kRecordsStart || b.size() != size) return false;
+  return size == kRecordsStart + kRecordSize * uint64_t{Le32(b.data() + kHeaderSize)};
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
+                        [&](char a, char b) { return lower(a) == lower(b); });
+  return it != text.end();
+}
+
+// One pass of the declared-encoding test over a single line: the value after
+// the first "=" behind `key` (which must follow `marker`) names the encoding.
+unsigned DeclaredIn(std::string_view line, std::string_view marker, std::string_view key) {
+  const size_t p = line.find(marker);
+  if (p == std::string_view::npos) return 0;
+  const size_t q = line.find(key, p + 1);
+  if (q == std::string_view::npos) return 0;
+  const size_t eq = line.find('=', q + 1);
+  const std::string_view v = eq == std::string_view::npos ? line.substr(0, 20) : line.substr(eq + 1, 20);
+  if (ContainsNoCase(v, "UTF-8")) return kEncUtf8;
+  if (ContainsNoCase(v, "UTF-16")) return kEncUtf16LE;
+  if (ContainsNoCase(v, "Shift_JIS")) return kEncShiftJis;
+  return 0;
+}
+
+// Up to five blank-separated tokens of a line, and how many there were (at most 5).
+struct LineTokens {
+  std::string_view t[5];
+  int count = 0;
+
+  explicit LineTokens(std::string_view line) {
+    size_t i = 0;
+    const size_t n = line.size();
+    while (count < 5) {
+      while (i < n && kBlankSet.Has(line[i])) ++i;
+      if (i >= n) break;
+      const size_t from = i;
+      while (i < n && !kBlankSet.Has(line[i])) ++i;
+      t[count++] = line.substr(from, i - from);
+    }
+  }
+  Vec3d Vec(int first) const {
+    return Vec3d(TextToDouble(t[first]), TextToDouble(t[first + 1]), TextToDouble(t[first + 2]));
+  }
+};
+
+StlFacet FreshAsciiFacet() {
+  StlFacet f;
+  f.attribute = kStlAsciiAttribute;
+  return f;
+}
+
+// The binary reader's checks on the whole file as read against its size.
+StlSolid ParseBinaryChecked(const Bytes& bytes, uint64_t size) {
+  if (size < kMinBinarySize || size >= kMaxBinarySize || bytes.size() != size) return StlSolid();
+  return STL_ParseBinary(bytes);
+}
+
+}  // namespace
+
+unsigned DetectTextEncoding(const Text& text) {
+  if (unsigned code = DeclaredIn(text, "xml", "encoding")) return code;
+  if (unsigned code = DeclaredIn(text, "html", "charset")) return code;
+  const std::string_view line(text);
+  if (line.find("VRML") != std::string_view::npos || line.find("X3D") != std::string_view::npos)
+    return line.find("utf8") != std::string_view::npos ? unsigned{kEncUtf8} : 0u;
+  return 0;
+}
+
+StlSolid STL_ParseBinary(const Bytes& bytes) {
+  StlSolid solid;
+  const uint64_t size = bytes.size();
+  if (size < kMinBinarySize || size >= kMaxBinarySize) return solid;
+  // The header's text ends at its first zero byte.
+  Bytes header(bytes.begin(), bytes.begin() + kHeaderSize);
+  header.resize(kHeaderSize + 100, 0);
+  solid.SetValue(DecodeText(header));
+
+  const uint32_t count = Le32(bytes.data() + kHeaderSize);
+  // Never trust the count beyond what the file holds.
+  const uint64_t fit = (size - kRecordsStart) / kRecordSize;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(count, fit));
+  solid.facets.resize(n);
+  MessageCon meter("STL_Read_Binary ...", count);
+  const uint8_t* p = bytes.data() + kRecordsStart;
+  for (StlFacet& f : solid.facets) {
+    f.normal = LeVec3(p);
+    f.corner1 = LeVec3(p + 12);
+    f.corner2 = LeVec3(p + 24);
+    f.corner3 = LeVec3(p + 36);
+    f.attribute = static_cast<uint16_t>(p[48] | p[49] << 8);
+    p += kRecordSize;
+    meter.Step();
+  }
+  return solid;
+}
+
+StlSolid STL_ParseASCII(std::string_view text) {
+  enum class Level { kOuter, kSolid, kFacet, kLoop };
+  StlSolid solid;
+  std::string_view line;
+  uint32_t total = 0;
+  for (LineCursor c(text); c.Next(line);) ++total;
+
+  MessageCon meter("STL_Read_ASCII ...", total);
+  Level level = Level::kOuter;
+  StlFacet facet = FreshAsciiFacet();
+  int corners = 0;
+  uint32_t index = 0;
+  for (LineCursor c(text); c.Next(line); ++index) {
+    if (level == Level::kOuter) {
+      meter.Step();
+    } else if (meter.SetCurrent(index) && MessageBase::ProgressDue()) {
+      meter.Print();
+    }
+    const LineTokens tok(line);
+    if (tok.count == 0) continue;
+    const std::string_view first = tok.t[0];
+    switch (level) {
+      case Level::kOuter:
+        if (first == "solid") level = Level::kSolid;
+        break;
+      case Level::kSolid:
+        if (first == "facet") {
+          level = Level::kFacet;
+          if (tok.count >= 5 && tok.t[1] == "normal") facet.normal = tok.Vec(2);
+        } else if (first == "endsolid") {
+          level = Level::kOuter;
+        }
+        break;
+      case Level::kFacet:
+        if (first == "outer" && tok.count >= 2 && tok.t[1] == "loop") {
+          level = Level::kLoop;
+          corners = 0;
+        } else if (first == "endfacet") {
+          level = Level::kSolid;
+        }
+        break;
+      case Level::kLoop:
+        if (first == "vertex" && tok.count >= 4) {
+          ++corners;
+          if (corners == 1) facet.corner1 = tok.Vec(1);
+          if (corners == 2) facet.corner2 = tok.Vec(1);
+          if (corners == 3) facet.corner3 = tok.Vec(1);
+        } else if (first == "endloop") {
+          solid.facets.push_back(facet);
+          facet = FreshAsciiFacet();
+          level = Level::kFacet;
+        }
+        break;
+    }
+  }
+  return solid;
+}
+
+StlSolid STL_Read_ASCII(const Text& path) { return STL_ParseASCII(ReadTextFile(path)); }
+
+StlSolid STL_Read_Binary(const Text& path) {
+  const F_Stat stat(path);
+  if (path.empty() || stat.HasError() || static_cast<uint64_t>(stat.Size()) < kMinBinarySize) return StlSolid();
+  return ParseBinaryChecked(ReadFileBytes(path), static_cast<uint64_t>(stat.Size()));
+}
+
+StlSolid ReadSTL(const Text& path) {
+  // A missing file reads as empty text, which the ASCII reader finds nothing in.
+  const F_Stat stat(path);
+  if (path.empty() || stat.HasError() || !stat.IsFile()) return StlSolid();
+  const uint64_t size = static_cast<uint64_t>(stat.Size());
+  const Bytes bytes = ReadFileBytes(path);
+
+  // Header, count and records agree: binary first, whatever the header holds.
+  if (IsExactBinary(bytes, size)) {
+    StlSolid solid = ParseBinaryChecked(bytes, size);
+    if (!solid.facets.empty()) return solid;
+  }
+  if (HasZipSignature(bytes)) return ParseBinaryChecked(bytes, size);
+
+  const Text text = DecodeText(bytes);
+  const uint64_t length = text.size();
+  // Decoded text stops at its first NUL, so the length tells text from binary;
+  // a declared encoding could only confirm a text that is long enough.
+  const bool hasNul = text.find('\0') != Text::npos;
+  bool ascii;
+  if (!hasNul && (size == length || (size >> 2) <= length))
+    ascii = true;
+  else if (text.find("<?xml") != Text::npos || DetectTextEncoding(text) != 0)
+    ascii = true;
+  else if (hasNul)
+    ascii = false;
+  else
+    ascii = std::find(bytes.begin(), bytes.end(), uint8_t{0}) == bytes.end();
+  return ascii ? STL_ParseASCII(text) : ParseBinaryChecked(bytes, size);
+}
+
+int32_t StlAttrColor(uint16_t attribute) {
+  if (!(attribute & 0x8000)) return 0;
+  const int32_t red = ((attribute >> 10) & 31) * 8;
+  const int32_t green = ((attribute >> 5) & 31) * 8;
+  const int32_t blue = (attribute & 31) * 8;
+  return red + green * 256 + blue * 65536;
+}
+
+GonsA STL_ToGonsA(const StlSolid& solid) {
+  GonsA model;
+  const std::vector<StlFacet>& facets = solid.facets;
+  MessageCon meter("STL_ToGonsA ...", static_cast<uint32_t>(std::min<size_t>(facets.size(), UINT32_MAX)));
+  PointIndex<Vec3d> vertices;
+  PointIndex<Vec3d> normals;
+  FaceList faces;
+  uint16_t current = 0;
+
+  auto emit = [&] {
+    Gons part;
+    part.vertices = vertices.Release();
+    part.normals = normals.Release();
+    part.faces = std::move(faces);
+    faces = FaceList();
+    part.SetColor(StlAttrColor(current));
+    model.push_back(std::move(part));
+  };
+  // Room for one run of equal attribute words.
+  auto reserve = [&](size_t from) {
+    size_t end = from;
+    while (end < facets.size() && facets[end].attribute == facets[from].attribute) ++end;
+    vertices.Reserve(end - from);
+    normals.Reserve(end - from);
+    faces.reserve(end - from);
+  };
+
+  for (size_t i = 0; i < facets.size(); ++i) {
+    const StlFacet& f = facets[i];
+    if (f.attribute != current || i == 0) {
+      if (f.attribute != current && vertices.Size() > 0) emit();
+      current = f.attribute;
+      reserve(i);
+    }
+    const int32_t n = normals.FindOrAppend(f.normal, kStlSearchLimit);
+    const int32_t a = vertices.FindOrAppend(f.corner1, kStlSearchLimit);
+    const int32_t b = vertices.FindOrAppend(f.corner2, kStlSearchLimit);
+    const int32_t c = vertices.FindOrAppend(f.corner3, kStlSearchLimit);
+    faces.push_back(Face{{a, n, -1}, {b, n, -1}, {c, n, -1}});
+    meter.Step();
+  }
+  if (vertices.Size() > 0) emit();
+
+  if (model.size() == 1 && model[0].GetColor() == 0) model[0].SetColor(kStlSinglePartColor);
+  return model;
+}
+
+GonsA STL_FileToGonsA(const Text& path) {
+  GonsA model = STL_ToGonsA(ReadSTL(path));
+  model.SetName(path.c_str());
+  return model;
+}

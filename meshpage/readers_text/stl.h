@@ -1,0 +1,81 @@
+// STL models, ASCII or binary, read into a GonsA.
+//
+//   GonsA model = STL_FileToGonsA(path);   // no parts when nothing was read
+//
+// ReadSTL decides by content whether a file is ASCII or binary (never by its
+// extension), reads the facets into an StlSolid, and STL_ToGonsA makes one
+// part per run of facets with the same attribute word, coloured from that
+// word. The model is not rotated or scaled.
+//
+// The readers work on one buffer: the binary one decodes its records straight
+// from the file's bytes, the ASCII one walks the decoded text line by line
+// without copying lines.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "lib/text/text.h"
+#include "meshpage/model/gons.h"
+
+// The attribute word of every facet read from ASCII text.
+constexpr uint16_t kStlAsciiAttribute = 0xE208;
+// The colour of a lone part whose attribute word gives colour 0.
+constexpr int32_t kStlSinglePartColor = 0xC08040;
+// Vertex and normal searches compare at most the first and the last this many entries.
+constexpr uint32_t kStlSearchLimit = 10000;
+
+// One triangle as read from the file; the normal is used as written.
+class StlFacet {
+ public:
+  Vec3d corner1, corner2, corner3;
+  Vec3d normal;
+  uint16_t attribute = 0;
+
+  Vec3d GetCorner1() const { return corner1; }
+  Vec3d GetCorner2() const { return corner2; }
+  Vec3d GetCorner3() const { return corner3; }
+  Vec3d GetNormal() const { return normal; }
+  uint16_t GetAttr() const { return attribute; }
+  bool SetCorner1(const Vec3d& p) { corner1 = p; return true; }
+  bool SetCorner2(const Vec3d& p) { corner2 = p; return true; }
+  bool SetCorner3(const Vec3d& p) { corner3 = p; return true; }
+  bool SetNormal(const Vec3d& n) { normal = n; return true; }
+  bool SetAttr(uint16_t a) { attribute = a; return true; }
+};
+
+// The facets of one file in file order, and the binary header's text
+// (empty for ASCII input).
+class StlSolid {
+ public:
+  std::vector<StlFacet> facets;
+  Text text;
+
+  bool SetValue(const Text& value) { text = value; return true; }
+  Text GetValue() const { return text; }
+};
+
+// ReadSTL, STL_ToGonsA, and the model named after the path.
+GonsA STL_FileToGonsA(const Text& path);
+
+// ASCII or binary by content; an empty StlSolid for a missing or unusable file.
+StlSolid ReadSTL(const Text& path);
+// The encoding an XML declaration, an HTML charset or a VRML/X3D "utf8" in the
+// text names (8, 16, 74), or 0.
+unsigned DetectTextEncoding(const Text& text);
+
+StlSolid STL_Read_ASCII(const Text& path);
+// Empty below 134 bytes (header, count and one record) or when the file
+// cannot be read whole.
+StlSolid STL_Read_Binary(const Text& path);
+
+// The same readers over text or bytes already in memory.
+StlSolid STL_ParseASCII(std::string_view text);
+StlSolid STL_ParseBinary(const Bytes& bytes);
+
+// One part per run of equal attribute words; vertices and normals shared
+// within a part as far as the bounded search finds them.
+GonsA STL_ToGonsA(const StlSolid& solid);
+// 0 when bit 15 is clear; else the 5-bit fields (red 10-14, green 5-9,
+// blue 0-4) times 8, red in the low byte.
+int32_t StlAttrColor(uint16_t attribute);

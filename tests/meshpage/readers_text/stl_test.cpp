@@ -1,0 +1,477 @@
+#include "meshpage/readers_text/stl.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+// ---- Fixture builders ----
+
+struct Tri {
+  Vec3d n, a, b, c;
+  uint16_t attr = 0;
+};
+
+void PutLe32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void PutFloat(std::string& out, double v) { PutLe32(out, std::bit_cast<uint32_t>(static_cast<float>(v))); }
+void PutVec(std::string& out, const Vec3d& v) {
+  PutFloat(out, v.x);
+  PutFloat(out, v.y);
+  PutFloat(out, v.z);
+}
+
+// A binary STL: the header padded with zero bytes to 80 (or cut there), the
+// count (the number of triangles unless given) and the records.
+std::string BinaryStl(const std::vector<Tri>& tris, const std::string& header = "binary",
+                      int64_t count = -1) {
+  std::string out = header.substr(0, 80);
+  out.resize(80, '\0');
+  PutLe32(out, count < 0 ? static_cast<uint32_t>(tris.size()) : static_cast<uint32_t>(count));
+  for (const Tri& t : tris) {
+    PutVec(out, t.n);
+    PutVec(out, t.a);
+    PutVec(out, t.b);
+    PutVec(out, t.c);
+    out.push_back(static_cast<char>(t.attr & 0xFF));
+    out.push_back(static_cast<char>(t.attr >> 8));
+  }
+  return out;
+}
+
+// Triangle k of a strip: distinct corners, its own normal.
+Tri StripTri(int k, uint16_t attr = 0) {
+  const double x = k;
+  return Tri{Vec3d(0, 0, 1), Vec3d(x, 0, 0), Vec3d(x + 1, 0, 0), Vec3d(x, 1, 0), attr};
+}
+std::vector<Tri> Strip(int count, uint16_t attr = 0) {
+  std::vector<Tri> out;
+  for (int k = 0; k < count; ++k) out.push_back(StripTri(k, attr));
+  return out;
+}
+
+std::string AsciiFacet(const std::string& a, const std::string& b, const std::string& c,
+                       const std::string& normal = "0 0 1") {
+  return " facet normal " + normal + "\n  outer loop\n   vertex " + a + "\n   vertex " + b +
+         "\n   vertex " + c + "\n  endloop\n endfacet\n";
+}
+const std::string kOneFacet = "solid one\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0") + "endsolid one\n";
+
+std::string Utf16Le(const std::string& ascii, bool withMark) {
+  std::string out = withMark ? std::string("\xFF\xFE") : std::string();
+  for (char c : ascii) {
+    out.push_back(c);
+    out.push_back('\0');
+  }
+  return out;
+}
+std::string Utf32Le(const std::string& ascii) {
+  std::string out("\xFF\xFE\0\0", 4);
+  for (char c : ascii) {
+    out.push_back(c);
+    out.append(3, '\0');
+  }
+  return out;
+}
+
+class StlTest : public ::testing::Test {
+ protected:
+  Text Put(const std::string& bytes, const std::string& name = "m.stl") {
+    scratch_.Write(name, bytes);
+    return scratch_.Join(name);
+  }
+  StlSolid Read(const std::string& bytes) { return ReadSTL(Put(bytes)); }
+
+  testsupport::Scratch scratch_;
+  plat::FakeClock clock_{1700000000, 0};
+  plat::ScopedClock scoped_{&clock_};
+};
+
+// ---- Attribute colours ----
+
+TEST(StlAttrColorTest, FieldsTimesEightRedLow) {
+  struct Case {
+    uint16_t attr;
+    int32_t color;
+  } cases[] = {
+      {0x0000, 0},        {0x7FFF, 0},        {0xE208, 0x4080C0}, {0xFFFF, 0xF8F8F8},
+      {0x801F, 0xF80000}, {0xFC00, 0x0000F8}, {0x83E0, 0x00F800}, {0x8000, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StlAttrColor(c.attr), c.color) << std::hex << c.attr;
+}
+
+// ---- ASCII or binary ----
+
+TEST_F(StlTest, DetectionTable) {
+  const std::string text50(50, 'a');
+  std::string zeroFreeHeader = "solid " + std::string(74, 'x');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* header;  // the binary header's text; "" for ASCII
+    size_t facets;
+    bool ascii = false;
+  } cases[] = {
+      // 200 / 4 = 50: the text is a quarter of the file.
+      {"quarter bound", text50 + std::string(1, '\0') + std::string(149, 'b'), "", 0, true},
+      // 204 / 4 = 51 > 50, and a zero byte.
+      {"above quarter", text50 + std::string(1, '\0') + std::string(153, 'b'), text50.c_str(), 2},
+      {"header starts with solid", BinaryStl(Strip(3), "solid but binary"), "solid but binary", 3},
+      {"header starts with zero", BinaryStl(Strip(1), std::string(1, '\0') + "x"), "", 1},
+      // Header without zero byte and a tail: the size does not fit the count,
+      // the text runs into the count and is long enough to count as ASCII.
+      {"zero-free header, size off", BinaryStl(Strip(3), zeroFreeHeader) + "0123456789", "", 0, true},
+      {"zip signature", std::string("PK\x03\x04") + std::string(296, 'z'), "PK\x03\x04zzzz", 4},
+      {"ascii", kOneFacet, "", 1, true},
+      {"ascii utf-8 mark", "\xEF\xBB\xBF" + kOneFacet, "", 1, true},
+      {"ascii utf-16 mark", Utf16Le(kOneFacet, true), "", 1, true},
+      {"empty file", "", "", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StlSolid s = Read(c.bytes);
+    EXPECT_EQ(s.facets.size(), c.facets);
+    EXPECT_EQ(s.GetValue().substr(0, std::strlen(c.header)), c.header);
+    if (c.ascii) {
+      EXPECT_EQ(s.GetValue(), "");
+      for (const StlFacet& f : s.facets) EXPECT_EQ(f.GetAttr(), kStlAsciiAttribute);
+    }
+  }
+}
+
+// Mend: a valid binary file whose header holds no zero byte has a decoded
+// text longer than a quarter of the file and used to be read as empty ASCII.
+TEST_F(StlTest, MendZeroFreeHeaderOfExactSizeIsBinary) {
+  const std::string header = "solid " + std::string(74, 'x');
+  for (int n : {1, 2, 5}) {
+    SCOPED_TRACE(n);
+    std::vector<Tri> tris = Strip(n, 0x801F);
+    const StlSolid s = Read(BinaryStl(tris, header));
+    ASSERT_EQ(s.facets.size(), static_cast<size_t>(n));
+    EXPECT_EQ(s.facets[0].GetCorner2(), Vec3d(1, 0, 0));
+    EXPECT_EQ(s.facets[0].GetAttr(), 0x801F);
+    EXPECT_EQ(s.GetValue().substr(0, 6), "solid ");
+  }
+  // An ASCII file's count bytes are text, never a count that fits its size.
+  EXPECT_EQ(Read(kOneFacet).GetValue(), "");
+}
+
+// Rules 2 and 3 matter only for a text far shorter than its file (four bytes
+// per character): a declared encoding keeps it ASCII, else zero bytes make it binary.
+TEST_F(StlTest, Utf32TextNeedsADeclaration) {
+  const std::string body = kOneFacet + kOneFacet + kOneFacet;
+  const StlSolid xml = Read(Utf32Le("<?xml version=\"1.0\"?>\n" + body));
+  EXPECT_EQ(xml.facets.size(), 3u);
+  EXPECT_EQ(xml.GetValue(), "");
+  EXPECT_EQ(Read(Utf32Le("#VRML utf8\n" + body)).facets.size(), 3u);
+  const StlSolid s = Read(Utf32Le(body));
+  EXPECT_EQ(s.GetValue().substr(0, 9), "solid one");
+}
+
+TEST_F(StlTest, MissingFileIsEmptyWithoutWaiting) {
+  const Text path = scratch_.Join("none.stl");
+  EXPECT_TRUE(ReadSTL(path).facets.empty());
+  EXPECT_TRUE(STL_Read_Binary(path).facets.empty());
+  EXPECT_TRUE(STL_Read_ASCII(path).facets.empty());
+  EXPECT_TRUE(STL_FileToGonsA(path).empty());
+  EXPECT_EQ(clock_.slept_total(), 0u);
+}
+
+TEST(DetectTextEncodingTest, Table) {
+  struct Case {
+    const char* text;
+    unsigned code;
+  } cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 8},
+      {"<?xml version=\"1.0\" encoding=\"shift_jis\"?>", 74},
+      {"<?xml version=\"1.0\" encoding=\"utf-16\"?>", 16},
+      {"<?xml version=\"1.0\" encoding=\"ascii\"?><html><meta charset=\"UTF-8\">", 8},
+      {"<html><meta charset=Shift_JIS>", 74},
+      {"#VRML V2.0 utf8", 8},
+      {"#VRML V2.0 ascii", 0},
+      {"#X3D V3.0 utf8", 8},
+      {"solid x\nfacet normal 0 0 1", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DetectTextEncoding(c.text), c.code) << c.text;
+}
+
+// ---- Binary records ----
+
+TEST_F(StlTest, BinarySizesAndCounts) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t facets;
+  } cases[] = {
+      {"133 bytes", BinaryStl(Strip(1)).substr(0, 133), 0},
+      {"134 bytes, count 1", BinaryStl(Strip(1)), 1},
+      {"count 1000, 10 records", BinaryStl(Strip(10), "h", 1000), 10},
+      {"count 2, 3 records", BinaryStl(Strip(3), "h", 2), 2},
+      {"count 0", BinaryStl(Strip(3), "h", 0), 0},
+      {"huge count, 2 records", BinaryStl(Strip(2), "h", 0xFFFFFFFFu), 2},
+      {"truncated record", BinaryStl(Strip(3)).substr(0, 84 + 50 * 2 + 49), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(STL_Read_Binary(Put(c.bytes)).facets.size(), c.facets);
+    EXPECT_EQ(ReadSTL(Put(c.bytes)).facets.size(), c.facets);
+  }
+}
+
+TEST_F(StlTest, BinaryRecordValues) {
+  Tri t{Vec3d(0.5, -0.25, 2), Vec3d(1, 2, 3), Vec3d(-4, 5.5, -6), Vec3d(7, 8, 1e20), 0xABCD};
+  const StlSolid s = STL_Read_Binary(Put(BinaryStl({t, StripTri(3)}, "solid hdr")));
+  ASSERT_EQ(s.facets.size(), 2u);
+  const StlFacet& f = s.facets[0];
+  EXPECT_EQ(f.GetNormal(), t.n);
+  EXPECT_EQ(f.GetCorner1(), t.a);
+  EXPECT_EQ(f.GetCorner2(), t.b);
+  EXPECT_EQ(f.GetCorner3(), Vec3d(7, 8, static_cast<float>(1e20)));
+  EXPECT_EQ(f.GetAttr(), 0xABCD);
+  EXPECT_EQ(s.GetValue(), "solid hdr");
+}
+
+// ---- ASCII text ----
+
+struct AsciiCase {
+  const char* name;
+  std::string text;
+  std::vector<StlFacet> facets;  // attribute is always the ASCII word
+};
+
+StlFacet F(Vec3d a, Vec3d b, Vec3d c, Vec3d n = Vec3d(0, 0, 1)) {
+  StlFacet f;
+  f.corner1 = a;
+  f.corner2 = b;
+  f.corner3 = c;
+  f.normal = n;
+  f.attribute = kStlAsciiAttribute;
+  return f;
+}
+
+TEST(StlAsciiTest, Table) {
+  const Vec3d o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+  const std::string loop3 = "outer loop\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\nendloop\n";
+  const AsciiCase cases[] = {
+      {"one facet", kOneFacet, {F(o, x, y)}},
+      {"four vertices keep three",
+       "solid\nfacet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\nvertex 9 9 9\n"
+       "endloop\nendfacet\nendsolid\n",
+       {F(x, y, z)}},
+      {"two vertices",
+       "solid\nfacet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n",
+       {F(x, y, o)}},
+      {"short vertex line skipped",
+       "solid\nfacet normal 0 0 1\nouter loop\nvertex 5 5\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\n"
+       "endloop\nendfacet\nendsolid\n",
+       {F(x, y, z)}},
+      {"normal with two numbers", "solid\nfacet normal 1 2\n" + loop3 + "endfacet\nendsolid\n",
+       {F(x, y, z, o)}},
+      {"facet without normal word", "solid\nfacet nrm 1 2 3\n" + loop3 + "endfacet\nendsolid\n",
+       {F(x, y, z, o)}},
+      {"capitals", "SOLID a\nFACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 1 0 0\nVERTEX 0 1 0\nVERTEX 0 0 1\n"
+                   "ENDLOOP\nENDFACET\nENDSOLID a\n",
+       {}},
+      {"capital solid only", "Solid a\n" + AsciiFacet("1 0 0", "0 1 0", "0 0 1") + "endsolid\n", {}},
+      {"two solids", kOneFacet + "solid two\n" + AsciiFacet("1 0 0", "0 1 0", "0 0 1", "1 0 0") + "endsolid\n",
+       {F(o, x, y), F(x, y, z, x)}},
+      {"two loops in one facet", "solid\nfacet normal 0 1 0\n" + loop3 + loop3 + "endfacet\nendsolid\n",
+       {F(x, y, z, y), F(x, y, z, o)}},
+      {"no endloop at the end", "solid\nfacet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 0 1 0\n", {}},
+      {"facet outside a solid", AsciiFacet("1 0 0", "0 1 0", "0 0 1"), {}},
+      {"lone outer", "solid\nfacet normal 0 0 1\nouter\nvertex 1 0 0\nendloop\nendfacet\nendsolid\n", {}},
+      {"tabs, CR LF and blank lines",
+       "solid\r\n\r\n\tfacet\tnormal 0\t0 1\r\n  \r\n outer \t loop\r\nvertex 1 0 0\r\nvertex 0 1 0\r\n"
+       "vertex 0 0 1  \r\nendloop\r\nendfacet\r\nendsolid\r\n",
+       {F(x, y, z)}},
+      {"numbers in any form", "solid\nfacet normal -0.0 1e0 .5\nouter loop\nvertex 1.5e1 -2 +3\nvertex 1x 0 0\n"
+                              "vertex nan inf abc\nendloop\nendfacet\nendsolid\n",
+       {F(Vec3d(15, -2, 3), x, o, Vec3d(0, 1, 0.5))}},
+      {"garbage", "\x01\x02 solid? }{ endloop\nvertex 1 2 3\n\xFF\xFE\n", {}},
+  };
+  for (const AsciiCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StlSolid s = STL_ParseASCII(c.text);
+    ASSERT_EQ(s.facets.size(), c.facets.size());
+    EXPECT_EQ(s.GetValue(), "");
+    for (size_t i = 0; i < s.facets.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(s.facets[i].GetCorner1(), c.facets[i].corner1);
+      EXPECT_EQ(s.facets[i].GetCorner2(), c.facets[i].corner2);
+      EXPECT_EQ(s.facets[i].GetCorner3(), c.facets[i].corner3);
+      EXPECT_EQ(s.facets[i].GetNormal(), c.facets[i].normal);
+      EXPECT_EQ(s.facets[i].GetAttr(), kStlAsciiAttribute);
+    }
+  }
+}
+
+// The facet keeps its normal until "endloop": a second "facet" line without a
+// normal does not clear it.
+TEST(StlAsciiTest, NormalKeptUntilEndloop) {
+  const StlSolid s = STL_ParseASCII(
+      "solid\nfacet normal 0 0 5\nendfacet\nfacet\nouter loop\nvertex 1 0 0\nendloop\nendfacet\nendsolid\n");
+  ASSERT_EQ(s.facets.size(), 1u);
+  EXPECT_EQ(s.facets[0].GetNormal(), Vec3d(0, 0, 5));
+}
+
+// ---- Conversion ----
+
+std::vector<int32_t> Colors(const GonsA& m) {
+  std::vector<int32_t> out;
+  for (const Gons& g : m) out.push_back(g.GetColor());
+  return out;
+}
+
+TEST_F(StlTest, PartsFromAttributeRuns) {
+  auto run = [](std::initializer_list<std::pair<int, uint16_t>> runs) {
+    std::vector<Tri> tris;
+    int k = 0;
+    for (auto [n, attr] : runs)
+      for (int i = 0; i < n; ++i) tris.push_back(StripTri(k++, attr));
+    return tris;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Tri> tris;
+    std::vector<int32_t> colors;
+    std::vector<int> faces;
+  } cases[] = {
+      {"all zero", run({{4, 0}}), {kStlSinglePartColor}, {4}},
+      {"blue then red", run({{3, 0x801F}, {3, 0xFC00}}), {0xF80000, 0x0000F8}, {3, 3}},
+      {"middle run colour 0", run({{2, 0x801F}, {1, 0}, {2, 0x801F}}), {0xF80000, 0, 0xF80000}, {2, 1, 2}},
+      {"two parts of colour 0", run({{2, 0}, {2, 0x7000}}), {0, 0}, {2, 2}},
+      {"single part, bit 15 clear", run({{2, 0x1234}}), {kStlSinglePartColor}, {2}},
+      {"single white part", run({{2, 0xFFFF}}), {0xF8F8F8}, {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GonsA m = STL_FileToGonsA(Put(BinaryStl(c.tris)));
+    EXPECT_EQ(Colors(m), c.colors);
+    ASSERT_EQ(m.size(), c.faces.size());
+    for (size_t i = 0; i < m.size(); ++i) {
+      EXPECT_EQ(m[i].FaceCount(), c.faces[i]);
+      EXPECT_TRUE(m[i].GetName().empty());
+      EXPECT_TRUE(m[i].GetTexture().empty());
+      EXPECT_TRUE(m[i].texCoords.empty());
+    }
+  }
+}
+
+TEST_F(StlTest, AsciiGivesOnePartWhateverItsSolids) {
+  const std::string text = "solid a\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0") + "endsolid a\nsolid b\n" +
+                           AsciiFacet("5 0 0", "6 0 0", "5 1 0", "1 0 0") + "endsolid b\n";
+  const Text path = Put(text);
+  const GonsA m = STL_FileToGonsA(path);
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].GetColor(), 0x4080C0);
+  EXPECT_EQ(m[0].FaceCount(), 2);
+  EXPECT_EQ(m.GetName(), path);
+  EXPECT_TRUE(m.IsModified());
+}
+
+TEST(StlToGonsATest, SharedCornersAndNormals) {
+  StlSolid s;
+  const Vec3d n(0, 0, 1);
+  s.facets = {F(Vec3d(0, 0, 0), Vec3d(1, 0, 0), Vec3d(0, 1, 0), n),
+              F(Vec3d(1, 0, 0), Vec3d(1, 1, 0), Vec3d(0, 1, 0), n),
+              F(Vec3d(0, 0, 0), Vec3d(0, 1, 0), Vec3d(0, 0, 1), Vec3d(1, 0, 0))};
+  const GonsA m = STL_ToGonsA(s);
+  ASSERT_EQ(m.size(), 1u);
+  const Gons& g = m[0];
+  EXPECT_EQ(g.vertices, (std::vector<Vec3d>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}}));
+  EXPECT_EQ(g.normals, (std::vector<Vec3d>{n, {1, 0, 0}}));
+  const FaceList want = {{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}},
+                         {{1, 0, -1}, {3, 0, -1}, {2, 0, -1}},
+                         {{0, 1, -1}, {2, 1, -1}, {4, 1, -1}}};
+  EXPECT_EQ(g.faces, want);
+}
+
+// -0.0 equals 0.0 and shares its entry; NaN equals nothing, so every NaN
+// corner and normal is a new entry.
+TEST(StlToGonsATest, NegativeZeroSharesNanNever) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  StlSolid s;
+  s.facets = {F(Vec3d(0, 0, 0), Vec3d(1, 0, 0), Vec3d(nan, 0, 0), Vec3d(0, 0, -0.0)),
+              F(Vec3d(-0.0, 0, -0.0), Vec3d(1, 0, 0), Vec3d(nan, 0, 0), Vec3d(0, 0, 0)),
+              F(Vec3d(0, nan, 0), Vec3d(0, nan, 0), Vec3d(1, 0, 0), Vec3d(nan, nan, nan))};
+  const GonsA m = STL_ToGonsA(s);
+  ASSERT_EQ(m.size(), 1u);
+  const Gons& g = m[0];
+  EXPECT_EQ(g.VertexCount(), 6);  // 0, x, nan, nan, (0,nan,0) twice
+  EXPECT_EQ(g.NormalCount(), 2);
+  EXPECT_EQ(g.faces[1][0].vertex, 0);
+  EXPECT_EQ(g.faces[1][0].normal, 0);
+  EXPECT_EQ(g.faces[1][2].vertex, 3);
+  EXPECT_EQ(g.faces[2][0].vertex, 4);
+  EXPECT_EQ(g.faces[2][1].vertex, 5);
+  EXPECT_EQ(g.faces[2][2].vertex, 1);
+  EXPECT_EQ(g.faces[2][0].normal, 1);
+}
+
+// The search sees only the first and last 10000 entries: a repeat of a vertex
+// deep in the middle of a long list is appended again; Pack merges it later.
+TEST(StlToGonsATest, SearchLimitAppendsRepeatsInTheMiddle) {
+  StlSolid s;
+  const int n = 12000;  // 36000 distinct vertices
+  for (int k = 0; k < n; ++k)
+    s.facets.push_back(F(Vec3d(k, 0, 0), Vec3d(k, 1, 0), Vec3d(k, 2, 0)));
+  s.facets.push_back(F(Vec3d(5000, 1, 0), Vec3d(3, 0, 0), Vec3d(n - 1, 2, 0)));
+  const GonsA m = STL_ToGonsA(s);
+  ASSERT_EQ(m.size(), 1u);
+  const Face& last = m[0].faces.back();
+  EXPECT_EQ(last[0].vertex, 3 * n);  // entry 15001 lies in the middle
+  EXPECT_EQ(last[1].vertex, 9);
+  EXPECT_EQ(last[2].vertex, 3 * n - 1);
+  EXPECT_EQ(m[0].VertexCount(), 3 * n + 1);
+  EXPECT_EQ(m[0].NormalCount(), 1);
+}
+
+// Every part builds its own lists.
+TEST(StlToGonsATest, SharingIsLocalToAPart) {
+  StlSolid s;
+  StlFacet a = F(Vec3d(0, 0, 0), Vec3d(1, 0, 0), Vec3d(0, 1, 0));
+  StlFacet b = a;
+  a.attribute = 0x801F;
+  b.attribute = 0xFC00;
+  s.facets = {a, b, a};
+  const GonsA m = STL_ToGonsA(s);
+  ASSERT_EQ(m.size(), 3u);
+  for (const Gons& g : m) {
+    EXPECT_EQ(g.VertexCount(), 3);
+    EXPECT_EQ(g.NormalCount(), 1);
+    EXPECT_EQ(g.faces, (FaceList{{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}}}));
+  }
+}
+
+TEST(StlToGonsATest, NoFacetsNoParts) { EXPECT_TRUE(STL_ToGonsA(StlSolid()).empty()); }
+
+// ---- Hostile input ----
+
+TEST_F(StlTest, RandomBytesNeverCrash) {
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 200; ++round) {
+    const size_t size = rng() % 700;
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() % (round % 2 ? 256 : 128));
+    // Now and then a plausible start.
+    if (round % 5 == 0) bytes.insert(0, "solid x\nfacet normal 1 2 3\nouter loop\nvertex 1 2 3\n");
+    const GonsA m = STL_ToGonsA(STL_ParseBinary(Bytes(bytes.begin(), bytes.end())));
+    for (const Gons& g : m) EXPECT_LE(g.FaceCount(), 13);
+    STL_ToGonsA(STL_ParseASCII(bytes));
+    STL_FileToGonsA(Put(bytes));
+  }
+}
+
+}  // namespace
