@@ -81,6 +81,31 @@ size_t WriteStl(const std::string& path, int side) {
   return count;
 }
 
+// The same field as ASCII text, for the reading figure only.
+size_t WriteAsciiStl(const std::string& path, int side) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  auto point = [](int x, int y) {
+    double z = 3 * std::sin(x * 0.05) * std::cos(y * 0.07);
+    return Vec3d(x * 0.1, y * 0.1, z);
+  };
+  auto facet = [&](const Vec3d& a, const Vec3d& b, const Vec3d& c) {
+    const Vec3d n = (b - a).Cross(c - a).Normalized();
+    std::fprintf(f, "  facet normal %e %e %e\n    outer loop\n", n.x, n.y, n.z);
+    for (const Vec3d& p : {a, b, c}) std::fprintf(f, "      vertex %e %e %e\n", p.x, p.y, p.z);
+    std::fprintf(f, "    endloop\n  endfacet\n");
+  };
+  std::fprintf(f, "solid field\n");
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      facet(point(x, y), point(x + 1, y), point(x + 1, y + 1));
+      facet(point(x, y), point(x + 1, y + 1), point(x, y + 1));
+    }
+  std::fprintf(f, "endsolid field\n");
+  std::fclose(f);
+  return size_t(side) * side * 2;
+}
+
 void Stage(const char* what, double seconds) { std::printf("  %-30s %8.3f s\n", what, seconds); }
 
 }  // namespace
@@ -144,5 +169,15 @@ int main(int argc, char** argv) {
   std::printf("  peak memory %.0f MiB\n", PeakMiB());
   std::remove(stlPath.c_str());
   std::remove(qmoPath.c_str());
+
+  // ASCII reading on a fifth of the triangles.
+  const std::string asciiPath = folder + "/bench_stl_ascii.stl";
+  const int asciiSide = static_cast<int>(std::sqrt(wanted / 10) + 0.5);
+  const size_t asciiTriangles = WriteAsciiStl(asciiPath, asciiSide);
+  t = Now();
+  const StlSolid ascii = ReadSTL(asciiPath);
+  std::printf("ASCII STL of %zu triangles: ReadSTL %.3f s, %zu facets\n", asciiTriangles, Now() - t,
+              ascii.facets.size());
+  std::remove(asciiPath.c_str());
   return written ? 0 : 1;
 }

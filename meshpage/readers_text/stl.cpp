@@ -149,7 +149,8 @@ StlSolid STL_ParseASCII(std::string_view text) {
   for (LineCursor c(text); c.Next(line); ++index) {
     if (level == Level::kOuter) {
       meter.Step();
-    } else if (meter.SetCurrent(index) && MessageBase::ProgressDue()) {
+    } else if (meter.SetCurrent(index) && index % 64 == 0 && MessageBase::ProgressDue()) {
+      // The clock is asked every 64 lines; the meter prints at most every 100 ms anyway.
       meter.Print();
     }
     const LineTokens tok(line);
