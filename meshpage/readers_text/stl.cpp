@@ -197,8 +197,9 @@ StlSolid STL_Read_ASCII(const Text& path) { return STL_ParseASCII(ReadTextFile(p
 
 StlSolid STL_Read_Binary(const Text& path) {
   const F_Stat stat(path);
-  if (path.empty() || stat.HasError() || static_cast<uint64_t>(stat.Size()) < kMinBinarySize) return StlSolid();
-  return ParseBinaryChecked(ReadFileBytes(path), static_cast<uint64_t>(stat.Size()));
+  const uint64_t size = static_cast<uint64_t>(stat.Size());
+  if (path.empty() || stat.HasError() || size < kMinBinarySize || size >= kMaxBinarySize) return StlSolid();
+  return ParseBinaryChecked(ReadFileBytes(path), size);
 }
 
 StlSolid ReadSTL(const Text& path) {
@@ -206,6 +207,8 @@ StlSolid ReadSTL(const Text& path) {
   const F_Stat stat(path);
   if (path.empty() || stat.HasError() || !stat.IsFile()) return StlSolid();
   const uint64_t size = static_cast<uint64_t>(stat.Size());
+  // The binary reader refuses such a size, and no text that long is read into memory.
+  if (size >= kMaxBinarySize) return StlSolid();
   const Bytes bytes = ReadFileBytes(path);
 
   // Header, count and records agree: binary first, whatever the header holds.

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -186,6 +187,17 @@ TEST_F(StlTest, MissingFileIsEmptyWithoutWaiting) {
   EXPECT_TRUE(STL_Read_ASCII(path).facets.empty());
   EXPECT_TRUE(STL_FileToGonsA(path).empty());
   EXPECT_EQ(clock_.slept_total(), 0u);
+}
+
+// A file of 4 GiB or more is refused by its size before anything is read.
+TEST_F(StlTest, FourGigabyteFileIsRefusedUnread) {
+  const Text path = Put(BinaryStl(Strip(2)), "big.stl");
+  std::error_code ec;
+  std::filesystem::resize_file(path, (uint64_t{1} << 32) + 84, ec);
+  if (ec) GTEST_SKIP() << "no sparse file here";
+  EXPECT_TRUE(ReadSTL(path).facets.empty());
+  EXPECT_TRUE(STL_Read_Binary(path).facets.empty());
+  std::filesystem::remove(path, ec);
 }
 
 TEST(DetectTextEncodingTest, Table) {
