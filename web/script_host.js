@@ -92,6 +92,11 @@ function serve(args) {
       res.end();
       return;
     }
+    if (urlPath === "/favicon.ico") {
+      res.writeHead(204);
+      res.end();
+      return;
+    }
     if (urlPath.includes("\0")) {
       res.writeHead(400);
       res.end();

@@ -1,0 +1,160 @@
+#include "meshpage/app/convert_driver.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "lib/files/file_io.h"
+#include "lib/files/file_ops.h"
+#include "lib/files/paths.h"
+#include "lib/folders/folders.h"
+#include "lib/log_sink/log_sink.h"
+#include "lib/shell/s_exec.h"
+#include "lib/text/encoding.h"
+#include "lib/text/strings.h"
+#include "meshpage/app/obj_writer.h"
+#include "meshpage/app/page_writer.h"
+#include "meshpage/app/reader_selection.h"
+#include "meshpage/app/text_file.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/model/normals.h"
+
+namespace {
+
+// A failure the user should see: one line on the error stream (as UTF-8)
+// besides the debug dump record.
+void ReportFailure(const Text& what, const Text& path) {
+  DumpLine(what + path);
+  std::fprintf(stderr, "meshpage: %s%s\n", TextToUtf8(what).c_str(), TextToUtf8(path).c_str());
+  std::fflush(stderr);
+}
+
+bool StartsWith(const Bytes& b, std::initializer_list<int> sig) {
+  if (b.size() < sig.size()) return false;
+  size_t i = 0;
+  for (int v : sig)
+    if (v >= 0 && b[i++] != v) return false;
+    else if (v < 0) ++i;
+  return true;
+}
+
+bool PlausibleTga(const Bytes& h) {
+  if (h.size() < 18) return false;
+  const int mapType = h[1], imageType = h[2], depth = h[16];
+  const bool typeOk = imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9 || imageType == 10 ||
+                      imageType == 11;
+  const bool depthOk = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+  const int width = h[12] | (h[13] << 8), height = h[14] | (h[15] << 8);
+  return (mapType == 0 || mapType == 1) && typeOk && depthOk && width > 0 && height > 0;
+}
+
+// name.ext -> name_N.ext, for the N-th clash.
+Text WithSuffix(const Text& name, int n) {
+  const Text ext = GetExt(name);
+  const Text title = ext.empty() ? name : name.substr(0, name.size() - ext.size() - 1);
+  Text out = title + "_" + ToRadixStringSigned(n, 10);
+  if (!ext.empty()) out += "." + ext;
+  return out;
+}
+
+}  // namespace
+
+Text NewOutputFolder() {
+  const Text base = AddSeparator(GetDateFolder()) + FormatNow("%H%M%S");
+  Text folder = base;
+  for (int n = 1; FileExists(folder, false) && n < 10000; ++n) folder = base + "_" + ToRadixStringSigned(n, 10);
+  return folder;
+}
+
+void ConvertFile(const Text& path) {
+  GonsA model = ImportModel(path);
+  const Box3d box = GetBox(model);
+  const Vec3d extent = box.max - box.min;
+  if (extent.x == 0.0 && extent.y == 0.0 && extent.z == 0.0) return;
+
+  const Text folder = NewOutputFolder();
+  CreateFolder(folder);
+  const Text outputPath = folder + "/" + ToSafeName(GetFileTitle(path) + ".qmo");
+
+  model = PackAll(model);
+  model = CalcNormals(model, 30);
+  model = PackAll(model);
+  model = CopyTextures(model, outputPath);
+  if (!Export_OBJ(model, outputPath)) ReportFailure("model not written: ", outputPath);
+  if (!Export_HTML(outputPath, box, nullptr)) ReportFailure("page not written: ", ChangeExt(outputPath, "html"));
+  OpenWithExplorer(folder);
+}
+
+TextList GetTextures(const GonsA& model) {
+  TextList out;
+  std::set<Text> seen;
+  for (const Gons& part : model) {
+    const Text& texture = part.texture;
+    if (texture.empty() || seen.count(texture)) continue;
+    if (!FileExists(texture, false)) continue;
+    seen.insert(texture);
+    out.push_back(texture);
+  }
+  return out;
+}
+
+GonsA RenameTextures(const GonsA& model, const TextList& oldPaths, const TextList& newPaths) {
+  GonsA out = model;
+  for (Gons& part : out) {
+    if (part.texture.empty()) continue;
+    for (size_t i = 0; i < oldPaths.size() && i < newPaths.size(); ++i) {
+      if (oldPaths[i] == part.texture) {
+        part.SetTexture(newPaths[i]);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+bool IsTextureImage(const Text& path) {
+  const Bytes head = ReadHead(path, 32);
+  if (StartsWith(head, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return true;
+  if (StartsWith(head, {0xFF, 0xD8, 0xFF})) return true;
+  if (StartsWith(head, {'G', 'I', 'F', '8'})) return true;
+  if (StartsWith(head, {'B', 'M'}) && head.size() >= 18) return true;
+  if (StartsWith(head, {'R', 'I', 'F', 'F', -1, -1, -1, -1, 'W', 'E', 'B', 'P'})) return true;
+  return GetExtLower(path) == "tga" && PlausibleTga(head);
+}
+
+GonsA CopyTextures(const GonsA& model, const Text& outputPath) {
+  const Text target = AddSeparator(GetFolder(outputPath));
+  const TextList sources = GetTextures(model);
+  TextList copiedFrom, copies;
+  std::map<Text, int> taken;  // lower-cased copy names in use
+  for (const Text& source : sources) {
+    Text chosen = source;
+    if (GetExtLower(source) == "tga") {
+      for (const char* ext : {"png", "jpg", "bmp"}) {
+        const Text candidate = ChangeExt(source, ext);
+        if (FileExists(candidate, false)) {
+          chosen = candidate;
+          break;
+        }
+      }
+    }
+    if (!IsTextureImage(chosen)) {
+      std::fprintf(stderr, "meshpage: not an image, left as it is: %s\n", TextToUtf8(chosen).c_str());
+      DumpLine("not an image, left as it is: " + chosen);
+      continue;
+    }
+    Text name = ToSafeName(GetFileName(chosen));
+    for (int n = 1; taken.count(ToLower(name)); ++n) name = WithSuffix(ToSafeName(GetFileName(chosen)), n);
+    taken[ToLower(name)] = 1;
+    const Text copy = target + name;
+    copiedFrom.push_back(source);
+    copies.push_back(copy);
+    CopyFileTo(chosen, copy, false);
+  }
+  return RenameTextures(model, copiedFrom, copies);
+}
+
+void OpenWithExplorer(const Text& folder) {
+  S_Exec exec;
+  exec.OpenExplorer(folder);
+}

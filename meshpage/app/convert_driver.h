@@ -1,0 +1,31 @@
+// The conversion of one model file: read it, stop when it has no extent,
+// make a fresh time-stamped output folder, merge duplicate values, compute
+// normals, copy its textures beside the output, write the ".qmo" text and the
+// page, and open the folder in the file explorer.
+//
+//   ConvertFile(path);   // nothing is reported to the caller
+#pragma once
+#include "lib/text/text.h"
+#include "meshpage/model/gons.h"
+
+void ConvertFile(const Text& path);
+
+// "<date folder>/%H%M%S" for the current time; when that folder exists
+// already (a conversion in the same second), "%H%M%S_1", "_2", ...
+Text NewOutputFolder();
+
+// The distinct texture paths of the parts that name existing files, in part order.
+TextList GetTextures(const GonsA& model);
+// Every part whose texture is an entry of oldPaths gets the entry of newPaths
+// at the same position (the first matching entry wins).
+GonsA RenameTextures(const GonsA& model, const TextList& oldPaths, const TextList& newPaths);
+// Copies the model's image textures into the folder of the output path under
+// safe 7-bit names (distinct per source file) and points the parts at the
+// copies. A reference that is not an image file is neither copied nor changed.
+GonsA CopyTextures(const GonsA& model, const Text& outputPath);
+// True when the file holds an image the viewer can show (by its first bytes:
+// PNG, JPEG, GIF, BMP, WebP), or a plausible TGA image with that extension.
+bool IsTextureImage(const Text& path);
+
+// Opens the folder in the file explorer; a failure is reported, never fatal.
+void OpenWithExplorer(const Text& folder);

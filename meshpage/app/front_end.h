@@ -1,0 +1,25 @@
+// The console front end of meshpage: ask for a model file, convert it, ask
+// again; Cancel ends the program. Files named on the command line are only
+// stored (get_arv), not converted.
+#pragma once
+#include "lib/text/text.h"
+
+// The dialog's title and filter.
+extern const char kModelDialogTitle[];
+extern const char kModelDialogFilter[];
+
+// The program: keeps the arguments, then the dialog loop. Returns 0.
+int MeshpageMain(int argc, char** argv);
+
+// One dialog: the path chosen, or empty text on Cancel. Remembers the path
+// so the next dialog opens in its folder.
+Text SelectModelFile(const Text& title, const Text& filter);
+// The dialog itself; an empty filter means "All Files (*.*)|*.*||".
+Text OpenFileDlg(const Text& initialPath, const Text& filter, const Text& title);
+// A path on a mapped network drive as its network name; Linux has no mapped
+// drives, so every path stays as it is.
+Text ToUncPath(const Text& path);
+// Every byte equal to `from` replaced by `to` (bytes compared one by one).
+Text ReplaceChar(const Text& text, char from, char to);
+// Forgets the path of the last dialog (tests).
+void ResetLastChosenPath();

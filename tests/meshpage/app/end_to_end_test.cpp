@@ -1,0 +1,199 @@
+// meshpage from its prompt to the files on disk: models chosen on standard
+// input, the output folder with the ".qmo", the textures and the page, the
+// template, and the explorer request (a recording opener).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <iostream>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/folders/folders.h"
+#include "meshpage/app/front_end.h"
+#include "lib/files/paths.h"
+#include "meshpage/app/obj_writer.h"
+#include "meshpage/app/page_writer.h"
+#include "platform/clock.h"
+#include "platform/file_dialog.h"
+#include "tests/support/env_var.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 2026-12-14 12:34:56 UTC
+constexpr int64_t kNow = 1797251696;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tzset();
+    scratch_.Write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + scratch_.Join("opened.txt") + "'\n");
+    chmod(scratch_.Join("opener.sh").c_str(), 0755);
+    opener_ = std::make_unique<testsupport::EnvVar>("TARNWELL_OPENER", scratch_.Join("opener.sh").c_str());
+    ResetLastChosenPath();
+  }
+
+  // Runs the program with these answers to its prompt; returns what it wrote
+  // on the error stream.
+  std::string Run(const std::string& answers) {
+    std::FILE* in = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    std::fputs(answers.c_str(), in);
+    std::rewind(in);
+    plat::SetDialogStreams(in, err);
+    // In this process the program is the test binary.
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    char* argv[] = {self.data(), nullptr};
+    EXPECT_EQ(MeshpageMain(1, argv), 0);
+    plat::SetDialogStreams(nullptr, nullptr);
+    std::rewind(err);
+    std::string out;
+    for (int c; (c = std::fgetc(err)) != EOF;) out += static_cast<char>(c);
+    std::fclose(in);
+    std::fclose(err);
+    return out;
+  }
+
+  fs::path Work() const {
+    return fs::path(scratch_.Join("tmp")) / "Tarnwell.tmp" / fs::read_symlink("/proc/self/exe").stem();
+  }
+
+  // Every file below the work folder, relative, sorted.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> out;
+    if (!fs::exists(Work())) return out;
+    for (const auto& e : fs::recursive_directory_iterator(Work()))
+      if (e.is_regular_file()) out.push_back(fs::relative(e.path(), Work()).string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // A written file with the run's own values (scratch folder, build stamps)
+  // replaced by names, so it can be compared with a committed golden file.
+  std::string Normalized(const fs::path& p) const {
+    std::string text = ReadFile(p);
+    const ObjStamps stamps = BuildObjStamps();
+    Replace(text, stamps.sourceTime, "@SOURCE_TIME@");
+    Replace(text, stamps.buildDate + " " + stamps.buildTime, "@BUILD_DATE@ @BUILD_TIME@");
+    Replace(text, stamps.programPath, "@PROGRAM@");
+    Replace(text, scratch_.path(), "@SCRATCH@");
+    Replace(text, std::string(TW_SOURCE_DIR), "@SOURCE@");
+    return text;
+  }
+
+  void ExpectGolden(const fs::path& written, const std::string& golden) const {
+    const fs::path file = fs::path(TW_SOURCE_DIR) / "tests/meshpage/app/golden/end_to_end" / golden;
+    const std::string actual = Normalized(written);
+    if (std::getenv("TW_UPDATE_GOLDEN")) {
+      fs::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary) << actual;
+    }
+    EXPECT_EQ(actual, ReadFile(file)) << "golden file " << golden;
+  }
+
+  testsupport::Scratch scratch_;
+  testsupport::EnvVar tz_{"TZ", "UTC"};
+  plat::FakeClock clock_{kNow};
+  plat::ScopedClock scoped_clock_{&clock_};
+  std::unique_ptr<testsupport::EnvVar> opener_;
+};
+
+const std::string kSamples = std::string(TW_SOURCE_DIR) + "/samples/";
+
+TEST_F(EndToEnd, TexturedCubeFromThePrompt) {
+  Run(kSamples + "textured_cube/textured_cube.obj\n");
+  const std::vector<std::string> expected = {
+      "20261214/123456/checker.png",
+      "20261214/123456/textured_cube.html",
+      "20261214/123456/textured_cube.qmo",
+      "w_Conf/three_js_2021_08.html",
+  };
+  EXPECT_EQ(Files(), expected);
+  const fs::path out = Work() / "20261214/123456";
+  ExpectGolden(out / "textured_cube.qmo", "textured_cube.qmo");
+  ExpectGolden(out / "textured_cube.html", "textured_cube.html");
+  EXPECT_EQ(ReadFile(out / "checker.png"), ReadFile(kSamples + "textured_cube/checker.png"));
+
+  // The byte-order mark is in the model text only; every line ends in CR LF.
+  const std::string qmo = ReadFile(out / "textured_cube.qmo");
+  const std::string page = ReadFile(out / "textured_cube.html");
+  const std::string tmpl = ReadFile(Work() / "w_Conf/three_js_2021_08.html");
+  EXPECT_EQ(qmo.rfind("\xEF\xBB\xBF", 0), 0u);
+  EXPECT_NE(page.rfind("\xEF\xBB\xBF", 0), 0u);
+  for (const std::string* text : {&qmo, &page, &tmpl}) {
+    for (size_t i = 0; i < text->size(); ++i)
+      if ((*text)[i] == '\n') ASSERT_TRUE(i > 0 && (*text)[i - 1] == '\r') << "bare LF at " << i;
+  }
+  // The template: 54 lines, ending in two CR LF pairs.
+  size_t lines = 0;
+  for (size_t at = tmpl.find("\r\n"); at != std::string::npos; at = tmpl.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, 54u);
+  EXPECT_EQ(tmpl.substr(tmpl.size() - 4), "\r\n\r\n");
+
+  // The explorer was asked to show the output folder.
+  EXPECT_EQ(ReadFile(scratch_.Join("opened.txt")), out.string() + "\n");
+}
+
+TEST_F(EndToEnd, SeveralModelsThenCancel) {
+  // Two models in the same second get their own folders; the empty line ends
+  // the program before the third.
+  const std::string err = Run(kSamples + "house/house.obj\n" + kSamples + "textured_cube/textured_cube.obj\n\n" +
+                              kSamples + "house/house.obj\n");
+  const std::vector<std::string> expected = {
+      "20261214/123456/house.html",
+      "20261214/123456/house.qmo",
+      "20261214/123456_1/checker.png",
+      "20261214/123456_1/textured_cube.html",
+      "20261214/123456_1/textured_cube.qmo",
+      "w_Conf/three_js_2021_08.html",
+  };
+  EXPECT_EQ(Files(), expected);
+  ExpectGolden(Work() / "20261214/123456/house.qmo", "house.qmo");
+}
+
+TEST_F(EndToEnd, ModelWithoutExtentCreatesNothing) {
+  scratch_.Write("point.obj", "v 1 2 3\nv 1 2 3\nf 1 2 1\n");
+  scratch_.Write("empty.obj", "");
+  Run(scratch_.Join("point.obj") + "\n" + scratch_.Join("empty.obj") + "\n" + scratch_.Join("missing.obj") + "\n");
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(scratch_.Join("opened.txt")));
+}
+
+TEST_F(EndToEnd, RerunRescuesThePage) {
+  Run(kSamples + "house/house.obj\n");
+  // The same second again: a fresh folder, so the first page stays.
+  Run(kSamples + "house/house.obj\n");
+  const fs::path page = Work() / "20261214/123456/house.html";
+  EXPECT_TRUE(fs::exists(page));
+  EXPECT_TRUE(fs::exists(Work() / "20261214/123456_1/house.html"));
+  // A page written again in place is first copied to the rescue folder.
+  std::ofstream(page, std::ios::binary) << "old page";
+  ASSERT_TRUE(Export_HTML(ChangeExt(page.string(), "qmo"), Box3d(Vec3d{0, 0, 0}, Vec3d{1, 1, 1})));
+  std::vector<std::string> rescued;
+  const fs::path rescue = fs::path(scratch_.Join("tmp")) / "Rescue";
+  for (const auto& e : fs::recursive_directory_iterator(rescue))
+    if (e.is_regular_file()) rescued.push_back(ReadFile(e.path()));
+  EXPECT_EQ(rescued, std::vector<std::string>{"old page"});
+  EXPECT_NE(ReadFile(page), "old page");
+}
+
+}  // namespace
