@@ -44,6 +44,8 @@ Scratch::~Scratch() {
   }
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+  // The per-process folder goes with its last scratch folder.
+  std::filesystem::remove(std::filesystem::path(path_).parent_path(), ec);
 }
 
 void Scratch::Write(const std::string& name, const std::string& bytes) const {

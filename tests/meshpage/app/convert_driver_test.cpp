@@ -1,0 +1,145 @@
+#include "meshpage/app/convert_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lib/log_sink/log_sink.h"
+#include "platform/clock.h"
+#include "tests/support/env_var.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+const std::string kPng = std::string("\x89PNG\r\n\x1A\n", 8) + "rest of a png";
+const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "jfif";
+// An 18-byte TGA header: true colour, 2 x 2, 24 bits.
+const std::string kTga = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x02\0\x02\0\x18\0", 18) + "pixels";
+
+Gons Part(const std::string& texture) {
+  Gons part;
+  part.SetTexture(texture);
+  return part;
+}
+
+class CopyTexturesTest : public ::testing::Test {
+ protected:
+  testsupport::Scratch s_;
+  ScopedLogSink sink_{[](const Text&) { return true; }};
+};
+
+TEST_F(CopyTexturesTest, SameNamesInDifferentFoldersGetTheirOwnCopies) {
+  s_.Write("a/wood.png", kPng + "A");
+  s_.Write("b/wood.png", kPng + "B");
+  s_.Write("b/Wood.PNG", kPng + "C");
+  GonsA model;
+  model.push_back(Part(s_.Join("a/wood.png")));
+  model.push_back(Part(s_.Join("b/wood.png")));
+  model.push_back(Part(s_.Join("a/wood.png")));
+  model.push_back(Part(s_.Join("b/Wood.PNG")));
+  const GonsA out = CopyTextures(model, s_.Join("out/m.qmo"));
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0].texture, s_.Join("out/wood.png"));
+  EXPECT_EQ(out[1].texture, s_.Join("out/wood_1.png"));
+  EXPECT_EQ(out[2].texture, s_.Join("out/wood.png"));
+  EXPECT_EQ(out[3].texture, s_.Join("out/Wood_2.PNG"));
+  EXPECT_EQ(s_.Read("out/wood.png"), kPng + "A");
+  EXPECT_EQ(s_.Read("out/wood_1.png"), kPng + "B");
+  EXPECT_EQ(s_.Read("out/Wood_2.PNG"), kPng + "C");
+}
+
+TEST_F(CopyTexturesTest, OnlyImagesAreCopied) {
+  s_.Write("secret/id_rsa", "-----BEGIN KEY-----");
+  s_.Write("m/fake.png", "not a png at all");
+  s_.Write("m/photo.jpg", kJpeg);
+  GonsA model;
+  model.push_back(Part(s_.Join("secret/id_rsa")));
+  model.push_back(Part(s_.Join("m/fake.png")));
+  model.push_back(Part(s_.Join("m/photo.jpg")));
+  model.push_back(Part(s_.Join("m/missing.png")));
+  model.push_back(Part(""));
+  const GonsA out = CopyTextures(model, s_.Join("out/m.qmo"));
+  EXPECT_EQ(out[0].texture, s_.Join("secret/id_rsa"));  // left as it is
+  EXPECT_EQ(out[1].texture, s_.Join("m/fake.png"));
+  EXPECT_EQ(out[2].texture, s_.Join("out/photo.jpg"));
+  EXPECT_EQ(out[3].texture, s_.Join("m/missing.png"));
+  EXPECT_EQ(out[4].texture, "");
+  EXPECT_FALSE(s_.Exists("out/id_rsa"));
+  EXPECT_FALSE(s_.Exists("out/fake.png"));
+  EXPECT_EQ(s_.Read("out/photo.jpg"), kJpeg);
+}
+
+TEST_F(CopyTexturesTest, TgaPrefersAPngBesideIt) {
+  s_.Write("m/skin.tga", kTga);
+  s_.Write("m/skin.png", kPng);
+  s_.Write("n/bark.tga", kTga);
+  s_.Write("n/bad.tga", "garbage that is no image");
+  GonsA model;
+  model.push_back(Part(s_.Join("m/skin.tga")));
+  model.push_back(Part(s_.Join("n/bark.tga")));
+  model.push_back(Part(s_.Join("n/bad.tga")));
+  const GonsA out = CopyTextures(model, s_.Join("out/m.qmo"));
+  EXPECT_EQ(out[0].texture, s_.Join("out/skin.png"));
+  EXPECT_EQ(s_.Read("out/skin.png"), kPng);
+  EXPECT_EQ(out[1].texture, s_.Join("out/bark.tga"));
+  EXPECT_EQ(out[2].texture, s_.Join("n/bad.tga"));
+}
+
+TEST_F(CopyTexturesTest, JapaneseNamesBecomeSafeNames) {
+  // 木目.png in code page 932: every byte maps to a 7-bit character.
+  const std::string name = "\x96\xD8\x96\xDA.png";
+  s_.Write("m/" + std::string("\xE6\x9C\xA8\xE7\x9B\xAE.png"), kPng);
+  GonsA model;
+  model.push_back(Part(s_.Join("m/") + name));
+  const GonsA out = CopyTextures(model, s_.Join("out/m.qmo"));
+  const std::string copy = out[0].texture.substr(s_.Join("out/").size());
+  for (unsigned char c : copy) EXPECT_LT(c, 0x80);
+  EXPECT_EQ(s_.Read("out/" + copy), kPng);
+}
+
+TEST(GetTexturesTest, DistinctExistingPathsInPartOrder) {
+  testsupport::Scratch s;
+  s.Write("x.png", kPng);
+  s.Write("y.png", kPng);
+  GonsA model;
+  for (const char* t : {"y.png", "x.png", "missing.png", "y.png"}) model.push_back(Part(s.Join(t)));
+  EXPECT_EQ(GetTextures(model), (TextList{s.Join("y.png"), s.Join("x.png")}));
+}
+
+TEST(NewOutputFolderTest, SameSecondGetsAFreshFolder) {
+  testsupport::Scratch s;
+  testsupport::EnvVar tz("TZ", "UTC");
+  tzset();
+  plat::FakeClock clock(1797251696);  // 2026-12-14 12:34:56 UTC
+  plat::ScopedClock scoped(&clock);
+  const Text first = NewOutputFolder();
+  EXPECT_EQ(first.substr(first.size() - 16), "/20261214/123456");
+  s.Write(first.substr(s.path().size() + 1) + "/x", "");
+  const Text second = NewOutputFolder();
+  EXPECT_EQ(second, first + "_1");
+  s.Write(second.substr(s.path().size() + 1) + "/x", "");
+  EXPECT_EQ(NewOutputFolder(), first + "_2");
+}
+
+}  // namespace
+
+#include "meshpage/app/front_end.h"
+
+namespace {
+
+TEST(FrontEnd, ReplaceCharKeepsTheLengthOfTheFilter) {
+  const Text filter = kModelDialogFilter;
+  const Text z = ReplaceChar(filter, '|', '\0');
+  ASSERT_EQ(z.size(), filter.size());
+  for (size_t i = 0; i < filter.size(); ++i) EXPECT_EQ(z[i] == '\0', filter[i] == '|');
+  EXPECT_EQ(z.substr(z.size() - 2), std::string(2, '\0'));
+  // Bytes are compared one by one: the trail byte 0x5C of 表 is replaced too.
+  EXPECT_EQ(ReplaceChar("\x95\x5C\\", '\\', '/'), "\x95//");
+}
+
+TEST(FrontEnd, NoMappedDrivesOnLinux) {
+  EXPECT_EQ(ToUncPath("/mnt/share/a.obj"), "/mnt/share/a.obj");
+  EXPECT_EQ(ToUncPath("Z:\\a.obj"), "Z:\\a.obj");
+}
+
+}  // namespace
