@@ -17,7 +17,7 @@ namespace plat {
 namespace {
 
 std::map<int, std::string>& SpecialOverrides() {
-  static std::map<int, std::string> overrides;
+  static std::map<int, std::string>& overrides = *new std::map<int, std::string>;
   return overrides;
 }
 

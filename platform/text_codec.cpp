@@ -48,11 +48,11 @@ struct Iconv {
 };
 
 Iconv& ToCp932() {
-  static Iconv c("CP932", "UTF-16LE");
+  static Iconv& c = *new Iconv("CP932", "UTF-16LE");  // used until the last exit handler
   return c;
 }
 Iconv& FromCp932() {
-  static Iconv c("UTF-16LE", "CP932");
+  static Iconv& c = *new Iconv("UTF-16LE", "CP932");
   return c;
 }
 

@@ -55,7 +55,7 @@ bool SameProgramFile(const Text& module, const Text& argument) {
 }
 
 TextList& SavedArguments() {
-  static TextList arguments;
+  static TextList& arguments = *new TextList;  // outlives the lists run at exit
   return arguments;
 }
 

@@ -4,7 +4,7 @@
 
 namespace {
 LogSink& Sink() {
-  static LogSink sink;
+  static LogSink& sink = *new LogSink;  // records may come from the lists run at exit
   return sink;
 }
 // A record written while a record is being written (a folder the dump log

@@ -5,10 +5,10 @@
 
 namespace {
 
-const Text kSoftware = TX("Software\\");
+const Char kSoftware[] = TX("Software\\");
 
 Text& RegKeyBaseCache() {
-  static Text base;
+  static Text& base = *new Text;  // outlives the lists run at exit
   return base;
 }
 

@@ -35,7 +35,7 @@ struct CacheState {
 };
 
 CacheState& Cache() {
-  static CacheState state;
+  static CacheState& state = *new CacheState;  // outlives the lists run at exit
   return state;
 }
 

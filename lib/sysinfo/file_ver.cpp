@@ -15,7 +15,7 @@
 
 namespace {
 
-const Text kNoMessage = u"_____________________";  // 21 underscores
+const char16_t kNoMessage[] = u"_____________________";  // 21 underscores
 
 Text Ascii(const std::string& s) { return Text(s.begin(), s.end()); }
 

@@ -40,7 +40,7 @@ int NameIndex(const Text& name, const Char* const* names, int count) {
 }
 
 const Text& At(const TextList& list, size_t i) {
-  static const Text kEmpty;
+  static const Text& kEmpty = *new Text;
   return i < list.size() ? list[i] : kEmpty;
 }
 

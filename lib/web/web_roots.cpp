@@ -51,7 +51,7 @@ TextList SplitParts(const Text& norm) {
 
 #if !TW_NARROW
 std::unique_ptr<Env>& OutRootEnv() {
-  static std::unique_ptr<Env> env;
+  static std::unique_ptr<Env>& env = *new std::unique_ptr<Env>;  // outlives the lists run at exit
   return env;
 }
 #endif
