@@ -2,7 +2,8 @@
 // million triangles (a rolling height field, so corners repeat as in real
 // meshes) is read, packed, given normals at 30 degrees, packed again and
 // written as ".qmo" OBJ text. Each stage is timed once; peak memory is the
-// process's maximum resident size.
+// process's maximum resident size. The temp and documents folders point into
+// the bench folder, so the page's template and work files land there too.
 //
 // Usage: bench_stl [triangles] [folder for the files]
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "meshpage/app/obj_writer.h"
+#include "meshpage/app/page_writer.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/readers_text/stl.h"
@@ -114,6 +116,8 @@ int main(int argc, char** argv) {
   const double wanted = argc > 1 ? std::atof(argv[1]) : 1e6;
   const std::string folder = argc > 2 ? argv[2] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
   const int side = static_cast<int>(std::sqrt(wanted / 2) + 0.5);
+  setenv("TMPDIR", folder.c_str(), 1);
+  setenv("TARNWELL_COMMON_DOCUMENTS", folder.c_str(), 1);
   const std::string stlPath = folder + "/bench_stl_input.stl";
   const std::string qmoPath = folder + "/bench_stl_output.qmo";
 
@@ -162,13 +166,17 @@ int main(int argc, char** argv) {
   const bool written = Export_OBJ(model, qmoPath);
   Stage("Export_OBJ (.qmo)", Now() - t);
   std::printf("    peak %.0f MiB\n", PeakMiB());
+  t = Now();
+  const bool paged = Export_HTML(qmoPath, GetBox(model));
+  Stage("Export_HTML (page)", Now() - t);
   const double total = Now() - start;
-  std::printf("  %-30s %8.3f s%s\n", "whole conversion", total, written ? "" : "  (write FAILED)");
+  std::printf("  %-30s %8.3f s%s\n", "whole conversion", total, written && paged ? "" : "  (write FAILED)");
   std::printf("  result: %zu vertices, %zu normals, %zu faces\n", model[0].vertices.size(), model[0].normals.size(),
               model[0].faces.size());
   std::printf("  peak memory %.0f MiB\n", PeakMiB());
   std::remove(stlPath.c_str());
   std::remove(qmoPath.c_str());
+  std::remove((qmoPath.substr(0, qmoPath.size() - 4) + ".html").c_str());
 
   // ASCII reading on a fifth of the triangles.
   const std::string asciiPath = folder + "/bench_stl_ascii.stl";
@@ -179,5 +187,5 @@ int main(int argc, char** argv) {
   std::printf("ASCII STL of %zu triangles: ReadSTL %.3f s, %zu facets\n", asciiTriangles, Now() - t,
               ascii.facets.size());
   std::remove(asciiPath.c_str());
-  return written ? 0 : 1;
+  return written && paged ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "lib/text/encoding.h"
 #include "meshpage/app/console_meter.h"
 #include "meshpage/app/parse_helpers.h"
+#include "meshpage/app/reader_selection.h"
 #include "meshpage/app/text_file.h"
 #include "meshpage/model/point_search.h"
 
@@ -28,38 +29,10 @@ double LeFloat(const uint8_t* p) { return static_cast<double>(std::bit_cast<floa
 
 Vec3d LeVec3(const uint8_t* p) { return Vec3d(LeFloat(p), LeFloat(p + 4), LeFloat(p + 8)); }
 
-// "PK" and 03 04, 05 06 or 07 08.
-bool HasZipSignature(const Bytes& b) {
-  if (b.size() < 4 || b[0] != 'P' || b[1] != 'K') return false;
-  return (b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6) || (b[2] == 7 && b[3] == 8);
-}
-
 // Size and facet count agree exactly: a binary file whatever its header says.
 bool IsExactBinary(const Bytes& b, uint64_t size) {
   if (size < kRecordsStart || b.size() != size) return false;
   return size == kRecordsStart + kRecordSize * uint64_t{Le32(b.data() + kHeaderSize)};
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view part) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
-                        [&](char a, char b) { return lower(a) == lower(b); });
-  return it != text.end();
-}
-
-// One pass of the declared-encoding test over a single line: the value after
-// the first "=" behind `key` (which must follow `marker`) names the encoding.
-unsigned DeclaredIn(std::string_view line, std::string_view marker, std::string_view key) {
-  const size_t p = line.find(marker);
-  if (p == std::string_view::npos) return 0;
-  const size_t q = line.find(key, p + 1);
-  if (q == std::string_view::npos) return 0;
-  const size_t eq = line.find('=', q + 1);
-  const std::string_view v = eq == std::string_view::npos ? line.substr(0, 20) : line.substr(eq + 1, 20);
-  if (ContainsNoCase(v, "UTF-8")) return kEncUtf8;
-  if (ContainsNoCase(v, "UTF-16")) return kEncUtf16LE;
-  if (ContainsNoCase(v, "Shift_JIS")) return kEncShiftJis;
-  return 0;
 }
 
 // Up to five blank-separated tokens of a line, and how many there were (at most 5).
@@ -97,14 +70,7 @@ StlSolid ParseBinaryChecked(const Bytes& bytes, uint64_t size) {
 
 }  // namespace
 
-unsigned DetectTextEncoding(const Text& text) {
-  if (unsigned code = DeclaredIn(text, "xml", "encoding")) return code;
-  if (unsigned code = DeclaredIn(text, "html", "charset")) return code;
-  const std::string_view line(text);
-  if (line.find("VRML") != std::string_view::npos || line.find("X3D") != std::string_view::npos)
-    return line.find("utf8") != std::string_view::npos ? unsigned{kEncUtf8} : 0u;
-  return 0;
-}
+unsigned DetectTextEncoding(const Text& text) { return GetDeclaredEncoding(TextList{text}); }
 
 StlSolid STL_ParseBinary(const Bytes& bytes) {
   StlSolid solid;
@@ -216,7 +182,7 @@ StlSolid ReadSTL(const Text& path) {
     StlSolid solid = ParseBinaryChecked(bytes, size);
     if (!solid.facets.empty()) return solid;
   }
-  if (HasZipSignature(bytes)) return ParseBinaryChecked(bytes, size);
+  if (IsZipFile(path)) return ParseBinaryChecked(bytes, size);
 
   const Text text = DecodeText(bytes);
   const uint64_t length = text.size();
@@ -226,7 +192,7 @@ StlSolid ReadSTL(const Text& path) {
   bool ascii;
   if (!hasNul && (size == length || (size >> 2) <= length))
     ascii = true;
-  else if (text.find("<?xml") != Text::npos || DetectTextEncoding(text) != 0)
+  else if (HasXmlDecl(text) || DetectTextEncoding(text) != 0)
     ascii = true;
   else if (hasNul)
     ascii = false;
