@@ -1,6 +1,9 @@
 #include "meshpage/app/reader_selection.h"
 
+#include <algorithm>
+
 #include "lib/files/file_io.h"
+#include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
 #include "lib/text/encoding.h"
@@ -163,15 +166,16 @@ bool IsZipFile(const Text& path) { return HasZipSignature(ReadHead(path, 10)); }
 
 bool IsTextFile(const Text& path) {
   if (HasZipSignature(ReadHead(path, 10))) return false;
-  const Text text = ReadTextFile(path);
-  if (HasXmlDecl(text)) return true;
-  if (GetDeclaredEncoding(TextList{text}) != 0) return true;
+  // The file is read once: its decoded text and the zero-byte test below
+  // look at the same bytes.
+  const Bytes bytes = FileExists(path, false) ? ReadFileBytes(path) : Bytes();
+  const Text text = DecodeText(bytes);
   const int64_t size = F_Stat(path).Size();
   const int64_t length = static_cast<int64_t>(text.size());
-  if (length == size || length >= size / 3 || length >= size / 4) return true;
-  for (uint8_t byte : ReadFileBytes(path))
-    if (byte == 0) return false;
-  return true;
+  if (length == size || length >= size / 4) return true;
+  if (HasXmlDecl(text)) return true;
+  if (GetDeclaredEncoding(TextList{text}) != 0) return true;
+  return std::find(bytes.begin(), bytes.end(), uint8_t{0}) == bytes.end();
 }
 
 unsigned GetDeclaredEncoding(const TextList& lines) {
