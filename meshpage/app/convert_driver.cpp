@@ -29,12 +29,14 @@ void ReportFailure(const Text& what, const Text& path) {
   std::fflush(stderr);
 }
 
+// The bytes start with the signature; -1 in the signature matches any byte.
 bool StartsWith(const Bytes& b, std::initializer_list<int> sig) {
   if (b.size() < sig.size()) return false;
   size_t i = 0;
-  for (int v : sig)
-    if (v >= 0 && b[i++] != v) return false;
-    else if (v < 0) ++i;
+  for (int v : sig) {
+    if (v >= 0 && b[i] != v) return false;
+    ++i;
+  }
   return true;
 }
 
