@@ -6,6 +6,7 @@
 // beyond them is zero, and the requested precision then rounds that decimal
 // text half away from zero. Exponents carry a sign and at least three digits.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -242,6 +243,130 @@ Text TrimNumberZeros(const Text& number, Char fill) {
 
 Text DoubleToTextTrim(double value, int width, int precision) {
   return TrimNumberZeros(DoubleToText(value, width, precision), Char(0));
+}
+
+namespace {
+
+using U128 = unsigned __int128;
+
+constexpr uint64_t kPow10[] = {1ull,
+                               10ull,
+                               100ull,
+                               1000ull,
+                               10000ull,
+                               100000ull,
+                               1000000ull,
+                               10000000ull,
+                               100000000ull,
+                               1000000000ull,
+                               10000000000ull,
+                               100000000000ull,
+                               1000000000000ull,
+                               10000000000000ull,
+                               100000000000000ull,
+                               1000000000000000ull,
+                               10000000000000000ull,
+                               100000000000000000ull,
+                               1000000000000000000ull,
+                               10000000000000000000ull};
+
+U128 Pow10Wide(int n) { return n < 20 ? U128{kPow10[n]} : U128{kPow10[n - 19]} * kPow10[19]; }
+
+// The value m x 2^e x 10^s rounded to an integer, ties to even (as
+// std::to_chars rounds); false where the product does not fit 128 bits.
+bool ScaledRound(uint64_t m, int e, int s, uint64_t& q) {
+  if (s < 0 || s > 22) return false;
+  const U128 product = U128{m} * Pow10Wide(s);  // below 2^127: m < 2^53, 10^22 < 2^74
+  if (e >= 0) {
+    if (e > 10) return false;
+    q = static_cast<uint64_t>(product << e);
+    return true;
+  }
+  const int k = -e;
+  if (k >= 127) return false;
+  const U128 whole = product >> k;
+  const U128 rest = product & ((U128{1} << k) - 1), half = U128{1} << (k - 1);
+  q = static_cast<uint64_t>(whole);
+  if (rest > half || (rest == half && (q & 1))) ++q;
+  return true;
+}
+
+// n written as exactly `width` digits, leading zeros kept.
+char* WriteDigitsPadded(char* out, uint64_t n, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  return out + width;
+}
+
+// The trimmed fixed text of a finite non-zero |value| below 1e17 and from
+// about 1e-6 up, as FormatDouble and TrimNumberZeros make it: 17 significant
+// digits (the point after p of them), then rounded half up to `precision`
+// decimals. nullptr where the value lies outside that range.
+char* WriteFixedFast(char* out, double magnitude, int precision) {
+  const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+  if (biased == 0 || biased == 0x7FF) return nullptr;
+  const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int e = biased - 1075, b = biased - 1023;  // magnitude = m 2^e, in [2^b, 2^(b+1))
+  // floor(b log10 2) + 1 is p or one less; a carry of the rounding adds one more.
+  int p = ((b * 78913) >> 18) + 1;
+  if (p + 2 + precision < 0) {  // rounds to zero at any p it can have
+    *out++ = '0';
+    return out;
+  }
+  uint64_t q = 0;
+  for (int tries = 0;; ++tries) {
+    if (tries == 3 || !ScaledRound(m, e, 17 - p, q)) return nullptr;
+    if (q >= kPow10[17])
+      ++p;
+    else if (q < kPow10[16])
+      --p;
+    else
+      break;
+  }
+  // N / 10^F is the rounded value.
+  const int keep = p + precision;
+  uint64_t n = q;
+  int f = 17 - p;
+  if (keep < 17) {
+    f = precision;
+    if (keep < 0) {
+      n = 0;
+    } else {
+      const int drop = 17 - keep;
+      n = q / kPow10[drop];
+      if ((q / kPow10[drop - 1]) % 10 >= 5) ++n;
+    }
+  }
+  out = std::to_chars(out, out + 24, n / kPow10[f]).ptr;
+  uint64_t fraction = n % kPow10[f];
+  if (fraction == 0) return out;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    --f;
+  }
+  *out++ = '.';
+  return WriteDigitsPadded(out, fraction, f);
+}
+
+}  // namespace
+
+char* WriteDoubleTrim(char* out, double value, int precision) {
+  if (precision >= 0 && precision <= 16 && value >= -1e50 && value <= 1e50) {
+    char* start = out;
+    if (std::signbit(value)) *out++ = '-';
+    if (value == 0) {
+      *out++ = '0';
+      return out;
+    }
+    if (char* end = WriteFixedFast(out, std::fabs(value), precision)) return end;
+    out = start;
+  }
+  const Text text = DoubleToTextTrim(value, 0, precision);
+  for (const Char c : text) *out++ = static_cast<char>(c);
+  return out;
 }
 
 bool AtofUnreliable() {

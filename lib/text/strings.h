@@ -43,6 +43,12 @@ Text DoubleToText(double value, int width, int precision, std::ios_base::fmtflag
 Text DoubleToText(double value, int width, int precision);  // fixed notation
 Text TrimNumberZeros(const Text& number, Char fill);
 Text DoubleToTextTrim(double value, int width, int precision);
+// DoubleToTextTrim(value, 0, precision) as ASCII at out, which has room for
+// DoubleTrimRoom(precision) characters; returns the end. The same text, made
+// without allocating for magnitudes from 1e-6 to 1e17 (for writers of
+// millions of numbers).
+constexpr size_t DoubleTrimRoom(int precision) { return 64 + static_cast<size_t>(precision > 6 ? precision : 6); }
+char* WriteDoubleTrim(char* out, double value, int precision);
 bool AtofUnreliable();
 #if !TW_NARROW
 Text DoubleToCString(double value, int digits);

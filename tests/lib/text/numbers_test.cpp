@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "lib/text/strings.h"
 
@@ -237,5 +244,114 @@ TEST(VersionText, AsNumber) {
   EXPECT_EQ(VersionToNumber(u"\u3042"), 0.0);
 }
 #endif
+
+constexpr uint64_t kPowersOf10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+  100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+  100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull};
+
+// WriteDoubleTrim against DoubleToTextTrim, value by value.
+class DoubleTrimFast : public ::testing::Test {
+ protected:
+  void Check(double value, int precision) {
+    ++checked_;
+    char buf[DoubleTrimRoom(40)];
+    const std::string fast(buf, WriteDoubleTrim(buf, value, precision));
+    const Text slow = DoubleToTextTrim(value, 0, precision);
+    if (fast.size() == slow.size() && std::equal(fast.begin(), fast.end(), slow.begin())) return;
+    if (++failures_ <= 10) {
+      char bits[32];
+      std::snprintf(bits, sizeof bits, "%a", value);
+      ADD_FAILURE() << bits << " precision " << precision << ": " << fast << " vs " << std::string(slow.begin(), slow.end());
+    }
+  }
+  // The value, its neighbours and its negation, at the precisions the writers use.
+  void CheckAround(double value) {
+    for (double v : {value, std::nextafter(value, 0.0), std::nextafter(value, 1e300), -value})
+      for (int precision : {15, 7}) Check(v, precision);
+  }
+  void TearDown() override { EXPECT_EQ(failures_, 0) << "of " << checked_ << " values"; }
+
+  std::mt19937_64 random_{20240607};
+  int64_t checked_ = 0, failures_ = 0;
+};
+
+TEST_F(DoubleTrimFast, FixedFormsAndEdges) {
+  const struct {
+    double value;
+    int precision;
+    const char* text;
+  } cases[] = {
+      {0.0, 15, "0"},
+      {-0.0, 15, "-0"},
+      {-1e-20, 15, "-0"},
+      {1.0, 15, "1"},
+      {0.1, 15, "0.1"},
+      {100.1, 15, "100.09999999999999"},
+      {100.0 + 1.0 / 32768, 15, "100.00003051757812"},  // 17-digit tie: to even
+      {192.0 / 255, 15, "0.752941176470588"},
+      {0.9999999999999999, 15, "1"},
+      {6e-16, 15, "0.000000000000001"},
+      {4e-16, 15, "0"},
+      {2e50, 15, "2.000000000000000e+050"},
+      {1e50, 0, "100000000000000010000000000000000000000000000000000"},
+      {0.1f, 7, "0.1"},
+      {1.0f / 3, 7, "0.3333333"},
+      {2.5, 0, "3"},
+      {-2.5, 0, "-3"},
+      {123.456, -1, "123.456"},
+  };
+  for (const auto& c : cases) {
+    char buf[DoubleTrimRoom(40)];
+    EXPECT_EQ(std::string(buf, WriteDoubleTrim(buf, c.value, c.precision)), c.text) << c.value;
+    Check(c.value, c.precision);
+  }
+  for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min(),
+                   std::numeric_limits<double>::min(), std::numeric_limits<double>::max(), 1e17, 1e-6, 1e-7})
+    CheckAround(v);
+  for (int exponent = -330; exponent <= 320; ++exponent) CheckAround(std::pow(10.0, exponent));
+  for (int exponent = -1074; exponent <= 1023; ++exponent) CheckAround(std::ldexp(1.0, exponent));
+}
+
+TEST_F(DoubleTrimFast, RandomBitsAndMagnitudes) {
+  std::uniform_real_distribution<double> unit(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-24, 20), precision(0, 16);
+  for (int i = 0; i < 100000; ++i) {
+    const uint64_t bits = random_();
+    Check(std::bit_cast<double>(bits), 15);
+    Check(static_cast<double>(std::bit_cast<float>(static_cast<uint32_t>(bits))), 7);
+    const double v = unit(random_) * std::pow(10.0, exponent(random_));
+    CheckAround(v);
+    Check(v, precision(random_));
+  }
+}
+
+TEST_F(DoubleTrimFast, IntegersHalvesAndBinaryFractions) {
+  std::uniform_int_distribution<int> shift(0, 60), digits(1, 17);
+  for (int i = 0; i < 70000; ++i) {
+    const int64_t n = static_cast<int64_t>(random_() % kPowersOf10[digits(random_)]);
+    CheckAround(static_cast<double>(n));
+    CheckAround(n + 0.5);
+    // Odd multiples of 2^-k have exact decimal expansions: many sit on a
+    // 17-digit or a precision tie.
+    CheckAround(std::ldexp(static_cast<double>(n | 1), -shift(random_)));
+  }
+}
+
+TEST_F(DoubleTrimFast, NearDecimalRoundingBoundaries) {
+  std::uniform_int_distribution<int> digits(1, 17), exponent(-22, 17);
+  for (int i = 0; i < 70000; ++i) {
+    // A decimal that ends in 5 at the last kept place (or the 18th digit).
+    std::string text = std::to_string(random_() % kPowersOf10[digits(random_)]) + "5e" + std::to_string(exponent(random_));
+    const double v = std::strtod(text.c_str(), nullptr);
+    CheckAround(v);
+    CheckAround(std::nextafter(std::nextafter(v, 0.0), 0.0));
+    // 0.99...95 and its neighbours carry into a new leading digit.
+    char nines[24] = "0.";
+    std::fill_n(nines + 2, i % 16, '9');
+    std::strcpy(nines + 2 + i % 16, "95");
+    CheckAround(std::strtod(nines, nullptr) * std::pow(10.0, exponent(random_)));
+  }
+}
 
 }  // namespace
