@@ -1,17 +1,25 @@
-// Pipeline figures for the model core: PackAll, CalcNormals at 30 degrees and
-// PackAll again on a generated mesh of about a million triangles (corners
-// stored per triangle, as readers deliver them, so values repeat), then
-// PackAll with the hash index beside PackAll with the linear search on about
-// 100,000 triangles, and the reader-style bounded search (limit 10000).
+// Pipeline figures for the model core on a generated mesh of about a million
+// triangles (a rolling height field):
+// - the reader's step: triangle corners and facet normals through
+//   PointIndex::FindOrAppend with limit 10000, as the STL reader does;
+// - PackAll, CalcNormals at 30 degrees and PackAll again, as the conversion
+//   does, on the reader-style model and on a model with every corner stored
+//   per triangle (values repeat, texture coordinates too);
+// - PackAll with the hash index beside PackAll with the linear search on
+//   about 100,000 triangles, and the bounded search against the linear one.
+// Each result is summed into a digest, so two builds can be compared for
+// bit-equal results.
 //
-// Usage: bench_model [triangles] [comparison triangles]
+// Usage: bench_model [triangles] [comparison triangles] [repeats]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
@@ -37,9 +45,43 @@ double PeakMiB() {
   return -1;
 }
 
-// A rolling height field of side x side quads, two triangles each, with
-// every triangle holding its own copies of its corner positions and texture
-// coordinates.
+// FNV-1a over raw bytes: equal digests mean bit-equal results.
+struct Digest {
+  uint64_t h = 0xCBF29CE484222325ull;
+  void Add(const void* data, size_t size) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  }
+  template <class T>
+  void AddList(const std::vector<T>& list) {
+    const size_t n = list.size();
+    Add(&n, sizeof n);
+    if (n) Add(list.data(), n * sizeof(T));
+  }
+};
+
+uint64_t DigestOf(const GonsA& model) {
+  Digest d;
+  for (const Gons& g : model) {
+    d.AddList(g.vertices);
+    d.AddList(g.normals);
+    d.AddList(g.texCoords);
+    for (const Face& f : g.faces) d.AddList(f);
+    for (const Polyline& l : g.lines) d.AddList(l);
+  }
+  return d.h;
+}
+
+Vec3d FieldPoint(int x, int y) {
+  double z = 3 * std::sin(x * 0.05) * std::cos(y * 0.07) + (((x / 40) + (y / 40)) % 2) * 0.5;
+  return Vec3d(x * 0.1, y * 0.1, z);
+}
+
+// Rounded to float, as a binary STL stores it.
+Vec3d AsFloat(const Vec3d& p) { return {double(float(p.x)), double(float(p.y)), double(float(p.z))}; }
+
+// side x side quads, two triangles each, with every triangle holding its own
+// copies of its corner positions and texture coordinates.
 GonsA MakeMesh(int side) {
   Gons part;
   part.SetName("surface");
@@ -47,12 +89,8 @@ GonsA MakeMesh(int side) {
   part.vertices.reserve(triangles * 3);
   part.texCoords.reserve(triangles * 3);
   part.faces.reserve(triangles);
-  auto point = [side](int x, int y) {
-    double z = 3 * std::sin(x * 0.05) * std::cos(y * 0.07) + (((x / 40) + (y / 40)) % 2) * 0.5;
-    return Vec3d(x * 0.1, y * 0.1, z);
-  };
   auto corner = [&](int x, int y) {
-    part.vertices.push_back(point(x, y));
+    part.vertices.push_back(FieldPoint(x, y));
     part.texCoords.push_back({double(x) / side, double(y) / side});
     int i = static_cast<int>(part.vertices.size()) - 1;
     return CornerIdx{i, -1, i};
@@ -65,6 +103,47 @@ GonsA MakeMesh(int side) {
   GonsA model;
   model.push_back(std::move(part));
   model.SetName("generated");
+  return model;
+}
+
+// The same field as the STL reader builds it: float corners and facet
+// normals, each looked up with limit 10000, one normal per facet.
+struct Facet {
+  Vec3d normal, a, b, c;
+};
+
+std::vector<Facet> MakeFacets(int side) {
+  std::vector<Facet> facets;
+  facets.reserve(size_t(side) * side * 2);
+  auto facet = [&](const Vec3d& a, const Vec3d& b, const Vec3d& c) {
+    facets.push_back({AsFloat((b - a).Cross(c - a).Normalized()), AsFloat(a), AsFloat(b), AsFloat(c)});
+  };
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      facet(FieldPoint(x, y), FieldPoint(x + 1, y), FieldPoint(x + 1, y + 1));
+      facet(FieldPoint(x, y), FieldPoint(x + 1, y + 1), FieldPoint(x, y + 1));
+    }
+  return facets;
+}
+
+GonsA ReadLikeStl(const std::vector<Facet>& facets) {
+  constexpr uint32_t kLimit = 10000;
+  PointIndex<Vec3d> vertices, normals;
+  vertices.Reserve(facets.size());
+  normals.Reserve(facets.size());
+  Gons part;
+  part.faces.reserve(facets.size());
+  for (const Facet& f : facets) {
+    const int32_t n = normals.FindOrAppend(f.normal, kLimit);
+    const int32_t a = vertices.FindOrAppend(f.a, kLimit);
+    const int32_t b = vertices.FindOrAppend(f.b, kLimit);
+    const int32_t c = vertices.FindOrAppend(f.c, kLimit);
+    part.faces.push_back(Face{{a, n, -1}, {b, n, -1}, {c, n, -1}});
+  }
+  part.vertices = vertices.Release();
+  part.normals = normals.Release();
+  GonsA model;
+  model.push_back(std::move(part));
   return model;
 }
 
@@ -83,21 +162,42 @@ struct PipelineTimes {
   double Total() const { return pack + normals + repack; }
 };
 
-PipelineTimes RunPipeline(const GonsA& source, bool print) {
+// The conversion's three steps on a copy of source, each handing its model
+// on; the copy itself is not timed.
+PipelineTimes RunPipeline(const GonsA& source, uint64_t& digest) {
   PipelineTimes times;
+  GonsA model = source;
   double t = Now();
-  GonsA model = PackAll(source);
+  model = PackAll(std::move(model));
   times.pack = Seconds(t);
   t = Now();
-  model = CalcNormals(model, 30);
+  model = CalcNormals(std::move(model), 30);
   times.normals = Seconds(t);
   t = Now();
-  model = PackAll(model);
+  model = PackAll(std::move(model));
   times.repack = Seconds(t);
-  if (print)
-    std::printf("  result: %zu vertices, %zu texture coordinates, %zu normals\n", model[0].vertices.size(),
-                model[0].texCoords.size(), model[0].normals.size());
+  digest = DigestOf(model);
   return times;
+}
+
+void ReportPipeline(const char* what, const GonsA& source, int repeats) {
+  const size_t triangles = Triangles(source);
+  std::printf("%s: %zu triangles, %zu vertices, %zu normals, %zu texture coordinates; fastest of %d runs\n", what,
+              triangles, source[0].vertices.size(), source[0].normals.size(), source[0].texCoords.size(), repeats);
+  PipelineTimes best;
+  uint64_t digest = 0;
+  for (int i = 0; i < repeats; ++i) {
+    uint64_t d = 0;
+    PipelineTimes run = RunPipeline(source, d);
+    if (i > 0 && d != digest) std::printf("  RESULTS DIFFER BETWEEN RUNS\n");
+    digest = d;
+    if (i == 0 || run.Total() < best.Total()) best = run;
+  }
+  Report("PackAll", triangles, best.pack);
+  Report("CalcNormals 30 degrees", triangles, best.normals);
+  Report("PackAll (normals merged)", triangles, best.repack);
+  Report("all three", triangles, best.Total());
+  std::printf("  result digest %016llx\n", static_cast<unsigned long long>(digest));
 }
 
 template <class F>
@@ -120,20 +220,23 @@ int main(int argc, char** argv) {
   const int smallSide = static_cast<int>(std::sqrt((argc > 2 ? std::atof(argv[2]) : 1e5) / 2) + 0.5);
   const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
 
-  const GonsA source = MakeMesh(side);
-  const size_t triangles = Triangles(source);
-  std::printf("pipeline on %zu triangles (%zu corner values), fastest of %d runs\n", triangles,
-              source[0].vertices.size(), repeats);
-  PipelineTimes best;
-  for (int i = 0; i < repeats; ++i) {
-    PipelineTimes run = RunPipeline(source, i == 0);
-    if (i == 0 || run.Total() < best.Total()) best = run;
+  GonsA read;
+  {
+    const std::vector<Facet> facets = MakeFacets(side);
+    std::printf("reader's search on %zu facets, fastest of %d runs\n", facets.size(), repeats);
+    const double seconds = Fastest(repeats, [&] { read = ReadLikeStl(facets); });
+    Report("FindOrAppend, limit 10000", facets.size(), seconds);
+    std::printf("  result digest %016llx\n", static_cast<unsigned long long>(DigestOf(read)));
   }
-  Report("PackAll", triangles, best.pack);
-  Report("CalcNormals 30 degrees", triangles, best.normals);
-  Report("PackAll (normals merged)", triangles, best.repack);
-  Report("all three", triangles, best.Total());
-  std::printf("  peak memory %.0f MiB (the generated mesh, its copies and the working lists)\n", PeakMiB());
+  std::printf("  peak memory %.0f MiB\n", PeakMiB());
+  ReportPipeline("pipeline on the reader's model", read, repeats);
+  std::printf("  peak memory %.0f MiB\n", PeakMiB());
+  read = GonsA();
+  {
+    const GonsA source = MakeMesh(side);
+    ReportPipeline("pipeline on per-triangle corners", source, repeats);
+  }
+  std::printf("  peak memory %.0f MiB (the generated meshes, a copy and the working lists)\n", PeakMiB());
 
   const GonsA small = MakeMesh(smallSide);
   const size_t smallTriangles = Triangles(small);
@@ -143,8 +246,7 @@ int main(int argc, char** argv) {
   Report("hash index", smallTriangles, indexedSeconds);
   double linearSeconds = Fastest(repeats, [&] { linear = PackAll(small, PointSearch::Linear); });
   Report("linear search", smallTriangles, linearSeconds);
-  bool same = indexed[0].vertices == linear[0].vertices && indexed[0].texCoords == linear[0].texCoords &&
-              indexed[0].faces == linear[0].faces;
+  bool same = DigestOf(indexed) == DigestOf(linear);
   std::printf("  index %.1fx faster, results %s\n", linearSeconds / indexedSeconds, same ? "identical" : "DIFFER");
 
   // The STL reader's use: every corner position through the bounded search.

@@ -10,73 +10,100 @@
 
 namespace {
 
-// The linear search behind the same interface as PointIndex.
+// Pack's new value lists are built from the old ones by one of two helpers
+// with the same interface. At(index) is the new index of the old value at
+// index (a zero value outside the old list), found in the new list or
+// appended to it; Corner(index) is At(index) for a face corner: -1 when the
+// index is negative or the old list is empty.
+
+// The reference: the value looked up by the plain linear search.
 template <class P>
 class LinearPoints {
  public:
-  void Reserve(size_t) {}
-  void Prefetch(const P&) const {}
-  void PrefetchMatch(const P&) const {}
-  int FindOrAppend(const P& p) { return FindOrAppendPoint(points_, p, kNoLimit); }
+  explicit LinearPoints(const std::vector<P>& old) : old_(old) {}
+  int32_t At(int32_t index) {
+    const P p = index >= 0 && static_cast<size_t>(index) < old_.size() ? old_[index] : P();
+    return FindOrAppendPoint(points_, p, kNoLimit);
+  }
+  int32_t Corner(int32_t index) { return index < 0 || old_.empty() ? -1 : At(index); }
   std::vector<P> Release() { return std::move(points_); }
 
  private:
+  const std::vector<P>& old_;
   std::vector<P> points_;
 };
 
-// New index of an old corner index: -1 when negative or the old list is
-// empty, else the value (zero past the end) found or appended.
-template <class P, class Set>
-int32_t Renumber(int32_t index, const std::vector<P>& old, Set& fresh) {
-  if (index < 0 || old.empty()) return -1;
-  return fresh.FindOrAppend(static_cast<size_t>(index) < old.size() ? old[index] : P());
-}
+// The same answers without a search per corner. The new list holds each
+// distinct value once (NaN values excepted: they equal nothing), so the new
+// index of an old entry only depends on the class of entries equal to it:
+// one hashed pass over the old list gives every entry its class (the first
+// equal position), and a class gets its new index when first referenced.
+// The value appended is the referenced entry itself, as the search appends
+// it (-0.0 and 0.0 are equal but keep their own bits).
+template <class P>
+class ClassPoints {
+ public:
+  explicit ClassPoints(const std::vector<P>& old) : old_(old), first_(FirstEqual(old)), fresh_(old.size(), -1) {
+    size_t classes = 0;
+    for (size_t i = 0; i < first_.size(); ++i) classes += first_[i] < 0 || static_cast<size_t>(first_[i]) == i;
+    points_.reserve(classes);
+  }
+  int32_t At(int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= old_.size()) return Zero();
+    const int32_t c = first_[index];
+    if (c < 0) return Append(old_[index]);
+    if (fresh_[c] < 0) fresh_[c] = Append(old_[index]);
+    return fresh_[c];
+  }
+  int32_t Corner(int32_t index) { return index < 0 || old_.empty() ? -1 : At(index); }
+  std::vector<P> Release() { return std::move(points_); }
+
+ private:
+  int32_t Append(const P& p) {
+    points_.push_back(p);
+    return static_cast<int32_t>(points_.size()) - 1;
+  }
+  // The zero value shares the class of the first old entry equal to it.
+  int32_t Zero() {
+    if (zeroClass_ == kUnknown) {
+      zeroClass_ = kNone;
+      for (size_t i = 0; i < old_.size(); ++i)
+        if (old_[i] == P()) {
+          zeroClass_ = static_cast<int32_t>(i);
+          break;
+        }
+    }
+    int32_t& fresh = zeroClass_ >= 0 ? fresh_[zeroClass_] : zeroFresh_;
+    if (fresh < 0) fresh = Append(P());
+    return fresh;
+  }
+
+  static constexpr int32_t kUnknown = -2, kNone = -1;
+  const std::vector<P>& old_;
+  std::vector<int32_t> first_;  // class of each old entry, -1 for NaN
+  std::vector<int32_t> fresh_;  // new index of each class, -1 until referenced
+  std::vector<P> points_;
+  int32_t zeroClass_ = kUnknown;
+  int32_t zeroFresh_ = -1;  // the zero value's new index when no old entry equals it
+};
 
 template <template <class> class Set>
 void PackWith(Gons& part) {
-  const std::vector<Vec3d>& vertices = part.vertices;
-  const std::vector<Vec3d>& normals = part.normals;
-  const std::vector<Vec2d>& texCoords = part.texCoords;
-  Set<Vec3d> newVertices, newNormals;
-  Set<Vec2d> newTexCoords;
-  newVertices.Reserve(vertices.size());
-  newNormals.Reserve(normals.size());
-  newTexCoords.Reserve(texCoords.size());
+  Set<Vec3d> newVertices(part.vertices), newNormals(part.normals);
+  Set<Vec2d> newTexCoords(part.texCoords);
 
   ModelMeter meter("Pack ...", part.FaceCount());
   // Corners are renumbered in place; the old value lists stay until the end.
-  // Lookups miss the cache on large parts: the slots of a face further
-  // ahead, then the entries named by the slots of a nearer face, are loaded
-  // while this one is done.
-  constexpr size_t kSlotsAhead = 16, kEntriesAhead = 8;
-  auto prefetch = [&](const Face& face, bool entries) {
-    for (const CornerIdx& c : face) {
-      auto one = [entries](int32_t i, const auto& old, const auto& fresh) {
-        if (i < 0 || static_cast<size_t>(i) >= old.size()) return;
-        if (entries)
-          fresh.PrefetchMatch(old[i]);
-        else
-          fresh.Prefetch(old[i]);
-      };
-      one(c.vertex, vertices, newVertices);
-      one(c.normal, normals, newNormals);
-      one(c.texCoord, texCoords, newTexCoords);
-    }
-  };
-  const size_t faceCount = part.faces.size();
-  for (size_t f = 0; f < faceCount; ++f) {
-    if (f + kSlotsAhead < faceCount) prefetch(part.faces[f + kSlotsAhead], false);
-    if (f + kEntriesAhead < faceCount) prefetch(part.faces[f + kEntriesAhead], true);
-    Face& face = part.faces[f];
+  for (Face& face : part.faces) {
     for (CornerIdx& c : face) {
-      c.vertex = Renumber(c.vertex, vertices, newVertices);
-      c.normal = Renumber(c.normal, normals, newNormals);
-      c.texCoord = Renumber(c.texCoord, texCoords, newTexCoords);
+      c.vertex = newVertices.Corner(c.vertex);
+      c.normal = newNormals.Corner(c.normal);
+      c.texCoord = newTexCoords.Corner(c.texCoord);
     }
     meter.Step();
   }
   for (Polyline& line : part.lines)
-    for (int32_t& i : line) i = newVertices.FindOrAppend(PointAt(vertices, i));
+    for (int32_t& i : line) i = newVertices.At(i);
   meter.Close();
 
   part.vertices = newVertices.Release();
@@ -122,12 +149,14 @@ bool Pack(Gons& part, PointSearch search) {
   if (search == PointSearch::Linear)
     PackWith<LinearPoints>(part);
   else
-    PackWith<PointIndex>(part);
+    PackWith<ClassPoints>(part);
   return true;
 }
 
-GonsA PackAll(const GonsA& model, PointSearch search) {
-  GonsA out = model;
+GonsA PackAll(const GonsA& model, PointSearch search) { return PackAll(GonsA(model), search); }
+
+GonsA PackAll(GonsA&& model, PointSearch search) {
+  GonsA out = std::move(model);
   for (Gons& part : out) Pack(part, search);
   return out;
 }

@@ -117,8 +117,10 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
   return true;
 }
 
-GonsA CalcNormals(const GonsA& model, uint16_t creaseDegrees) {
-  GonsA out = model;
+GonsA CalcNormals(const GonsA& model, uint16_t creaseDegrees) { return CalcNormals(GonsA(model), creaseDegrees); }
+
+GonsA CalcNormals(GonsA&& model, uint16_t creaseDegrees) {
+  GonsA out = std::move(model);
   for (Gons& part : out) CalcNormal(part, creaseDegrees);
   return out;
 }

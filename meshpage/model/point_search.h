@@ -32,6 +32,12 @@ int FindPoint(const std::vector<Vec2d>& list, const Vec2d& p, uint32_t limit);
 int FindOrAppendPoint(std::vector<Vec3d>& list, const Vec3d& p, uint32_t limit);
 int FindOrAppendPoint(std::vector<Vec2d>& list, const Vec2d& p, uint32_t limit);
 
+// For each entry, the position of the first entry equal to it (its own
+// position when it is the first); -1 for entries with a NaN component, which
+// equal nothing. One hashed pass over the list.
+std::vector<int32_t> FirstEqual(const std::vector<Vec3d>& list);
+std::vector<int32_t> FirstEqual(const std::vector<Vec2d>& list);
+
 namespace point_search_detail {
 
 // -0.0 and 0.0 compare equal, so both hash as 0.0.

@@ -122,6 +122,20 @@ TEST(PackTest, IndexedAndLinearSearchAgreeOnALargerPart) {
   EXPECT_EQ(indexed.vertices.size(), 40u);  // 10 x values, 4 z values, y all zero
 }
 
+TEST(PackTest, MovedModelPacksAlike) {
+  GonsA model;
+  for (uint32_t seed = 1; seed <= 40; ++seed) model.push_back(RandomPart(seed, seed % 4 == 0));
+  model.SetName("m");
+  model.SetModified(false);
+  const GonsA copied = PackAll(model);
+  GonsA moved = model;
+  moved = PackAll(std::move(moved));
+  ASSERT_EQ(moved.size(), copied.size());
+  for (size_t i = 0; i < moved.size(); ++i) ExpectSameGeometry(moved[i], copied[i]);
+  EXPECT_EQ(moved.GetName(), "m");
+  EXPECT_FALSE(moved.IsModified());
+}
+
 TEST(PackTest, ShowsProgressPerFace) {
   RecordingMeters meters;
   GonsA model;

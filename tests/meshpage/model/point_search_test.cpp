@@ -146,6 +146,37 @@ TEST(PointIndexTest, LongListsWithTheReaderLimit) {
   }
 }
 
+// FirstEqual against the pairwise comparison, on lists long enough for the
+// look-ahead loads and with values that collide often.
+template <class P>
+void CheckFirstEqual(uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<P> list(std::uniform_int_distribution<int>(0, 200)(rng));
+  for (P& p : list) p = RandomPoint<P>(rng);
+  const std::vector<int32_t> first = FirstEqual(list);
+  ASSERT_EQ(first.size(), list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    int32_t expected = -1;
+    for (size_t j = 0; j <= i && expected < 0; ++j)
+      if (list[j] == list[i]) expected = static_cast<int32_t>(j);
+    ASSERT_EQ(first[i], expected) << "seed " << seed << " entry " << i;
+  }
+}
+
+TEST(FirstEqualTest, MatchesThePairwiseComparison) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    CheckFirstEqual<Vec3d>(seed);
+    CheckFirstEqual<Vec2d>(seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(FirstEqualTest, NegativeZeroJoinsZeroAndNaNStaysAlone) {
+  const std::vector<Vec3d> list = {{0, 0, 0}, {-0.0, 0, -0.0}, {NAN, 0, 0}, {NAN, 0, 0}, {1, 2, 3}, {1, 2, 3}};
+  EXPECT_EQ(FirstEqual(list), (std::vector<int32_t>{0, 0, -1, -1, 4, 4}));
+  EXPECT_TRUE(FirstEqual(std::vector<Vec2d>()).empty());
+}
+
 TEST(PointIndexTest, NegativeZeroAndNaN) {
   PointIndex<Vec3d> index;
   EXPECT_EQ(index.FindOrAppend(Vec3d(-0.0, 0, 0)), 0);
