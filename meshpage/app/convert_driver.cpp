@@ -78,9 +78,9 @@ void ConvertFile(const Text& path) {
   CreateFolder(folder);
   const Text outputPath = folder + "/" + ToSafeName(GetFileTitle(path) + ".qmo");
 
-  model = PackAll(model);
-  model = CalcNormals(model, 30);
-  model = PackAll(model);
+  model = PackAll(std::move(model));
+  model = CalcNormals(std::move(model), 30);
+  model = PackAll(std::move(model));
   model = CopyTextures(model, outputPath);
   if (!Export_OBJ(model, outputPath)) ReportFailure("model not written: ", outputPath);
   if (!Export_HTML(outputPath, box, nullptr)) ReportFailure("page not written: ", ChangeExt(outputPath, "html"));
