@@ -1,6 +1,8 @@
 #include "meshpage/app/obj_writer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <numbers>
 
 #include "lib/files/paths.h"
@@ -30,8 +32,6 @@ Text Decimal(int64_t value) {
 
 Text SizeToText(double value) { return DoubleToTextTrim(value, 0, 6); }
 
-// The 1-based global index of a 0-based part index; empty when absent.
-Text IndexText(int32_t index, int64_t base) { return index < 0 ? Text() : Decimal(index + base + 1); }
 
 bool HasNonAscii(const Text& text) {
   for (char c : text)
@@ -74,33 +74,120 @@ Text HeaderBlock(const GonsA& model, const Text& path, const ObjStamps& stamps) 
 
 Text CountLine(size_t count, const Text& name) { return "#\t" + Decimal(static_cast<int64_t>(count)) + "\t" + name; }
 
-// TrimRight in place; only face and polyline lines end in blanks (numbers never do).
-void TrimTrailing(Text& line) {
-  while (!line.empty() && IsSpace(line.back())) line.pop_back();
+// ASCII pieces put straight into the output block; each returns the new end.
+constexpr int kNumDecimals = 15, kFloatDecimals = 7;
+constexpr size_t kNumRoom = DoubleTrimRoom(kNumDecimals);
+constexpr size_t kIndexRoom = 21;  // an int64 in decimal
+
+char* Put(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+char* PutInt(char* p, int64_t value) { return std::to_chars(p, p + kIndexRoom, value).ptr; }
+char* PutNum(char* p, double value) { return WriteDoubleTrim(p, value, kNumDecimals); }
+char* PutFloat(char* p, float value) { return WriteDoubleTrim(p, static_cast<double>(value), kFloatDecimals); }
+char* PutCrLf(char* p) {
+  *p++ = '\r';
+  *p++ = '\n';
+  return p;
+}
+// Three numbers with the gap between them.
+char* PutTriple(char* p, double x, double y, double z, int decimals) {
+  p = WriteDoubleTrim(p, x, decimals);
+  p = WriteDoubleTrim(Put(p, kGap), y, decimals);
+  return WriteDoubleTrim(Put(p, kGap), z, decimals);
+}
+// The line end, after the blanks at the end of the line are dropped (only
+// face and polyline lines end in blanks; numbers never do).
+char* EndLine(char* lineStart, char* p) {
+  while (p > lineStart && IsSpace(p[-1])) --p;
+  return PutCrLf(p);
 }
 
-Text FaceLine(const Face& face, int64_t vBase, int64_t tBase, int64_t nBase) {
-  Text line = face.size() < 3 ? "#f  " : "f   ";
+// Rotated points go out a slice at a time, so that no rotated copy of the
+// model is held.
+constexpr size_t kSlice = 4096;
+const Vec3d kTurn(-std::numbers::pi / 2, 0, 0);
+
+template <typename Emit>
+void ForEachTurned(const std::vector<Vec3d>& points, Emit emit) {
+  std::vector<Vec3d> slice;
+  for (size_t from = 0; from < points.size(); from += kSlice) {
+    const size_t to = std::min(points.size(), from + kSlice);
+    slice.assign(points.begin() + static_cast<std::ptrdiff_t>(from), points.begin() + static_cast<std::ptrdiff_t>(to));
+    for (const Vec3d& p : RotatePoints(slice, kTurn)) emit(p);
+  }
+}
+
+void PutVertices(Utf8LineWriter& out, const std::vector<Vec3d>& vertices) {
+  ForEachTurned(vertices, [&out](const Vec3d& v) {
+    char* p = out.Reserve(8 + 3 * kNumRoom + 2 * 4);
+    p = PutTriple(Put(p, "v   "), v.x, v.y, v.z, kNumDecimals);
+    out.Commit(PutCrLf(p));
+  });
+}
+
+void PutNormals(Utf8LineWriter& out, const std::vector<Vec3d>& normals) {
+  ForEachTurned(normals, [&out](const Vec3d& v) {
+    const Vec3f f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+    char* p = out.Reserve(16 + 3 * kNumRoom + 2 * 4 + 8);
+    p = PutTriple(Put(p, "vn  "), f.x, f.y, f.z, kFloatDecimals);
+    p = Put(p, "# ");
+    p = std::to_chars(p, p + 8, static_cast<uint32_t>(DirectionCode(f)), 16).ptr;
+    out.Commit(PutCrLf(p));
+  });
+}
+
+void PutTexCoords(Utf8LineWriter& out, const std::vector<Vec2d>& texCoords) {
+  for (const Vec2d& t : texCoords) {
+    const Vec2f f = ToVec2f(t);
+    char* p = out.Reserve(8 + 2 * kNumRoom + 4);
+    p = PutFloat(Put(p, "vt  "), f.u);
+    p = PutFloat(Put(p, kGap), f.v);
+    out.Commit(PutCrLf(p));
+  }
+}
+
+// A corner index: the 1-based global index, or nothing when absent.
+char* PutIndex(char* p, int32_t index, int64_t base) { return index < 0 ? p : PutInt(p, index + base + 1); }
+
+void PutFace(Utf8LineWriter& out, const Face& face, int64_t vBase, int64_t tBase, int64_t nBase) {
+  char* const start = out.Reserve(8 + face.size() * (3 * kIndexRoom + 2 + 4));
+  char* p = Put(start, face.size() < 3 ? "#f  " : "f   ");
   for (const CornerIdx& c : face) {
-    line += IndexText(c.vertex, vBase);
-    line += '/';
-    line += IndexText(c.texCoord, tBase);
-    line += '/';
-    line += IndexText(c.normal, nBase);
-    line += kGap;
+    p = PutIndex(p, c.vertex, vBase);
+    *p++ = '/';
+    p = PutIndex(p, c.texCoord, tBase);
+    *p++ = '/';
+    p = PutIndex(p, c.normal, nBase);
+    p = Put(p, kGap);
   }
-  TrimTrailing(line);
-  return line;
+  out.Commit(EndLine(start, p));
 }
 
-Text PolylineLine(const Polyline& polyline, int64_t vBase) {
-  Text line = "l   ";
+void PutPolyline(Utf8LineWriter& out, const Polyline& polyline, int64_t vBase) {
+  char* const start = out.Reserve(8 + polyline.size() * 2 * (kIndexRoom + 4));
+  char* p = Put(start, "l   ");
   for (size_t i = 1; i < polyline.size(); ++i) {
-    line += Decimal(polyline[i - 1] + vBase + 1) + "/   ";
-    line += Decimal(polyline[i] + vBase + 1) + "/   ";
+    p = PutInt(p, polyline[i - 1] + vBase + 1);
+    p = Put(p, "/   ");
+    p = PutInt(p, polyline[i] + vBase + 1);
+    p = Put(p, "/   ");
   }
-  TrimTrailing(line);
-  return line;
+  out.Commit(EndLine(start, p));
+}
+
+// The parts' materials with the names they are written under (made unique
+// and safe); the geometry is not copied.
+GonsA NamedMaterials(const GonsA& model) {
+  GonsA named;
+  named.reserve(model.size());
+  for (const Gons& part : model) {
+    Gons g;
+    static_cast<GonsMtl&>(g) = part;
+    named.push_back(std::move(g));
+  }
+  return MakeUniqueNames(named);
 }
 
 // The MTL name that the "mtllib" line gives.
@@ -125,9 +212,15 @@ ObjStamps BuildObjStamps() {
   return s;
 }
 
-Text NumToText(double value) { return DoubleToTextTrim(value, 0, 15); }
+Text NumToText(double value) {
+  char buf[kNumRoom];
+  return Text(buf, PutNum(buf, value));
+}
 
-Text FloatToText(float value) { return DoubleToTextTrim(static_cast<double>(value), 0, 7); }
+Text FloatToText(float value) {
+  char buf[kNumRoom];
+  return Text(buf, PutFloat(buf, value));
+}
 
 Text Vec3dToText(const Vec3d& v, const Text& separator) {
   return NumToText(v.x) + separator + NumToText(v.y) + separator + NumToText(v.z);
@@ -172,7 +265,9 @@ Text Export_MTL(const GonsMtl& material, const Text& outputPath) {
 bool Export_OBJ(const GonsA& model, const Text& path) { return Export_OBJ(model, path, BuildObjStamps()); }
 
 bool Export_OBJ(const GonsA& model, const Text& path, const ObjStamps& stamps) {
-  const GonsA m = MakeUniqueNames(RotateGonsA(model, Vec3d(-std::numbers::pi / 2, 0, 0)));
+  // The text is made straight into the file's output block, section by
+  // section over all parts, the points turned on the way out.
+  const GonsA named = NamedMaterials(model);
 
   Text mtlName = MtlName(path);
   const bool embedded = GetExtLower(path) != "obj";
@@ -180,58 +275,60 @@ bool Export_OBJ(const GonsA& model, const Text& path, const ObjStamps& stamps) {
   const Text mtlPath = AddSeparator(GetFolder(path)) + GetFileName(mtlName);
 
   const Text header = HeaderBlock(model, path, stamps);
-  TextList obj = {header, "#", "mtllib  " + mtlName, "#"};
   TextList mtl = {header, "#"};
+  for (const Gons& part : named) mtl.push_back(Export_MTL(part, path));
 
-  MessageCon meter("Export OBJ ...", static_cast<uint32_t>(m.size()));
-  TextList vertexLines = {kSectionVertex};
-  TextList normalLines = {kSectionNormal};
-  TextList textureLines = {kSectionTexture};
-  TextList faceLines = {kSectionFace};
+  // The embedded form is written once; the separate MTL file and the OBJ file
+  // are each written whatever became of the other.
+  bool mtlOk = true;
+  if (!embedded) mtlOk = SaveUTF8(mtlPath, mtl, true);
+
+  Utf8LineWriter out(path, true);
+  if (!out.IsOpen()) return false;
+  for (const Text& line : {header, Text("#"), "mtllib  " + mtlName, Text("#")}) out.Line(line);
+
+  out.Line(kSectionVertex);
+  for (size_t i = 0; i < model.size(); ++i) {
+    out.Line(CountLine(model[i].vertices.size(), named[i].name));
+    PutVertices(out, model[i].vertices);
+    out.Line("#");
+  }
+  out.Line(kSectionTexture);
+  for (size_t i = 0; i < model.size(); ++i) {
+    out.Line(CountLine(model[i].texCoords.size(), named[i].name));
+    PutTexCoords(out, model[i].texCoords);
+    out.Line("#");
+  }
+  out.Line(kSectionNormal);
+  for (size_t i = 0; i < model.size(); ++i) {
+    out.Line(CountLine(model[i].normals.size(), named[i].name));
+    PutNormals(out, model[i].normals);
+    out.Line("#");
+  }
+
+  MessageCon meter("Export OBJ ...", static_cast<uint32_t>(model.size()));
+  out.Line(kSectionFace);
   int64_t vBase = 0, tBase = 0, nBase = 0;
-  for (const Gons& part : m) {
-    const Text& n = part.name;
-    faceLines.push_back("#");
-    faceLines.push_back("usemtl  " + n);
-    faceLines.push_back("g       " + n);
-    mtl.push_back(Export_MTL(part, path));
-
-    vertexLines.push_back(CountLine(part.vertices.size(), n));
-    for (const Vec3d& v : part.vertices) vertexLines.push_back("v   " + Vec3dToText(v, kGap));
-    vertexLines.push_back("#");
-
-    normalLines.push_back(CountLine(part.normals.size(), n));
-    for (const Vec3d& v : part.normals) {
-      const Vec3f f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
-      normalLines.push_back("vn  " + Vec3fToText(f, kGap) + "# " + ToRadixString(DirectionCode(f), 16));
-    }
-    normalLines.push_back("#");
-
-    textureLines.push_back(CountLine(part.texCoords.size(), n));
-    for (const Vec2d& t : part.texCoords) textureLines.push_back("vt  " + Vec2fToText(ToVec2f(t), kGap));
-    textureLines.push_back("#");
-
+  for (size_t i = 0; i < model.size(); ++i) {
+    const Gons& part = model[i];
+    const Text& n = named[i].name;
+    out.Line("#");
+    out.Line("usemtl  " + n);
+    out.Line("g       " + n);
     meter.SetTotal(meter.Total() + static_cast<uint32_t>(part.faces.size()));
-    faceLines.push_back(CountLine(part.faces.size(), n));
+    out.Line(CountLine(part.faces.size(), n));
     for (const Face& face : part.faces) {
-      faceLines.push_back(FaceLine(face, vBase, tBase, nBase));
+      PutFace(out, face, vBase, tBase, nBase);
       meter.Step();
     }
-    faceLines.push_back("g       " + n);
-    for (const Polyline& polyline : part.lines) faceLines.push_back(PolylineLine(polyline, vBase));
+    out.Line("g       " + n);
+    for (const Polyline& polyline : part.lines) PutPolyline(out, polyline, vBase);
 
     vBase += static_cast<int64_t>(part.vertices.size());
     tBase += static_cast<int64_t>(part.texCoords.size());
     nBase += static_cast<int64_t>(part.normals.size());
   }
-  for (TextList* section : {&vertexLines, &textureLines, &normalLines, &faceLines})
-    obj.insert(obj.end(), std::make_move_iterator(section->begin()), std::make_move_iterator(section->end()));
-  obj.insert(obj.end(), mtl.begin(), mtl.end());
+  for (const Text& line : mtl) out.Line(line);
   meter.Reset();
-
-  // The embedded form is written once; the separate MTL file and the OBJ file
-  // are each written whatever became of the other.
-  bool ok = true;
-  if (!embedded) ok = SaveUTF8(mtlPath, mtl, true);
-  return SaveUTF8(path, obj, true) && ok;
+  return out.Close() && mtlOk;
 }

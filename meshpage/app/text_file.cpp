@@ -174,31 +174,79 @@ std::FILE* FOpen(const Text& path, const char* mode) {
   return plat::OpenFile(plat::OsPath(path), mode);
 }
 
-bool SaveUTF8(const Text& path, const TextList& lines, bool withMark) {
-  std::FILE* f = OpenWaiting(path, "wb", 100);
-  if (!f) {
+namespace {
+constexpr size_t kBlockSize = size_t{1} << 20;
+}  // namespace
+
+Utf8LineWriter::Utf8LineWriter(const Text& path, bool withMark) {
+  file_ = OpenWaiting(path, "wb", 100);
+  if (!file_) {
     DumpLine("Can't open wb  " + path);
-    return false;
+    return;
   }
-  FileCloser closer(f);
-  if (lines.empty()) return closer.Close();
-  bool ok = true;
-  if (withMark) ok = std::fwrite("\xEF\xBB\xBF", 1, 3, f) == 3;
+  ok_ = true;
+  block_.resize(kBlockSize + 4096);
+  if (withMark) ok_ = std::fwrite("\xEF\xBB\xBF", 1, 3, file_) == 3;
+}
+
+Utf8LineWriter::~Utf8LineWriter() {
+  if (file_) std::fclose(file_);
+}
+
+char* Utf8LineWriter::Reserve(size_t n) {
+  if (used_ + n > block_.size()) {
+    Flush();
+    if (n > block_.size()) block_.resize(n);
+  }
+  return block_.data() + used_;
+}
+
+void Utf8LineWriter::Commit(char* end) {
+  used_ = static_cast<size_t>(end - block_.data());
+  if (used_ >= kBlockSize) Flush();
+}
+
+void Utf8LineWriter::Line(std::string_view line) {
+  if (!ok_) return;
+  if (IsAscii(line)) {
+    // ASCII is the same in code page 932 and UTF-8.
+    char* p = Reserve(line.size() + 2);
+    std::memcpy(p, line.data(), line.size());
+    p += line.size();
+    *p++ = '\r';
+    *p++ = '\n';
+    Commit(p);
+    return;
+  }
+  const std::string utf8 = TextToUtf8(Text(line) + "\r\n");
+  char* p = Reserve(utf8.size());
+  std::memcpy(p, utf8.data(), utf8.size());
+  Commit(p + utf8.size());
+}
+
+void Utf8LineWriter::Flush() {
+  if (ok_ && used_ > 0) ok_ = std::fwrite(block_.data(), 1, used_, file_) == used_;
+  used_ = 0;
+}
+
+bool Utf8LineWriter::Close() {
+  if (!file_) return false;
+  Flush();
+  std::FILE* f = file_;
+  file_ = nullptr;
+  const bool closed = std::fclose(f) == 0;
+  return ok_ && closed;
+}
+
+bool SaveUTF8(const Text& path, const TextList& lines, bool withMark) {
+  Utf8LineWriter out(path, withMark && !lines.empty());
+  if (!out.IsOpen()) return false;
   MessageCon meter("::SaveUTF8 ...", static_cast<uint32_t>(lines.size()));
-  std::string utf8;
   for (const Text& line : lines) {
-    if (!ok) break;
     meter.Step();
-    if (IsAscii(line)) {
-      // ASCII is the same in code page 932 and UTF-8.
-      ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fwrite("\r\n", 1, 2, f) == 2;
-    } else {
-      utf8 = TextToUtf8(line + "\r\n");
-      ok = std::fwrite(utf8.data(), 1, utf8.size(), f) == utf8.size();
-    }
+    out.Line(line);
   }
-  const bool closed = closer.Close();
-  return ok && closed;
+  return out.Close();
 }
 
 Bytes ReadHead(const Text& path, size_t n) {

@@ -86,6 +86,45 @@ std::FILE* FOpen(const Text& path, const char* mode);
 // tries ("Can't open wb  " + path logged), or when a write or the close fails.
 bool SaveUTF8(const Text& path, const TextList& lines, bool withMark);
 
+// The writer behind SaveUTF8, for writers of millions of lines: output is
+// gathered in one block of about a megabyte at a time. A line of ASCII bytes
+// goes out as it is; a line with any byte from 0x80 up is converted from code
+// page 932 with its line end. After a failed write nothing more is written.
+//
+//   Utf8LineWriter out(path, true);
+//   if (!out.IsOpen()) return false;
+//   out.Line(title);
+//   char* p = out.Reserve(80);           // ASCII straight into the block
+//   p = WriteDoubleTrim(p, x, 15);
+//   out.Commit(p);
+//   return out.Close();
+class Utf8LineWriter {
+ public:
+  // Opens as SaveUTF8 does and writes EF BB BF when withMark is set.
+  Utf8LineWriter(const Text& path, bool withMark);
+  ~Utf8LineWriter();
+  Utf8LineWriter(const Utf8LineWriter&) = delete;
+  Utf8LineWriter& operator=(const Utf8LineWriter&) = delete;
+
+  bool IsOpen() const { return file_ != nullptr; }
+  // The line and "\r\n".
+  void Line(std::string_view line);
+  // Room for n bytes at the returned place; Commit takes the end of what was put there.
+  char* Reserve(size_t n);
+  void Commit(char* end);
+  // Writes what is left and closes; false when the file did not open or a
+  // write or the close failed.
+  bool Close();
+
+ private:
+  void Flush();
+
+  std::FILE* file_ = nullptr;
+  std::string block_;
+  size_t used_ = 0;
+  bool ok_ = false;
+};
+
 // The first n bytes of a file in a zeroed buffer of 2n + 2 bytes; empty when
 // the file cannot be opened ("::ReadHead   Can't open   " + path logged).
 Bytes ReadHead(const Text& path, size_t n);

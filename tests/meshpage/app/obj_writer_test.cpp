@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <regex>
 
 #include "lib/files/paths.h"
+#include "lib/text/strings.h"
 #include "meshpage/app/obj_reader.h"
 #include "meshpage/app/parse_helpers.h"
 #include "meshpage/model/geometry.h"
@@ -214,6 +217,42 @@ TEST_F(ObjWriterTest, ReportsAFailedSave) {
   std::filesystem::create_directories(dir_ + "/cube.mtl");
   EXPECT_FALSE(Export_OBJ(SampleModel(dir_), dir_ + "/cube.obj", FixedStamps()));
   EXPECT_NE(ReadFile(dir_ + "/cube.obj").find("-- vertex --"), std::string::npos);
+}
+
+TEST_F(ObjWriterTest, ReportsAFailedWrite) {
+  if (std::FILE* f = std::fopen("/dev/full", "wb"))
+    std::fclose(f);
+  else
+    GTEST_SKIP() << "no /dev/full";
+  GonsA model = SampleModel(dir_);
+  EXPECT_FALSE(Export_OBJ(model, "/dev/full", FixedStamps()));  // caught at the close
+  model[0].vertices.assign(50000, Vec3d(1.0 / 3, -2.0 / 3, 1e-3));
+  EXPECT_FALSE(Export_OBJ(model, "/dev/full", FixedStamps()));  // caught at a block write
+}
+
+TEST_F(ObjWriterTest, LargePartsAreTurnedAndWrittenWhole) {
+  // Points are turned a slice at a time: lines on both sides of every slice
+  // edge must be those of the whole list turned at once.
+  GonsA model;
+  Gons part;
+  for (int i = 0; i < 10001; ++i) {
+    part.vertices.push_back({i * 0.37, std::sin(i * 0.01) * 100, -i / 7.0});
+    if (i % 2 == 0) part.normals.push_back(Vec3d(std::cos(i * 0.1), 0.5, std::sin(i * 0.1)).Normalized());
+  }
+  model.push_back(part);
+  ASSERT_TRUE(Export_OBJ(model, dir_ + "/big.qmo", FixedStamps()));
+  const GonsA turned = RotateGonsA(model, Vec3d(-std::numbers::pi / 2, 0, 0));
+  std::string expected;
+  for (const Vec3d& v : turned[0].vertices) expected += "v   " + Vec3dToText(v, "    ") + "\r\n";
+  const std::string file = Output("big.qmo");
+  EXPECT_NE(file.find("\r\n#\t10001\tGons_001\r\n" + expected + "#\r\n"), std::string::npos);
+  size_t normals = 0;
+  for (size_t p = 0; (p = file.find("\r\nvn  ", p)) != std::string::npos; ++p) ++normals;
+  EXPECT_EQ(normals, turned[0].normals.size());
+  const Vec3d& last = turned[0].normals.back();
+  const Vec3f f(static_cast<float>(last.x), static_cast<float>(last.y), static_cast<float>(last.z));
+  EXPECT_NE(file.find("\r\nvn  " + Vec3fToText(f, "    ") + "# " + ToRadixString(DirectionCode(f), 16) + "\r\n#\r\n"),
+            std::string::npos);
 }
 
 TEST_F(ObjWriterTest, TheModelIsNotChanged) {

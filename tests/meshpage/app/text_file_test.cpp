@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "lib/log_sink/log_sink.h"
 #include "platform/clock.h"
 #include "tests/support/scratch.h"
@@ -132,6 +135,58 @@ TEST_F(TextFileTest, SaveUtf8ReportsAFailedWrite) {
   // The device takes the open and fails every write that reaches it.
   EXPECT_FALSE(SaveUTF8("/dev/full", TextList(1000, Text(100, 'x')), true));
   EXPECT_FALSE(SaveUTF8("/dev/full", {"short"}, false));  // caught at the close
+}
+
+TEST_F(TextFileTest, LineWriterSpansBlocksAndConvertsOnlyNonAsciiLines) {
+  // Several megabytes: lines, text put straight into the block, and one piece
+  // larger than a block, each kept in order across the block writes.
+  Utf8LineWriter out(Path("big.txt"), true);
+  ASSERT_TRUE(out.IsOpen());
+  std::string expected = "\xEF\xBB\xBF";
+  for (int i = 0; i < 60000; ++i) {
+    if (i % 1000 == 7) {
+      out.Line("日本 " + std::to_string(i));
+      expected += "\xE6\x97\xA5\xE6\x9C\xAC " + std::to_string(i) + "\r\n";
+    } else if (i % 2 == 0) {
+      const std::string line(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
+      out.Line(line);
+      expected += line + "\r\n";
+    } else {
+      const std::string raw = "v " + std::to_string(i) + "\r\n";
+      char* p = out.Reserve(64);
+      out.Commit(std::copy(raw.begin(), raw.end(), p));
+      expected += raw;
+    }
+    if (i == 30000) {
+      const std::string huge(3u << 20, 'h');
+      char* p = out.Reserve(huge.size());
+      out.Commit(std::copy(huge.begin(), huge.end(), p));
+      expected += huge;
+    }
+  }
+  ASSERT_TRUE(out.Close());
+  EXPECT_TRUE(scratch_.Read("big.txt") == expected);
+}
+
+TEST_F(TextFileTest, LineWriterReportsFailedOpensWritesAndCloses) {
+  const Text path = Path("no/such/folder/x.txt");
+  Utf8LineWriter missing(path, true);
+  EXPECT_FALSE(missing.IsOpen());
+  EXPECT_EQ(log_, TextList{"Can't open wb  " + path});
+  missing.Line("a");
+  missing.Commit(missing.Reserve(10) + 10);
+  EXPECT_FALSE(missing.Close());
+
+  if (std::FILE* f = std::fopen("/dev/full", "wb"))
+    std::fclose(f);
+  else
+    GTEST_SKIP() << "no /dev/full";
+  Utf8LineWriter big("/dev/full", false);
+  for (int i = 0; i < 30000; ++i) big.Line(std::string(100, 'x'));  // block writes fail
+  EXPECT_FALSE(big.Close());
+  Utf8LineWriter small("/dev/full", true);
+  small.Line("short");
+  EXPECT_FALSE(small.Close());  // caught at the close
 }
 
 TEST_F(TextFileTest, ReadHeadGivesTheFirstBytesInAZeroedBuffer) {
