@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "lib/text/strings.h"
@@ -291,12 +292,32 @@ bool ScaledRound(uint64_t m, int e, int s, uint64_t& q) {
   return true;
 }
 
+// n / 10^k for k up to 17, by a constant divisor in each case.
+uint64_t DivPow10(uint64_t n, int k) {
+  switch (k) {
+#define TW_DIV_CASE(K) \
+  case K: return n / kPow10[K];
+    TW_DIV_CASE(0) TW_DIV_CASE(1) TW_DIV_CASE(2) TW_DIV_CASE(3) TW_DIV_CASE(4) TW_DIV_CASE(5) TW_DIV_CASE(6)
+    TW_DIV_CASE(7) TW_DIV_CASE(8) TW_DIV_CASE(9) TW_DIV_CASE(10) TW_DIV_CASE(11) TW_DIV_CASE(12) TW_DIV_CASE(13)
+    TW_DIV_CASE(14) TW_DIV_CASE(15) TW_DIV_CASE(16)
+#undef TW_DIV_CASE
+    default: return n / kPow10[k];
+  }
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // n written as exactly `width` digits, leading zeros kept.
 char* WriteDigitsPadded(char* out, uint64_t n, int width) {
-  for (int i = width - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + n % 10);
-    n /= 10;
+  int i = width;
+  for (; i >= 2; i -= 2) {
+    std::memcpy(out + i - 2, kDigitPairs + 2 * (n % 100), 2);
+    n /= 100;
   }
+  if (i == 1) out[0] = static_cast<char>('0' + n % 10);
   return out + width;
 }
 
@@ -335,13 +356,13 @@ char* WriteFixedFast(char* out, double magnitude, int precision) {
     if (keep < 0) {
       n = 0;
     } else {
-      const int drop = 17 - keep;
-      n = q / kPow10[drop];
-      if ((q / kPow10[drop - 1]) % 10 >= 5) ++n;
+      const uint64_t r = DivPow10(q, 16 - keep);
+      n = r / 10 + (r % 10 >= 5 ? 1 : 0);
     }
   }
-  out = std::to_chars(out, out + 24, n / kPow10[f]).ptr;
-  uint64_t fraction = n % kPow10[f];
+  const uint64_t whole = DivPow10(n, f);
+  out = std::to_chars(out, out + 24, whole).ptr;
+  uint64_t fraction = n - whole * kPow10[f];
   if (fraction == 0) return out;
   while (fraction % 10 == 0) {
     fraction /= 10;
