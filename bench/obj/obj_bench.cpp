@@ -1,7 +1,7 @@
 // Figures for the OBJ reader and writer: a generated OBJ file of a grid of
 // side x side quads (two triangles each, "v", "vt" and "f v/vt" lines) split
 // into a number of groups, read with OBJ_ToGonsA and written back as ".qmo"
-// with Export_OBJ. Prints seconds and peak memory.
+// with Export_OBJ. Prints seconds, the size written and peak memory.
 //
 // Usage: bench_obj [side] [groups] [folder]
 #include <cstdio>
@@ -71,7 +71,10 @@ int main(int argc, char** argv) {
   t = Now();
   const bool ok = Export_OBJ(model, out);
   std::fprintf(stderr, "\n");
-  std::printf("write: %.2f s (%s), peak %.0f MiB\n", Now() - t, ok ? "ok" : "failed", PeakMiB());
+  const double seconds = Now() - t;
+  std::ifstream written(out, std::ios::binary | std::ios::ate);
+  const double outMiB = written ? static_cast<double>(written.tellg()) / 1048576.0 : 0;
+  std::printf("write: %.2f s (%s), %.1f MiB written, peak %.0f MiB\n", seconds, ok ? "ok" : "failed", outMiB, PeakMiB());
   std::remove(in.c_str());
   std::remove(out.c_str());
   return ok ? 0 : 1;
