@@ -9,11 +9,16 @@ namespace {
 // What the crease test needs of one face, computed once per face.
 struct FaceDirection {
   Vec3d unit;  // normalized face normal; zero stays zero
-  int directionCode = 0;
-  int planeCode = 0;
+  DirectionClass codes;
 };
 
-Vec3d FaceNormal(const Face& face, const std::vector<Vec3d>& vertices) {
+// A corner at a vertex: its serial number (its normal's index) and its face.
+struct VertexCorner {
+  int32_t serial;
+  uint32_t face;
+};
+
+[[gnu::always_inline]] inline Vec3d FaceNormal(const Face& face, const std::vector<Vec3d>& vertices) {
   Vec3d p0 = PointAt(vertices, face[0].vertex);
   Vec3d sum(0, 0, 0);
   Vec3d previous = p0 - p0;
@@ -23,6 +28,78 @@ Vec3d FaceNormal(const Face& face, const std::vector<Vec3d>& vertices) {
     previous = current;
   }
   return sum;
+}
+
+bool Smooths(const FaceDirection& f, const FaceDirection& g, double threshold) {
+  const bool sameClass = f.codes.direction == g.codes.direction || f.codes.plane == g.codes.plane;
+  return sameClass && f.unit.Dot(g.unit) >= threshold;
+}
+
+// The normals of the corners at one vertex, given in serial order. The
+// written calculation takes the corners in serial order over the whole
+// part; for each corner k (face f) and each corner m at the same vertex
+// (face g), when f and g smooth, it adds g's unit to k's sum and f's unit to
+// m's sum, and where a face has several corners at the vertex it meets every
+// pairing once per such corner. A sum still zero after its own corner's turn
+// takes its face's unit. Only the corners at one vertex meet, so running
+// these steps vertex by vertex adds the same terms in the same order.
+// sums is working room.
+void SmoothVertexAsWritten(const VertexCorner* corners, size_t n, const std::vector<FaceDirection>& directions,
+                           double threshold, std::vector<Vec3d>& sums, std::vector<Vec3d>& normals) {
+  sums.assign(n, Vec3d(0, 0, 0));
+  for (size_t a = 0; a < n; ++a) {
+    const FaceDirection& df = directions[corners[a].face];
+    for (size_t e = 0; e < n;) {
+      // The run of corners of e's face: consecutive, as faces come in order.
+      size_t end = e + 1;
+      while (end < n && corners[end].face == corners[e].face) ++end;
+      const FaceDirection& dg = directions[corners[e].face];
+      if (Smooths(df, dg, threshold)) {
+        for (size_t repeat = e; repeat < end; ++repeat)
+          for (size_t m = e; m < end; ++m) {
+            sums[a] = sums[a] + dg.unit;
+            sums[m] = sums[m] + df.unit;
+          }
+      }
+      e = end;
+    }
+    if (sums[a] == Vec3d(0, 0, 0)) sums[a] = df.unit;
+  }
+  for (size_t a = 0; a < n; ++a) normals[corners[a].serial] = sums[a].Normalized();
+}
+
+// The same for the usual vertex: a few corners, each of another face. Then
+// corner a's sum takes, in order: the units of the earlier corners b that
+// smooth with it (added on b's turns), the units of all corners that smooth
+// with it, its own twice (its own turn), and the units of the later ones
+// (their turns). Each sum is built on its own, with the pairings tested once.
+constexpr size_t kFewCorners = 16;
+
+void SmoothVertex(const VertexCorner* corners, size_t n, const std::vector<FaceDirection>& directions,
+                  double threshold, std::vector<Vec3d>& sums, std::vector<Vec3d>& normals) {
+  bool distinctFaces = n <= kFewCorners;
+  for (size_t a = 1; a < n && distinctFaces; ++a) distinctFaces = corners[a].face != corners[a - 1].face;
+  if (!distinctFaces) return SmoothVertexAsWritten(corners, n, directions, threshold, sums, normals);
+
+  const FaceDirection* d[kFewCorners];
+  for (size_t a = 0; a < n; ++a) d[a] = &directions[corners[a].face];
+  bool smooth[kFewCorners][kFewCorners];  // [turn][other]
+  for (size_t a = 0; a < n; ++a)
+    for (size_t e = 0; e < n; ++e) smooth[a][e] = Smooths(*d[a], *d[e], threshold);
+  for (size_t a = 0; a < n; ++a) {
+    Vec3d sum(0, 0, 0);
+    for (size_t b = 0; b < a; ++b)
+      if (smooth[b][a]) sum = sum + d[b]->unit;
+    for (size_t e = 0; e < n; ++e)
+      if (smooth[a][e]) {
+        sum = sum + d[e]->unit;
+        if (e == a) sum = sum + d[a]->unit;
+      }
+    if (sum == Vec3d(0, 0, 0)) sum = d[a]->unit;
+    for (size_t b = a + 1; b < n; ++b)
+      if (smooth[b][a]) sum = sum + d[b]->unit;
+    normals[corners[a].serial] = sum.Normalized();
+  }
 }
 
 }  // namespace
@@ -38,80 +115,69 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
   auto valid = [vertexCount](int32_t v) { return v >= 0 && static_cast<size_t>(v) < vertexCount; };
 
   ModelMeter meter("CalcNormal ...", static_cast<int>(2 * faceCount));
+  size_t stepsLeft = 0;  // second-pass steps: one per face with corners
 
-  // Face pass: face normals, corner serial numbers, and the faces at each
-  // vertex (one entry per corner, in face and corner order) as offsets into
-  // one array.
-  std::vector<Vec3d> faceNormals(faceCount);
-  std::vector<int32_t> firstSerial(faceCount, -1);
-  std::vector<uint32_t> vertexStart(vertexCount + 1, 0);
-  int32_t serials = 0;
-  for (size_t f = 0; f < faceCount; ++f) {
-    const Face& face = faces[f];
-    if (face.empty()) continue;
-    firstSerial[f] = serials;
-    serials += static_cast<int32_t>(face.size());
-    for (const CornerIdx& c : face)
-      if (valid(c.vertex)) ++vertexStart[c.vertex + 1];
-    faceNormals[f] = FaceNormal(face, vertices);
-    meter.Step();
-  }
-  for (size_t v = 0; v < vertexCount; ++v) vertexStart[v + 1] += vertexStart[v];
-  std::vector<uint32_t> vertexFaces(vertexStart[vertexCount]);
-  {
-    std::vector<uint32_t> fill(vertexStart.begin(), vertexStart.end() - 1);
-    for (size_t f = 0; f < faceCount; ++f)
-      for (const CornerIdx& c : faces[f])
-        if (valid(c.vertex)) vertexFaces[fill[c.vertex]++] = static_cast<uint32_t>(f);
-  }
-
-  std::vector<Vec3d> normals;
   if (flat) {
-    normals = std::move(faceNormals);
+    std::vector<Vec3d> normals(faceCount);
+    for (size_t f = 0; f < faceCount; ++f) {
+      if (faces[f].empty()) continue;
+      normals[f] = FaceNormal(faces[f], vertices);
+      meter.Step();
+    }
     for (size_t f = 0; f < faceCount; ++f) {
       if (faces[f].empty()) continue;
       for (CornerIdx& c : faces[f]) c.normal = static_cast<int32_t>(f);
       meter.Step();
     }
-  } else {
-    std::vector<FaceDirection> directions(faceCount);
-    for (size_t f = 0; f < faceCount; ++f) {
-      FaceDirection& d = directions[f];
-      d.unit = faceNormals[f].Normalized();
-      d.directionCode = DirectionCode(d.unit);
-      d.planeCode = PlaneCode(d.unit);
-    }
-    normals.assign(static_cast<size_t>(serials), Vec3d(0, 0, 0));
-    for (size_t f = 0; f < faceCount; ++f) {
-      Face& face = faces[f];
-      if (face.empty()) continue;
-      const FaceDirection& df = directions[f];
-      for (size_t ci = 0; ci < face.size(); ++ci) {
-        const int32_t k = firstSerial[f] + static_cast<int32_t>(ci);
-        const int32_t v = face[ci].vertex;
-        if (valid(v)) {
-          for (uint32_t e = vertexStart[v]; e < vertexStart[v + 1]; ++e) {
-            const uint32_t g = vertexFaces[e];
-            const Face& other = faces[g];
-            const FaceDirection& dg = directions[g];
-            const bool sameClass = df.directionCode == dg.directionCode || df.planeCode == dg.planeCode;
-            for (size_t cj = 0; cj < other.size(); ++cj) {
-              if (other[cj].vertex != v) continue;
-              if (sameClass && df.unit.Dot(dg.unit) >= threshold) {
-                normals[k] = normals[k] + dg.unit;
-                const int32_t m = firstSerial[g] + static_cast<int32_t>(cj);
-                normals[m] = normals[m] + df.unit;
-              }
-            }
-          }
-        }
-        if (normals[k] == Vec3d(0, 0, 0)) normals[k] = df.unit;
-        face[ci].normal = k;
-      }
-      meter.Step();
-    }
+    for (Vec3d& n : normals) n.Normalize();
+    meter.Close();
+    part.normals = std::move(normals);
+    return true;
   }
-  for (Vec3d& n : normals) n.Normalize();
+
+  // Face pass: corner serial numbers, face directions, and the number of
+  // corners at each vertex.
+  std::vector<FaceDirection> directions(faceCount);
+  std::vector<uint32_t> vertexStart(vertexCount + 1, 0);
+  int32_t serials = 0;
+  for (size_t f = 0; f < faceCount; ++f) {
+    Face& face = faces[f];
+    if (face.empty()) continue;
+    for (CornerIdx& c : face) {
+      c.normal = serials++;
+      if (valid(c.vertex)) ++vertexStart[c.vertex + 1];
+    }
+    directions[f].unit = FaceNormal(face, vertices).Normalized();
+    ++stepsLeft;
+    meter.Step();
+  }
+  // Apart from the face walk, where it overlaps better.
+  for (FaceDirection& d : directions) d.codes = ClassifyDirection(d.unit);
+  for (size_t v = 0; v < vertexCount; ++v) vertexStart[v + 1] += vertexStart[v];
+
+  // The corners at each vertex in serial order; a corner outside the vertex
+  // list takes its face's unit.
+  std::vector<Vec3d> normals(static_cast<size_t>(serials));
+  std::vector<VertexCorner> vertexCorners(vertexStart[vertexCount]);
+  {
+    std::vector<uint32_t> fill(vertexStart.begin(), vertexStart.end() - 1);
+    for (size_t f = 0; f < faceCount; ++f)
+      for (const CornerIdx& c : faces[f]) {
+        if (valid(c.vertex))
+          vertexCorners[fill[c.vertex]++] = {c.normal, static_cast<uint32_t>(f)};
+        else
+          normals[c.normal] = directions[f].unit.Normalized();
+      }
+  }
+
+  // Vertex pass; the meter's second half advances with the vertices.
+  std::vector<Vec3d> sums;
+  size_t stepped = 0;
+  for (size_t v = 0; v < vertexCount; ++v) {
+    SmoothVertex(vertexCorners.data() + vertexStart[v], vertexStart[v + 1] - vertexStart[v], directions, threshold,
+                 sums, normals);
+    for (const size_t due = stepsLeft * (v + 1) / vertexCount; stepped < due; ++stepped) meter.Step();
+  }
   meter.Close();
   part.normals = std::move(normals);
   return true;

@@ -42,17 +42,26 @@ int PlaneSelector(double x, double y, double z, double& first, double& second) {
   return 0;
 }
 
-// Plane and octant steps of DirectionCode on a normalised direction.
-int PlaneOrOctantCode(double x, double y, double z) {
+// DirectionCode and PlaneCode of one vector: both normalise it and test the
+// axes first.
+template <class V>
+DirectionClass Classify(const V& v) {
+  if (IsTiny(v.x, v.y, v.z)) return {0, 0};
+  const V n = v.Normalized();
+  // An axis direction has two components within the tolerance of zero.
+  const int small = (std::fabs(n.x) < kDirectionTolerance) + (std::fabs(n.y) < kDirectionTolerance) +
+                    (std::fabs(n.z) < kDirectionTolerance);
+  if (small >= 2)
+    if (int axis = AxisCode(n)) return {axis, axis};
   double first = 0, second = 0;
-  int selector = PlaneSelector(x, y, z, first, second);
+  const int selector = PlaneSelector(n.x, n.y, n.z, first, second);
   if (selector != 0) {
     int a = SignDigit(first), b = SignDigit(second);
-    if (a != 0 && b != 0) return selector * 256 + 16 * a + b;
+    if (a != 0 && b != 0) return {selector * 256 + 16 * a + b, selector};
   }
-  int sx = SignDigit(x), sy = SignDigit(y), sz = SignDigit(z);
-  if (sx != 0 && sy != 0 && sz != 0) return 0xF000 + 256 * sx + 16 * sy + sz;
-  return -1;
+  int sx = SignDigit(n.x), sy = SignDigit(n.y), sz = SignDigit(n.z);
+  if (sx != 0 && sy != 0 && sz != 0) return {0xF000 + 256 * sx + 16 * sy + sz, selector};
+  return {-1, selector};
 }
 
 // Sine and cosine of an angle in degrees; the exact table only serves whole degrees.
@@ -65,13 +74,6 @@ SinCos SinCosDegrees(double degrees) {
 }
 
 }  // namespace
-
-Vec3d Vec3d::Normalized() const {
-  double length = std::sqrt(x * x + y * y + z * z);
-  if (!(length > 0)) return *this;
-  double k = 1 / length;
-  return {x * k, y * k, z * k};
-}
 
 Vec3d Vec3d::Min(const Vec3d& b) const { return {Smaller(x, b.x), Smaller(y, b.y), Smaller(z, b.z)}; }
 
@@ -124,32 +126,10 @@ bool ApproxEqual(const Vec3f& a, const Vec3f& b, double tolerance) {
          std::fabs(a.z - b.z) < tolerance;
 }
 
-int DirectionCode(const Vec3d& v) {
-  if (IsTiny(v.x, v.y, v.z)) return 0;
-  Vec3d n = v.Normalized();
-  if (int axis = AxisCode(n)) return axis;
-  return PlaneOrOctantCode(n.x, n.y, n.z);
-}
-
-int DirectionCode(const Vec3f& v) {
-  if (IsTiny(v.x, v.y, v.z)) return 0;
-  Vec3f n = v.Normalized();
-  if (int axis = AxisCode(n)) return axis;
-  return PlaneOrOctantCode(n.x, n.y, n.z);
-}
-
-int PlaneCode(const Vec3d& v) {
-  if (IsTiny(v.x, v.y, v.z)) return 0;
-  Vec3d n = v.Normalized();
-  if (int axis = AxisCode(n)) return axis;
-  double first = 0, second = 0;
-  return PlaneSelector(n.x, n.y, n.z, first, second);
-}
-
-Vec3d PointAt(const std::vector<Vec3d>& list, int index) {
-  if (index < 0 || static_cast<size_t>(index) >= list.size()) return {};
-  return list[index];
-}
+int DirectionCode(const Vec3d& v) { return Classify(v).direction; }
+int DirectionCode(const Vec3f& v) { return Classify(v).direction; }
+int PlaneCode(const Vec3d& v) { return Classify(v).plane; }
+DirectionClass ClassifyDirection(const Vec3d& v) { return Classify(v); }
 
 std::vector<Vec3d> NormalizeAll(const std::vector<Vec3d>& list) {
   std::vector<Vec3d> out;

@@ -6,6 +6,7 @@
 // All types are plain values. Arithmetic is in double unless the type holds
 // floats; angles are radians unless a function says degrees.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -38,7 +39,13 @@ struct Vec3d {
   Vec3d Cross(const Vec3d& b) const {
     return {y * b.z - b.y * z, z * b.x - x * b.z, x * b.y - y * b.x};
   }
-  Vec3d Normalized() const;
+  // Inline: the normal calculation calls it several times per face.
+  Vec3d Normalized() const {
+    double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0)) return *this;
+    double k = 1 / length;
+    return {x * k, y * k, z * k};
+  }
   void Normalize() { *this = Normalized(); }
   Vec3d Min(const Vec3d& b) const;
 };
@@ -132,9 +139,18 @@ int DirectionCode(const Vec3f& v);
 // Coarse class: 0 for a zero vector, the axis codes, 0x81/0x82/0x83 for the
 // XY/YZ/XZ planes, else 0.
 int PlaneCode(const Vec3d& v);
+// Both codes of one vector at the cost of one.
+struct DirectionClass {
+  int direction = 0;
+  int plane = 0;
+};
+DirectionClass ClassifyDirection(const Vec3d& v);
 
 // The element at index, or (0, 0, 0) when the index is outside the list.
-Vec3d PointAt(const std::vector<Vec3d>& list, int index);
+inline Vec3d PointAt(const std::vector<Vec3d>& list, int index) {
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) return {};
+  return list[index];
+}
 std::vector<Vec3d> NormalizeAll(const std::vector<Vec3d>& list);
 std::vector<Vec3d> ScalePoints(const std::vector<Vec3d>& list, const Vec3d& factor);
 // Turns about the fixed X, then Y, then Z axes (radians, right-handed).

@@ -289,6 +289,54 @@ TEST(CalcNormalTest, MatchesTheWrittenStepsBitForBit) {
   }
 }
 
+// A fan of triangles around one centre, tilted in turn by small and large
+// angles so that some neighbours smooth and some do not; with repeat, every
+// other triangle names the centre twice.
+Gons Fan(int triangles, bool repeat) {
+  Gons g;
+  g.vertices.push_back({0, 0, 0});
+  for (int i = 0; i < triangles; ++i) {
+    double a = 2 * 3.141592653589793 * i / triangles;
+    g.vertices.push_back({std::cos(a), std::sin(a), (i % 3) * 0.4 - (i % 5) * 0.05});
+  }
+  for (int i = 0; i < triangles; ++i) {
+    Face face = {{0, -1, -1}, {1 + i, -1, -1}, {1 + (i + 1) % triangles, -1, -1}};
+    if (repeat && i % 2 == 1) face.push_back({0, -1, -1});
+    g.faces.push_back(face);
+  }
+  return g;
+}
+
+TEST(CalcNormalTest, CrowdedVerticesMatchTheWrittenSteps) {
+  // Up to 16 corners at a vertex from distinct faces take the short way;
+  // more, or a face that meets the vertex twice, the long one.
+  for (int triangles : {3, 15, 16, 17, 40}) {
+    for (bool repeat : {false, true}) {
+      for (uint16_t angle : {1, 30, 60, 120}) {
+        Gons part = Fan(triangles, repeat), literal = part;
+        ASSERT_TRUE(CalcNormal(part, angle));
+        LiteralCalcNormal(literal, angle);
+        ExpectSameGeometry(part, literal);
+        if (HasFailure()) {
+          ADD_FAILURE() << triangles << " triangles, repeat " << repeat << ", angle " << angle;
+          return;
+        }
+      }
+    }
+  }
+}
+
+TEST(CalcNormalsTest, MovedModelGetsTheSameNormals) {
+  GonsA model;
+  for (uint32_t seed = 1; seed <= 30; ++seed) model.push_back(RandomPart(seed, false));
+  model.push_back(Fan(20, true));
+  const GonsA copied = CalcNormals(model, 30);
+  GonsA moved = model;
+  moved = CalcNormals(std::move(moved), 30);
+  ASSERT_EQ(moved.size(), copied.size());
+  for (size_t i = 0; i < moved.size(); ++i) ExpectSameGeometry(moved[i], copied[i]);
+}
+
 TEST(CalcNormalsTest, EveryPartOfACopy) {
   GonsA model;
   model.push_back(Cube());

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,51 @@ TEST(DirectionCodeTest, PlaneCodes) {
   EXPECT_EQ(PlaneCode({1, 2, 3}), 0);
   EXPECT_EQ(PlaneCode({0, 0, -5}), 50);
   EXPECT_EQ(PlaneCode({0, 0, 0}), 0);
+}
+
+// The classification as written, step by step: tiny vectors 0; else
+// normalise; an axis within the tolerance gives its code; else a coordinate
+// plane with two signed components (direction) or the plane alone (plane
+// code); else an octant with three signed components; else -1.
+template <class V>
+std::pair<int, int> LiteralCodes(const V& v) {
+  const double t = kDirectionTolerance;
+  if (std::fabs(v.x) < t && std::fabs(v.y) < t && std::fabs(v.z) < t) return {0, 0};
+  const V n = v.Normalized();
+  const V axes[6] = {V(1, 0, 0), V(-1, 0, 0), V(0, 1, 0), V(0, -1, 0), V(0, 0, 1), V(0, 0, -1)};
+  const int axisCodes[6] = {0x11, 0x12, 0x21, 0x22, 0x31, 0x32};
+  for (int i = 0; i < 6; ++i)
+    if (ApproxEqual(n, axes[i], t)) return {axisCodes[i], axisCodes[i]};
+  auto sign = [](double c) { return c > 0 ? 1 : c < 0 ? 2 : 0; };
+  int plane = 0;
+  double first = 0, second = 0;
+  if (std::fabs(n.x) < t) plane = 0x82, first = n.y, second = n.z;
+  else if (std::fabs(n.y) < t) plane = 0x83, first = n.x, second = n.z;
+  else if (std::fabs(n.z) < t) plane = 0x81, first = n.x, second = n.y;
+  if (plane != 0 && sign(first) != 0 && sign(second) != 0)
+    return {plane * 256 + 16 * sign(first) + sign(second), plane};
+  if (sign(n.x) != 0 && sign(n.y) != 0 && sign(n.z) != 0)
+    return {0xF000 + 256 * sign(n.x) + 16 * sign(n.y) + sign(n.z), plane};
+  return {-1, plane};
+}
+
+TEST(DirectionCodeTest, MatchesTheWrittenSteps) {
+  // Components around the tolerance and around the axes, with -0.0 and NaN.
+  const double parts[] = {0.0,  -0.0, 1e-9, -1e-9, 0.99e-7,  1.01e-7, -1.5e-7, 3e-8,
+                          0.5, -0.5, 1.0,  -1.0,  1 - 1e-8, 7.0,     NAN};
+  for (double x : parts)
+    for (double y : parts)
+      for (double z : parts) {
+        const Vec3d v(x, y, z);
+        const auto expected = LiteralCodes(v);
+        EXPECT_EQ(DirectionCode(v), expected.first) << x << " " << y << " " << z;
+        EXPECT_EQ(PlaneCode(v), expected.second) << x << " " << y << " " << z;
+        const DirectionClass both = ClassifyDirection(v);
+        EXPECT_EQ(both.direction, expected.first);
+        EXPECT_EQ(both.plane, expected.second);
+        const Vec3f f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+        EXPECT_EQ(DirectionCode(f), LiteralCodes(f).first) << "float " << x << " " << y << " " << z;
+      }
 }
 
 TEST(VectorTest, Normalize) {
