@@ -90,11 +90,18 @@ class EndToEnd : public ::testing::Test {
   // A written file with the run's own values (scratch folder, build stamps)
   // replaced by names, so it can be compared with a committed golden file.
   std::string Normalized(const fs::path& p) const {
-    std::string text = ReadFile(p);
     const ObjStamps stamps = BuildObjStamps();
-    Replace(text, stamps.sourceTime, "@SOURCE_TIME@");
-    Replace(text, stamps.buildDate + " " + stamps.buildTime, "@BUILD_DATE@ @BUILD_TIME@");
-    Replace(text, stamps.programPath, "@PROGRAM@");
+    // Line by line: the source and the build stamps can be the same text.
+    std::string text;
+    std::istringstream lines(ReadFile(p));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("OBJ Exporter") != std::string::npos) Replace(line, stamps.sourceTime, "@SOURCE_TIME@");
+      if (line.find("EXE") != std::string::npos) {
+        Replace(line, stamps.buildDate + " " + stamps.buildTime, "@BUILD_DATE@ @BUILD_TIME@");
+        Replace(line, stamps.programPath, "@PROGRAM@");
+      }
+      text += line + (lines.eof() ? "" : "\n");
+    }
     Replace(text, scratch_.path(), "@SCRATCH@");
     Replace(text, std::string(TW_SOURCE_DIR), "@SOURCE@");
     return text;
