@@ -225,7 +225,17 @@ int main(int argc, char** argv) {
     const std::vector<Facet> facets = MakeFacets(side);
     std::printf("reader's search on %zu facets, fastest of %d runs\n", facets.size(), repeats);
     const double seconds = Fastest(repeats, [&] { read = ReadLikeStl(facets); });
-    Report("FindOrAppend, limit 10000", facets.size(), seconds);
+    Report("with the faces", facets.size(), seconds);
+    long long sum = 0;
+    const double searchSeconds = Fastest(repeats, [&] {
+      PointIndex<Vec3d> vertices, normals;
+      vertices.Reserve(facets.size());
+      normals.Reserve(facets.size());
+      for (const Facet& f : facets)
+        sum += normals.FindOrAppend(f.normal, 10000) + vertices.FindOrAppend(f.a, 10000) +
+               vertices.FindOrAppend(f.b, 10000) + vertices.FindOrAppend(f.c, 10000);
+    });
+    Report("the searches alone", facets.size(), searchSeconds);
     std::printf("  result digest %016llx\n", static_cast<unsigned long long>(DigestOf(read)));
   }
   std::printf("  peak memory %.0f MiB\n", PeakMiB());

@@ -6,7 +6,7 @@
 // NaN equals nothing). It is linear; it stays as the reference for PointIndex.
 //
 // PointIndex owns a growing point list and answers the same searches through
-// a hash of each distinct value's first and last position:
+// hashes of each distinct value's first and last position:
 //
 //   PointIndex<Vec3d> index;
 //   index.Reserve(expected);
@@ -17,7 +17,15 @@
 // when 2k < n and k < limit, else at step n-1-k from the back when
 // n-1-k < limit. Among equal entries the earliest front visit is the smallest
 // position and the earliest back visit is the largest one.
+//
+// A search with a limit only reaches the first and the last `limit` entries,
+// so the index keeps a window: the first positions of the values among the
+// first W entries, and the last positions among the last W entries (W is
+// 16384, or the largest limit asked for so far; a search without a limit
+// makes the window the whole list). The tables stay small and in the cache
+// however long the list grows.
 #pragma once
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -42,23 +50,20 @@ namespace point_search_detail {
 
 // -0.0 and 0.0 compare equal, so both hash as 0.0.
 inline uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v + 0.0); }
-inline uint64_t Mix(uint64_t h, uint64_t b) {
-  h = (h ^ b) * 0x9E3779B97F4A7C15ull;
-  return h ^ (h >> 29);
-}
-// Round values have all-zero low mantissa bits: the finalizer spreads the
-// high bits into the low bits that pick the slot.
-inline uint64_t Finish(uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  return h ^ (h >> 33);
+// The two halves of a full 64 x 64 bit product, folded: every input bit
+// reaches the low bits that pick the slot, which matters since round values
+// have all-zero low mantissa bits.
+inline uint64_t Fold(uint64_t a, uint64_t b) {
+  const unsigned __int128 m = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
 }
 inline uint64_t Hash(const Vec3d& p) {
-  return Finish(Mix(Mix(Mix(0x243F6A8885A308D3ull, Bits(p.x)), Bits(p.y)), Bits(p.z)));
+  const uint64_t h = Fold(Bits(p.x) ^ 0x243F6A8885A308D3ull, Bits(p.y) ^ 0x13198A2E03707344ull);
+  return Fold(h ^ Bits(p.z), 0x9E3779B97F4A7C15ull);
 }
-inline uint64_t Hash(const Vec2d& p) { return Finish(Mix(Mix(0x243F6A8885A308D3ull, Bits(p.u)), Bits(p.v))); }
+inline uint64_t Hash(const Vec2d& p) {
+  return Fold(Fold(Bits(p.u) ^ 0x243F6A8885A308D3ull, Bits(p.v) ^ 0x13198A2E03707344ull), 0x9E3779B97F4A7C15ull);
+}
 
 }  // namespace point_search_detail
 
@@ -67,61 +72,32 @@ class PointIndex {
  public:
   PointIndex() = default;
   // Takes over an existing list and indexes its entries.
-  explicit PointIndex(std::vector<P> points) {
-    std::vector<P> all = std::move(points);
-    Reserve(all.size());
-    for (const P& p : all) Append(p);
-  }
+  explicit PointIndex(std::vector<P> points) : points_(std::move(points)) { Rebuild(window_); }
 
-  // Room for count points; the table itself grows with the distinct values.
+  // Room for count points.
   void Reserve(size_t count) { points_.reserve(count); }
 
-  // Same result as FindPoint(Points(), p, limit).
+  // Same result as FindPoint(Points(), p, limit). A limit above the window
+  // widens it first (the window is rebuilt, hence the mutable tables).
   int Find(const P& p, uint32_t limit = kNoLimit) const {
-    if (slots_.empty() || !(p == p)) return -1;
-    const Slot& s = slots_[Locate(p, point_search_detail::Hash(p))];
-    if (s.first < 0) return -1;
-    uint64_t n = points_.size();
-    uint64_t first = static_cast<uint64_t>(s.first), last = static_cast<uint64_t>(s.last);
-    bool front = 2 * first < n && first < limit;
-    bool back = 2 * last >= n && n - 1 - last < limit;
-    if (front && back) return 2 * first < 2 * (n - 1 - last) + 1 ? s.first : s.last;
-    return front ? s.first : back ? s.last : -1;
-  }
-
-  // Hints that p will be looked up soon: Prefetch starts loading its slot,
-  // PrefetchMatch (a little later) the entry that slot names.
-  void Prefetch(const P& p) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[point_search_detail::Hash(p) & (slots_.size() - 1)]);
-  }
-  void PrefetchMatch(const P& p) const {
-    if (slots_.empty()) return;
-    uint64_t h = point_search_detail::Hash(p);
-    const Slot& s = slots_[h & (slots_.size() - 1)];
-    if (s.first >= 0 && s.hash == static_cast<uint32_t>(h)) __builtin_prefetch(&points_[s.first]);
+    if (!(p == p)) return -1;
+    return FindHashed(p, point_search_detail::Hash(p), limit);
   }
 
   // Same result and list as FindOrAppendPoint(list, p, limit).
   int FindOrAppend(const P& p, uint32_t limit = kNoLimit) {
-    int found = Find(p, limit);
-    return found >= 0 ? found : Append(p);
+    if (!(p == p)) return Append(p);
+    const uint64_t h = point_search_detail::Hash(p);
+    const int found = FindHashed(p, h, limit);
+    return found >= 0 ? found : AppendHashed(p, h);
   }
 
   // Appends p without a search; returns its index.
   int Append(const P& p) {
-    int index = static_cast<int>(points_.size());
-    points_.push_back(p);
-    if (!(p == p)) return index;  // never found again
-    if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
-    uint64_t h = point_search_detail::Hash(p);
-    Slot& s = slots_[Locate(p, h)];
-    if (s.first < 0) {
-      s.first = index;
-      s.hash = static_cast<uint32_t>(h);
-      ++used_;
-    }
-    s.last = index;
-    return index;
+    if (p == p) return AppendHashed(p, point_search_detail::Hash(p));
+    points_.push_back(p);  // NaN: never found again
+    Slide();
+    return static_cast<int>(points_.size()) - 1;
   }
 
   const std::vector<P>& Points() const { return points_; }
@@ -129,42 +105,121 @@ class PointIndex {
   // Hands the list over; the index is empty afterwards.
   std::vector<P> Release() {
     std::vector<P> out = std::move(points_);
-    points_.clear();
-    slots_.clear();
-    used_ = 0;
+    *this = PointIndex();
     return out;
   }
 
  private:
-  struct Slot {
-    int32_t first = -1, last = -1;
-    uint32_t hash = 0;  // low bits of the value's hash: tables stay below 2^32 slots
+  static constexpr size_t kDefaultWindow = 16384;
+  static constexpr size_t kWholeList = SIZE_MAX;
+
+  // Open addressing over positions in points_, linear probing, power-of-two
+  // size, at most half full.
+  class Table {
+   public:
+    // The position stored for p's value (hash h), or -1.
+    int32_t Find(const std::vector<P>& points, const P& p, uint64_t h) const {
+      if (slots_.empty()) return -1;
+      return slots_[Locate(points, p, h)].position;
+    }
+    // Stores position for p's value: always, or only when the value is new.
+    void Set(const std::vector<P>& points, const P& p, uint64_t h, int32_t position, bool overwrite) {
+      if ((used_ + 1) * 2 > slots_.size()) Grow();
+      Slot& s = slots_[Locate(points, p, h)];
+      if (s.position < 0) {
+        s.tag = static_cast<uint32_t>(h);
+        ++used_;
+      } else if (!overwrite) {
+        return;
+      }
+      s.position = position;
+    }
+    void Clear() {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      used_ = 0;
+    }
+
+   private:
+    struct Slot {
+      int32_t position = -1;
+      uint32_t tag = 0;  // low bits of the value's hash: tables stay below 2^32 slots
+    };
+    size_t Locate(const std::vector<P>& points, const P& p, uint64_t h) const {
+      const size_t mask = slots_.size() - 1;
+      const uint32_t tag = static_cast<uint32_t>(h);
+      size_t i = h & mask;
+      while (slots_[i].position >= 0 && (slots_[i].tag != tag || !(points[slots_[i].position] == p)))
+        i = (i + 1) & mask;
+      return i;
+    }
+    void Grow() {
+      std::vector<Slot> old = std::move(slots_);
+      slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+      const size_t mask = slots_.size() - 1;
+      for (const Slot& s : old) {
+        if (s.position < 0) continue;
+        size_t i = s.tag & mask;
+        while (slots_[i].position >= 0) i = (i + 1) & mask;
+        slots_[i] = s;
+      }
+    }
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
   };
 
-  // The slot holding p's value (hash h), or the empty slot where it belongs.
-  size_t Locate(const P& p, uint64_t h) const {
-    size_t mask = slots_.size() - 1;
-    size_t i = h & mask;
-    const uint32_t tag = static_cast<uint32_t>(h);
-    while (slots_[i].first >= 0 && (slots_[i].hash != tag || !(points_[slots_[i].first] == p))) i = (i + 1) & mask;
-    return i;
+  int FindHashed(const P& p, uint64_t h, uint32_t limit) const {
+    const uint64_t n = points_.size();
+    if (n == 0) return -1;
+    if (limit > window_) Rebuild(limit >= (1u << 30) ? kWholeList : std::max<size_t>(limit, 2 * window_));
+    const int32_t first = firsts_.Find(points_, p, h);
+    int32_t last = lasts_.Find(points_, p, h);
+    if (last >= 0 && n - 1 - static_cast<uint64_t>(last) >= window_) last = -1;  // slid out of the window
+    const uint64_t f = static_cast<uint64_t>(first), l = static_cast<uint64_t>(last);
+    const bool front = first >= 0 && 2 * f < n && f < limit;
+    const bool back = last >= 0 && 2 * l >= n && n - 1 - l < limit;
+    if (front && back) return 2 * f < 2 * (n - 1 - l) + 1 ? first : last;
+    return front ? first : back ? last : -1;
   }
 
-  void Rehash(size_t wanted) {
-    size_t size = 16;
-    while (size < wanted) size *= 2;
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(size, Slot{});
-    const size_t mask = size - 1;
-    for (const Slot& s : old) {
-      if (s.first < 0) continue;
-      size_t i = s.hash & mask;
-      while (slots_[i].first >= 0) i = (i + 1) & mask;
-      slots_[i] = s;
+  int AppendHashed(const P& p, uint64_t h) {
+    const int32_t index = static_cast<int32_t>(points_.size());
+    points_.push_back(p);
+    if (static_cast<size_t>(index) < window_) firsts_.Set(points_, p, h, index, false);
+    lasts_.Set(points_, p, h, index, true);
+    Slide();
+    return index;
+  }
+
+  // Every window_ appends the last-position table starts over from the
+  // window, so it holds at most twice the window's values.
+  void Slide() const {
+    if (window_ != kWholeList && ++sinceRefill_ >= window_) RefillLasts();
+  }
+
+  void RefillLasts() const {
+    lasts_.Clear();
+    const size_t n = points_.size();
+    for (size_t i = n > window_ ? n - window_ : 0; i < n; ++i) {
+      const P& p = points_[i];
+      if (p == p) lasts_.Set(points_, p, point_search_detail::Hash(p), static_cast<int32_t>(i), true);
     }
+    sinceRefill_ = 0;
+  }
+
+  void Rebuild(size_t window) const {
+    window_ = window;
+    firsts_.Clear();
+    const size_t n = std::min(points_.size(), window_);
+    for (size_t i = 0; i < n; ++i) {
+      const P& p = points_[i];
+      if (p == p) firsts_.Set(points_, p, point_search_detail::Hash(p), static_cast<int32_t>(i), false);
+    }
+    RefillLasts();
   }
 
   std::vector<P> points_;
-  std::vector<Slot> slots_;  // linear probing, power-of-two size, at most half full
-  size_t used_ = 0;
+  mutable Table firsts_;  // values among the first window_ entries: first position
+  mutable Table lasts_;   // values among the last window_ entries: last position (older ones read as absent)
+  mutable size_t window_ = kDefaultWindow;
+  mutable size_t sinceRefill_ = 0;
 };

@@ -146,6 +146,34 @@ TEST(PointIndexTest, LongListsWithTheReaderLimit) {
   }
 }
 
+TEST(PointIndexTest, RepeatsAroundTheWindowOfTheLastEntries) {
+  // The index keeps the first and last 16384 entries apart from the rest:
+  // values that come back just inside, just outside and far outside that
+  // window, searched with limits below, at and above it.
+  std::vector<Vec3d> list;
+  PointIndex<Vec3d> index;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 60000; ++i) {
+    const int period = i % 4 == 0 ? 16383 : i % 4 == 1 ? 16385 : i % 4 == 2 ? 40000 : 700;
+    Vec3d p((i % period) * 0.5, period, 0);
+    list.push_back(p);
+    ASSERT_EQ(index.Append(p), i);
+    if (i % 997 != 0) continue;
+    for (int k = 0; k < 12; ++k) {
+      const Vec3d& q = list[std::uniform_int_distribution<int>(0, i)(rng)];
+      for (uint32_t limit : {100u, 10000u, 16383u, 16384u}) {
+        ASSERT_EQ(index.Find(q, limit), FindPoint(list, q, limit)) << i << " limit " << limit;
+      }
+    }
+  }
+  // A wider limit widens the window; the answers stay those of the search.
+  for (int k = 0; k < 50; ++k) {
+    const Vec3d& q = list[std::uniform_int_distribution<int>(0, 59999)(rng)];
+    for (uint32_t limit : {20000u, 16384u, 29999u, 30000u, kNoLimit, 10u})
+      ASSERT_EQ(index.Find(q, limit), FindPoint(list, q, limit)) << "limit " << limit;
+  }
+}
+
 // FirstEqual against the pairwise comparison, on lists long enough for the
 // look-ahead loads and with values that collide often.
 template <class P>
