@@ -6,6 +6,7 @@
 // the bench folder, so the page's template and work files land there too.
 //
 // Usage: bench_stl [triangles] [folder for the files]
+#include <utility>
 #include <sys/resource.h>
 
 #include <cmath>
@@ -151,15 +152,15 @@ int main(int argc, char** argv) {
   std::printf("    %zu parts, %zu vertices, %zu normals after reading\n", model.size(), model[0].vertices.size(),
               model[0].normals.size());
   t = Now();
-  model = PackAll(model);
+  model = PackAll(std::move(model));
   Stage("PackAll", Now() - t);
   std::printf("    peak %.0f MiB\n", PeakMiB());
   t = Now();
-  model = CalcNormals(model, 30);
+  model = CalcNormals(std::move(model), 30);
   Stage("CalcNormals 30 degrees", Now() - t);
   std::printf("    peak %.0f MiB\n", PeakMiB());
   t = Now();
-  model = PackAll(model);
+  model = PackAll(std::move(model));
   Stage("PackAll (normals merged)", Now() - t);
   std::printf("    peak %.0f MiB\n", PeakMiB());
   t = Now();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "lib/log_sink/log_sink.h"
 #include "meshpage/model/progress.h"
 
 namespace {
@@ -102,6 +103,27 @@ void SmoothVertex(const VertexCorner* corners, size_t n, const std::vector<FaceD
   }
 }
 
+// Additions the written smoothing makes: at each vertex, its corner count
+// times the sum of the squared runs of corners of one face.
+constexpr uint64_t kSmoothingBudget = uint64_t{1} << 27;
+
+uint64_t SmoothingWork(const std::vector<VertexCorner>& corners, const std::vector<uint32_t>& start) {
+  uint64_t work = 0;
+  for (size_t v = 0; v + 1 < start.size(); ++v) {
+    const uint64_t n = start[v + 1] - start[v];
+    uint64_t squares = 0;
+    for (uint32_t e = start[v]; e < start[v + 1];) {
+      uint32_t end = e + 1;
+      while (end < start[v + 1] && corners[end].face == corners[e].face) ++end;
+      squares += uint64_t{end - e} * (end - e);
+      e = end;
+    }
+    work += n * squares;
+    if (work > kSmoothingBudget) return work;
+  }
+  return work;
+}
+
 }  // namespace
 
 bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
@@ -168,6 +190,21 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
         else
           normals[c.normal] = directions[f].unit.Normalized();
       }
+  }
+
+  // The written smoothing meets every pair of corners at a vertex once per
+  // corner of their faces there: a face that repeats one vertex n times costs
+  // n^3 additions. A part (hostile or broken) whose pairings would exceed the
+  // budget gets the flat result instead of running for hours.
+  if (SmoothingWork(vertexCorners, vertexStart) > kSmoothingBudget) {
+    DumpLine(TX("CalcNormal   too many corner pairings at one vertex: flat normals"));
+    for (size_t f = 0; f < faceCount; ++f)
+      for (CornerIdx& c : faces[f]) c.normal = static_cast<int32_t>(f);
+    std::vector<Vec3d> flatNormals(faceCount);
+    for (size_t f = 0; f < faceCount; ++f) flatNormals[f] = directions[f].unit;
+    meter.Close();
+    part.normals = std::move(flatNormals);
+    return true;
   }
 
   // Vertex pass; the meter's second half advances with the vertices.

@@ -351,3 +351,35 @@ TEST(CalcNormalsTest, EveryPartOfACopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A face that repeats its vertices thousands of times would cost the
+// written smoothing n^3 additions per vertex; such a part gets flat normals
+// at once. A degenerate face of a few repeats is still smoothed as written.
+TEST(CalcNormalTest, RepeatedCornersBeyondTheBudgetGiveFlatNormals) {
+  auto fan = [](int repeats) {
+    Gons g;
+    g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    Face big, small;
+    for (int r = 0; r < repeats; ++r)
+      for (int v : {0, 1, 2}) big.push_back(CornerIdx{v, -1, -1});
+    for (int v : {1, 3, 2}) small.push_back(CornerIdx{v, -1, -1});
+    g.faces = {big, small};
+    return g;
+  };
+  Gons hostile = fan(1000);  // 1000^3 additions at each vertex
+  ASSERT_TRUE(CalcNormal(hostile, 30));
+  ASSERT_EQ(hostile.normals.size(), 2u);
+  for (size_t f = 0; f < 2; ++f)
+    for (const CornerIdx& c : hostile.faces[f]) EXPECT_EQ(c.normal, static_cast<int32_t>(f));
+  EXPECT_EQ(hostile.normals[1], Vec3d(0, 0, 1));
+
+  Gons few = fan(4), literal = fan(4);
+  ASSERT_TRUE(CalcNormal(few, 30));
+  ASSERT_TRUE(LiteralCalcNormal(literal, 30));
+  EXPECT_EQ(few.normals.size(), 15u);
+  EXPECT_EQ(few.normals, literal.normals);
+}
+
+}  // namespace
