@@ -21,29 +21,17 @@
 #include <string>
 #include <utility>
 
+#include "bench/support/bench_clock.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/point_search.h"
 
 namespace {
 
-// Wall-clock seconds (<chrono> does not build under the code page 932 options).
-double Now() {
-  std::timespec ts{};
-  std::timespec_get(&ts, TIME_UTC);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
+using bench::Now;
+using bench::PeakMiB;
 
 double Seconds(double since) { return Now() - since; }
-
-// Peak resident memory of this process in MiB, from the kernel's status file.
-double PeakMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024;
-  return -1;
-}
 
 // FNV-1a over raw bytes: equal digests mean bit-equal results.
 struct Digest {

@@ -10,28 +10,18 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/bench_clock.h"
 #include "meshpage/app/obj_reader.h"
 #include "meshpage/app/obj_writer.h"
 
 namespace {
 
-double Now() {
-  std::timespec ts{};
-  std::timespec_get(&ts, TIME_UTC);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-double PeakMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024;
-  return -1;
-}
+using bench::Now;
+using bench::PeakMiB;
 
 size_t WriteGrid(const std::string& path, int side, int groups) {
   std::string text = "# Created with Kaydara FBX\n";
-  char buf[128];
+  char buf[256];
   for (int y = 0; y <= side; ++y)
     for (int x = 0; x <= side; ++x) {
       std::snprintf(buf, sizeof buf, "v %.6f %.6f %.6f\nvt %.6f %.6f\n", x * 0.1, y * 0.1, (x * y % 7) * 0.01,

@@ -7,7 +7,6 @@
 //
 // Usage: bench_stl [triangles] [folder for the files]
 #include <utility>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_clock.h"
 #include "meshpage/app/obj_writer.h"
 #include "meshpage/app/page_writer.h"
 #include "meshpage/model/geometry.h"
@@ -25,18 +25,8 @@
 
 namespace {
 
-// Wall-clock seconds (<chrono> does not build under the code page 932 options).
-double Now() {
-  std::timespec ts{};
-  std::timespec_get(&ts, TIME_UTC);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-double PeakMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;
-}
+using bench::Now;
+using bench::PeakMiB;
 
 void PutFloat(std::vector<uint8_t>& out, double v) {
   const float f = static_cast<float>(v);
