@@ -1,0 +1,98 @@
+// Broken and crafted model files go through the whole conversion (reading,
+// merging, normals, the ".qmo" text and the page) without a crash, a hang or
+// a file written outside the output folder. The sanitizers watch the memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "lib/log_sink/log_sink.h"
+#include "meshpage/app/convert_driver.h"
+#include "platform/clock.h"
+#include "tests/support/env_var.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostileInput : public ::testing::Test {
+ protected:
+  // Converts one file; returns the files written anywhere in the scratch
+  // folder apart from the inputs.
+  std::vector<std::string> Convert(const std::string& name, const std::string& bytes) {
+    s_.Write("in/" + name, bytes);
+    ConvertFile(s_.Join("in/" + name));
+    std::vector<std::string> written;
+    for (const auto& e : fs::recursive_directory_iterator(s_.path()))
+      if (e.is_regular_file() && fs::relative(e.path(), s_.path()).string().rfind("in/", 0) != 0)
+        written.push_back(fs::relative(e.path(), s_.path()).string());
+    fs::remove_all(s_.Join("tmp/Tarnwell.tmp"));
+    return written;
+  }
+
+  testsupport::Scratch s_;
+  testsupport::EnvVar opener_{"TARNWELL_OPENER", "true"};
+  plat::FakeClock clock_{1797251696};
+  plat::ScopedClock scoped_{&clock_};
+  ScopedLogSink quiet_{[](const Text&) { return true; }};
+};
+
+const char kTriangle[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+
+TEST_F(HostileInput, CraftedObjFiles) {
+  const std::string cases[] = {
+      std::string(kTriangle) + "f 2000000000 -2000000000 3\nf 99999999999999999999 1 2\nf -5 -6 -7\nf\nf 1\n",
+      std::string(kTriangle) + "vt 1e400 nan\nvn inf -inf 0\nf 1/999/999 2/-1/-1 3//\nl 1 99 -99\n",
+      std::string(kTriangle) + "mtllib /etc/passwd\nusemtl ../../x\nf 1 2 3\n",
+      std::string(kTriangle) + "mtllib in.mtl\nusemtl m\nf 1 2 3\n",  // the library names itself below
+      std::string(kTriangle) + std::string("f 1 2 3\0\nf 3 2 1\n", 18),
+      "\"" + std::string(100000, 'a') + "\n" + kTriangle + "f 1 2 3\n",
+      std::string(kTriangle) + "f " + std::string(200000, '1') + " 2 3\n",
+      std::string(kTriangle) + "g " + std::string(5000, '\x81') + "\nf 1 2 3\n",  // lead bytes without trail
+      "v 1e308 1e308 1e308\nv -1e308 -1e308 -1e308\nv 0 0 0\nf 1 2 3\n",
+  };
+  s_.Write("in/in.mtl", "newmtl m\nmap_Kd ../../../../etc/shadow\nKd 1e999 -1 nan\nmtllib in.mtl\n");
+  for (const std::string& c : cases) {
+    for (const std::string& file : Convert("model.obj", c))
+      EXPECT_EQ(file.rfind("tmp/Tarnwell.tmp/", 0), 0u) << file;
+  }
+}
+
+TEST_F(HostileInput, MutatedObjAndStlFiles) {
+  std::string obj = "# cube\nmtllib cube.mtl\n";
+  for (int i = 0; i < 8; ++i)
+    obj += "v " + std::to_string(i & 1) + " " + std::to_string((i >> 1) & 1) + " " + std::to_string(i >> 2) + "\n";
+  obj += "vt 0 0\nvt 1 0\nvt 1 1\nvn 0 0 1\nusemtl red\nf 1/1/1 2/2/1 4/3/1 3/1/1\nf 5 6 8 7\nf 1 2 6 5\nl 1 8\n";
+  std::string stl(80, 'h');
+  const uint32_t count = 4;
+  stl.append(reinterpret_cast<const char*>(&count), 4);
+  for (uint32_t f = 0; f < count; ++f)
+    for (int k = 0; k < 50; ++k) stl += static_cast<char>((f * 50 + k) * 37);
+
+  // Unchanged, both convert: the mutations start from working files.
+  EXPECT_EQ(Convert("m.obj", obj).size(), 3u);  // .qmo, page, template
+  EXPECT_EQ(Convert("m.stl", stl).size(), 3u);
+
+  std::mt19937 random(12345);
+  for (int round = 0; round < 60; ++round) {
+    for (const auto& [name, original] : {std::pair{"m.obj", obj}, std::pair{"m.stl", stl}}) {
+      std::string bytes = original;
+      const int edits = 1 + static_cast<int>(random() % 8);
+      for (int e = 0; e < edits && !bytes.empty(); ++e) {
+        const size_t at = random() % bytes.size();
+        switch (random() % 4) {
+          case 0: bytes[at] = static_cast<char>(random()); break;
+          case 1: bytes.erase(at, 1 + random() % 16); break;
+          case 2: bytes.insert(at, std::string(1 + random() % 4, "0123456789 -/\n.eE\0"[random() % 18])); break;
+          case 3: bytes.resize(at); break;
+        }
+      }
+      for (const std::string& file : Convert(name, bytes))
+        EXPECT_EQ(file.rfind("tmp/Tarnwell.tmp/", 0), 0u) << file;
+    }
+  }
+}
+
+}  // namespace
