@@ -143,3 +143,26 @@ TEST(FrontEnd, NoMappedDrivesOnLinux) {
 }
 
 }  // namespace
+
+#include <filesystem>
+
+namespace {
+
+TEST(ConvertFileTest, APageThatCannotBeWrittenIsSaidOnTheErrorStream) {
+  testsupport::Scratch s;
+  testsupport::EnvVar opener("TARNWELL_OPENER", "true");
+  ScopedLogSink quiet([](const Text&) { return true; });
+  plat::FakeClock clock(1797251696);  // the template's open retries wait on it
+  plat::ScopedClock scoped(&clock);
+  s.Write("m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  // A file where the template folder should be: no template, so no page.
+  const std::string work = "tmp/Tarnwell.tmp/" + std::filesystem::read_symlink("/proc/self/exe").stem().string();
+  s.Write(work + "/w_Conf", "not a folder");
+  testing::internal::CaptureStderr();
+  ConvertFile(s.Join("m.obj"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("meshpage: page not written: "), std::string::npos) << err;
+  EXPECT_EQ(err.find("model not written"), std::string::npos) << err;
+}
+
+}  // namespace
