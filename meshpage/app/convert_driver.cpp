@@ -21,7 +21,7 @@
 
 namespace {
 
-// A failure the user should see: one line on the error stream (as UTF-8)
+// What the user should see: one line on the error stream (as UTF-8)
 // besides the debug dump record.
 void ReportFailure(const Text& what, const Text& path) {
   DumpLine(what + path);
@@ -53,10 +53,7 @@ bool PlausibleTga(const Bytes& h) {
 // name.ext -> name_N.ext, for the N-th clash.
 Text WithSuffix(const Text& name, int n) {
   const Text ext = GetExt(name);
-  const Text title = ext.empty() ? name : name.substr(0, name.size() - ext.size() - 1);
-  Text out = title + "_" + ToRadixStringSigned(n, 10);
-  if (!ext.empty()) out += "." + ext;
-  return out;
+  return RemoveExt(name) + "_" + ToRadixStringSigned(n, 10) + (ext.empty() ? Text() : "." + ext);
 }
 
 }  // namespace
@@ -101,15 +98,12 @@ TextList GetTextures(const GonsA& model) {
 }
 
 GonsA RenameTextures(const GonsA& model, const TextList& oldPaths, const TextList& newPaths) {
+  std::map<Text, Text> renamed;  // emplace keeps the first entry of a path
+  for (size_t i = 0; i < oldPaths.size() && i < newPaths.size(); ++i) renamed.emplace(oldPaths[i], newPaths[i]);
   GonsA out = model;
   for (Gons& part : out) {
-    if (part.texture.empty()) continue;
-    for (size_t i = 0; i < oldPaths.size() && i < newPaths.size(); ++i) {
-      if (oldPaths[i] == part.texture) {
-        part.SetTexture(newPaths[i]);
-        break;
-      }
-    }
+    const auto hit = renamed.find(part.texture);
+    if (hit != renamed.end()) part.SetTexture(hit->second);
   }
   return out;
 }
@@ -128,7 +122,7 @@ GonsA CopyTextures(const GonsA& model, const Text& outputPath) {
   const Text target = AddSeparator(GetFolder(outputPath));
   const TextList sources = GetTextures(model);
   TextList copiedFrom, copies;
-  std::map<Text, int> taken;  // lower-cased copy names in use
+  std::set<Text> taken;  // lower-cased copy names in use
   for (const Text& source : sources) {
     Text chosen = source;
     if (GetExtLower(source) == "tga") {
@@ -141,13 +135,12 @@ GonsA CopyTextures(const GonsA& model, const Text& outputPath) {
       }
     }
     if (!IsTextureImage(chosen)) {
-      std::fprintf(stderr, "meshpage: not an image, left as it is: %s\n", TextToUtf8(chosen).c_str());
-      DumpLine("not an image, left as it is: " + chosen);
+      ReportFailure("not an image, left as it is: ", chosen);
       continue;
     }
-    Text name = ToSafeName(GetFileName(chosen));
-    for (int n = 1; taken.count(ToLower(name)); ++n) name = WithSuffix(ToSafeName(GetFileName(chosen)), n);
-    taken[ToLower(name)] = 1;
+    const Text safe = ToSafeName(GetFileName(chosen));
+    Text name = safe;
+    for (int n = 1; !taken.insert(ToLower(name)).second; ++n) name = WithSuffix(safe, n);
     const Text copy = target + name;
     copiedFrom.push_back(source);
     copies.push_back(copy);

@@ -106,6 +106,15 @@ TEST(GetTexturesTest, DistinctExistingPathsInPartOrder) {
   EXPECT_EQ(GetTextures(model), (TextList{s.Join("y.png"), s.Join("x.png")}));
 }
 
+TEST(RenameTexturesTest, FirstEntryOfAPathWinsOthersKeepTheirs) {
+  GonsA model;
+  for (const char* t : {"/a/x.png", "/b/x.png", "", "/c/y.png", "/a/x.png"}) model.push_back(Part(t));
+  const GonsA out = RenameTextures(model, {"/a/x.png", "/b/x.png", "/a/x.png"}, {"/o/x.png", "/o/x_1.png", "/o/z.png"});
+  const TextList expected = {"/o/x.png", "/o/x_1.png", "", "/c/y.png", "/o/x.png"};
+  ASSERT_EQ(out.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(out[i].texture, expected[i]) << i;
+}
+
 TEST(NewOutputFolderTest, SameSecondGetsAFreshFolder) {
   testsupport::Scratch s;
   testsupport::EnvVar tz("TZ", "UTC");
