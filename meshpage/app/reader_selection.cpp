@@ -9,8 +9,8 @@
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
 #include "meshpage/app/obj_reader.h"
-#include "meshpage/readers_text/stl.h"
 #include "meshpage/app/text_file.h"
+#include "meshpage/readers_text/stl.h"
 
 namespace {
 
@@ -38,10 +38,8 @@ Text HeadAsUtf16(const Bytes& head) {
   return FromUtf16(units);
 }
 
-// The three tests of IsXmlFile on a head that was read.
-bool XmlDeclIn(const Text& path, const Bytes& head) {
-  return HasXmlDecl(HeadAsCp932(head)) || HasXmlDecl(HeadAsUtf16(head)) || HasXmlDecl(ReadTextFile(path));
-}
+// The first two tests of IsXmlFile: the head read as code page 932, then as UTF-16.
+bool XmlDeclInHead(const Bytes& head) { return HasXmlDecl(HeadAsCp932(head)) || HasXmlDecl(HeadAsUtf16(head)); }
 
 bool HasZipSignature(const Bytes& head) {
   if (head.size() < 4 || head[0] != 'P' || head[1] != 'K') return false;
@@ -129,15 +127,17 @@ GonsA ImportModel(const Text& path) {
 bool HasXmlDecl(const Text& text) { return Contains(text, "<?xml"); }
 
 bool IsXmlFile(const Text& path) {
-  Bytes head = ReadHead(path, 1024);
+  const Bytes head = ReadHead(path, 1024);
   if (head.empty()) return false;
-  return XmlDeclIn(path, head);
+  return XmlDeclInHead(head) || HasXmlDecl(ReadTextFile(path));
 }
 
 Text XmlRootName(const Text& path) {
-  Bytes head = ReadHead(path, 1024);
-  if (head.empty() || !XmlDeclIn(path, head)) return Text();
-  return RootElementName(ReadTextFile(path));
+  const Bytes head = ReadHead(path, 1024);
+  if (head.empty()) return Text();
+  // The whole file is decoded once, for the last test and the name alike.
+  const Text text = ReadTextFile(path);
+  return XmlDeclInHead(head) || HasXmlDecl(text) ? RootElementName(text) : Text();
 }
 
 Text RootElementName(const Text& text) {
