@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -16,42 +15,19 @@
 #include "lib/xml/xml_out.h"
 #include "platform/clock.h"
 #include "tests/support/scratch.h"
+#include "tests/support/time_zone.h"
 
 namespace {
-
-// The header's last line shows the present local time: tests pin the zone.
-class UtcZone {
- public:
-  UtcZone() {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~UtcZone() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 // 2023-12-05 09:08:07 UTC.
 constexpr int64_t kNow = 1701767287;
 
 const HT_BuildStamps kStamps{TX("Tue Dec  5 07:06:05 2023"), TX("Dec  5 2023"), TX("08:07:06")};
 
-// The zone and the clock pinned for the header's time line.
+// The zone and the clock pinned for the header's time line (the present local time).
 class PinnedTime : public ::testing::Test {
  protected:
-  UtcZone utc_;
+  testsupport::ScopedTimeZone utc_{"UTC"};
   plat::FakeClock clock_{kNow};
   plat::ScopedClock use_clock_{&clock_};
 };
