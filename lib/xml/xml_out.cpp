@@ -1,7 +1,9 @@
 #include "lib/xml/xml_out.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 #include "lib/messages/message_base.h"
 
@@ -112,44 +114,44 @@ Text Indent(int32_t depth) { return Text(static_cast<size_t>(std::clamp(depth, 0
 
 TextList Xml_Out::CreateElement(const Xml_E& element, int32_t depth) {
   TextList lines;
-  if (element.name_.empty()) return lines;
+  AppendLines(lines, element, depth);
+  return lines;
+}
+
+void Xml_Out::AppendLines(TextList& lines, const Xml_E& element, int32_t depth) {
+  if (element.name_.empty()) return;
   const Text close = TX("</") + element.name_ + TX(">");
   if (element.IsComment()) {
     Text entry = Indent(depth) + TX("<!--") + element.value_ + TX("-->");
     if (!element.children_.empty()) {
       entry += TX("\r\n") + Indent(depth) + TX("<!--");
       TextList childLines;
-      for (const Xml_E& child : element.children_) {
-        TextList more = CreateElement(child, depth + 1);
-        childLines.insert(childLines.end(), more.begin(), more.end());
-      }
+      for (const Xml_E& child : element.children_) AppendLines(childLines, child, depth + 1);
       if (!childLines.empty()) entry += TX("\r\n") + Join(childLines, Text(TX("\r\n"))) + TX("\r\n");
       entry += Indent(depth + 1) + TX("-->");
     }
-    lines.push_back(entry);
-    return lines;
+    lines.push_back(std::move(entry));
+    return;
   }
   Text line = Indent(depth) + OpeningTag(element, true);
   if (element.value_.empty() && element.children_.empty()) {
     lines.push_back(line + TX("/>"));
-    return lines;
+    return;
   }
   line += TX(">") + element.value_;
   if (element.children_.empty()) {
     lines.push_back(line + close);
-    return lines;
+    return;
   }
-  lines.push_back(line);
+  lines.push_back(std::move(line));
   std::unique_ptr<MessageBase> meter =
       MakeMeter(TX("Xml_Out::CreateElement ..."), static_cast<uint32_t>(element.children_.size()));
   for (const Xml_E& child : element.children_) {
     meter->Step();
-    TextList more = CreateElement(child, depth + 1);
-    lines.insert(lines.end(), more.begin(), more.end());
+    AppendLines(lines, child, depth + 1);
   }
   // The closing tag is indented like the children.
   lines.push_back(Indent(depth + 1) + close);
-  return lines;
 }
 
 // ---- HTML page ----
@@ -157,7 +159,7 @@ TextList Xml_Out::CreateElement(const Xml_E& element, int32_t depth) {
 bool SaveHtmlDocument(const Xml_E& element, const Text& path) {
   TextList lines{TX("<!DOCTYPE html>")};
   TextList body = Xml_Out::CreateElement(element, 0);
-  lines.insert(lines.end(), body.begin(), body.end());
+  lines.insert(lines.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
   const Text text = JoinLines(lines);
   if (SaveUtf8Bom(path, text, false)) return true;
   SaveUtf8Bom(GetWorkFolder() + ReplaceUnsafeChars(path), text, false);

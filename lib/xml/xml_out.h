@@ -20,6 +20,10 @@ class Xml_Out {
   // one tab per level (at most 13). An unnamed element gives no lines; a
   // comment with children gives one entry of several CR LF-joined lines.
   static TextList CreateElement(const Xml_E& element, int32_t depth);
+
+ private:
+  // Appends those lines to lines, so every line is built once in its place.
+  static void AppendLines(TextList& lines, const Xml_E& element, int32_t depth);
 };
 
 // "<!DOCTYPE html>" and the element's lines, CR LF after every line, written
