@@ -1,8 +1,9 @@
 // Small element makers shared by the tree and writer tests.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "lib/messages/message_base.h"
@@ -33,10 +34,17 @@ inline Xml_E Comment(const Text& text) {
   return e;
 }
 
-// Records the caption and total of every meter built while it lives.
+// Records the caption, total and steps of every meter built while it lives,
+// and whether the meter has ended.
 class MeterLog {
  public:
-  using Entries = std::vector<std::pair<Text, uint32_t>>;
+  struct Entry {
+    Text caption;
+    uint32_t total = 0;
+    uint32_t steps = 0;
+    bool ended = false;
+  };
+  using Entries = std::vector<Entry>;
   MeterLog() : previous_(SetMeterFactory(&Record)) { Log().clear(); }
   ~MeterLog() { SetMeterFactory(previous_); }
   MeterLog(const MeterLog&) = delete;
@@ -44,13 +52,25 @@ class MeterLog {
   const Entries& entries() const { return Log(); }
 
  private:
+  class Meter : public MessageBase {
+   public:
+    Meter(const ::Text& caption, uint32_t total, size_t slot) : MessageBase(caption, total), slot_(slot) {}
+    ~Meter() override { Log()[slot_].ended = true; }
+    bool Step() override {
+      ++Log()[slot_].steps;
+      return MessageBase::Step();
+    }
+
+   private:
+    size_t slot_;
+  };
   static Entries& Log() {
     static Entries log;
     return log;
   }
   static std::unique_ptr<MessageBase> Record(const Text& caption, uint32_t total) {
-    Log().emplace_back(caption, total);
-    return std::make_unique<MessageBase>(caption, total);
+    Log().push_back({caption, total, 0, false});
+    return std::make_unique<Meter>(caption, total, Log().size() - 1);
   }
   MeterFactory previous_;
 };

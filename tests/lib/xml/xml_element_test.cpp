@@ -228,11 +228,18 @@ TEST_F(XmlSearch, OneMeterPerSearchedLevelAllEnded) {
   xmltest::MeterLog log;
   EXPECT_EQ(tree_.GetElement(TX("e")).GetValue(), TX("deep"));
   // a (3 children), b (1), c under b (0), c (0), d (1): e is found under d.
+  // Each meter steps once per child it got to; all have ended, the ones still
+  // open at the hit included.
   const auto& meters = log.entries();
   ASSERT_EQ(meters.size(), 5u);
-  for (const auto& m : meters) EXPECT_EQ(m.first, TX("Xml_E::GetElement ..."));
-  EXPECT_EQ(meters[0].second, 3u);
-  EXPECT_EQ(meters[4].second, 1u);
+  for (const auto& m : meters) {
+    EXPECT_EQ(m.caption, TX("Xml_E::GetElement ..."));
+    EXPECT_TRUE(m.ended);
+  }
+  EXPECT_EQ(meters[0].total, 3u);
+  EXPECT_EQ(meters[4].total, 1u);
+  const uint32_t steps[] = {3, 1, 0, 0, 1};
+  for (size_t i = 0; i < meters.size(); ++i) EXPECT_EQ(meters[i].steps, steps[i]) << i;
   EXPECT_EQ(MessageBase::Depth(), 0);
 }
 

@@ -92,8 +92,27 @@ TEST(XmlOut, MeterStepsOncePerChild) {
   for (int i = 0; i < 12; ++i) list.AddChild(Make(TX("li"), ToText(i)));
   EXPECT_EQ(Xml_Out::CreateElement(list, 0).size(), 14u);
   ASSERT_EQ(log.entries().size(), 1u);
-  EXPECT_EQ(log.entries()[0].first, TX("Xml_Out::CreateElement ..."));
-  EXPECT_EQ(log.entries()[0].second, 12u);
+  EXPECT_EQ(log.entries()[0].caption, TX("Xml_Out::CreateElement ..."));
+  EXPECT_EQ(log.entries()[0].total, 12u);
+  EXPECT_EQ(log.entries()[0].steps, 12u);
+  EXPECT_TRUE(log.entries()[0].ended);
+  EXPECT_EQ(MessageBase::Depth(), 0);
+}
+
+TEST(XmlOut, OneMeterPerElementWithChildren) {
+  // ul(li(b, i), li="2", li(b)): the list and the two items with children.
+  xmltest::MeterLog log;
+  Xml_E list = WithChildren(Make(TX("ul")), {WithChildren(Make(TX("li")), {Make(TX("b")), Make(TX("i"))}),
+                                             Make(TX("li"), TX("2")), WithChildren(Make(TX("li")), {Make(TX("b"))})});
+  EXPECT_EQ(Xml_Out::CreateElement(list, 0).size(), 10u);
+  const auto& meters = log.entries();
+  ASSERT_EQ(meters.size(), 3u);
+  const uint32_t counts[] = {3, 2, 1};
+  for (size_t i = 0; i < meters.size(); ++i) {
+    EXPECT_EQ(meters[i].total, counts[i]) << i;
+    EXPECT_EQ(meters[i].steps, counts[i]) << i;
+    EXPECT_TRUE(meters[i].ended) << i;
+  }
   EXPECT_EQ(MessageBase::Depth(), 0);
 }
 
