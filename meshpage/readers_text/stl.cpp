@@ -62,10 +62,10 @@ StlFacet FreshAsciiFacet() {
   return f;
 }
 
-// The binary reader's checks on the whole file as read against its size.
+// The records of the file as read, when the read gave the whole file (the
+// size range is STL_ParseBinary's own check).
 StlSolid ParseBinaryChecked(const Bytes& bytes, uint64_t size) {
-  if (size < kMinBinarySize || size >= kMaxBinarySize || bytes.size() != size) return StlSolid();
-  return STL_ParseBinary(bytes);
+  return bytes.size() == size ? STL_ParseBinary(bytes) : StlSolid();
 }
 
 }  // namespace
@@ -184,20 +184,13 @@ StlSolid ReadSTL(const Text& path) {
   }
   if (IsZipFile(path)) return ParseBinaryChecked(bytes, size);
 
+  // Decoded text stops at its first NUL (it never holds one), so its length
+  // tells text from binary; an XML declaration or a declared encoding
+  // confirms a shorter text; else a file without zero bytes is text.
   const Text text = DecodeText(bytes);
   const uint64_t length = text.size();
-  // Decoded text stops at its first NUL, so the length tells text from binary;
-  // a declared encoding could only confirm a text that is long enough.
-  const bool hasNul = text.find('\0') != Text::npos;
-  bool ascii;
-  if (!hasNul && (size == length || (size >> 2) <= length))
-    ascii = true;
-  else if (HasXmlDecl(text) || DetectTextEncoding(text) != 0)
-    ascii = true;
-  else if (hasNul)
-    ascii = false;
-  else
-    ascii = std::find(bytes.begin(), bytes.end(), uint8_t{0}) == bytes.end();
+  const bool ascii = size == length || (size >> 2) <= length || HasXmlDecl(text) || DetectTextEncoding(text) != 0 ||
+                     std::find(bytes.begin(), bytes.end(), uint8_t{0}) == bytes.end();
   return ascii ? STL_ParseASCII(text) : ParseBinaryChecked(bytes, size);
 }
 
