@@ -3,10 +3,10 @@
 #if !TW_NARROW
 
 #include <initializer_list>
-#include <string_view>
 #include <utility>
 
 #include "lib/folders/folders.h"
+#include "lib/text/encoding.h"
 #include "lib/text/strings.h"
 
 namespace {
@@ -28,8 +28,6 @@ Text StyleText(std::initializer_list<std::pair<const Char*, const Char*>> styles
   for (const auto& [name, value] : styles) list.Add(name, value);
   return list.GetText();
 }
-
-Text Ascii(std::string_view s) { return Text(s.begin(), s.end()); }
 
 }  // namespace
 
@@ -150,7 +148,7 @@ Xml_E HT_Make_td_pair(const Text& cls, const Text& src, const Text& href, const 
 
 // ---- Header comment ----
 
-HT_BuildStamps HT_CompilerStamps() { return {Ascii(__TIMESTAMP__), Ascii(__DATE__), Ascii(__TIME__)}; }
+HT_BuildStamps HT_CompilerStamps() { return {FromUtf8(__TIMESTAMP__), FromUtf8(__DATE__), FromUtf8(__TIME__)}; }
 
 Text HT_HeaderText(const HT_BuildStamps& stamps, const Text& programPath) {
   const Text dateTime = TX("%Y/%m/%d %H:%M:%S");
