@@ -1,7 +1,7 @@
 #include "meshpage/app/text_file.h"
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "lib/files/file_io.h"
 #include "lib/files/file_records.h"
@@ -44,12 +44,6 @@ class FileCloser {
   explicit FileCloser(std::FILE* f) : f_(f) {}
   ~FileCloser() {
     if (f_) std::fclose(f_);
-  }
-  // Closes now; false when the close fails.
-  bool Close() {
-    std::FILE* f = f_;
-    f_ = nullptr;
-    return std::fclose(f) == 0;
   }
 
  private:
