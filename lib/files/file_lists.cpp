@@ -97,9 +97,7 @@ bool MatchPattern(const Text& path, const Text& pattern) {
   Text pat = ToLower(pattern);
   if (pat.empty() || pat == TX("*")) return true;
   if (pat == TX("*.*")) return files_detail::FindLast(name, '.') != npos;
-  TextList pieces;
-  for (const Text& p : files_detail::SplitAt(pat, '*'))
-    if (!p.empty()) pieces.push_back(p);
+  const TextList pieces = SplitTokens(pat, TX("*"));
   size_t pos = 0;
   for (const Text& p : pieces) {
     size_t k = FindPart(name, p, pos);

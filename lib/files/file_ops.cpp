@@ -105,7 +105,7 @@ bool SetModifiedTime(const Text& path, int64_t time) {
 
 bool CreateFolder(const Text& path) {
   if (FolderExists(path)) return true;
-  TextList pieces = files_detail::SplitAt(RemoveSeparator(NormalizeSeparators(path)), kPathSep);
+  TextList pieces = Split(RemoveSeparator(NormalizeSeparators(path)), kPathSep);
   Text partial;
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (i > 0) partial += kPathSep;

@@ -18,14 +18,8 @@ bool FromUtf8Exact(const std::string& utf8, Text& out);
 // logged ("Can't convert name " + what it looks like) and false.
 bool FromOs(const std::string& utf8, Text& out);
 
-// Splits at one separator character, stepping over double-byte characters:
-// a piece that starts with a quote runs to its closing quote, empty pieces are
-// kept, an empty rest after the last separator is dropped.
-TextList SplitAt(const Text& s, Char sep);
 // Position of the last c, stepping over double-byte characters; npos when absent.
 size_t FindLast(const Text& s, Char c);
-// Position of the first c at or after i, stepping over double-byte characters.
-size_t FindFrom(const Text& s, Char c, size_t i);
 
 // Number of units of the character at i: 2 for a double-byte character in
 // the narrow build (a lead byte at the very end stands alone), else 1.

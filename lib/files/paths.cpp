@@ -4,9 +4,7 @@
 #include "lib/text/strings.h"
 #include "platform/fs.h"
 
-using files_detail::CharLen;
 using files_detail::FindLast;
-using files_detail::SplitAt;
 
 namespace {
 
@@ -85,9 +83,9 @@ Text ChangeExt(const Text& path, const Text& ext) {
 }
 
 Text NormalizeSeparators(const Text& path, Char separator) {
-  Text s = Join(SplitAt(path, '\\'), Char('\\'));
-  s = Join(SplitAt(s, '/'), Char('\\'));
-  TextList pieces = SplitAt(s, '\\');
+  Text s = Join(Split(path, Char('\\')), Char('\\'));
+  s = Join(Split(s, Char('/')), Char('\\'));
+  TextList pieces = Split(s, Char('\\'));
   // Only a network path keeps its empty second piece (the second backslash).
   bool unc = HasUncPrefix(path);
   TextList kept;
@@ -156,31 +154,6 @@ size_t FindLast(const Text& s, Char c) {
   for (size_t i = 0; i < s.size(); i += CharLen(s, i))
     if (s[i] == c) found = i;
   return found;
-}
-
-size_t FindFrom(const Text& s, Char c, size_t i) {
-  for (; i < s.size(); i += CharLen(s, i))
-    if (s[i] == c) return i;
-  return npos;
-}
-
-TextList SplitAt(const Text& s, Char sep) {
-  TextList out;
-  size_t pos = 0;
-  for (;;) {
-    size_t from = pos;
-    if (pos < s.size() && (s[pos] == '"' || s[pos] == '\'')) {
-      size_t close = FindFrom(s, s[pos], pos + 1);
-      if (close == npos) break;
-      from = close + 1;
-    }
-    size_t k = FindFrom(s, sep, from);
-    if (k == npos) break;
-    out.push_back(s.substr(pos, k - pos));
-    pos = k + 1;
-  }
-  if (pos < s.size()) out.push_back(s.substr(pos));
-  return out;
 }
 
 }  // namespace files_detail
