@@ -19,10 +19,9 @@ bool F_Attribute::SetAttr(uint32_t bits) { return plat::SetAttributes(OsPath(pat
 bool IsReadOnlyFile(const Text& path) { return plat::IsReadOnlyFile(OsPath(path)); }
 
 F_Time::F_Time(const Text& path) : path_(path) {
-  F_Stat a(path);
-  F_Stat m(path);
-  atime_ = a.HasError() ? 0 : a.ATime();
-  mtime_ = m.HasError() ? 0 : m.MTime();
+  F_Stat st(path);
+  atime_ = st.HasError() ? 0 : st.ATime();
+  mtime_ = st.HasError() ? 0 : st.MTime();
 }
 
 bool F_Time::SetTimes(int64_t atime, int64_t mtime) {

@@ -94,8 +94,14 @@ TEST_F(FileOps, TimesAndOutdatedFiles) {
   EXPECT_TRUE(t.SetTimes(1000, 2000));
   EXPECT_EQ(F_Stat(Path("a")).MTime(), 2000);
   EXPECT_EQ(F_Stat(Path("a")).ATime(), 1000);
+  F_Time reread(Path("a"));
+  EXPECT_EQ(reread.ATime(), 1000);
+  EXPECT_EQ(reread.MTime(), 2000);
+  EXPECT_FALSE(reread.HasError());
   F_Time gone(Path("gone"));
   EXPECT_EQ(gone.MTime(), 0);
+  EXPECT_EQ(gone.ATime(), 0);
+  EXPECT_FALSE(gone.HasError()) << "only a failed change sets the error";
   EXPECT_FALSE(gone.SetMTime(5));
   EXPECT_EQ(gone.Error(), ENOENT);
 #if !TW_NARROW
