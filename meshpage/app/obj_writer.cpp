@@ -32,13 +32,6 @@ Text Decimal(int64_t value) {
 
 Text SizeToText(double value) { return DoubleToTextTrim(value, 0, 6); }
 
-
-bool HasNonAscii(const Text& text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  return false;
-}
-
 // True when text begins with prefix; '\' and '/' count as the same separator,
 // and double-byte characters are compared whole.
 bool StartsWithPath(const Text& text, const Text& prefix) {
@@ -193,7 +186,7 @@ GonsA NamedMaterials(const GonsA& model) {
 // The MTL name that the "mtllib" line gives.
 Text MtlName(const Text& path) {
   Text name = GetFileTitle(path) + ".mtl";
-  if (HasNonAscii(name)) {
+  if (!IsAscii(name)) {
     ++g_nonAsciiNames;
     name = FormatNow("%H%M") + "_" + ToRadixStringPad(g_nonAsciiNames % 1000, 10, 3) + ".mtl";
   }

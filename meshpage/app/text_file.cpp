@@ -33,12 +33,6 @@ size_t FindPair(std::string_view text, size_t from) {
   return std::string_view::npos;
 }
 
-bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 class FileCloser {
  public:
   explicit FileCloser(std::FILE* f) : f_(f) {}
@@ -161,6 +155,12 @@ TextList ReadTextLines(const Text& path) {
   TextFile file;
   file.Load(path);
   return file.GetLines();
+}
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
 std::FILE* FOpen(const Text& path, const char* mode) {

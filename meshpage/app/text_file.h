@@ -78,6 +78,9 @@ class TextFile : public TextFileBase {
 // The lines of a file; empty for a missing, unreadable or empty file.
 TextList ReadTextLines(const Text& path);
 
+// No byte from 0x80 up: the same bytes in code page 932 and UTF-8.
+bool IsAscii(std::string_view text);
+
 // One fopen of the path; nullptr for an empty path.
 std::FILE* FOpen(const Text& path, const char* mode);
 
