@@ -153,12 +153,9 @@ bool Pack(Gons& part, PointSearch search) {
   return true;
 }
 
-GonsA PackAll(const GonsA& model, PointSearch search) { return PackAll(GonsA(model), search); }
-
-GonsA PackAll(GonsA&& model, PointSearch search) {
-  GonsA out = std::move(model);
-  for (Gons& part : out) Pack(part, search);
-  return out;
+GonsA PackAll(GonsA model, PointSearch search) {
+  for (Gons& part : model) Pack(part, search);
+  return model;
 }
 
 GonsA RotateGonsA(const GonsA& model, const Vec3d& angles) {

@@ -19,9 +19,9 @@ Box3d GetBox(const GonsA& model);
 // Indices outside a non-empty list read as zero values; a negative corner
 // index, or any corner index into an empty list, becomes -1.
 bool Pack(Gons& part, PointSearch search = PointSearch::Indexed);
-GonsA PackAll(const GonsA& model, PointSearch search = PointSearch::Indexed);
-// The same, reusing a model the caller gives up: model = PackAll(std::move(model)).
-GonsA PackAll(GonsA&& model, PointSearch search = PointSearch::Indexed);
+// Pack on every part of a copy; a model the caller gives up is reused:
+// model = PackAll(std::move(model)).
+GonsA PackAll(GonsA model, PointSearch search = PointSearch::Indexed);
 
 // Vertices and normals turned about the fixed X, then Y, then Z axes (radians).
 GonsA RotateGonsA(const GonsA& model, const Vec3d& angles);

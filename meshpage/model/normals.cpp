@@ -220,10 +220,7 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
   return true;
 }
 
-GonsA CalcNormals(const GonsA& model, uint16_t creaseDegrees) { return CalcNormals(GonsA(model), creaseDegrees); }
-
-GonsA CalcNormals(GonsA&& model, uint16_t creaseDegrees) {
-  GonsA out = std::move(model);
-  for (Gons& part : out) CalcNormal(part, creaseDegrees);
-  return out;
+GonsA CalcNormals(GonsA model, uint16_t creaseDegrees) {
+  for (Gons& part : model) CalcNormal(part, creaseDegrees);
+  return model;
 }

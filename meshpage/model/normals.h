@@ -14,6 +14,6 @@
 // A corner whose vertex index is outside the vertex list joins no vertex
 // (its position reads as (0, 0, 0)) and takes its face's normal.
 bool CalcNormal(Gons& part, uint16_t creaseDegrees);
-GonsA CalcNormals(const GonsA& model, uint16_t creaseDegrees);
-// The same, reusing a model the caller gives up: model = CalcNormals(std::move(model), 30).
-GonsA CalcNormals(GonsA&& model, uint16_t creaseDegrees);
+// CalcNormal on every part of a copy; a model the caller gives up is reused:
+// model = CalcNormals(std::move(model), 30).
+GonsA CalcNormals(GonsA model, uint16_t creaseDegrees);
