@@ -8,6 +8,7 @@
 
 #include "lib/drawing/drawing.h"
 #include "lib/settings/profile.h"
+#include "lib/text/strings.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"
 
@@ -23,11 +24,6 @@ plat::UiHost& Host() { return plat::GetUiHost(); }
 
 std::string Utf8(const Text& t) { return plat::Utf16ToUtf8(t); }
 Text FromUtf8(const std::string& s) { return plat::Utf8ToUtf16(s); }
-
-Text Number(int64_t n) {
-  std::string s = std::to_string(n);
-  return Text(s.begin(), s.end());
-}
 
 // The cached status bar, looked up when none was found or it has gone.
 plat::WindowId LiveBar(plat::WindowId& cache) {
@@ -231,7 +227,7 @@ int32_t Message::Current() { return current_; }
 int32_t Message::Total() { return total_; }
 
 Text Message::Line() const {
-  if (current_ > 0) return text_ + u"  (" + Number(current_) + u"/" + Number(total_) + u")  ";
+  if (current_ > 0) return text_ + u"  (" + ToText(current_) + u"/" + ToText(total_) + u")  ";
   return text_ + u"  ";
 }
 

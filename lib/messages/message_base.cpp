@@ -1,8 +1,7 @@
 #include "lib/messages/message_base.h"
 
 #include <cmath>
-#include <string>
-
+#include "lib/text/strings.h"
 #include "platform/clock.h"
 
 namespace {
@@ -19,13 +18,8 @@ double TickNow() {
   return static_cast<double>(tick) * 0.001 * 1000.0;
 }
 
-::Text NumberText(uint32_t n) {
-  std::string digits = std::to_string(n);
-  return ::Text(digits.begin(), digits.end());
-}
-
 ::Text CountText(uint32_t current, uint32_t total) {
-  return TX("( ") + NumberText(current) + TX(" / ") + NumberText(total) + TX(" )");
+  return TX("( ") + ToRadixDigits(current, 10) + TX(" / ") + ToRadixDigits(total, 10) + TX(" )");
 }
 
 double SafeFraction(uint32_t current, uint32_t total) {
