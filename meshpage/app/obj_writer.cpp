@@ -24,12 +24,6 @@ constexpr char kGap[] = "    ";
 // Counts the MTL names made for non-ASCII titles during the run.
 int32_t g_nonAsciiNames = 0;
 
-Text Decimal(int64_t value) {
-  char buf[24];
-  const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-  return Text(buf, end);
-}
-
 Text SizeToText(double value) { return DoubleToTextTrim(value, 0, 6); }
 
 // True when text begins with prefix; '\' and '/' count as the same separator,
@@ -51,7 +45,7 @@ bool StartsWithPath(const Text& text, const Text& prefix) {
 Text HeaderBlock(const GonsA& model, const Text& path, const ObjStamps& stamps) {
   const Vec3d extent = GetBox(model).Extent();
   const Text size = "W = " + SizeToText(extent.x) + "\tD = " + SizeToText(extent.y) + "\tH = " + SizeToText(extent.z) +
-                    "\tsize= " + Decimal(static_cast<int64_t>(model.size())) + "\t";
+                    "\tsize= " + ToRadixDigits(model.size(), 10) + "\t";
   const TextList lines = {
       "#",
       "#\t\tOBJ Exporter \t1.40\t" + stamps.sourceTime + "\t" + stamps.sourceName,
@@ -65,7 +59,7 @@ Text HeaderBlock(const GonsA& model, const Text& path, const ObjStamps& stamps) 
   return Join(lines, Text("\r\n"));
 }
 
-Text CountLine(size_t count, const Text& name) { return "#\t" + Decimal(static_cast<int64_t>(count)) + "\t" + name; }
+Text CountLine(size_t count, const Text& name) { return "#\t" + ToRadixDigits(count, 10) + "\t" + name; }
 
 // ASCII pieces put straight into the output block; each returns the new end.
 constexpr int kNumDecimals = 15, kFloatDecimals = 7;
