@@ -34,7 +34,14 @@ std::string SlashesForward(std::string s) {
   return s;
 }
 
-void FillStat(const struct stat& st, FileStat& out) {
+int Errno() { return errno ? errno : EIO; }
+
+// stat or lstat into the record; the record is zeroed on failure.
+int StatWith(int (*call)(const char*, struct stat*), const std::string& path, FileStat& out) {
+  out = FileStat();
+  struct stat st;
+  if (path.empty()) return ENOENT;
+  if (call(path.c_str(), &st) != 0) return Errno();
   out.dev = st.st_dev;
   out.ino = st.st_ino;
   out.mode = static_cast<uint16_t>(st.st_mode);
@@ -46,6 +53,7 @@ void FillStat(const struct stat& st, FileStat& out) {
   out.atime = st.st_atime;
   out.mtime = st.st_mtime;
   out.ctime = st.st_ctime;
+  return 0;
 }
 
 std::string BaseName(const std::string& path) {
@@ -61,8 +69,6 @@ std::string DirName(const std::string& path) {
   if (k == 0) return "/";
   return path.substr(0, k);
 }
-
-int Errno() { return errno ? errno : EIO; }
 
 // Writes all of buf; false on any failure.
 bool WriteAll(int fd, const char* buf, size_t n) {
@@ -136,23 +142,9 @@ bool FromOsName(std::string_view utf8, std::u16string& utf16) {
 
 // ---- Status ----
 
-int Stat(const std::string& path, FileStat& out) {
-  out = FileStat();
-  struct stat st;
-  if (path.empty()) return ENOENT;
-  if (::stat(path.c_str(), &st) != 0) return Errno();
-  FillStat(st, out);
-  return 0;
-}
+int Stat(const std::string& path, FileStat& out) { return StatWith(::stat, path, out); }
 
-int LinkStat(const std::string& path, FileStat& out) {
-  out = FileStat();
-  struct stat st;
-  if (path.empty()) return ENOENT;
-  if (::lstat(path.c_str(), &st) != 0) return Errno();
-  FillStat(st, out);
-  return 0;
-}
+int LinkStat(const std::string& path, FileStat& out) { return StatWith(::lstat, path, out); }
 
 bool Exists(const std::string& path) { return !path.empty() && ::access(path.c_str(), F_OK) == 0; }
 

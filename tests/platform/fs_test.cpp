@@ -45,6 +45,15 @@ TEST(Fs, StatAttributesAndTimes) {
   EXPECT_EQ(st.mode & plat::kModeTypeMask, plat::kModeFolder);
   EXPECT_EQ(plat::Stat(s.Join("none"), st), ENOENT);
   EXPECT_EQ(plat::Stat("", st), ENOENT);
+  // Stat follows a link, LinkStat gives the link itself.
+  ASSERT_EQ(symlink(s.Join("f").c_str(), s.Join("lf").c_str()), 0);
+  ASSERT_EQ(plat::LinkStat(s.Join("lf"), st), 0);
+  EXPECT_EQ(st.mode & plat::kModeTypeMask, plat::kModeLink);
+  ASSERT_EQ(plat::Stat(s.Join("lf"), st), 0);
+  EXPECT_EQ(st.mode & plat::kModeTypeMask, plat::kModeFile);
+  EXPECT_EQ(st.size, 5);
+  EXPECT_EQ(plat::LinkStat(s.Join("none"), st), ENOENT);
+  EXPECT_EQ(st.size, 0) << "a failed stat leaves the record zeroed";
 
   EXPECT_EQ(plat::GetAttributes(s.Join("f")), plat::kAttrNormal);
   EXPECT_EQ(plat::GetAttributes(s.Join(".h")), plat::kAttrHidden);
