@@ -29,6 +29,30 @@ void AppendUnitLe(Bytes& out, char16_t unit) {
   out.push_back(static_cast<uint8_t>(unit >> 8));
 }
 
+// A byte-order mark at the start of a buffer: its encoding and its length
+// (0 when there is none).
+struct Mark {
+  unsigned code = kEncUndecided;
+  size_t size = 0;
+};
+
+Mark ReadMark(const Bytes& bytes) {
+  auto at = [&](size_t k) -> unsigned { return k < bytes.size() ? bytes[k] : 0xFF; };
+  const unsigned b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
+  if (b0 == 0xFF && b1 == 0xFE) return b2 == 0x00 && b3 == 0x00 ? Mark{kEncUtf32LE, 4} : Mark{kEncUtf16LE, 2};
+  if (b0 == 0x00 && b1 == 0x00 && b2 == 0xFE && b3 == 0xFF) return {kEncUtf32BE, 4};
+  if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) return {kEncUtf8, 3};
+  if (b0 == 0xFE && b1 == 0xFF) return {kEncUtf16BE, 2};
+  return {};
+}
+
+// Bytes in one code unit of an encoding (and in its terminator).
+size_t UnitSize(unsigned code) {
+  if (code == kEncUtf32LE || code == kEncUtf32BE) return 4;
+  if (code == kEncUtf16LE || code == kEncUtf16BE) return 2;
+  return 1;
+}
+
 }  // namespace
 
 // ---- Decoding ----
@@ -95,55 +119,29 @@ unsigned GuessEncoding(const Bytes& bytes) {
 }
 
 unsigned DetectEncoding(Bytes& bytes) {
-  auto at = [&](size_t k) -> unsigned { return k < bytes.size() ? bytes[k] : 0xFF; };
-  const unsigned b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
-  unsigned code = 0;
-  size_t mark = 0;
-  if (b0 == 0xFF && b1 == 0xFE) {
-    if (b2 == 0x00 && b3 == 0x00) {
-      code = kEncUtf32LE;
-      mark = 4;
-    } else {
-      code = kEncUtf16LE;
-      mark = 2;
-    }
-  } else if (b0 == 0x00 && b1 == 0x00 && b2 == 0xFE && b3 == 0xFF) {
-    code = kEncUtf32BE;
-    mark = 4;
-  } else if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) {
-    code = kEncUtf8;
-    mark = 3;
-  } else if (b0 == 0xFE && b1 == 0xFF) {
-    code = kEncUtf16BE;
-    mark = 2;
-  } else {
-    code = GuessEncoding(bytes);
-  }
-  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(mark));
-  size_t terminator = 1;
-  if (code == kEncUtf32LE || code == kEncUtf32BE) terminator = 4;
-  else if (code == kEncUtf16LE || code == kEncUtf16BE) terminator = 2;
-  bytes.insert(bytes.end(), terminator, 0);
+  const Mark mark = ReadMark(bytes);
+  const unsigned code = mark.size > 0 ? mark.code : GuessEncoding(bytes);
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(mark.size));
+  bytes.insert(bytes.end(), UnitSize(code), 0);
   return code;
 }
 
 Text DecodeText(const Bytes& bytes) {
-  Bytes work = bytes;
-  const unsigned code = DetectEncoding(work);
+  const Mark mark = ReadMark(bytes);
+  const unsigned code = mark.size > 0 ? mark.code : GuessEncoding(bytes);
+  if (UnitSize(code) == 1) {
+    // Byte text is read where it lies: its decoders stop at the first zero
+    // byte, which is all the terminator would add.
+    const std::string_view body = AsChars(bytes).substr(mark.size);
+    return code == kEncUtf8 ? FromUtf8(body) : FromCp932(body);
+  }
+  // Wide units: the terminator also completes a cut last unit with zeros.
+  Bytes work(bytes.begin() + static_cast<std::ptrdiff_t>(mark.size), bytes.end());
+  work.insert(work.end(), UnitSize(code), 0);
   if (code == kEncUtf16BE) work = SwapBytes16(work);
   if (code == kEncUtf32BE) work = SwapBytes32(work);
   if (code == kEncUtf32LE || code == kEncUtf32BE) work = DropZeroUnits(work);
-  switch (code) {
-    case kEncUtf8:
-      return FromUtf8(AsChars(work));
-    case kEncUtf16LE:
-    case kEncUtf16BE:
-    case kEncUtf32LE:
-    case kEncUtf32BE:
-      return FromUtf16(Utf16LeUnits(work));
-    default:
-      return FromCp932(AsChars(work));
-  }
+  return FromUtf16(Utf16LeUnits(work));
 }
 
 // ---- Byte orders ----

@@ -104,6 +104,8 @@ TEST(DecodeText, EveryEncoding) {
       {"utf16le", B({0xFF, 0xFE, 0x61, 0, 0x42, 0x30}), TX("aあ")},
       {"utf16be", B({0xFE, 0xFF, 0, 0x61, 0x30, 0x42}), TX("aあ")},
       {"utf16 cut at a zero unit", B({0xFF, 0xFE, 0x61, 0, 0, 0, 0x62, 0}), TX("a")},
+      {"utf16 cut last unit completed with zeros", B({0xFF, 0xFE, 0x61, 0, 0x62}), TX("ab")},
+      {"utf32 cut last unit completed with zeros", B({0xFF, 0xFE, 0, 0, 0x61, 0, 0, 0, 0x62, 0}), TX("ab")},
       {"utf32le", B({0xFF, 0xFE, 0, 0, 0x61, 0, 0, 0, 0x42, 0x30, 0, 0}), TX("aあ")},
       {"utf32be", B({0, 0, 0xFE, 0xFF, 0, 0, 0, 0x61, 0, 0, 0x30, 0x42}), TX("aあ")},
       {"utf32 loses U+0000 and keeps the rest", B({0xFF, 0xFE, 0, 0, 0x61, 0, 0, 0, 0, 0, 0, 0, 0x62, 0, 0, 0}),
