@@ -1,5 +1,7 @@
 #include "lib/text/encoding.h"
 
+#include <algorithm>
+
 #include "lib/text/strings.h"
 #include "platform/text_codec.h"
 
@@ -209,17 +211,18 @@ std::string TextToUtf8(const Text& text) { return Utf16ToUtf8(text); }
 std::string TextToCp932(const Text& text) { return Utf16ToCp932(text); }
 
 unsigned XmlDeclEncoding(const Text& text) {
-  TextList lines;
-  SplitAtText(text, lines, u"\r\n");
-  const size_t count = lines.size() < 10 ? lines.size() : 10;
-  for (size_t k = 0; k < count; ++k) {
-    const Text& line = lines[k];
+  // Lines end at CR LF; the scan stops after the tenth, however long the text.
+  size_t start = 0;
+  for (int k = 0; k < 10 && start < text.size(); ++k) {
+    const size_t end = std::min(text.find(u"\r\n", start), text.size());
+    const TextView line = TextView(text).substr(start, end - start);
+    start = end + 2;
     const size_t xml = line.find(u"xml");
-    if (xml == Text::npos) continue;
+    if (xml == TextView::npos) continue;
     const size_t enc = line.find(u"encoding", xml + 1);
-    if (enc == Text::npos) continue;
+    if (enc == TextView::npos) continue;
     const size_t eq = line.find(u'=', enc + 1);
-    const Text value = eq == Text::npos ? line.substr(0, 20) : line.substr(eq + 1, 20);
+    const Text value(eq == TextView::npos ? line.substr(0, 20) : line.substr(eq + 1, 20));
     if (FindNoCase(value, u"UTF-8") >= 0) return kEncUtf8;
     if (FindNoCase(value, u"UTF-16") >= 0) return kEncUtf16LE;
     if (FindNoCase(value, u"Shift_JIS") >= 0) return kEncShiftJis;

@@ -176,9 +176,9 @@ struct XmlCase {
   unsigned code;
 };
 
-Text Lines(int count) {
+Text Lines(int count, const Text& line = u"<!-- -->") {
   Text out;
-  for (int i = 0; i < count; ++i) out += u"<!-- -->\r\n";
+  for (int i = 0; i < count; ++i) out += line + u"\r\n";
   return out;
 }
 
@@ -197,6 +197,8 @@ TEST(XmlDeclEncoding, NamedEncodings) {
       {"value beyond 20 characters", u"<?xml encoding=                    \"UTF-8\"?>", kEncUndecided},
       {"declaration on line 10", Lines(9) + u"<?xml encoding=\"UTF-8\"?>", kEncUtf8},
       {"declaration on line 11", Lines(10) + u"<?xml encoding=\"UTF-8\"?>", kEncUndecided},
+      {"empty lines count as lines", Lines(9, u"") + u"<?xml encoding=\"UTF-8\"?>", kEncUtf8},
+      {"ten empty lines before it", Lines(10, u"") + u"<?xml encoding=\"UTF-8\"?>", kEncUndecided},
       {"LF alone does not end a line", u"a\n<?xml encoding=\"UTF-16\"?>", kEncUtf16LE},
       {"first declaration line decides", u"<?xml encoding=\"EUC\"?>\r\n<?xml encoding=\"UTF-8\"?>", kEncUndecided},
   };
