@@ -140,7 +140,8 @@ Box3d GetBox(const GonsA& model) {
       any = true;
       continue;
     }
-    box = Box3d(box.min.Min(b.min), Box3d(box.max, b.max).max);
+    box.min = box.min.Min(b.min);
+    box.max = box.max.Max(b.max);
   }
   return box;
 }

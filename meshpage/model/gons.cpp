@@ -97,6 +97,9 @@ Box3d GetBox(const GonsGeo& part) {
   const std::vector<Vec3d>& v = part.vertices;
   if (v.empty()) return {};
   Box3d box(v[0], v[0]);
-  for (size_t i = 1; i < v.size(); ++i) box = Box3d(box.min.Min(v[i]), Box3d(box.max, v[i]).max);
+  for (size_t i = 1; i < v.size(); ++i) {
+    box.min = box.min.Min(v[i]);
+    box.max = box.max.Max(v[i]);
+  }
   return box;
 }

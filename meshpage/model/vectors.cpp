@@ -1,11 +1,9 @@
 #include "meshpage/model/vectors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
-
-double Smaller(double a, double b) { return b < a ? b : a; }
-double Larger(double a, double b) { return b > a ? b : a; }
 
 // 1 for a positive, 2 for a negative component; 0 for zero or not a number.
 int SignDigit(double v) { return v > 0 ? 1 : v < 0 ? 2 : 0; }
@@ -75,15 +73,15 @@ SinCos SinCosDegrees(double degrees) {
 
 }  // namespace
 
-Vec3d Vec3d::Min(const Vec3d& b) const { return {Smaller(x, b.x), Smaller(y, b.y), Smaller(z, b.z)}; }
+Vec3d Vec3d::Min(const Vec3d& b) const { return {std::min(x, b.x), std::min(y, b.y), std::min(z, b.z)}; }
+Vec3d Vec3d::Max(const Vec3d& b) const { return {std::max(x, b.x), std::max(y, b.y), std::max(z, b.z)}; }
 
 Vec3f Vec3f::Normalized() const {
   Vec3d n = ToVec3d().Normalized();
   return {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
 }
 
-Box3d::Box3d(const Vec3d& a, const Vec3d& b)
-    : min(a.Min(b)), max(Larger(a.x, b.x), Larger(a.y, b.y), Larger(a.z, b.z)) {}
+Box3d::Box3d(const Vec3d& a, const Vec3d& b) : min(a.Min(b)), max(a.Max(b)) {}
 
 Matrix4d::Matrix4d() {
   for (int i = 0; i < 4; ++i) rows[i][i] = 1;

@@ -47,7 +47,10 @@ struct Vec3d {
     return {x * k, y * k, z * k};
   }
   void Normalize() { *this = Normalized(); }
+  // Component-wise; where the components are equal (0.0 and -0.0) or b's is
+  // NaN, this one's is kept.
   Vec3d Min(const Vec3d& b) const;
+  Vec3d Max(const Vec3d& b) const;
 };
 
 struct Vec2d {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 Gons SamplePart() {
@@ -59,6 +61,23 @@ TEST(GonsGeoTest, GetBox) {
   g.vertices = {{1, 2, 3}, {-1, 5, 0}, {0, 0, 10}};
   EXPECT_EQ(GetBox(g).min, Vec3d(-1, 0, 0));
   EXPECT_EQ(GetBox(g).max, Vec3d(1, 5, 10));
+}
+
+TEST(GonsGeoTest, GetBoxKeepsTheFirstOfEqualZerosAndSkipsLaterNaN) {
+  Gons g;
+  g.vertices = {{-0.0, 1, 0.0}, {0.0, NAN, -0.0}, {-0.0, 3, NAN}};
+  const Box3d box = GetBox(g);
+  EXPECT_TRUE(std::signbit(box.min.x));
+  EXPECT_TRUE(std::signbit(box.max.x));
+  EXPECT_FALSE(std::signbit(box.min.z));
+  EXPECT_FALSE(std::signbit(box.max.z));
+  EXPECT_EQ(box.min, Vec3d(0, 1, 0));
+  EXPECT_EQ(box.max, Vec3d(0, 3, 0));
+  const Box3d corners(Vec3d(2, NAN, -0.0), Vec3d(1, 4, 0.0));
+  EXPECT_EQ(corners.min.x, 1);
+  EXPECT_EQ(corners.max.x, 2);
+  EXPECT_TRUE(std::isnan(corners.min.y) && std::isnan(corners.max.y));  // the first point's NaN stays
+  EXPECT_TRUE(std::signbit(corners.min.z) && std::signbit(corners.max.z));
 }
 
 TEST(GonsGeoTest, GetAllCopiesOnlyWhatIsAsked) {
