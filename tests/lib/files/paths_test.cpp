@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "tests/lib/files/files_test_util.h"
+#include "tests/support/env_var.h"
 
 namespace {
 
@@ -142,9 +143,10 @@ TEST(Paths, SystemPaths) {
   EXPECT_EQ(GetLongPath(TX("a/b")), TX("a/b"));
   EXPECT_FALSE(GetCurrentFolder().empty());
   EXPECT_EQ(GetModulePath().substr(0, 1), TX("/"));
-  setenv("TW_FILES_TEST_VAR", "x\\y", 1);
-  EXPECT_EQ(GetEnv(TX("TW_FILES_TEST_VAR")), TX("x\\y"));
-  unsetenv("TW_FILES_TEST_VAR");
+  {
+    testsupport::EnvVar var("TW_FILES_TEST_VAR", "x\\y");
+    EXPECT_EQ(GetEnv(TX("TW_FILES_TEST_VAR")), TX("x\\y"));
+  }
   EXPECT_EQ(GetEnv(TX("TW_FILES_TEST_VAR")), TX(""));
 }
 
@@ -154,15 +156,13 @@ TEST(Paths, FindOnPathLooksOnlyOnPath) {
   ASSERT_EQ(chmod(scratch.Join("bin/tool").c_str(), 0755), 0);
   scratch.Write("here/tool2", "#!/bin/sh\n");
   ASSERT_EQ(chmod(scratch.Join("here/tool2").c_str(), 0755), 0);
-  std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
   std::string cwd = U(GetCurrentFolder());
   ASSERT_EQ(chdir(scratch.Join("here").c_str()), 0);
   // An empty PATH entry would be the current folder: it is not searched.
-  setenv("PATH", (":.:" + scratch.Join("bin")).c_str(), 1);
+  testsupport::EnvVar path("PATH", (":.:" + scratch.Join("bin")).c_str());
   EXPECT_EQ(U(FindOnPath(TX("tool"))), scratch.Join("bin/tool"));
   EXPECT_EQ(FindOnPath(TX("tool2")), TX(""));
   EXPECT_EQ(FindOnPath(TX("./tool2")), TX(""));
-  setenv("PATH", saved.c_str(), 1);
   ASSERT_EQ(chdir(cwd.c_str()), 0);
 }
 
