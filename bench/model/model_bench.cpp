@@ -15,10 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <fstream>
-#include <string>
 #include <utility>
 
 #include "bench/support/bench_clock.h"
