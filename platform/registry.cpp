@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/profile.h"
 
@@ -45,19 +47,51 @@ namespace {
 constexpr size_t kMaxRegistryBytes = 16u << 20;
 constexpr const char* kHeader = "Tarnwell Registry 1";
 
+// Values and keys are indexed by their folded names, so that a large file
+// is read in one pass rather than with a search per line.
+using NameIndex = std::unordered_map<std::string, size_t>;  // folded name -> place
+
+// Removes the item of that folded name; later items move down one place.
+template <class T>
+bool EraseIndexed(std::vector<T>& items, NameIndex& index, const std::string& fold) {
+  auto it = index.find(fold);
+  if (it == index.end()) return false;
+  const size_t at = it->second;
+  items.erase(items.begin() + static_cast<long>(at));
+  index.erase(it);
+  for (auto& entry : index)
+    if (entry.second > at) --entry.second;
+  return true;
+}
+
 struct Key {
   std::string path;  // as created
   std::string fold;  // case-folded, for comparisons
   std::vector<std::pair<std::string, RegValue>> values;
+  NameIndex valueIndex;
+
+  RegValue* FindValue(const std::string& name) {
+    auto it = valueIndex.find(FoldCaseUtf8(name));
+    return it == valueIndex.end() ? nullptr : &values[it->second].second;
+  }
+  // A new value goes last; an existing one keeps its name and place.
+  void SetValue(const std::string& name, const RegValue& v) {
+    auto [it, added] = valueIndex.emplace(FoldCaseUtf8(name), values.size());
+    if (added)
+      values.emplace_back(name, v);
+    else
+      values[it->second].second = v;
+  }
+  bool EraseValue(const std::string& name) { return EraseIndexed(values, valueIndex, FoldCaseUtf8(name)); }
 };
 
 struct Hive {
   std::vector<Key> keys;
+  NameIndex index;
 
   Key* Find(const std::string& fold) {
-    for (Key& k : keys)
-      if (k.fold == fold) return &k;
-    return nullptr;
+    auto it = index.find(fold);
+    return it == index.end() ? nullptr : &keys[it->second];
   }
   bool HasBelow(const std::string& fold) const {
     std::string prefix = fold.empty() ? std::string() : fold + "\\";
@@ -65,7 +99,9 @@ struct Hive {
       if (k.fold.size() > prefix.size() && k.fold.compare(0, prefix.size(), prefix) == 0) return true;
     return false;
   }
-  bool Exists(const std::string& fold) { return fold.empty() || Find(fold) != nullptr || HasBelow(fold); }
+  // Every level of a key is a key of its own (Create makes the parents, and a
+  // key with subkeys is never deleted), so a found path is all it takes.
+  bool Exists(const std::string& fold) { return fold.empty() || Find(fold) != nullptr; }
   Key& Create(const std::string& path) {
     // Parents first, so that every level is listed.
     size_t pos = 0;
@@ -74,15 +110,18 @@ struct Hive {
       size_t sep = path.find('\\', pos);
       std::string part = path.substr(0, sep);
       std::string fold = FoldCaseUtf8(part);
-      k = Find(fold);
-      if (!k) {
-        keys.push_back(Key{part, fold, {}});
-        k = &keys.back();
-      }
+      auto [it, added] = index.emplace(fold, keys.size());
+      if (added) keys.push_back(Key{part, fold, {}, {}});
+      k = &keys[it->second];
       if (sep == std::string::npos) break;
       pos = sep + 1;
     }
     return *k;
+  }
+  bool Erase(const std::string& fold) { return EraseIndexed(keys, index, fold); }
+  void Clear() {
+    keys.clear();
+    index.clear();
   }
 };
 
@@ -199,7 +238,7 @@ bool ParseValue(const std::string& s, RegValue& v) {
 }
 
 bool ParseHive(const std::string& text, Hive& hive) {
-  hive.keys.clear();
+  hive.Clear();
   Key* cur = nullptr;
   size_t start = 0;
   bool first = true;
@@ -234,11 +273,7 @@ bool ParseHive(const std::string& text, Hive& hive) {
     if (i >= line.size() || line[i] != '=') return false;
     RegValue v;
     if (!ParseValue(line.substr(i + 1), v)) return false;
-    std::string fold = FoldCaseUtf8(name);
-    bool replaced = false;
-    for (auto& nv : cur->values)
-      if (FoldCaseUtf8(nv.first) == fold) nv.second = v, replaced = true;
-    if (!replaced) cur->values.emplace_back(name, v);
+    cur->SetValue(name, v);
   }
   return true;
 }
@@ -310,7 +345,7 @@ RegStatus LoadHive(Hive& hive) {
   std::string bytes;
   bool missing = false;
   if (!ReadWholeFile(path, bytes, kMaxRegistryBytes, &missing)) {
-    hive.keys.clear();
+    hive.Clear();
     return missing ? RegStatus::kOk : RegStatus::kIoError;
   }
   return ParseHive(bytes, hive) ? RegStatus::kOk : RegStatus::kBadFile;
@@ -343,13 +378,6 @@ bool ValidName(const std::string& name) {
   for (char c : name)
     if (c == '\0') return false;
   return true;
-}
-
-RegValue* FindValue(Key& key, const std::string& name) {
-  std::string fold = FoldCaseUtf8(name);
-  for (auto& nv : key.values)
-    if (FoldCaseUtf8(nv.first) == fold) return &nv.second;
-  return nullptr;
 }
 
 // Cleans the key path and loads the hive for a read.
@@ -412,7 +440,7 @@ RegStatus RegQueryValue(const std::string& key, const std::string& name, RegValu
   if (s != RegStatus::kOk) return s;
   Key* k = hive.Find(fold);
   if (!k) return hive.Exists(fold) ? RegStatus::kNoValue : RegStatus::kNoKey;
-  RegValue* v = FindValue(*k, name);
+  RegValue* v = k->FindValue(name);
   if (!v) return RegStatus::kNoValue;
   out = *v;
   return RegStatus::kOk;
@@ -429,12 +457,9 @@ RegStatus RegSetValue(const std::string& key, const std::string& name, const Reg
   if (stored.type == kRegDword) stored.number &= 0xFFFFFFFFu;
   return UpdateHive([&](Hive& hive, bool& changed) {
     Key& k = hive.Create(path);
-    RegValue* v = FindValue(k, name);
+    RegValue* v = k.FindValue(name);
     if (v && *v == stored) return RegStatus::kOk;  // unchanged: no write
-    if (v)
-      *v = stored;
-    else
-      k.values.emplace_back(name, stored);
+    k.SetValue(name, stored);
     changed = true;
     return RegStatus::kOk;
   });
@@ -447,14 +472,9 @@ RegStatus RegDeleteValue(const std::string& key, const std::string& name) {
     std::string fold = FoldCaseUtf8(path);
     Key* k = hive.Find(fold);
     if (!k) return hive.Exists(fold) ? RegStatus::kNoValue : RegStatus::kNoKey;
-    std::string nf = FoldCaseUtf8(name);
-    for (size_t i = 0; i < k->values.size(); ++i) {
-      if (FoldCaseUtf8(k->values[i].first) != nf) continue;
-      k->values.erase(k->values.begin() + static_cast<long>(i));
-      changed = true;
-      return RegStatus::kOk;
-    }
-    return RegStatus::kNoValue;
+    if (!k->EraseValue(name)) return RegStatus::kNoValue;
+    changed = true;
+    return RegStatus::kOk;
   });
 }
 
@@ -465,13 +485,9 @@ RegStatus RegDeleteKey(const std::string& key, const std::string& subkey) {
   return UpdateHive([&](Hive& hive, bool& changed) {
     std::string fold = FoldCaseUtf8(target);
     if (hive.HasBelow(fold)) return RegStatus::kHasSubkeys;
-    for (size_t i = 0; i < hive.keys.size(); ++i) {
-      if (hive.keys[i].fold != fold) continue;
-      hive.keys.erase(hive.keys.begin() + static_cast<long>(i));
-      changed = true;
-      return RegStatus::kOk;
-    }
-    return RegStatus::kNoKey;
+    if (!hive.Erase(fold)) return RegStatus::kNoKey;
+    changed = true;
+    return RegStatus::kOk;
   });
 }
 
@@ -483,16 +499,13 @@ RegStatus RegEnumKeys(const std::string& key, std::vector<std::string>& names) {
   if (s != RegStatus::kOk) return s;
   if (!hive.Exists(fold)) return RegStatus::kNoKey;
   std::string prefix = fold.empty() ? std::string() : fold + "\\";
-  std::vector<std::string> seen;
+  std::unordered_set<std::string> seen;
   for (const Key& k : hive.keys) {
     if (k.fold.size() <= prefix.size() || k.fold.compare(0, prefix.size(), prefix) != 0) continue;
     size_t sep = k.fold.find('\\', prefix.size());
     size_t len = (sep == std::string::npos ? k.fold.size() : sep) - prefix.size();
     std::string childFold = k.fold.substr(prefix.size(), len);
-    bool dup = false;
-    for (const std::string& f : seen) dup = dup || f == childFold;
-    if (dup) continue;
-    seen.push_back(childFold);
+    if (!seen.insert(childFold).second) continue;
     // The fold keeps byte positions, so the part can be cut from the stored path.
     std::string rest = k.path.substr(path.empty() ? 0 : path.size() + 1);
     names.push_back(rest.substr(0, rest.find('\\')));

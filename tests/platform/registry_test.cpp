@@ -131,6 +131,34 @@ TEST_F(Registry, HandWrittenFileIsRead) {
   EXPECT_EQ(v.text, "A\n");
 }
 
+// A key or value named twice (in any case) is one entry: the first spelling,
+// the last data, the first place.
+TEST_F(Registry, RepeatedNamesInAFileMerge) {
+  scratch.Write("registry.reg",
+                "[Software\\A]\n\"One\"=dword:1\n\"Two\"=dword:2\n"
+                "[software\\b]\n\"x\"=dword:3\n"
+                "[SOFTWARE\\a]\n\"ONE\"=dword:4\n\"three\"=dword:5\n");
+  RegValue v;
+  ASSERT_EQ(plat::RegQueryValue("Software\\A", "one", v), RegStatus::kOk);
+  EXPECT_EQ(v, RegValue::Dword(4));
+  std::vector<std::string> names;
+  ASSERT_EQ(plat::RegEnumValues("software\\a", names), RegStatus::kOk);
+  EXPECT_EQ(names, (std::vector<std::string>{"One", "Two", "three"}));
+  ASSERT_EQ(plat::RegEnumKeys("Software", names), RegStatus::kOk);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "b"}));
+  // Deleting the first value and key leaves the others found by name.
+  ASSERT_EQ(plat::RegDeleteValue("Software\\A", "ONE"), RegStatus::kOk);
+  ASSERT_EQ(plat::RegSetValue("Software\\A", "THREE", RegValue::Dword(6)), RegStatus::kOk);
+  ASSERT_EQ(plat::RegEnumValues("Software\\A", names), RegStatus::kOk);
+  EXPECT_EQ(names, (std::vector<std::string>{"Two", "three"}));
+  ASSERT_EQ(plat::RegQueryValue("Software\\A", "Three", v), RegStatus::kOk);
+  EXPECT_EQ(v, RegValue::Dword(6));
+  ASSERT_EQ(plat::RegDeleteKey("Software", "a"), RegStatus::kOk);
+  ASSERT_EQ(plat::RegQueryValue("Software\\B", "X", v), RegStatus::kOk);
+  EXPECT_EQ(v, RegValue::Dword(3));
+  EXPECT_EQ(plat::RegKeyExists("Software\\A"), RegStatus::kNoKey);
+}
+
 TEST_F(Registry, BrokenFilesGiveErrorsAndAreNeverOverwritten) {
   const char* broken[] = {
       "\"v\"=dword:1\n",                       // value before any key
