@@ -105,13 +105,14 @@ TEST(VectorTest, Arithmetic) {
   EXPECT_EQ(a.Dot(b), 4 - 10 + 18);
   EXPECT_EQ(a.Cross(b), Vec3d(2 * 6 - (-5) * 3, 3 * 4 - 1 * 6, 1 * -5 - 2 * 4));
   EXPECT_EQ(a.Min(b), Vec3d(1, -5, 3));
+  EXPECT_EQ(a.Max(b), Vec3d(4, 2, 6));
   Vec3d c = a;
   c *= b;
   EXPECT_EQ(c, Vec3d(4, -10, 18));
   EXPECT_EQ(Vec3d(7), Vec3d(7, 7, 7));
   EXPECT_EQ(Vec3d(-0.0, 0, 0), Vec3d(0, 0, 0));
   EXPECT_NE(Vec3d(NAN, 0, 0), Vec3d(NAN, 0, 0));
-  EXPECT_EQ(ToVec3d(Vec3f(0.5f, 1, 2)), Vec3d(0.5, 1, 2));
+  EXPECT_EQ(Vec3f(0.5f, 1, 2).ToVec3d(), Vec3d(0.5, 1, 2));
   Vec2f t = ToVec2f(Vec2d(0.1, 2));
   EXPECT_EQ(t.u, 0.1f);
   EXPECT_EQ(t.v, 2.0f);
