@@ -14,9 +14,6 @@ const Char kRegMsgDeleteKeyFailed[] = TX("削除に失敗　　キー　　　�
 
 namespace {
 
-// Registry key paths keep their backslashes: only the text changes form.
-std::string KeyUtf8(const Text& path) { return TextToUtf8(path); }
-
 uint32_t DataSize(const plat::RegValue& v) {
   switch (v.type) {
     case plat::kRegSz: return static_cast<uint32_t>((FromUtf8(v.text).size() + 1) * 2);
@@ -32,8 +29,6 @@ uint32_t DataSize(const plat::RegValue& v) {
   return 0;
 }
 
-Text HalfName(const Text& name, const Char* suffix) { return name + suffix; }
-
 }  // namespace
 
 int RegAccess::Fail(const Char* what, const Text& name) {
@@ -43,12 +38,11 @@ int RegAccess::Fail(const Char* what, const Text& name) {
 }
 
 bool RegAccess::Open(RegRoot root, const Text& path, uint32_t access, bool create) {
-  root_ = root;
   path_ = path;
   message_.clear();
   Close();
   if (root == kHkeyCurrentUser) {
-    const std::string key = KeyUtf8(path);
+    const std::string key = TextToUtf8(path);
     open_ = plat::RegKeyExists(key) == plat::RegStatus::kOk;
     if (!open_ && create) open_ = plat::RegCreateKey(key) == plat::RegStatus::kOk;
   }
@@ -57,19 +51,16 @@ bool RegAccess::Open(RegRoot root, const Text& path, uint32_t access, bool creat
 }
 
 uint32_t RegAccess::QueryValue(const Text& name, uint32_t expectedType) {
-  name_ = name;
   type_ = 0;
   size_ = 0;
-  if (!open_ || plat::RegQueryValue(KeyUtf8(path_), TextToUtf8(name), value_) != plat::RegStatus::kOk) {
+  if (!open_ || plat::RegQueryValue(TextToUtf8(path_), TextToUtf8(name), value_) != plat::RegStatus::kOk) {
     Fail(kRegMsgNoValue, name);
     return 0;
   }
   type_ = value_.type;
   size_ = DataSize(value_);
-  if ((expectedType == kRegDword || expectedType == kRegSz) && type_ != expectedType) {
+  if ((expectedType == kRegDword || expectedType == kRegSz) && type_ != expectedType)
     Fail(expectedType == kRegDword ? kRegMsgNotDword : kRegMsgNotSz, name);
-    return type_;
-  }
   return type_;
 }
 
@@ -96,8 +87,7 @@ uint32_t RegAccess::GetDword(RegRoot root, const Text& path, const Text& name, u
 int RegAccess::WriteString(RegRoot root, const Text& path, const Text& name, const Char* text) {
   if (!Open(root, path, kKeySetValue, true)) return Fail(kRegMsgWriteFailed, name);
   if (!text) return DeleteValue(root, path, name);
-  name_ = name;
-  if (plat::RegSetValue(KeyUtf8(path), TextToUtf8(name), plat::RegValue::String(TextToUtf8(text))) !=
+  if (plat::RegSetValue(TextToUtf8(path), TextToUtf8(name), plat::RegValue::String(TextToUtf8(text))) !=
       plat::RegStatus::kOk)
     return Fail(kRegMsgWriteFailed, name);
   Close();
@@ -106,8 +96,7 @@ int RegAccess::WriteString(RegRoot root, const Text& path, const Text& name, con
 
 int RegAccess::WriteDword(RegRoot root, const Text& path, const Text& name, uint32_t value) {
   if (!Open(root, path, kKeySetValue, true)) return Fail(kRegMsgWriteFailed, name);
-  name_ = name;
-  if (plat::RegSetValue(KeyUtf8(path), TextToUtf8(name), plat::RegValue::Dword(value)) != plat::RegStatus::kOk)
+  if (plat::RegSetValue(TextToUtf8(path), TextToUtf8(name), plat::RegValue::Dword(value)) != plat::RegStatus::kOk)
     return Fail(kRegMsgWriteFailed, name);
   Close();
   return 1;
@@ -115,15 +104,15 @@ int RegAccess::WriteDword(RegRoot root, const Text& path, const Text& name, uint
 
 int64_t RegAccess::GetHL(RegRoot root, const Text& path, const Text& name, int64_t def) {
   const uint64_t u = static_cast<uint64_t>(def);
-  const uint32_t high = GetDword(root, path, HalfName(name, TX("_H")), static_cast<uint32_t>(u >> 32));
-  const uint32_t low = GetDword(root, path, HalfName(name, TX("_L")), static_cast<uint32_t>(u));
+  const uint32_t high = GetDword(root, path, name + TX("_H"), static_cast<uint32_t>(u >> 32));
+  const uint32_t low = GetDword(root, path, name + TX("_L"), static_cast<uint32_t>(u));
   return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
 }
 
 int RegAccess::WriteHL(RegRoot root, const Text& path, const Text& name, int64_t value) {
   const uint64_t u = static_cast<uint64_t>(value);
-  WriteDword(root, path, HalfName(name, TX("_H")), static_cast<uint32_t>(u >> 32));
-  return WriteDword(root, path, HalfName(name, TX("_L")), static_cast<uint32_t>(u));
+  WriteDword(root, path, name + TX("_H"), static_cast<uint32_t>(u >> 32));
+  return WriteDword(root, path, name + TX("_L"), static_cast<uint32_t>(u));
 }
 
 int64_t RegAccess::GetI64(RegRoot root, const Text& path, const Text& name, int64_t def) {
@@ -163,8 +152,7 @@ int RegAccess::WritePoint(RegRoot root, const Text& path, const Text& name, cons
 int RegAccess::DeleteValue(RegRoot root, const Text& path, const Text& name) {
   if (path.empty() || name.empty()) return 0;
   if (!Open(root, path, kKeySetValue, false)) return Fail(kRegMsgDeleteValueFailed, name);
-  name_ = name;
-  if (plat::RegDeleteValue(KeyUtf8(path), TextToUtf8(name)) != plat::RegStatus::kOk)
+  if (plat::RegDeleteValue(TextToUtf8(path), TextToUtf8(name)) != plat::RegStatus::kOk)
     return Fail(kRegMsgDeleteValueFailed, name);
   Close();
   return 1;
@@ -173,8 +161,7 @@ int RegAccess::DeleteValue(RegRoot root, const Text& path, const Text& name) {
 int RegAccess::DeleteKey(RegRoot root, const Text& path, const Text& subkey) {
   if (path.empty() || subkey.empty()) return 0;
   if (!Open(root, path, kKeySetValue, false)) return Fail(kRegMsgDeleteKeyFailed, subkey);
-  name_ = subkey;
-  if (plat::RegDeleteKey(KeyUtf8(path), TextToUtf8(subkey)) != plat::RegStatus::kOk)
+  if (plat::RegDeleteKey(TextToUtf8(path), TextToUtf8(subkey)) != plat::RegStatus::kOk)
     return Fail(kRegMsgDeleteKeyFailed, subkey);
   Close();
   return 1;

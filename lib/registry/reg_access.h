@@ -75,9 +75,7 @@ class RegAccess {
  private:
   int Fail(const Char* what, const Text& name);
 
-  RegRoot root_ = 0;
   Text path_;
-  Text name_;
   bool open_ = false;
   uint32_t type_ = 0;
   uint32_t size_ = 0;
