@@ -65,13 +65,21 @@ plat::Rect RightHalf(const plat::Rect& r) {
   return half;
 }
 
-// Clears pane 0 of a live status bar (without the three-quarter fallback).
-void ClearPane(plat::WindowId bar, const Text& text) {
+// Takes an output off the window: the saved title back when there is no
+// status bar, else pane 0 of a live bar cleared and emptied (without the
+// three-quarter fallback); a bar that has gone is left alone.
+void ClearOutput(plat::WindowId& bar, const Text& savedCaption) {
+  if (bar == 0 && Host().HasMainWindow()) bar = Host().FindStatusBar();
+  if (bar == 0) {
+    if (Host().HasMainWindow()) Host().SetTitle(Utf8(savedCaption));
+    return;
+  }
+  if (!Host().IsWindow(bar)) return;
   plat::Rect r = Host().GetPaneRect(bar, 0);
   r = plat::Rect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
   if (std::unique_ptr<plat::Canvas> dc = Host().OpenCanvas(bar)) FillFace(*dc, r);
   Host().Invalidate(bar, true);
-  Host().SetWindowText(bar, Utf8(text));
+  Host().SetWindowText(bar, std::string());
 }
 
 }  // namespace
@@ -154,13 +162,7 @@ int Message::Erase() {
   percent_ = total_ = current_ = 0;
   if (!shown_) return 1;
   if (!GetMainWnd()) return 0;
-  if (g_message_bar == 0) g_message_bar = Host().FindStatusBar();
-  if (g_message_bar == 0) {
-    Host().SetTitle(Utf8(saved_caption_));
-    return 1;
-  }
-  if (!Host().IsWindow(g_message_bar)) return 1;
-  ClearPane(g_message_bar, text_);
+  ClearOutput(g_message_bar, saved_caption_);
   return 1;
 }
 
@@ -283,12 +285,7 @@ MessageMFC::~MessageMFC() { Reset(); }
 
 bool MessageMFC::Reset() {
   if (IsShown()) {
-    if (g_meter_bar == 0 && GetMainWnd()) g_meter_bar = Host().FindStatusBar();
-    if (g_meter_bar == 0) {
-      if (GetMainWnd()) Host().SetTitle(Utf8(saved_caption_));
-    } else if (Host().IsWindow(g_meter_bar)) {
-      ClearPane(g_meter_bar, ::Text());
-    }
+    ClearOutput(g_meter_bar, saved_caption_);
     ClearLastPrintTime();
   }
   ClearCounts();
