@@ -3,6 +3,7 @@
 #if !TW_NARROW
 #include "lib/registry/value_text.h"
 #include "lib/text/encoding.h"
+#include "lib/text/strings.h"
 
 const Char kRegMsgOpenFailed[] = TX("指定セクションを開けない　");
 const Char kRegMsgNoValue[] = TX("エントリが存在しない　　　");
@@ -126,11 +127,11 @@ int RegAccess::WriteI64(RegRoot root, const Text& path, const Text& name, int64_
 }
 
 double RegAccess::GetFlt(RegRoot root, const Text& path, const Text& name, double def) {
-  return TextToDoubleValue(GetString(root, path, name + TX("_Flt_"), DoubleToText20(def)));
+  return TextToDoubleValue(GetString(root, path, name + TX("_Flt_"), DoubleToTextG(def)));
 }
 
 int RegAccess::WriteFlt(RegRoot root, const Text& path, const Text& name, double value) {
-  return WriteString(root, path, name + TX("_Flt_"), DoubleToText20(value).c_str());
+  return WriteString(root, path, name + TX("_Flt_"), DoubleToTextG(value).c_str());
 }
 
 plat::WinRect RegAccess::GetRect(RegRoot root, const Text& path, const Text& name, const plat::WinRect& def) {

@@ -64,10 +64,6 @@ Text IntToText09(int32_t value) {
 
 Text DoubleToTextShort(double value) { return DoubleToText(value, 0, 6, std::ios_base::fmtflags(0)); }
 
-#if !TW_NARROW
-Text DoubleToText20(double value) { return DoubleToTextG(value); }
-#endif
-
 int32_t TextToInt(const Text& text) {
   std::string s = AsciiAfterBlanks(text);
   size_t i = 0;

@@ -12,10 +12,6 @@ Text IntToText(int64_t value);
 Text IntToText09(int32_t value);
 // "%g".
 Text DoubleToTextShort(double value);
-#if !TW_NARROW
-// "%.20g".
-Text DoubleToText20(double value);
-#endif
 // Like _wtoi: blanks, sign, decimal digits; 0 without digits; clamped to 32 bits.
 int32_t TextToInt(const Text& text);
 // Like _wtof: blanks, then the longest number; 0 without one.

@@ -300,12 +300,12 @@ int Profile::WriteProfileDbl(const Char* section, const Char* key, double value)
 }
 
 double Profile::GetProfileFlt(const Char* section, const Char* key, double def) {
-  GetProfileString(section, Companion(key, u"_Flt_").ptr, DoubleToText20(def).c_str());
+  GetProfileString(section, Companion(key, u"_Flt_").ptr, DoubleToTextG(def).c_str());
   return GetProfileDbl(section, key, def);
 }
 
 int Profile::WriteProfileFlt(const Char* section, const Char* key, double value) {
-  WriteProfileString(section, Companion(key, u"_Flt_").ptr, DoubleToText20(value).c_str());
+  WriteProfileString(section, Companion(key, u"_Flt_").ptr, DoubleToTextG(value).c_str());
   return WriteProfileDbl(section, key, value);
 }
 
