@@ -317,12 +317,7 @@ uint32_t MessageMFC::GetBarColour() { return bar_colour_; }
 
 bool MessageMFC::ShowText() {
   if (!GetMainWnd()) return false;
-  ::Text mark(25, u'.');
-  if (Total() != 0) {
-    uint32_t stars = GlobalScaled(25);
-    mark.replace(0, stars > 25 ? 25 : stars, stars > 25 ? 25 : stars, u'*');
-  }
-  Host().SetTitle(Utf8(saved_caption_ + u"    " + Caption() + u"  " + GlobalText() + u"  " + mark + u"  "));
+  Host().SetTitle(Utf8(saved_caption_ + u"    " + Caption() + u"  " + GlobalText() + u"  " + GlobalBar(25) + u"  "));
   PumpMessage();
   SetShown(true);
   return true;

@@ -1,6 +1,8 @@
 #include "lib/messages/message_base.h"
 
+#include <algorithm>
 #include <cmath>
+
 #include "lib/text/strings.h"
 #include "platform/clock.h"
 
@@ -128,6 +130,12 @@ uint32_t MessageBase::GlobalScaled(uint32_t n) const {
 double MessageBase::GlobalFraction() const { return SafeFraction(g_global_steps, g_global_total); }
 
 ::Text MessageBase::Text() const { return CountText(current_, total_); }
+
+::Text MessageBase::GlobalBar(uint32_t width) const {
+  ::Text bar(width, Char('.'));
+  if (total_ != 0) std::fill_n(bar.begin(), std::min(GlobalScaled(width), width), Char('*'));
+  return bar;
+}
 
 ::Text MessageBase::GlobalText() const {
   if (g_global_total <= 1) return ::Text();

@@ -70,6 +70,9 @@ class MessageBase {
   void SetShown(bool shown) { shown_ = shown; }
   // Current, total and shown back to 0 (what Reset does in every meter).
   void ClearCounts();
+  // A bar of width dots whose front turns to stars with the global share
+  // done; all dots while the meter has no total.
+  ::Text GlobalBar(uint32_t width) const;
 
  private:
   ::Text caption_;

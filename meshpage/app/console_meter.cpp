@@ -37,13 +37,7 @@ bool MessageCon::Reset() {
 }
 
 bool MessageCon::Print() {
-  std::string bar(20, '.');
-  if (Total() > 0) {
-    uint32_t stars = GlobalScaled(20);
-    if (stars > 20) stars = 20;
-    bar.replace(0, stars, stars, '*');
-  }
-  std::string line = Caption() + "    " + GlobalText() + "    " + bar + "\r";
+  std::string line = Caption() + "    " + GlobalText() + "    " + GlobalBar(20) + "\r";
   WriteErr(line);
   if (line.size() > printed_) printed_ = static_cast<uint32_t>(line.size());
   SetShown(true);

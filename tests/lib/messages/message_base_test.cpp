@@ -13,6 +13,7 @@ class CountingMeter : public MessageBase {
  public:
   using MessageBase::MessageBase;
   using MessageBase::ClearLastPrintTime;
+  using MessageBase::GlobalBar;
   bool Print() override {
     ++prints;
     SetShown(true);
@@ -101,6 +102,19 @@ TEST_F(MessageBaseTest, TextForms) {
   EXPECT_EQ(m.GlobalText(), TX("( 3 / 10 )"));
   EXPECT_EQ(m.Scaled(100), 30u);
   EXPECT_EQ(m.GlobalScaled(20), 6u);
+}
+
+TEST_F(MessageBaseTest, GlobalBarFollowsTheGlobalShareOnlyWithATotal) {
+  CountingMeter outer(TX("outer ..."));
+  CountingMeter inner(TX("inner ..."), 20);
+  for (int i = 0; i < 10; ++i) inner.Step();
+  EXPECT_EQ(inner.GlobalBar(10), TX("*****....."));
+  EXPECT_EQ(inner.GlobalBar(3), TX("*.."));
+  // The outer meter has no total of its own: dots only.
+  EXPECT_EQ(outer.GlobalBar(10), TX(".........."));
+  for (int i = 0; i < 10; ++i) inner.Step();
+  EXPECT_EQ(inner.GlobalBar(4), TX("****"));
+  EXPECT_EQ(inner.GlobalBar(0), TX(""));
 }
 
 TEST_F(MessageBaseTest, StepWrapsAndShowRefusesPastTotal) {
