@@ -1,6 +1,8 @@
 #include "meshpage/app/referenced_files.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "lib/files/file_lists.h"
 #include "lib/files/file_ops.h"
@@ -64,8 +66,10 @@ Text FindReferencedFile(const Text& modelPath, const Text& reference) {
       NormalizeSeparators(folder + name),
       NormalizeSeparators(folder + reference),
   };
-  for (const Text& candidate : candidates) {
-    const Text found = FindExistingPath(candidate);
+  for (const Text* c = std::begin(candidates); c != std::end(candidates); ++c) {
+    // Often several candidates are the same path; a missing one is listed once.
+    if (std::find(std::begin(candidates), c, *c) != c) continue;
+    const Text found = FindExistingPath(*c);
     if (!found.empty()) return found;
   }
   // The tree below the model's folder, breadth-first. The name is compared
