@@ -77,11 +77,9 @@ bool ConvertToUtf16WithHeader(const Text& path) {
     const Text dashes = u";" + Text(69, u'-') + u"\r\n";
     const Text text = dashes + u";\t" + FormatTime(plat::GetClock().Now(), u"%Y/%m/%d %H:%M:%S") + u"\r\n" +
                       dashes + DecodeText(Bytes(current.begin(), current.end()));
+    const Bytes units = ToBytes(text);
     out = "\xFF\xFE";
-    for (char16_t u : text) {
-      out += static_cast<char>(u & 0xFF);
-      out += static_cast<char>(u >> 8);
-    }
+    out.append(units.begin(), units.end());
     return true;
   };
   return plat::UpdateFileLocked(plat::OsPath(path), update, 0644, false, kMaxSettingsFileBytes);

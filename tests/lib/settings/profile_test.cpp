@@ -63,14 +63,14 @@ TEST_F(ProfileTest, AnsiFileGetsTheHeaderAndBecomesUtf16) {
   std::string cp932;
   ASSERT_TRUE(plat::Utf8ToCp932Exact("[S]\r\nname=日本\r\n", cp932));
   scratch.Write("settings/old.ini", cp932);
+  setenv("TZ", "UTC", 1);  // the header's date is local time
+  tzset();
   Profile p(u"old");
   const std::string bytes = scratch.Read("settings/old.ini");
   ASSERT_EQ(bytes.substr(0, 2), "\xFF\xFE");
   const std::string dashes = ";" + std::string(69, '-') + "\r\n";
-  setenv("TZ", "UTC", 1);
-  tzset();
-  EXPECT_EQ(FromUtf16Le(bytes).substr(0, dashes.size()), dashes);
-  EXPECT_NE(FromUtf16Le(bytes).find("\r\n" + dashes + "[S]\r\nname=日本\r\n"), std::string::npos);
+  // The clock's time, then the old text as it was.
+  EXPECT_EQ(FromUtf16Le(bytes), dashes + ";\t2023/11/14 22:13:20\r\n" + dashes + "[S]\r\nname=日本\r\n");
   EXPECT_EQ(p.GetProfileString(u"S", u"name", u""), u"日本");
   // A second construction leaves a UTF-16 file alone.
   Profile again(u"old");
