@@ -17,10 +17,7 @@ std::unique_ptr<MessageBase> MakeConsoleMeter(const std::string& caption, uint32
 
 MessageCon::MessageCon(const std::string& caption, uint32_t total) : MessageBase(caption, total) {}
 
-MessageCon::~MessageCon() {
-  Blank();
-  printed_ = 0;
-}
+MessageCon::~MessageCon() { Blank(); }
 
 // Covers the longest line written, its carriage return included.
 void MessageCon::Blank() {
