@@ -24,9 +24,8 @@ bool ProgramBlock(const Text& fileName, std::vector<uint16_t>& table,
                   std::vector<std::pair<Text, Text>>& strings) {
   if (!plat::IsModuleFile(plat::OsPath(fileName))) return false;
   table.assign(std::begin(version_block::kTranslation), std::end(version_block::kTranslation));
-  Text prefix = TranslationPrefix(table);
   strings.clear();
-  for (const version_block::Entry& e : version_block::kStrings) strings.emplace_back(prefix + e.name, e.value);
+  for (const version_block::Entry& e : version_block::kStrings) strings.emplace_back(e.name, e.value);
   return true;
 }
 
@@ -52,7 +51,6 @@ Text FileVer::GetFile() { return file_name_; }
 
 int FileVer::Load() {
   SetMessage(Text());
-  size_ = 0;
   block_.clear();
   prefix_.clear();
   if (file_name_.empty()) {
@@ -66,7 +64,6 @@ int FileVer::Load() {
   std::vector<uint16_t> table;
   std::vector<std::pair<Text, Text>> strings;
   if (!ProgramBlock(file_name_, table, strings)) return 0;  // no version block
-  size_ = static_cast<uint32_t>(strings.size());
   if (table.empty()) {
     SetMessage(u"VerQueryValue(...\"\\VarFileInfo\\Translation\"...)  Length Buffer ..... 0");
     return 0;
@@ -77,10 +74,9 @@ int FileVer::Load() {
 }
 
 Text FileVer::QueryValue(const Text& name) {
-  const Text key = prefix_ + name;
   if (!prefix_.empty())
-    for (const auto& [path, value] : block_)
-      if (path == key) return value;
+    for (const auto& [key, value] : block_)
+      if (key == name) return value;
   return message_;
 }
 

@@ -45,8 +45,7 @@ class FileVer {
 
  private:
   Text file_name_;
-  uint32_t size_ = 0;
-  std::vector<std::pair<Text, Text>> block_;  // full value path -> value
+  std::vector<std::pair<Text, Text>> block_;  // value name -> value (in the table prefix_ names)
   int error_ = 0;
   Text message_;
   Text prefix_;

@@ -88,6 +88,8 @@ TEST(FileVerTest, TheProgramsOwnBlock) {
   EXPECT_EQ(v.GetInternalName(), u"pagelift");
   EXPECT_EQ(v.GetOriginalFilename(), u"pagelift.EXE");
   EXPECT_EQ(v.GetProductName(), u"Tarnwell");
+  EXPECT_EQ(v.QueryValue(u"CompanyName"), u"Tarnwell");
+  EXPECT_EQ(v.GetProductVersion(), u"1, 33, 2021, 12");
   EXPECT_FALSE(v.GetLegalCopyright().empty());
   // Values the block does not hold read as the (empty) message.
   EXPECT_EQ(v.GetSpecialBuild(), kNone);
