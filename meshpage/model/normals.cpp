@@ -84,9 +84,9 @@ void SmoothVertex(const VertexCorner* corners, size_t n, const std::vector<FaceD
 
   const FaceDirection* d[kFewCorners];
   for (size_t a = 0; a < n; ++a) d[a] = &directions[corners[a].face];
-  bool smooth[kFewCorners][kFewCorners];  // [turn][other]
+  bool smooth[kFewCorners][kFewCorners];  // symmetric, as the test is
   for (size_t a = 0; a < n; ++a)
-    for (size_t e = 0; e < n; ++e) smooth[a][e] = Smooths(*d[a], *d[e], threshold);
+    for (size_t e = a; e < n; ++e) smooth[a][e] = smooth[e][a] = Smooths(*d[a], *d[e], threshold);
   for (size_t a = 0; a < n; ++a) {
     Vec3d sum(0, 0, 0);
     for (size_t b = 0; b < a; ++b)
