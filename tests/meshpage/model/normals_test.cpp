@@ -374,6 +374,9 @@ TEST(CalcNormalTest, RepeatedCornersBeyondTheBudgetGiveFlatNormals) {
   for (size_t f = 0; f < 2; ++f)
     for (const CornerIdx& c : hostile.faces[f]) EXPECT_EQ(c.normal, static_cast<int32_t>(f));
   EXPECT_EQ(hostile.normals[1], Vec3d(0, 0, 1));
+  Gons flat = fan(1000);  // the same as asking for flat normals
+  ASSERT_TRUE(CalcNormal(flat, 0));
+  ExpectSameGeometry(hostile, flat);
 
   Gons few = fan(4), literal = fan(4);
   ASSERT_TRUE(CalcNormal(few, 30));
