@@ -201,6 +201,14 @@ bool LoadIniLines(const std::string& path, std::vector<std::string>& lines) {
   return true;
 }
 
+// The OS form of a UTF-8 path: '\' becomes '/'.
+std::string ProfileOsPath(const std::string& path) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 bool MakeFolders(const std::string& dir) {
@@ -260,13 +268,6 @@ std::string FoldCaseUtf8(const std::string& s) {
 bool EqualsNoCaseUtf8(const std::string& a, const std::string& b) {
   if (a.size() == b.size() && a == b) return true;
   return FoldCaseUtf8(a) == FoldCaseUtf8(b);
-}
-
-std::string ProfileOsPath(const std::string& path) {
-  std::string p = path;
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  return p;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes, bool* missing) {

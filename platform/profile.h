@@ -63,7 +63,4 @@ bool UpdateFileLocked(const std::string& path,
 std::string FoldCaseUtf8(const std::string& s);
 bool EqualsNoCaseUtf8(const std::string& a, const std::string& b);
 
-// The OS form of a UTF-8 path: '\' becomes '/'.
-std::string ProfileOsPath(const std::string& path);
-
 }  // namespace plat
