@@ -1,21 +1,21 @@
 #include "lib/shell/s_exec.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
+#include "tests/support/env_var.h"
 #include "tests/support/recording_ui_host.h"
 #include "tests/support/scratch.h"
 
 namespace {
+
+using testsupport::EnvVar;
 
 Text T(const std::string& utf8) { return FromUtf8(utf8); }
 
@@ -105,29 +105,13 @@ class SExecTest : public ::testing::Test {
     scratch_.Write("opener.sh",
                    "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$REC_OUT\"\nexit ${REC_EXIT:-0}\n");
     std::filesystem::permissions(scratch_.Join("opener.sh"), std::filesystem::perms::owner_all);
-    Set("TARNWELL_OPENER", scratch_.Join("opener.sh"));
-    Set("REC_OUT", scratch_.Join("rec.txt"));
-    Set("REC_EXIT", "0");
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value.second)
-        setenv(name.c_str(), value.first.c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-  void Set(const std::string& name, const std::string& value) {
-    if (!saved_.count(name)) {
-      const char* v = std::getenv(name.c_str());
-      saved_[name] = {v ? v : "", v != nullptr};
-    }
-    setenv(name.c_str(), value.c_str(), 1);
   }
   std::string Recorded() { return scratch_.Exists("rec.txt") ? scratch_.Read("rec.txt") : std::string(); }
 
   testsupport::Scratch scratch_;
-  std::map<std::string, std::pair<std::string, bool>> saved_;
+  EnvVar opener_{"TARNWELL_OPENER", scratch_.Join("opener.sh").c_str()};
+  EnvVar out_{"REC_OUT", scratch_.Join("rec.txt").c_str()};
+  EnvVar exit_{"REC_EXIT", "0"};
   std::vector<Text> records_;
   ScopedLogSink sink_{[this](const Text& t) {
     records_.push_back(t);
@@ -162,7 +146,7 @@ TEST_F(SExecTest, OtherSchemesNeverReachTheOpener) {
 }
 
 TEST_F(SExecTest, FailureIsReportedWithTheOpenersCode) {
-  Set("REC_EXIT", "3");
+  EnvVar exit3("REC_EXIT", "3");
   host_.main_window = true;
   S_Exec e;
   e.SetVerb(T("open"));
@@ -197,7 +181,7 @@ TEST_F(SExecTest, NothingSetReportsFileNotFound) {
 }
 
 TEST_F(SExecTest, MissingOpenerIsNeverFatal) {
-  Set("TARNWELL_OPENER", scratch_.Join("no-such-opener"));
+  EnvVar missing("TARNWELL_OPENER", scratch_.Join("no-such-opener").c_str());
   S_Exec e;
   EXPECT_FALSE(e.OpenExplorer(T(scratch_.path())));
   EXPECT_EQ(e.LastResult(), 31);
