@@ -1,13 +1,14 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "tests/support/env_var.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -40,36 +41,33 @@ TEST(Process, StillRunningIsLeftToTheReaper) {
 
 TEST(Process, PathLookupSkipsTheCurrentFolder) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("tw-proc-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "tw-local-tool") << "#!/bin/sh\nexit 0\n";
-  fs::permissions(dir / "tw-local-tool", fs::perms::owner_all);
+  testsupport::Scratch scratch;
+  scratch.Write("tw-local-tool", "#!/bin/sh\nexit 0\n");
+  fs::permissions(scratch.Join("tw-local-tool"), fs::perms::owner_all);
   fs::path cwd = fs::current_path();
-  fs::current_path(dir);
-  std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
+  fs::current_path(scratch.path());
+  const char* path = std::getenv("PATH");
   // Empty and relative entries would mean the current folder.
-  setenv("PATH", (":.:" + savedPath).c_str(), 1);
+  testsupport::EnvVar localPath("PATH", (":.:" + std::string(path ? path : "")).c_str());
   EXPECT_EQ(plat::SpawnAndWait({"tw-local-tool"}, 10).startError, ENOENT);
   // An explicit path is taken as it is.
   plat::SpawnOutcome o = plat::SpawnAndWait({"./tw-local-tool"}, 10000);
   EXPECT_EQ(o.startError, 0);
   EXPECT_TRUE(o.exited);
-  setenv("PATH", savedPath.c_str(), 1);
   fs::current_path(cwd);
-  fs::remove_all(dir);
 }
 
 TEST(Process, OpenerFromTheEnvironment) {
-  const char* saved = getenv("TARNWELL_OPENER");
-  std::string keep = saved ? saved : "";
-  unsetenv("TARNWELL_OPENER");
-  EXPECT_EQ(plat::OpenerProgram(), "xdg-open");
-  setenv("TARNWELL_OPENER", "/opt/rec", 1);
+  {
+    testsupport::EnvVar none("TARNWELL_OPENER", nullptr);
+    EXPECT_EQ(plat::OpenerProgram(), "xdg-open");
+  }
+  {
+    testsupport::EnvVar empty("TARNWELL_OPENER", "");
+    EXPECT_EQ(plat::OpenerProgram(), "xdg-open");
+  }
+  testsupport::EnvVar set("TARNWELL_OPENER", "/opt/rec");
   EXPECT_EQ(plat::OpenerProgram(), "/opt/rec");
-  if (saved)
-    setenv("TARNWELL_OPENER", keep.c_str(), 1);
-  else
-    unsetenv("TARNWELL_OPENER");
 }
 
 }  // namespace
