@@ -34,10 +34,12 @@ void PutInfoHeader(uint8_t* p, int32_t width, int32_t height) {
   Put32(p + 20, static_cast<uint32_t>(static_cast<uint64_t>(width) * height * 4));
 }
 
-uint32_t Pixel32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
+// Blue, green and red bytes as 0x00RRGGBB.
+uint32_t Pixel24(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
 }
+
+uint32_t Pixel32(const uint8_t* p) { return Pixel24(p) | static_cast<uint32_t>(p[3]) << 24; }
 
 }  // namespace
 
@@ -122,10 +124,8 @@ q_DIB DibFromBits(const void* bits, int32_t bitCount, int32_t width, int32_t hei
   const uint64_t stride = static_cast<uint64_t>(width) * 3 + width % 4;
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = src + stride * y;
-    for (int32_t x = 0; x < w; ++x) {
-      const uint8_t* p = row + static_cast<size_t>(x) * 3;
-      dib.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0]);
-    }
+    uint32_t* out = &dib.Pixels()[static_cast<size_t>(y) * w];
+    for (int32_t x = 0; x < w; ++x) out[x] = 0xFF000000u | Pixel24(row + static_cast<size_t>(x) * 3);
   }
   return dib;
 }
@@ -148,10 +148,10 @@ q_DIB DibFromBitmap(const BitmapData* bitmap) {
   const size_t step = bitmap->bitCount / 8;
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = bitmap->bits.data() + stride * (static_cast<uint64_t>(bitmap->height) - 1 - y);
+    uint32_t* out = &dib.Pixels()[static_cast<size_t>(y) * w];
     for (int32_t x = 0; x < w; ++x) {
       const uint8_t* p = row + static_cast<size_t>(x) * step;
-      uint32_t alpha = step == 4 ? static_cast<uint32_t>(p[3]) << 24 : 0;
-      dib.SetPixel(x, y, alpha | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0]);
+      out[x] = step == 4 ? Pixel32(p) : Pixel24(p);
     }
   }
   return dib;

@@ -186,6 +186,14 @@ TEST(DibFrom, BitmapAlwaysAsThirtyTwoBits) {
   b.bits = {1, 2, 3, 4, 5, 6, 7, 8};
   d = DibFromBitmap(&b);
   EXPECT_EQ(d.Pixels(), (std::vector<uint32_t>{0x08070605, 0x04030201}));
+  // Two pixels a row: six bytes and two of padding, rows turned.
+  b.width = 2;
+  b.bitCount = 24;
+  b.bits = {1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 0xEE};
+  d = DibFromBitmap(&b);
+  EXPECT_EQ(d.Pixels(), (std::vector<uint32_t>{0x00090807, 0x000C0B0A, 0x00030201, 0x00060504}));
+  b.width = 1;
+  b.bitCount = 32;
   // Broken records give empty bitmaps.
   EXPECT_TRUE(DibFromBitmap(nullptr).Header().empty());
   b.bits.resize(5);
