@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "lib/files/file_lists.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
 #include "tests/lib/files/files_test_util.h"
@@ -149,6 +150,8 @@ TEST_F(FileOps, CopyKeepsModeAndTimeAndMakesTheFolder) {
   EXPECT_FALSE(CopyFileTo(Path("src.txt"), Path("blocker/x"), false));
   // No temporary file is left beside the target.
   EXPECT_EQ(scratch.Read("new/deep/dst.txt"), "other");
+  EXPECT_EQ(ListFiles(Path("new/deep"), false),
+            (TextList{Path("new/deep/./"), Path("new/deep/../"), Path("new/deep/dst.txt")}));
 }
 
 #if !TW_NARROW
