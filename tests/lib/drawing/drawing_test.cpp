@@ -147,9 +147,8 @@ TEST_F(DrawTest, ProgressBarWithGradients) {
   SetGdiPlusSwitchValues(1, 1);
   // A bar: 1-pixel edge, radii 100, no fill: only the inner gradient.
   EXPECT_EQ(DrawFrame(dc_, plat::Rect{0, 0, 40, 12}, 0x008000, kEdgeRaised, 1, 1, 100, 100, false), 1);
-  // Limited radii 12 x 12; R1 = (1,1,39,11); inner rectangle inset by half the edge (0).
-  // Limited radii 12 x 12; R1 = (1,1,39,11), where the fill limits them to 12 x 10;
-  // the inner gradient (positions 2 and 4) runs vertically.
+  // Limited radii 12 x 12; R1 = (1,1,39,11), inset by half the edge (0), where the
+  // fill limits them to 12 x 10; the inner gradient (positions 2 and 4) runs vertically.
   std::vector<std::string> want = {
       "aa on",
       "pie 1,1 12x10 180+90 grad FF0F8F0F>FF005500 0,0-0,12",
