@@ -27,8 +27,6 @@ bool IsCharStart(const Text& s, size_t pos) {
   return i == pos;
 }
 
-bool StartsWith(const Text& s, const Text& part) { return s.size() >= part.size() && s.compare(0, part.size(), part) == 0; }
-
 bool EndsWith(const Text& s, const Text& part) {
   return s.size() >= part.size() && s.compare(s.size() - part.size(), part.size(), part) == 0 &&
          IsCharStart(s, s.size() - part.size());
@@ -105,7 +103,7 @@ bool MatchPattern(const Text& path, const Text& pattern) {
     pos = k + p.size();
   }
   if (pieces.empty()) return true;
-  if (pat[0] != '*' && !StartsWith(name, pieces.front())) return false;
+  if (pat[0] != '*' && !name.starts_with(pieces.front())) return false;
   if (LastChar(pat) != '*' && !EndsWith(name, pieces.back())) return false;
   return true;
 }
@@ -117,7 +115,7 @@ TextListPair SplitByAffixes(const TextList& list, const Text& prefix, const Text
   TextListPair pair(2);
   for (const Text& entry : list) {
     Text name = ToLower(GetFileName(entry));
-    bool p = pre.empty() || (pre.size() < name.size() && StartsWith(name, pre));
+    bool p = pre.empty() || (pre.size() < name.size() && name.starts_with(pre));
     bool s = suf.empty() || (suf.size() < name.size() && EndsWith(name, suf));
     pair[p && s ? 0 : 1].push_back(entry);
   }
@@ -137,7 +135,7 @@ TextListPair SplitImageFiles(const TextList& list, const Text& prefix) {
   for (const Text& entry : list) {
     Text ext = GetExtLower(entry);
     bool image = ext == TX("png") || ext == TX("jpg") || ext == TX("bmp") || ext == TX("svg");
-    pair[image && StartsWith(GetFileName(entry), prefix) ? 0 : 1].push_back(entry);
+    pair[image && GetFileName(entry).starts_with(prefix) ? 0 : 1].push_back(entry);
   }
   return pair;
 }
