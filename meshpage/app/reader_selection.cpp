@@ -41,11 +41,6 @@ Text HeadAsUtf16(const Bytes& head) {
 // The first two tests of IsXmlFile: the head read as code page 932, then as UTF-16.
 bool XmlDeclInHead(const Bytes& head) { return HasXmlDecl(HeadAsCp932(head)) || HasXmlDecl(HeadAsUtf16(head)); }
 
-bool HasZipSignature(const Bytes& head) {
-  if (head.size() < 4 || head[0] != 'P' || head[1] != 'K') return false;
-  return (head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8);
-}
-
 // One pass of GetDeclaredEncoding: the first line holding `word` and, after it,
 // `key` decides; 0 when no line does or its value names nothing known.
 unsigned DeclaredPass(const TextList& lines, size_t count, const char* word, const char* key) {
@@ -162,20 +157,26 @@ Text RootElementName(const Text& text) {
   return name;
 }
 
+bool HasZipSignature(const Bytes& head) {
+  if (head.size() < 4 || head[0] != 'P' || head[1] != 'K') return false;
+  return (head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8);
+}
+
 bool IsZipFile(const Text& path) { return HasZipSignature(ReadHead(path, 10)); }
 
-bool IsTextFile(const Text& path) {
-  if (HasZipSignature(ReadHead(path, 10))) return false;
-  // The file is read once: its decoded text and the zero-byte test below
-  // look at the same bytes.
-  const Bytes bytes = FileExists(path, false) ? ReadFileBytes(path) : Bytes();
-  const Text text = DecodeText(bytes);
-  const int64_t size = F_Stat(path).Size();
-  const int64_t length = static_cast<int64_t>(text.size());
-  if (length == size || length >= size / 4) return true;
-  if (HasXmlDecl(text)) return true;
-  if (GetDeclaredEncoding(TextList{text}) != 0) return true;
+bool LooksLikeText(const Bytes& bytes, uint64_t size, const Text& decoded) {
+  // The cheap length rule first; the others can only say text as well.
+  if (decoded.size() >= size / 4) return true;
+  if (HasXmlDecl(decoded) || GetDeclaredEncoding(TextList{decoded}) != 0) return true;
   return std::find(bytes.begin(), bytes.end(), uint8_t{0}) == bytes.end();
+}
+
+bool IsTextFile(const Text& path) {
+  if (IsZipFile(path)) return false;
+  // The file is read once: its decoded text and the zero-byte test look at the same bytes.
+  const Bytes bytes = FileExists(path, false) ? ReadFileBytes(path) : Bytes();
+  const int64_t size = F_Stat(path).Size();
+  return LooksLikeText(bytes, size > 0 ? static_cast<uint64_t>(size) : 0, DecodeText(bytes));
 }
 
 unsigned GetDeclaredEncoding(const TextList& lines) {

@@ -23,6 +23,12 @@ Text RootElementName(const Text& text);
 // Starts with "PK" and 03 04, 05 06 or 07 08.
 bool IsZipFile(const Text& path);
 bool IsTextFile(const Text& path);
+// IsTextFile's rule on a file already read (its bytes, size and decoded text):
+// the text is at least a quarter of the file, or holds an XML declaration or a
+// declared encoding, or the bytes hold no zero byte.
+bool LooksLikeText(const Bytes& bytes, uint64_t size, const Text& decoded);
+// Starts with "PK" and 03 04, 05 06 or 07 08 (a head of at least 4 bytes).
+bool HasZipSignature(const Bytes& head);
 // 8, 16, 74 or 0, from the first 10 lines (XML, HTML, then VRML/X3D rules).
 unsigned GetDeclaredEncoding(const TextList& lines);
 // "mqo", "ply", "obj", "wrl", "ac3", "stl" or "non".

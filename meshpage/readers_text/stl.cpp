@@ -182,16 +182,11 @@ StlSolid ReadSTL(const Text& path) {
     StlSolid solid = ParseBinaryChecked(bytes, size);
     if (!solid.facets.empty()) return solid;
   }
-  if (IsZipFile(path)) return ParseBinaryChecked(bytes, size);
+  if (HasZipSignature(bytes)) return ParseBinaryChecked(bytes, size);
 
-  // Decoded text stops at its first NUL (it never holds one), so its length
-  // tells text from binary; an XML declaration or a declared encoding
-  // confirms a shorter text; else a file without zero bytes is text.
+  // Decoded text stops at its first NUL, so its length tells text from binary.
   const Text text = DecodeText(bytes);
-  const uint64_t length = text.size();
-  const bool ascii = size == length || (size >> 2) <= length || HasXmlDecl(text) || DetectTextEncoding(text) != 0 ||
-                     std::find(bytes.begin(), bytes.end(), uint8_t{0}) == bytes.end();
-  return ascii ? STL_ParseASCII(text) : ParseBinaryChecked(bytes, size);
+  return LooksLikeText(bytes, size, text) ? STL_ParseASCII(text) : ParseBinaryChecked(bytes, size);
 }
 
 int32_t StlAttrColor(uint16_t attribute) {
