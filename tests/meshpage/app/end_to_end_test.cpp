@@ -147,8 +147,11 @@ TEST_F(EndToEnd, TexturedCubeFromThePrompt) {
   EXPECT_EQ(qmo.rfind("\xEF\xBB\xBF", 0), 0u);
   EXPECT_NE(page.rfind("\xEF\xBB\xBF", 0), 0u);
   for (const std::string* text : {&qmo, &page, &tmpl}) {
-    for (size_t i = 0; i < text->size(); ++i)
-      if ((*text)[i] == '\n') ASSERT_TRUE(i > 0 && (*text)[i - 1] == '\r') << "bare LF at " << i;
+    for (size_t i = 0; i < text->size(); ++i) {
+      if ((*text)[i] == '\n') {
+        ASSERT_TRUE(i > 0 && (*text)[i - 1] == '\r') << "bare LF at " << i;
+      }
+    }
   }
   // The template: 54 lines, ending in two CR LF pairs.
   size_t lines = 0;
