@@ -166,7 +166,6 @@ uint32_t SystemIfNone(uint32_t colour, int edge) {
 
 // The five stacked layers of the plain rounded and elliptic frames.
 int DrawLayers(plat::Canvas& dc, const plat::Rect& r, uint32_t colour, int edge, bool ellipse, int32_t s) {
-  colour = SystemIfNone(colour, edge);
   uint32_t half = ShadeHalf(colour), l63 = ShadeLighter63(colour), tt = ShadeTwoThirds(colour),
            l15 = ShadeLighter15(colour);
   const plat::Rect rects[5] = {r,
@@ -204,19 +203,15 @@ int DrawLayers(plat::Canvas& dc, const plat::Rect& r, uint32_t colour, int edge,
 }  // namespace
 
 int DrawRoundRect3D(plat::Canvas& dc, const plat::Rect& r, uint32_t colour, int edge, int32_t rx, int32_t ry) {
-  if (GdiPlusEnabled()) {
-    colour = SystemIfNone(colour, edge);
-    return DrawFrame(dc, r, colour, edge, 5, 5, rx, ry, true);
-  }
+  colour = SystemIfNone(colour, edge);
+  if (GdiPlusEnabled()) return DrawFrame(dc, r, colour, edge, 5, 5, rx, ry, true);
   int32_t s = std::min({rx, ry, r.Width(), r.Height()});
   return DrawLayers(dc, r, colour, edge, false, s);
 }
 
 int DrawEllipse3D(plat::Canvas& dc, const plat::Rect& r, uint32_t colour, int edge) {
-  if (GdiPlusEnabled()) {
-    colour = SystemIfNone(colour, edge);
-    return DrawFrame(dc, r, colour, edge, 5, 5, 2000, 1000, true);
-  }
+  colour = SystemIfNone(colour, edge);
+  if (GdiPlusEnabled()) return DrawFrame(dc, r, colour, edge, 5, 5, 2000, 1000, true);
   return DrawLayers(dc, r, colour, edge, true, 0);
 }
 

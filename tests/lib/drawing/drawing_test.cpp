@@ -213,6 +213,16 @@ TEST_F(DrawTest, NoColourTakesTheSystemColour) {
   calls_.clear();
   DrawRoundRect3D(dc_, plat::Rect{0, 0, 10, 10}, 0x1000000, kEdgeSunken, 2, 2);
   EXPECT_EQ(calls_.back(), "round 2,2,8,8 D77800 2x2");  // highlight
+  // The same with gradients: the face is filled in the system colour.
+  SetGdiPlusSwitchValues(1, 1);
+  calls_.clear();
+  DrawRoundRect3D(dc_, plat::Rect{0, 0, 40, 40}, 0xFFFFFFFF, kEdgeSunken, 4, 4);
+  ASSERT_FALSE(calls_.empty());
+  EXPECT_NE(calls_.back().find("solid FF0078D7"), std::string::npos) << calls_.back();
+  calls_.clear();
+  DrawEllipse3D(dc_, plat::Rect{0, 0, 40, 40}, 0xFFFFFFFF, kEdgeRaised);
+  ASSERT_FALSE(calls_.empty());
+  EXPECT_NE(calls_.back().find("solid FFF0F0F0"), std::string::npos) << calls_.back();
 }
 
 TEST_F(DrawTest, ThreeDShapesUseTheFrameWithGradients) {
