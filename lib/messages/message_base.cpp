@@ -104,9 +104,7 @@ bool MessageBase::Step() {
 }
 
 bool MessageBase::Show(uint32_t position) {
-  if (position > total_) return false;
-  current_ = position;
-  if (g_global_steps < current_) g_global_steps = current_;
+  if (!SetCurrent(position)) return false;
   if (!ProgressDue()) return true;
   return Print();
 }
