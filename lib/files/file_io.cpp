@@ -5,7 +5,6 @@
 
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
-#include "lib/files/os_names.h"
 #include "lib/files/paths.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
@@ -14,6 +13,7 @@
 #include "lib/text/strings.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool WriteAndClose(std::FILE* f, const Bytes& bytes) {
 
 std::FILE* Open_File(const Text& path, const char* mode, int seconds) {
   if (path.empty()) return nullptr;
-  std::string os = files_detail::OsPath(path);
+  std::string os = plat::OsPath(path);
   // A path the OS cannot name will not appear by waiting.
   if (os.empty()) return nullptr;
   int tries = std::max(1, seconds * 1000 / static_cast<int>(kRetryMs));
@@ -150,7 +150,7 @@ unsigned FileWaitSeconds() { return GetFileWaitSeconds(); }
 
 std::FILE* FileWait(const Text& path, FileWaitMode mode) {
   if (path.empty()) return nullptr;
-  std::string os = files_detail::OsPath(path);
+  std::string os = plat::OsPath(path);
   const bool read = mode == FileWaitMode::kRead;
   const char* cmode = read ? "rb" : "w+b";
   if (!FileExists(path, false)) {

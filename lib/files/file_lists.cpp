@@ -40,7 +40,7 @@ TextList ListFiles(const Text& path, bool skipDots) {
   Text base = AddSeparator(folder, kPathSep);
   TextList out;
   std::vector<plat::DirEntry> entries;
-  if (plat::ListFolder(files_detail::OsPath(folder), entries) != 0) return out;
+  if (plat::ListFolder(plat::OsPath(folder), entries) != 0) return out;
   if (!skipDots) {
     out.push_back(base + TX(".") + kPathSep);
     out.push_back(base + TX("..") + kPathSep);

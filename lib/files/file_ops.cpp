@@ -1,14 +1,13 @@
 #include "lib/files/file_ops.h"
 
 #include "lib/files/file_records.h"
-#include "lib/files/os_names.h"
 #include "lib/files/paths.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/strings.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 
-using files_detail::OsPath;
+using plat::OsPath;
 
 namespace {
 

@@ -1,9 +1,8 @@
 #include "lib/files/file_records.h"
 
-#include "lib/files/os_names.h"
 #include "lib/files/paths.h"
 
-using files_detail::OsPath;
+using plat::OsPath;
 
 F_Stat::F_Stat(const Text& path) { error_ = plat::Stat(OsPath(path), stat_); }
 

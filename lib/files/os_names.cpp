@@ -7,8 +7,6 @@
 
 namespace files_detail {
 
-std::string OsPath(const Text& path) { return plat::OsPath(path); }
-
 bool ToUtf8Exact(const Text& text, std::string& out) {
 #if TW_NARROW
   return plat::Cp932ToUtf8Exact(text, out);

@@ -8,8 +8,6 @@
 
 namespace files_detail {
 
-// UTF-8 with '/'; empty when the path does not convert exactly.
-std::string OsPath(const Text& path);
 // UTF-8 without any change of separators; false when it does not convert exactly.
 bool ToUtf8Exact(const Text& text, std::string& out);
 // UTF-8 text (not a name) as library text; false when it cannot be held exactly.
