@@ -131,6 +131,7 @@ TEST_F(DbgDumpTest, DbgLogInALibraryModuleWritesNothing) {
   EXPECT_FALSE(DbgDumpLog(T("C:\\x\\PLUGIN.DLL"), T("no")));
   EXPECT_FALSE(fs::exists(DumpFolder()));
   EXPECT_TRUE(DbgDumpLog(T("/opt/x/prog.exe"), T("yes")));
+  EXPECT_NE(ReadDump("0612_14.txt").find(Record("2026/06/12 14:00:00", "yes")), std::string::npos);
 }
 
 // The purge queues files at the first record of a run and they go at exit:
