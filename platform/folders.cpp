@@ -43,15 +43,18 @@ bool MakeFolders(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string HomeFolder() {
-  std::string home = EnvOrEmpty("HOME");
-  if (!home.empty()) return home;
+// A field of this user's password entry; empty when unknown.
+std::string OwnPasswordField(char* passwd::*field) {
   std::vector<char> buf(16384);
   struct passwd pw;
   struct passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
-    return found->pw_dir;
-  return {};
+  if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !(found->*field)) return {};
+  return found->*field;
+}
+
+std::string HomeFolder() {
+  std::string home = EnvOrEmpty("HOME");
+  return home.empty() ? OwnPasswordField(&passwd::pw_dir) : home;
 }
 
 }  // namespace
@@ -103,13 +106,7 @@ std::string SpecialFolderPath(int csidl) {
   return {};
 }
 
-std::string UserName() {
-  std::vector<char> buf(16384);
-  struct passwd pw;
-  struct passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_name) return {};
-  return found->pw_name;
-}
+std::string UserName() { return OwnPasswordField(&passwd::pw_name); }
 
 std::string CanonicalPath(const std::string& path) {
   if (path.empty()) return {};
