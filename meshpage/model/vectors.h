@@ -72,6 +72,8 @@ struct Vec3f {
   Vec3f Normalized() const;  // computed in double, rounded to float
   Vec3d ToVec3d() const { return {x, y, z}; }
 };
+// The free form the readers call on file records.
+inline Vec3d ToVec3d(const Vec3f& p) { return p.ToVec3d(); }
 
 struct Vec2f {
   float u = 0, v = 0;

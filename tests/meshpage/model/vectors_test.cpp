@@ -113,6 +113,7 @@ TEST(VectorTest, Arithmetic) {
   EXPECT_EQ(Vec3d(-0.0, 0, 0), Vec3d(0, 0, 0));
   EXPECT_NE(Vec3d(NAN, 0, 0), Vec3d(NAN, 0, 0));
   EXPECT_EQ(Vec3f(0.5f, 1, 2).ToVec3d(), Vec3d(0.5, 1, 2));
+  EXPECT_EQ(ToVec3d(Vec3f(0.5f, 1, 2)), Vec3d(0.5, 1, 2));
   Vec2f t = ToVec2f(Vec2d(0.1, 2));
   EXPECT_EQ(t.u, 0.1f);
   EXPECT_EQ(t.v, 2.0f);
