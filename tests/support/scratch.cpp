@@ -11,11 +11,11 @@
 namespace testsupport {
 
 namespace {
-const char* kVars[3] = {"TMPDIR", "TARNWELL_COMMON_DOCUMENTS", "TARNWELL_REGISTRY_FILE"};
-std::atomic<int> g_counter{0};
-}  // namespace
 
-Scratch::Scratch() {
+std::atomic<int> g_counter{0};
+
+// A new empty folder with "tmp" and "docs" in it.
+std::string NewFolder() {
   namespace fs = std::filesystem;
   fs::path base = fs::temp_directory_path() / ("tw-test-" + std::to_string(getpid()));
   fs::create_directories(base);
@@ -24,24 +24,18 @@ Scratch::Scratch() {
   fs::create_directories(p / "tmp");
   fs::create_directories(p / "docs");
   fs::permissions(p / "tmp", fs::perms::owner_all, fs::perm_options::replace);
-  path_ = p.string();
-  for (int i = 0; i < 3; ++i) {
-    const char* v = std::getenv(kVars[i]);
-    had_[i] = v != nullptr;
-    if (v) saved_[i] = v;
-  }
-  setenv("TMPDIR", (p / "tmp").c_str(), 1);
-  setenv("TARNWELL_COMMON_DOCUMENTS", (p / "docs").c_str(), 1);
-  setenv("TARNWELL_REGISTRY_FILE", (p / "registry.reg").c_str(), 1);
+  return p.string();
 }
 
+}  // namespace
+
+Scratch::Scratch()
+    : path_(NewFolder()),
+      tmp_("TMPDIR", Join("tmp").c_str()),
+      docs_("TARNWELL_COMMON_DOCUMENTS", Join("docs").c_str()),
+      registry_("TARNWELL_REGISTRY_FILE", Join("registry.reg").c_str()) {}
+
 Scratch::~Scratch() {
-  for (int i = 0; i < 3; ++i) {
-    if (had_[i])
-      setenv(kVars[i], saved_[i].c_str(), 1);
-    else
-      unsetenv(kVars[i]);
-  }
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
   // The per-process folder goes with its last scratch folder.

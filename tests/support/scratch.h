@@ -1,8 +1,9 @@
 // A fresh scratch folder per test, with the environment overrides pointing
 // into it so that no test touches the user's real folders.
 #pragma once
-#include <cstdlib>
 #include <string>
+
+#include "tests/support/env_var.h"
 
 namespace testsupport {
 
@@ -26,8 +27,9 @@ class Scratch {
 
  private:
   std::string path_;
-  std::string saved_[3];
-  bool had_[3] = {false, false, false};
+  EnvVar tmp_;
+  EnvVar docs_;
+  EnvVar registry_;
 };
 
 }  // namespace testsupport
