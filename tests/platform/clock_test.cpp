@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/time_zone.h"
+
 TEST(Clock, FakeClockMovesOnlyWhenTold) {
   plat::FakeClock fake(1000, 50);
   plat::ScopedClock scoped(&fake);
@@ -13,8 +15,16 @@ TEST(Clock, FakeClockMovesOnlyWhenTold) {
 
 TEST(Clock, LocalTimeIsSixtyFourBit) {
   std::tm tm{};
-  setenv("TZ", "UTC", 1);
-  tzset();
-  ASSERT_TRUE(plat::LocalTime(int64_t{4102444800}, tm));  // 2100-01-01
+  {
+    testsupport::ScopedTimeZone zone("UTC");
+    ASSERT_TRUE(plat::LocalTime(int64_t{4102444800}, tm));  // 2100-01-01
+    EXPECT_EQ(tm.tm_year, 200);
+  }
+  // The local zone, not UTC: 2099-12-31 23:59:59 UTC is the next morning in Japan.
+  testsupport::ScopedTimeZone zone("JST-9");
+  ASSERT_TRUE(plat::LocalTime(int64_t{4102444799}, tm));
   EXPECT_EQ(tm.tm_year, 200);
+  EXPECT_EQ(tm.tm_yday, 0);
+  EXPECT_EQ(tm.tm_hour, 8);
+  EXPECT_EQ(tm.tm_min, 59);
 }

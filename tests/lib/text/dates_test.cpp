@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 
 #include "lib/text/strings.h"
 #include "platform/clock.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -82,13 +82,18 @@ TEST(FormatTm, CTimeLocaleAndLimit) {
 }
 
 TEST(FormatTime, SixtyFourBitValuesAndTheClock) {
-  setenv("TZ", "UTC", 1);
-  tzset();
-  EXPECT_EQ(FormatTime(0, TX("%Y-%m-%d %H:%M:%S")), TX("1970-01-01 00:00:00"));
-  EXPECT_EQ(FormatTime(int64_t{4102444800}, TX("%Y%m%d")), TX("21000101"));  // beyond 2038
   plat::FakeClock fake(int64_t{2524608000});  // 2050-01-01
   plat::ScopedClock scoped(&fake);
-  EXPECT_EQ(FormatNow(TX("%Y/%m/%d %H")), TX("2050/01/01 00"));
+  {
+    testsupport::ScopedTimeZone zone("UTC");
+    EXPECT_EQ(FormatTime(0, TX("%Y-%m-%d %H:%M:%S")), TX("1970-01-01 00:00:00"));
+    EXPECT_EQ(FormatTime(int64_t{4102444800}, TX("%Y%m%d")), TX("21000101"));  // beyond 2038
+    EXPECT_EQ(FormatNow(TX("%Y/%m/%d %H")), TX("2050/01/01 00"));
+  }
+  // Local time: nine hours ahead in Japan.
+  testsupport::ScopedTimeZone zone("JST-9");
+  EXPECT_EQ(FormatTime(0, TX("%Y-%m-%d %H:%M:%S")), TX("1970-01-01 09:00:00"));
+  EXPECT_EQ(FormatNow(TX("%Y/%m/%d %H")), TX("2050/01/01 09"));
 }
 
 }  // namespace
