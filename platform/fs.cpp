@@ -360,6 +360,11 @@ bool GetEnv(const std::string& name, std::string& value) {
   return true;
 }
 
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
 std::string FindOnPath(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return std::string();
   std::string path;
@@ -373,9 +378,7 @@ std::string FindOnPath(const std::string& name) {
     // An empty or relative entry would mean the current folder.
     if (dir.empty() || dir[0] != '/') continue;
     std::string candidate = dir + "/" + name;
-    struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
+    if (IsExecutableFile(candidate)) return candidate;
   }
   return std::string();
 }

@@ -118,6 +118,8 @@ std::string ModulePath();
 std::string CurrentFolder();
 // false when the variable is not set.
 bool GetEnv(const std::string& name, std::string& value);
+// A regular file (links followed) that this process may execute.
+bool IsExecutableFile(const std::string& path);
 // A bare program name (no '/') looked up in the PATH folders only, never in the
 // current folder; the full path of the first executable file, or empty.
 std::string FindOnPath(const std::string& name);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -160,6 +161,25 @@ TEST(Fs, ProcessPaths) {
   EXPECT_EQ(plat::FindOnPath("sh").substr(0, 1), "/");
   EXPECT_EQ(plat::FindOnPath("no-such-program-tw"), "");
   EXPECT_EQ(plat::FindOnPath("./sh"), "");
+}
+
+TEST(Fs, OnlyExecutableFilesAreFoundOnPath) {
+  testsupport::Scratch s;
+  // The same name as a folder, as a file without the execute bit and as a program.
+  ASSERT_EQ(mkdir(s.Join("a").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(s.Join("a/tool").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(s.Join("b").c_str(), 0755), 0);
+  s.Write("b/tool", "#!/bin/sh\n");
+  ASSERT_EQ(chmod(s.Join("b/tool").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(s.Join("c").c_str(), 0755), 0);
+  s.Write("c/tool", "#!/bin/sh\n");
+  ASSERT_EQ(chmod(s.Join("c/tool").c_str(), 0755), 0);
+  EXPECT_FALSE(plat::IsExecutableFile(s.Join("a/tool")));
+  EXPECT_FALSE(plat::IsExecutableFile(s.Join("b/tool")));
+  EXPECT_TRUE(plat::IsExecutableFile(s.Join("c/tool")));
+  EXPECT_FALSE(plat::IsExecutableFile(s.Join("none")));
+  testsupport::EnvVar path("PATH", (s.Join("a") + ":" + s.Join("b") + ":" + s.Join("c")).c_str());
+  EXPECT_EQ(plat::FindOnPath("tool"), s.Join("c/tool"));
 }
 
 }  // namespace
