@@ -13,6 +13,7 @@
 #include "platform/fs.h"
 #include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -35,16 +36,13 @@ class InFolder {
 
 class FoldersTest : public ::testing::Test {
  protected:
-  FoldersTest() : tz_("TZ", "UTC"), clock_(1781272800) {  // 2026-06-12 14:00 UTC
-    tzset();
-  }
-  ~FoldersTest() override { tzset(); }
+  FoldersTest() : clock_(1781272800) {}  // 2026-06-12 14:00 UTC
   std::string Tmp(const std::string& rest = "") const { return s.Join("tmp") + "/" + rest; }
   std::string Docs(const std::string& rest = "") const { return s.Join("docs") + (rest.empty() ? "" : "/" + rest); }
   std::string ProgramTitle() const { return U(GetFileTitle(GetModulePath())); }
 
   testsupport::Scratch s;
-  EnvVar tz_;
+  testsupport::ScopedTimeZone tz_{"UTC"};
   plat::FakeClock clock_;
   plat::ScopedClock scopedClock_{&clock_};
 };

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/text_codec.h"
-#include "tests/support/env_var.h"
+#include "tests/support/time_zone.h"
 #include "tests/support/recording_ui_host.h"
 #include "tests/support/scratch.h"
 
@@ -34,8 +34,7 @@ std::string U(const Text& text) { return TextToUtf8(text); }
 
 class DbgDumpTest : public ::testing::Test {
  protected:
-  DbgDumpTest() : tz_("TZ", "UTC"), clock_(kNoon) { tzset(); }
-  ~DbgDumpTest() override { tzset(); }
+  DbgDumpTest() : clock_(kNoon) {}
 
   std::string DumpFolder() const { return s.Join("docs/Temp/Temp/DbgDump/"); }
   std::string ProgramFolder() const { return DumpFolder() + kProgram + "/"; }
@@ -70,7 +69,7 @@ class DbgDumpTest : public ::testing::Test {
   void Age(const std::string& path, int64_t mtime) const { ASSERT_EQ(plat::SetTimes(path, mtime, mtime), 0); }
 
   testsupport::Scratch s;
-  testsupport::EnvVar tz_;
+  testsupport::ScopedTimeZone tz_{"UTC"};
   plat::FakeClock clock_;
   plat::ScopedClock scopedClock_{&clock_};
 };

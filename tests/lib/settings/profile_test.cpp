@@ -12,6 +12,7 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "tests/lib/settings/settings_fixture.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -63,8 +64,7 @@ TEST_F(ProfileTest, AnsiFileGetsTheHeaderAndBecomesUtf16) {
   std::string cp932;
   ASSERT_TRUE(plat::Utf8ToCp932Exact("[S]\r\nname=日本\r\n", cp932));
   scratch.Write("settings/old.ini", cp932);
-  setenv("TZ", "UTC", 1);  // the header's date is local time
-  tzset();
+  testsupport::ScopedTimeZone tz("UTC");  // the header's date is local time
   Profile p(u"old");
   const std::string bytes = scratch.Read("settings/old.ini");
   ASSERT_EQ(bytes.substr(0, 2), "\xFF\xFE");

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -117,8 +118,7 @@ TEST(RenameTexturesTest, FirstEntryOfAPathWinsOthersKeepTheirs) {
 
 TEST(NewOutputFolderTest, SameSecondGetsAFreshFolder) {
   testsupport::Scratch s;
-  testsupport::EnvVar tz("TZ", "UTC");
-  tzset();
+  testsupport::ScopedTimeZone tz("UTC");
   plat::FakeClock clock(1797251696);  // 2026-12-14 12:34:56 UTC
   plat::ScopedClock scoped(&clock);
   const Text first = NewOutputFolder();

@@ -21,6 +21,7 @@
 #include "platform/file_dialog.h"
 #include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -45,7 +46,6 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    tzset();
     scratch_.Write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + scratch_.Join("opened.txt") + "'\n");
     chmod(scratch_.Join("opener.sh").c_str(), 0755);
     opener_ = std::make_unique<testsupport::EnvVar>("TARNWELL_OPENER", scratch_.Join("opener.sh").c_str());
@@ -118,7 +118,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   testsupport::Scratch scratch_;
-  testsupport::EnvVar tz_{"TZ", "UTC"};
+  testsupport::ScopedTimeZone tz_{"UTC"};
   plat::FakeClock clock_{kNow};
   plat::ScopedClock scoped_clock_{&clock_};
   std::unique_ptr<testsupport::EnvVar> opener_;

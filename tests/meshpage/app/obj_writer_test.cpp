@@ -18,6 +18,7 @@
 #include "meshpage/model/geometry.h"
 #include "platform/clock.h"
 #include "tests/support/scratch.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -78,21 +79,7 @@ GonsA SampleModel(const std::string& dir) {
 
 class ObjWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    hadTz_ = tz != nullptr;
-    if (tz) savedTz_ = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (hadTz_)
-      setenv("TZ", savedTz_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
+  void SetUp() override { std::filesystem::create_directories(dir_); }
 
   // The file with the scratch folder written as "<dir>".
   std::string Output(const std::string& name) const {
@@ -109,10 +96,9 @@ class ObjWriterTest : public ::testing::Test {
 
   testsupport::Scratch scratch_;
   std::string dir_ = scratch_.Join("out");
+  testsupport::ScopedTimeZone tz_{"UTC"};
   plat::FakeClock clock_{1700000000, 0};  // 2023/11/14 22:13:20 UTC
   plat::ScopedClock scoped_{&clock_};
-  bool hadTz_ = false;
-  std::string savedTz_;
 };
 
 TEST(ObjNumberTextTest, NumberForms) {
