@@ -109,17 +109,19 @@ TEST_F(DbgDumpTest, OneFilePerHourEachWithItsHeader) {
 
 TEST_F(DbgDumpTest, UnwritableFolderDropsTheRecordWithoutReentering) {
   s.Write("docs/Temp/Temp/DbgDump", "a file where the folder should be");
+  ScopedLogSink restore(nullptr);  // puts back the sink InstallDbgDump replaces
   InstallDbgDump();
   EXPECT_FALSE(DumpLine(T("lost")));  // the folder's own failure is not logged back
   EXPECT_FALSE(WriteDbgDump(ToBytes(T("lost"))));
-  SetLogSink(nullptr);
 }
 
 TEST_F(DbgDumpTest, InstalledSinkWritesDumpLineAndDbgLog) {
-  InstallDbgDump();
-  EXPECT_TRUE(DumpLine(T("via DumpLine")));
-  EXPECT_TRUE(DbgLog(T("via DbgLog")));
-  SetLogSink(nullptr);
+  {
+    ScopedLogSink restore(nullptr);  // puts back the sink InstallDbgDump replaces
+    InstallDbgDump();
+    EXPECT_TRUE(DumpLine(T("via DumpLine")));
+    EXPECT_TRUE(DbgLog(T("via DbgLog")));
+  }
   std::string text = ReadDump("0612_14.txt");
   EXPECT_NE(text.find(Record("2026/06/12 14:00:00", "via DumpLine")), std::string::npos);
   EXPECT_NE(text.find(Record("2026/06/12 14:00:00", "via DbgLog")), std::string::npos);
