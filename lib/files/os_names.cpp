@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lib/log_sink/log_sink.h"
+#include "lib/text/encoding.h"
 #include "platform/fs.h"
 
 namespace files_detail {
@@ -29,12 +30,7 @@ bool FromUtf8Exact(const std::string& utf8, Text& out) {
 
 bool FromOs(const std::string& utf8, Text& out) {
   if (plat::FromOsName(utf8, out)) return true;
-#if TW_NARROW
-  Text shown = plat::Utf16ToCp932(plat::Utf8ToUtf16(utf8));
-#else
-  Text shown = plat::Utf8ToUtf16(utf8);
-#endif
-  DumpLine(TX("Can't convert name ") + shown);
+  DumpLine(TX("Can't convert name ") + FromUtf8(utf8));
   return false;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "lib/files/paths.h"
 #include "tests/lib/files/files_test_util.h"
 
@@ -63,6 +65,16 @@ TEST_F(FileLists, NamesTheTextCannotHoldAreLoggedAndSkipped) {
   EXPECT_EQ(log.lines.size(), 2u);
 #endif
   for (const Text& l : log.lines) EXPECT_EQ(l.substr(0, 19), TX("Can't convert name "));
+  // The line shows what the name looks like: bytes that are not UTF-8 and
+  // characters the text cannot hold become a stand-in.
+  TextList shown = log.lines;
+  std::sort(shown.begin(), shown.end());
+#if TW_NARROW
+  EXPECT_EQ(shown, (TextList{TX("Can't convert name back\\slash"), TX("Can't convert name bad_"),
+                             TX("Can't convert name Ωx_")}));
+#else
+  EXPECT_EQ(shown, (TextList{u"Can't convert name back\\slash", u"Can't convert name bad\uFFFD"}));
+#endif
 }
 
 TEST(MatchPattern, Table) {
