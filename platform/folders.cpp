@@ -52,12 +52,12 @@ std::string OwnPasswordField(char* passwd::*field) {
   return found->*field;
 }
 
+}  // namespace
+
 std::string HomeFolder() {
   std::string home = EnvOrEmpty("HOME");
   return home.empty() ? OwnPasswordField(&passwd::pw_dir) : home;
 }
-
-}  // namespace
 
 bool MakePrivateFolder(const std::string& path) {
   if (path.empty()) return false;

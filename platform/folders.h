@@ -38,6 +38,10 @@ std::string CommonDocumentsPath();
 // does not have (program files, the Windows and system folders).
 std::string SpecialFolderPath(int csidl);
 
+// $HOME when set and not empty, else the home folder of this (effective) user
+// from the password database; empty when unknown.
+std::string HomeFolder();
+
 // The user's login name from the password database; empty when unknown.
 std::string UserName();
 

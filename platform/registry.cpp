@@ -1,12 +1,10 @@
 #include "platform/registry.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/folders.h"
 #include "platform/profile.h"
 
 namespace plat {
@@ -398,13 +396,7 @@ std::string RegistryFilePath() {
   if (xdg && *xdg == '/') {
     base = xdg;
   } else {
-    const char* home = std::getenv("HOME");
-    std::string h = home && *home ? home : "";
-    if (h.empty()) {
-      struct passwd pw, *res = nullptr;
-      char buf[4096];
-      if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &res) == 0 && res && res->pw_dir) h = res->pw_dir;
-    }
+    std::string h = HomeFolder();
     if (h.empty()) return std::string();
     base = h + "/.config";
   }

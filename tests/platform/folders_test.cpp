@@ -1,6 +1,7 @@
 #include "platform/folders.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,20 @@ TEST(Folders, SpecialFoldersLinuxLacksAreEmptyUnlessOverridden) {
 }
 
 TEST(Folders, UserNameIsKnown) { EXPECT_FALSE(plat::UserName().empty()); }
+
+TEST(Folders, HomeFolderFromEnvironmentOrPasswordEntry) {
+  {
+    EnvVar home("HOME", "/home/someone");
+    EXPECT_EQ(plat::HomeFolder(), "/home/someone");
+  }
+  const passwd* own = getpwuid(geteuid());
+  ASSERT_NE(own, nullptr);
+  const std::string entry = own->pw_dir;
+  for (const char* unset : {"", static_cast<const char*>(nullptr)}) {
+    EnvVar home("HOME", unset);
+    EXPECT_EQ(plat::HomeFolder(), entry);
+  }
+}
 
 TEST(Folders, ResolveProgramPathLooksOnPathOnly) {
   testsupport::Scratch s;

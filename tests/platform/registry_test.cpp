@@ -1,7 +1,9 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -35,6 +37,15 @@ TEST_F(Registry, FileLocation) {
   unsetenv("XDG_CONFIG_HOME");
   setenv("HOME", "/home/someone", 1);
   EXPECT_EQ(plat::RegistryFilePath(), "/home/someone/.config/Tarnwell/registry.reg");
+  // A relative config folder is not taken.
+  setenv("XDG_CONFIG_HOME", "cfg", 1);
+  EXPECT_EQ(plat::RegistryFilePath(), "/home/someone/.config/Tarnwell/registry.reg");
+  unsetenv("XDG_CONFIG_HOME");
+  // Without HOME, the home folder of the password entry.
+  setenv("HOME", "", 1);
+  const passwd* own = getpwuid(geteuid());
+  EXPECT_NE(own, nullptr);
+  if (own) EXPECT_EQ(plat::RegistryFilePath(), std::string(own->pw_dir) + "/.config/Tarnwell/registry.reg");
   setenv("TARNWELL_REGISTRY_FILE", saved.c_str(), 1);
   if (home) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
   if (xdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
