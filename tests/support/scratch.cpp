@@ -1,11 +1,12 @@
 #include "tests/support/scratch.h"
 
+#include "tests/support/whole_file.h"
+
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace testsupport {
@@ -51,10 +52,7 @@ void Scratch::Write(const std::string& name, const std::string& bytes) const {
 }
 
 std::string Scratch::Read(const std::string& name) const {
-  std::ifstream f(std::filesystem::path(path_) / name, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return ReadWholeFile(std::filesystem::path(path_) / name);
 }
 
 bool Scratch::Exists(const std::string& name) const {

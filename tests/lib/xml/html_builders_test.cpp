@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "lib/folders/folders.h"
 #include "lib/text/encoding.h"
@@ -16,8 +15,11 @@
 #include "platform/clock.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
+#include "tests/support/whole_file.h"
 
 namespace {
+
+using testsupport::ReadWholeFile;
 
 // 2023-12-05 09:08:07 UTC.
 constexpr int64_t kNow = 1701767287;
@@ -31,13 +33,6 @@ class PinnedTime : public ::testing::Test {
   plat::FakeClock clock_{kNow};
   plat::ScopedClock use_clock_{&clock_};
 };
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 }  // namespace
 
@@ -205,7 +200,7 @@ TEST_F(HtmlPage, MatchesGolden) {
   const std::string written = scratch.Read("index.html");
   const std::string golden = std::string(TW_XML_GOLDEN_DIR) + "/index_page.html";
   if (std::getenv("TW_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << written;
-  EXPECT_EQ(written, ReadWhole(golden));
+  EXPECT_EQ(written, ReadWholeFile(golden));
 }
 
 #endif

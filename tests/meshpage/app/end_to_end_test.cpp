@@ -22,20 +22,16 @@
 #include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
+#include "tests/support/whole_file.h"
 
 namespace {
+
+using testsupport::ReadWholeFile;
 
 namespace fs = std::filesystem;
 
 // 2026-12-14 12:34:56 UTC
 constexpr int64_t kNow = 1797251696;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
@@ -93,7 +89,7 @@ class EndToEnd : public ::testing::Test {
     const ObjStamps stamps = BuildObjStamps();
     // Line by line: the source and the build stamps can be the same text.
     std::string text;
-    std::istringstream lines(ReadFile(p));
+    std::istringstream lines(ReadWholeFile(p));
     for (std::string line; std::getline(lines, line);) {
       if (line.find("OBJ Exporter") != std::string::npos) Replace(line, stamps.sourceTime, "@SOURCE_TIME@");
       if (line.find("EXE") != std::string::npos) {
@@ -114,7 +110,7 @@ class EndToEnd : public ::testing::Test {
       fs::create_directories(file.parent_path());
       std::ofstream(file, std::ios::binary) << actual;
     }
-    EXPECT_EQ(actual, ReadFile(file)) << "golden file " << golden;
+    EXPECT_EQ(actual, ReadWholeFile(file)) << "golden file " << golden;
   }
 
   testsupport::Scratch scratch_;
@@ -138,12 +134,12 @@ TEST_F(EndToEnd, TexturedCubeFromThePrompt) {
   const fs::path out = Work() / "20261214/123456";
   ExpectGolden(out / "textured_cube.qmo", "textured_cube.qmo");
   ExpectGolden(out / "textured_cube.html", "textured_cube.html");
-  EXPECT_EQ(ReadFile(out / "checker.png"), ReadFile(kSamples + "textured_cube/checker.png"));
+  EXPECT_EQ(ReadWholeFile(out / "checker.png"), ReadWholeFile(kSamples + "textured_cube/checker.png"));
 
   // The byte-order mark is in the model text only; every line ends in CR LF.
-  const std::string qmo = ReadFile(out / "textured_cube.qmo");
-  const std::string page = ReadFile(out / "textured_cube.html");
-  const std::string tmpl = ReadFile(Work() / "w_Conf/three_js_2021_08.html");
+  const std::string qmo = ReadWholeFile(out / "textured_cube.qmo");
+  const std::string page = ReadWholeFile(out / "textured_cube.html");
+  const std::string tmpl = ReadWholeFile(Work() / "w_Conf/three_js_2021_08.html");
   EXPECT_EQ(qmo.rfind("\xEF\xBB\xBF", 0), 0u);
   EXPECT_NE(page.rfind("\xEF\xBB\xBF", 0), 0u);
   for (const std::string* text : {&qmo, &page, &tmpl}) {
@@ -160,7 +156,7 @@ TEST_F(EndToEnd, TexturedCubeFromThePrompt) {
   EXPECT_EQ(tmpl.substr(tmpl.size() - 4), "\r\n\r\n");
 
   // The explorer was asked to show the output folder.
-  EXPECT_EQ(ReadFile(scratch_.Join("opened.txt")), out.string() + "\n");
+  EXPECT_EQ(ReadWholeFile(scratch_.Join("opened.txt")), out.string() + "\n");
 }
 
 TEST_F(EndToEnd, SeveralModelsThenCancel) {
@@ -201,9 +197,9 @@ TEST_F(EndToEnd, RerunRescuesThePage) {
   std::vector<std::string> rescued;
   const fs::path rescue = fs::path(scratch_.Join("tmp")) / "Rescue";
   for (const auto& e : fs::recursive_directory_iterator(rescue))
-    if (e.is_regular_file()) rescued.push_back(ReadFile(e.path()));
+    if (e.is_regular_file()) rescued.push_back(ReadWholeFile(e.path()));
   EXPECT_EQ(rescued, std::vector<std::string>{"old page"});
-  EXPECT_NE(ReadFile(page), "old page");
+  EXPECT_NE(ReadWholeFile(page), "old page");
 }
 
 }  // namespace

@@ -19,15 +19,13 @@
 #include "platform/clock.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
-const std::string kGoldenDir = GetFolder(__FILE__) + "/golden/";
+using testsupport::ReadWholeFile;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+const std::string kGoldenDir = GetFolder(__FILE__) + "/golden/";
 
 ObjStamps FixedStamps() {
   return {"2021/07/07 16:40:10", "fe_obj", "2022/02/25", "12:34:56", "C:\\Tarnwell\\meshpage.exe"};
@@ -83,7 +81,7 @@ class ObjWriterTest : public ::testing::Test {
 
   // The file with the scratch folder written as "<dir>".
   std::string Output(const std::string& name) const {
-    std::string s = ReadFile(dir_ + "/" + name);
+    std::string s = ReadWholeFile(dir_ + "/" + name);
     for (size_t p; (p = s.find(dir_)) != std::string::npos;) s.replace(p, dir_.size(), "<dir>");
     return s;
   }
@@ -91,7 +89,7 @@ class ObjWriterTest : public ::testing::Test {
   void ExpectGolden(const std::string& name, const std::string& golden) const {
     const std::string actual = Output(name);
     if (std::getenv("TW_UPDATE_GOLDEN")) std::ofstream(kGoldenDir + golden, std::ios::binary) << actual;
-    EXPECT_EQ(actual, ReadFile(kGoldenDir + golden)) << golden;
+    EXPECT_EQ(actual, ReadWholeFile(kGoldenDir + golden)) << golden;
   }
 
   testsupport::Scratch scratch_;
@@ -183,14 +181,14 @@ TEST_F(ObjWriterTest, NonAsciiTitlesGetNumberedMtlNames) {
   ASSERT_TRUE(Export_OBJ(model, dir_ + "/日本.obj", FixedStamps()));
   const std::regex name("\r\nmtllib  2213_(\\d{3})\\.mtl\r\n");
   std::smatch first, second;
-  const std::string a = ReadFile(dir_ + "/" + utf8 + ".obj");
+  const std::string a = ReadWholeFile(dir_ + "/" + utf8 + ".obj");
   ASSERT_TRUE(std::regex_search(a, first, name)) << a.substr(0, 400);
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/2213_" + first[1].str() + ".mtl"));
   // A ".qmo" names itself, but the counter still advances.
   ASSERT_TRUE(Export_OBJ(model, dir_ + "/日本.qmo", FixedStamps()));
-  EXPECT_NE(ReadFile(dir_ + "/" + utf8 + ".qmo").find("\r\nmtllib  " + utf8 + ".qmo\r\n"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(dir_ + "/" + utf8 + ".qmo").find("\r\nmtllib  " + utf8 + ".qmo\r\n"), std::string::npos);
   ASSERT_TRUE(Export_OBJ(model, dir_ + "/日本2.obj", FixedStamps()));
-  const std::string b = ReadFile(dir_ + "/" + utf8 + "2.obj");
+  const std::string b = ReadWholeFile(dir_ + "/" + utf8 + "2.obj");
   ASSERT_TRUE(std::regex_search(b, second, name));
   EXPECT_EQ((std::stoi(first[1].str()) + 2) % 1000, std::stoi(second[1].str()));
 }
@@ -202,7 +200,7 @@ TEST_F(ObjWriterTest, ReportsAFailedSave) {
   // A separate MTL file that cannot be written fails the call; the OBJ file is still written.
   std::filesystem::create_directories(dir_ + "/cube.mtl");
   EXPECT_FALSE(Export_OBJ(SampleModel(dir_), dir_ + "/cube.obj", FixedStamps()));
-  EXPECT_NE(ReadFile(dir_ + "/cube.obj").find("-- vertex --"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(dir_ + "/cube.obj").find("-- vertex --"), std::string::npos);
 }
 
 TEST_F(ObjWriterTest, ReportsAFailedWrite) {

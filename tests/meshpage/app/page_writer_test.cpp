@@ -16,18 +16,17 @@
 #include "platform/clock.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
+#include "tests/support/whole_file.h"
 
 namespace {
+
+using testsupport::ReadWholeFile;
 
 const std::string kGoldenDir = GetFolder(__FILE__) + "/golden/page/";
 
 // 2021-08-11 14:47:03 in central European summer time.
 constexpr int64_t kInstallStamp = 1628686023;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -70,7 +69,7 @@ class PageWriterTest : public ::testing::Test {
   }
   // The file with the scratch folder written as "<dir>".
   std::string Masked(const std::string& path) const {
-    std::string s = ReadFile(path);
+    std::string s = ReadWholeFile(path);
     const std::string dir = scratch_.path();
     for (size_t p; (p = s.find(dir)) != std::string::npos;) s.replace(p, dir.size(), "<dir>");
     return s;
@@ -78,7 +77,7 @@ class PageWriterTest : public ::testing::Test {
   void ExpectGolden(const std::string& path, const std::string& golden) const {
     const std::string actual = Masked(path);
     if (std::getenv("TW_UPDATE_GOLDEN")) WriteFile(kGoldenDir + golden, actual);
-    EXPECT_EQ(actual, ReadFile(kGoldenDir + golden)) << golden;
+    EXPECT_EQ(actual, ReadWholeFile(kGoldenDir + golden)) << golden;
   }
   std::string Rescued(const std::string& path, const std::string& name) const {
     return GetRescuePath(path, false) + "/" + name;
@@ -133,7 +132,7 @@ TEST_F(PageWriterTest, FirstRunWritesTheTemplateAndThePage) {
   ASSERT_TRUE(Export_HTML(model_, Box3d({-1, -2, -3}, {4, 5, 6})));
 
   ASSERT_TRUE(FileExists(template_, false));
-  const std::string tmpl = ReadFile(template_);
+  const std::string tmpl = ReadWholeFile(template_);
   EXPECT_EQ(Lines(tmpl).size(), 54u);
   EXPECT_TRUE(tmpl.ends_with("\r\n\r\n"));
   EXPECT_FALSE(tmpl.starts_with("\xEF\xBB\xBF"));
@@ -150,7 +149,7 @@ TEST_F(PageWriterTest, FirstRunWritesTheTemplateAndThePage) {
 
 TEST_F(PageWriterTest, PageFillsEveryPlaceholder) {
   ASSERT_TRUE(Export_HTML(model_, Box3d({-1, -2, -3}, {4, 5, 6})));
-  const std::string page = ReadFile(out_ + "/cube.html");
+  const std::string page = ReadWholeFile(out_ + "/cube.html");
   const auto lines = Lines(page);
   ASSERT_EQ(lines.size(), 54u);
   EXPECT_TRUE(page.ends_with("\t</html>\r\n\r\n"));
@@ -170,7 +169,7 @@ TEST_F(PageWriterTest, PageFillsEveryPlaceholder) {
   EXPECT_EQ(Count(page, "%"), 0u);
 
   ASSERT_TRUE(Export_HTML(model_, Box3d({0, 0, 0}, {12.5, 1e-7, 1234567.25})));
-  const auto again = Lines(ReadFile(out_ + "/cube.html"));
+  const auto again = Lines(ReadWholeFile(out_ + "/cube.html"));
   EXPECT_EQ(again[42], "\t\t\t\t\tobj_G_W =  12.500000 ;");
   EXPECT_EQ(again[43], "\t\t\t\t\tobj_G_D =  0.000000 ;");
   EXPECT_EQ(again[44], "\t\t\t\t\tobj_G_H =  1234567.250000 ;");
@@ -187,7 +186,7 @@ TEST_F(PageWriterTest, PageAndModelNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     ASSERT_TRUE(Export_HTML(out_ + "/" + c.output, Box3d({0, 0, 0}, {1, 1, 1})));
-    const auto lines = Lines(ReadFile(out_ + "/" + c.page));
+    const auto lines = Lines(ReadWholeFile(out_ + "/" + c.page));
     ASSERT_EQ(lines.size(), 54u);
     EXPECT_EQ(lines[5], "\t\t<title>" + GetFileTitle(c.page) + "</title>");
     EXPECT_EQ(lines[38], "\t\t\t\t\tqmoFile\t= \"" + c.model + "\";");
@@ -198,9 +197,9 @@ TEST_F(PageWriterTest, PageAndModelNames) {
 
 TEST_F(PageWriterTest, MakeHtmlPageTakesTheFileTitleForAnEmptyTitle) {
   ASSERT_TRUE(MakeHtmlPage(out_ + "/page.html", "", model_, Box3d()));
-  EXPECT_EQ(Lines(ReadFile(out_ + "/page.html"))[5], "\t\t<title>page</title>");
+  EXPECT_EQ(Lines(ReadWholeFile(out_ + "/page.html"))[5], "\t\t<title>page</title>");
   ASSERT_TRUE(MakeHtmlPage(out_ + "/page.html", "My cube", model_, Box3d()));
-  EXPECT_EQ(Lines(ReadFile(out_ + "/page.html"))[5], "\t\t<title>My cube</title>");
+  EXPECT_EQ(Lines(ReadWholeFile(out_ + "/page.html"))[5], "\t\t<title>My cube</title>");
 }
 
 TEST_F(PageWriterTest, OutdatedTemplateIsKeptAndReplaced) {
@@ -208,16 +207,16 @@ TEST_F(PageWriterTest, OutdatedTemplateIsKeptAndReplaced) {
   WriteFile(template_ + ".old", "older\r\n");
 
   EXPECT_EQ(InstallTemplate(model_), template_);
-  EXPECT_EQ(ReadFile(template_ + ".old"), "old edited\r\n");
-  EXPECT_EQ(ReadFile(Rescued(template_, "three_js_2021_08.html.000.old")), "older\r\n");
-  EXPECT_EQ(ReadFile(Rescued(template_, "three_js_2021_08.000.html")), "old edited\r\n");
-  const std::string fresh = ReadFile(template_);
+  EXPECT_EQ(ReadWholeFile(template_ + ".old"), "old edited\r\n");
+  EXPECT_EQ(ReadWholeFile(Rescued(template_, "three_js_2021_08.html.000.old")), "older\r\n");
+  EXPECT_EQ(ReadWholeFile(Rescued(template_, "three_js_2021_08.000.html")), "old edited\r\n");
+  const std::string fresh = ReadWholeFile(template_);
   EXPECT_EQ(Lines(fresh).size(), 54u);
   EXPECT_NE(fresh.find("2021/08/11 14:47:03\thtm_tj_t"), std::string::npos);
 
   // Now current: a second run leaves everything as it is.
   EXPECT_EQ(InstallTemplate(model_), template_);
-  EXPECT_EQ(ReadFile(template_), fresh);
+  EXPECT_EQ(ReadWholeFile(template_), fresh);
   EXPECT_FALSE(FileExists(Rescued(template_, "three_js_2021_08.001.html"), false));
 }
 
@@ -230,35 +229,35 @@ TEST_F(PageWriterTest, AgeLimitIsTheInstallStampInLocalTime) {
     SCOPED_TRACE(c.mtime);
     WriteTemplate("mine\r\n", c.mtime);
     InstallTemplate(model_);
-    EXPECT_EQ(ReadFile(template_) == "mine\r\n", !c.replaced);
+    EXPECT_EQ(ReadWholeFile(template_) == "mine\r\n", !c.replaced);
   }
 }
 
 TEST_F(PageWriterTest, CurrentTemplateIsUsedWithItsEdits) {
   WriteTemplate("<p>%3d_title% /*#shown#*/ \xE6\x97\xA5\xE6\x9C\xAC</p>\r\n\r\n<i>%qmo_file%</i>\r\n");
   ASSERT_TRUE(Export_HTML(model_, Box3d()));
-  EXPECT_EQ(ReadFile(out_ + "/cube.html"), "<p>cube shown \xE6\x97\xA5\xE6\x9C\xAC</p>\r\n\r\n<i>cube.qmo</i>\r\n");
-  EXPECT_EQ(ReadFile(template_), "<p>%3d_title% /*#shown#*/ \xE6\x97\xA5\xE6\x9C\xAC</p>\r\n\r\n<i>%qmo_file%</i>\r\n");
+  EXPECT_EQ(ReadWholeFile(out_ + "/cube.html"), "<p>cube shown \xE6\x97\xA5\xE6\x9C\xAC</p>\r\n\r\n<i>cube.qmo</i>\r\n");
+  EXPECT_EQ(ReadWholeFile(template_), "<p>%3d_title% /*#shown#*/ \xE6\x97\xA5\xE6\x9C\xAC</p>\r\n\r\n<i>%qmo_file%</i>\r\n");
   EXPECT_FALSE(FileExists(template_ + ".old", false));
 }
 
 TEST_F(PageWriterTest, PlaceholdersInCapitalsAreFilled) {
   WriteTemplate("<title>%3D_TITLE%</title>\r\nqmoFile = \"%QMO_FILE%\";\r\nw = %Obj_Gt_W%;\r\n");
   ASSERT_TRUE(Export_HTML(model_, Box3d({0, 0, 0}, {2, 3, 4})));
-  EXPECT_EQ(ReadFile(out_ + "/cube.html"), "<title>cube</title>\r\nqmoFile = \"cube.qmo\";\r\nw = 2.000000;\r\n");
+  EXPECT_EQ(ReadWholeFile(out_ + "/cube.html"), "<title>cube</title>\r\nqmoFile = \"cube.qmo\";\r\nw = 2.000000;\r\n");
 }
 
 TEST_F(PageWriterTest, TemplateWithoutMarkersLosesNothing) {
   const std::string text = "/* a # comment */\r\n#*x*#\r\n/*\r\n%qmo_file%\r\n";
   WriteTemplate(text);
   ASSERT_TRUE(Export_HTML(model_, Box3d()));
-  EXPECT_EQ(ReadFile(out_ + "/cube.html"), "/* a # comment */\r\n#*x*#\r\n/*\r\ncube.qmo\r\n");
+  EXPECT_EQ(ReadWholeFile(out_ + "/cube.html"), "/* a # comment */\r\n#*x*#\r\n/*\r\ncube.qmo\r\n");
 }
 
 TEST_F(PageWriterTest, EmptySchemeGivesSchemeRelativeAddresses) {
   WritePreferences("http___2019_10=\r\n");
   ASSERT_TRUE(Export_HTML(model_, Box3d()));
-  const std::string tmpl = ReadFile(template_);
+  const std::string tmpl = ReadWholeFile(template_);
   EXPECT_EQ(Count(tmpl, "src=\"//scripts.tarnwell.example/_lib/js/"), 6u);
   EXPECT_EQ(Count(tmpl, "'//scripts.tarnwell.example/Tarnwell/3D_Data/color/cube.qmo'"), 1u);
   EXPECT_EQ(Count(tmpl, "https:"), 0u);
@@ -267,7 +266,7 @@ TEST_F(PageWriterTest, EmptySchemeGivesSchemeRelativeAddresses) {
 TEST_F(PageWriterTest, SchemeAndServerSettingsFillTheAddresses) {
   WritePreferences("http___2019_10=http:\r\nserver_2019_10=//127.0.0.1:8080\r\n");
   ASSERT_TRUE(Export_HTML(model_, Box3d()));
-  const std::string tmpl = ReadFile(template_);
+  const std::string tmpl = ReadWholeFile(template_);
   EXPECT_EQ(Count(tmpl, "src=\"http://127.0.0.1:8080/_lib/js/"), 6u);
   // The sample model keeps the built-in script host.
   EXPECT_EQ(Count(tmpl, "'http://scripts.tarnwell.example/Tarnwell/3D_Data/color/cube.qmo'"), 1u);
@@ -276,14 +275,14 @@ TEST_F(PageWriterTest, SchemeAndServerSettingsFillTheAddresses) {
 
 TEST_F(PageWriterTest, ExistingPageIsRescuedBeforeItIsOverwritten) {
   ASSERT_TRUE(Export_HTML(model_, Box3d({0, 0, 0}, {1, 1, 1})));
-  const std::string first = ReadFile(out_ + "/cube.html");
+  const std::string first = ReadWholeFile(out_ + "/cube.html");
   ASSERT_TRUE(Export_HTML(model_, Box3d({0, 0, 0}, {2, 2, 2})));
-  const std::string second = ReadFile(out_ + "/cube.html");
+  const std::string second = ReadWholeFile(out_ + "/cube.html");
   ASSERT_TRUE(Export_HTML(model_, Box3d({0, 0, 0}, {3, 3, 3})));
   EXPECT_NE(first, second);
-  EXPECT_EQ(ReadFile(Rescued(out_ + "/cube.html", "cube.000.html")), first);
-  EXPECT_EQ(ReadFile(Rescued(out_ + "/cube.html", "cube.001.html")), second);
-  EXPECT_NE(ReadFile(out_ + "/cube.html").find("obj_G_W =  3.000000 ;"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(Rescued(out_ + "/cube.html", "cube.000.html")), first);
+  EXPECT_EQ(ReadWholeFile(Rescued(out_ + "/cube.html", "cube.001.html")), second);
+  EXPECT_NE(ReadWholeFile(out_ + "/cube.html").find("obj_G_W =  3.000000 ;"), std::string::npos);
 }
 
 TEST_F(PageWriterTest, NamedTemplateIsLookedUpInTheConfigurationFolder) {
@@ -296,11 +295,11 @@ TEST_F(PageWriterTest, NamedTemplateIsLookedUpInTheConfigurationFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Export_HTML(model_, Box3d(), c.name));
-    EXPECT_EQ(ReadFile(out_ + "/cube.html"), c.page);
+    EXPECT_EQ(ReadWholeFile(out_ + "/cube.html"), c.page);
   }
   // Without such a file the default template serves.
   ASSERT_TRUE(Export_HTML(model_, Box3d(), "missing"));
-  EXPECT_EQ(Lines(ReadFile(out_ + "/cube.html")).size(), 54u);
+  EXPECT_EQ(Lines(ReadWholeFile(out_ + "/cube.html")).size(), 54u);
 }
 
 TEST_F(PageWriterTest, EmptyTemplateWritesNoPageAndFails) {
@@ -334,16 +333,16 @@ TEST_F(PageWriterTest, OutdatedTemplateStaysWhenNoCopyCanBeMade) {
   WriteFile(AddSeparator(GetTempFolder()) + "Rescue", "blocks the rescue folder");
 
   ASSERT_TRUE(Export_HTML(model_, Box3d()));
-  EXPECT_EQ(ReadFile(template_), "kept %qmo_file%\r\n");
-  EXPECT_EQ(ReadFile(out_ + "/cube.html"), "kept cube.qmo\r\n");
+  EXPECT_EQ(ReadWholeFile(template_), "kept %qmo_file%\r\n");
+  EXPECT_EQ(ReadWholeFile(out_ + "/cube.html"), "kept cube.qmo\r\n");
 }
 
 TEST_F(PageWriterTest, OutdatedTemplateIsReplacedWhenOnlyTheRescueCopyWorks) {
   WriteTemplate("old\r\n", kInstallStamp - 100);
   std::filesystem::create_directories(template_ + ".old");
   ASSERT_TRUE(Export_HTML(model_, Box3d()));
-  EXPECT_EQ(ReadFile(Rescued(template_, "three_js_2021_08.000.html")), "old\r\n");
-  EXPECT_EQ(Lines(ReadFile(template_)).size(), 54u);
+  EXPECT_EQ(ReadWholeFile(Rescued(template_, "three_js_2021_08.000.html")), "old\r\n");
+  EXPECT_EQ(Lines(ReadWholeFile(template_)).size(), 54u);
 }
 
 TEST_F(PageWriterTest, PageThatCannotBeWrittenFails) {
