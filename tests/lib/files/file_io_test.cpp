@@ -109,6 +109,54 @@ TEST_F(FileIo, ArchiveTextByMarkAndDeclaration) {
   EXPECT_EQ(ReadTextArchive(B("\x82\xa0"), false), u"あ");
 }
 
+TEST_F(FileIo, ArchiveTextBigEndianAndZeroUnits) {
+  EXPECT_EQ(ReadTextArchive(B(std::string("\xFE\xFF\0a\0\0\0b", 8)), false), u"a");
+  // A last odd byte pairs with a zero.
+  EXPECT_EQ(ReadTextArchive(B(std::string("\xFE\xFF\0a\x01", 5)), false), u"a\u0100");
+  EXPECT_EQ(ReadTextArchive(B(std::string("\xFF\xFE" "a\0\x01", 5)), false), u"a\u0001");
+  EXPECT_EQ(ReadTextArchive(B(std::string("\xEF\xBB\xBF" "a\0b", 6)), false), u"a");
+}
+
+// The declaration counts only in the first ten lines of the text as code page
+// 932 reads it; "\x82\xa0" is a Shift_JIS character and two bad UTF-8 bytes.
+TEST_F(FileIo, ArchiveTextDeclarationInTheFirstTenLines) {
+  auto lines = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "l\r\n";
+    return s;
+  };
+  auto text = [](int n, const std::u16string& rest) {
+    std::u16string s;
+    for (int i = 0; i < n; ++i) s += u"l\r\n";
+    return s + rest;
+  };
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  const std::u16string declW = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {"tenth line", lines(9) + decl + "\x82\xa0", text(9, declW + u"\uFFFD\uFFFD")},
+      {"tenth line, no end", lines(9) + decl.substr(0, decl.size() - 2), text(9, declW.substr(0, declW.size() - 2))},
+      {"eleventh line", lines(10) + decl + "\x82\xa0", text(10, declW + u"あ")},
+      // A lead byte takes the CR with it: ten CR LF bytes, yet the declaration
+      // is on line ten.
+      {"CR in a character", lines(9) + "\x81\r\n" + decl + "\x82\xa0",
+       text(9, u"\uFFFD\r\n" + declW + u"\uFFFD\uFFFD")},
+      {"CR in a character, line eleven", lines(9) + "\x81\r\nl\r\n" + decl + "\x82\xa0",
+       text(9, u"\uFFFD\nl\r\n" + declW + u"あ")},
+      {"after a zero", lines(1) + std::string(1, '\0') + decl + "\x82\xa0", text(1, u"")},
+      // "\x81x" is one character: no "xml" in the text.
+      {"xml inside a character", "<?\x81xml encoding=\"UTF-8\"?>\x82\xa0",
+       u"<?\u300Fml encoding=\"UTF-8\"?>あ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ReadTextArchive(B(c.bytes), false), c.text);
+  }
+}
+
 TEST_F(FileIo, ArchiveTextWrittenInCodePage932WhenNothingIsLost) {
   EXPECT_EQ(WriteTextToArchive(u"日本", false), B("\x93\xfa\x96\x7b"));
   EXPECT_EQ(WriteTextToArchive(u"aΩ", false), B("a\x83\xB6"));
