@@ -130,8 +130,6 @@ Text UnitsLE(const Bytes& b, size_t from, bool toZero) {
   return out;
 }
 
-Text UpToZero(const Text& t) { return t.substr(0, t.find(u'\0')); }
-
 Bytes WithMark(const Bytes& body) {
   Bytes out = {0xFF, 0xFE};
   out.insert(out.end(), body.begin(), body.end());
@@ -177,14 +175,10 @@ Text ReadTextArchive(const Bytes& content, bool raw) {
   buf.push_back(0);
   buf.push_back(0);
   if (buf[0] == 0xFF && buf[1] == 0xFE) return UnitsLE(buf, 2, true);
-  if (buf[0] == 0xFE && buf[1] == 0xFF) {
-    for (size_t i = 0; i + 1 < buf.size(); i += 2) std::swap(buf[i], buf[i + 1]);
-    return UnitsLE(buf, 2, true);
-  }
+  if (buf[0] == 0xFE && buf[1] == 0xFF) return UnitsLE(SwapBytes16(buf), 2, true);
   std::string_view bytes(reinterpret_cast<const char*>(buf.data()), buf.size());
-  if (buf.size() >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF)
-    return UpToZero(Utf8ToUtf16(bytes.substr(3)));
-  if (XmlDeclEncoding(UpToZero(Cp932ToUtf16(bytes))) == kEncUtf8) return UpToZero(Utf8ToUtf16(bytes));
+  if (buf.size() >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF) return Utf8ToUtf16(bytes.substr(3));
+  if (XmlDeclEncoding(Cp932ToUtf16(bytes)) == kEncUtf8) return Utf8ToUtf16(bytes);
   return DecodeText(buf);
 }
 
@@ -266,7 +260,7 @@ bool ConvertToUtf16File(const Text& path) {
   if (st.HasError() || !st.IsFile()) return false;
   Text text;
   if (st.Size() != 0 && !LoadTextFile(path, text)) return false;
-  return SaveBytes(path, WithMark(ToBytes(UpToZero(text))));
+  return SaveBytes(path, WithMark(ToBytes(text)));
 }
 
 #endif

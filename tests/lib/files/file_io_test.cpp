@@ -223,6 +223,22 @@ TEST_F(FileIo, Utf16Files) {
   EXPECT_EQ(scratch.Read("ascii"), std::string("\xFF\xFE" "a\0b\0\r\0\n\0", 10));
   EXPECT_TRUE(ConvertToUtf16File(Path("empty")));
   EXPECT_EQ(scratch.Read("empty"), "\xFF\xFE");
+  // The text ends at a zero, whatever the encoding.
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string converted;
+  } zeros[] = {
+      {"ascii0", std::string("ab\0c", 4), std::string("\xFF\xFE" "a\0b\0", 6)},
+      {"utf8mark0", std::string("\xEF\xBB\xBF" "a\0b", 6), std::string("\xFF\xFE" "a\0", 4)},
+      {"sjis0", std::string("\x82\xa0\0x", 4), std::string("\xFF\xFE\x42\x30", 4)},
+  };
+  for (const auto& z : zeros) {
+    SCOPED_TRACE(z.name);
+    scratch.Write(z.name, z.bytes);
+    EXPECT_TRUE(ConvertToUtf16File(Path(z.name)));
+    EXPECT_EQ(scratch.Read(z.name), z.converted);
+  }
 }
 
 TEST_F(FileIo, ConvertLeavesAnUnreadableFileAlone) {
