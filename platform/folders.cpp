@@ -31,18 +31,6 @@ std::string WithoutTrailingSlash(std::string path) {
   return path;
 }
 
-// Creates every missing level of an absolute or relative path with mode 0700.
-bool MakeFolders(const std::string& path) {
-  if (path.empty()) return false;
-  for (size_t pos = 1; pos <= path.size(); ++pos) {
-    if (pos != path.size() && path[pos] != '/') continue;
-    std::string part = path.substr(0, pos);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // A field of this user's password entry; empty when unknown.
 std::string OwnPasswordField(char* passwd::*field) {
   std::vector<char> buf(16384);
@@ -57,6 +45,17 @@ std::string OwnPasswordField(char* passwd::*field) {
 std::string HomeFolder() {
   std::string home = EnvOrEmpty("HOME");
   return home.empty() ? OwnPasswordField(&passwd::pw_dir) : home;
+}
+
+bool MakeFolders(const std::string& path) {
+  if (path.empty()) return false;
+  for (size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos != path.size() && path[pos] != '/') continue;
+    std::string part = path.substr(0, pos);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool MakePrivateFolder(const std::string& path) {

@@ -29,6 +29,10 @@ std::string TempPath();
 // and other permissions off one of ours.
 bool MakePrivateFolder(const std::string& path);
 
+// Creates every missing level of an absolute or relative path with mode 0700;
+// true when the path then is a folder (links followed).
+bool MakeFolders(const std::string& path);
+
 // $TARNWELL_COMMON_DOCUMENTS when set, else
 // ${XDG_DATA_HOME:-$HOME/.local/share}/Tarnwell; created (0700) when missing.
 // Without trailing '/'; empty when there is no home to put it in.

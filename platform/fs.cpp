@@ -29,11 +29,6 @@ bool HasLoneSurrogate(std::u16string_view s) {
   return false;
 }
 
-std::string SlashesForward(std::string s) {
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return s;
-}
-
 int Errno() { return errno ? errno : EIO; }
 
 // stat or lstat into the record; the record is zeroed on failure.
@@ -54,34 +49,6 @@ int StatWith(int (*call)(const char*, struct stat*), const std::string& path, Fi
   out.mtime = st.st_mtime;
   out.ctime = st.st_ctime;
   return 0;
-}
-
-std::string BaseName(const std::string& path) {
-  std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  size_t k = p.rfind('/');
-  return k == std::string::npos ? p : p.substr(k + 1);
-}
-
-std::string DirName(const std::string& path) {
-  size_t k = path.rfind('/');
-  if (k == std::string::npos) return ".";
-  if (k == 0) return "/";
-  return path.substr(0, k);
-}
-
-// Writes all of buf; false on any failure.
-bool WriteAll(int fd, const char* buf, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, buf, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    buf += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
 }
 
 // Copies the contents of in to out; 0 or errno.
@@ -114,6 +81,25 @@ bool LessFolded(const DirEntry& a, const DirEntry& b) {
 }  // namespace
 
 // ---- Names ----
+
+std::string SlashesForward(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::string BaseName(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  size_t k = p.rfind('/');
+  return k == std::string::npos ? p : p.substr(k + 1);
+}
+
+std::string DirName(const std::string& path) {
+  size_t k = path.rfind('/');
+  if (k == std::string::npos) return ".";
+  if (k == 0) return "/";
+  return path.substr(0, k);
+}
 
 std::string OsPath(std::string_view cp932Path) {
   std::string utf8;
@@ -301,6 +287,20 @@ int ListFolder(const std::string& path, std::vector<DirEntry>& out) {
 }
 
 // ---- Files ----
+
+bool WriteAll(int fd, const char* buf, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, buf, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = EIO;  // would spin for ever
+      return false;
+    }
+    buf += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
 
 std::FILE* OpenFile(const std::string& path, const char* mode, int* error) {
   int e = 0;

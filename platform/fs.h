@@ -34,6 +34,12 @@ std::string OsPath(std::u16string_view utf16Path);
 // false when the OS name (UTF-8) cannot be held exactly.
 bool FromOsName(std::string_view utf8, std::string& cp932);
 bool FromOsName(std::string_view utf8, std::u16string& utf16);
+// The path with every '\' turned into '/'.
+std::string SlashesForward(std::string path);
+// The last name of a path, trailing '/' ignored ("a/b/" gives "b").
+std::string BaseName(const std::string& path);
+// The folder part before the last '/': "." without one, "/" for a name in the root.
+std::string DirName(const std::string& path);
 
 // ---- Status ----
 constexpr uint16_t kModeTypeMask = 0xF000;
@@ -103,6 +109,9 @@ struct DirEntry {
 int ListFolder(const std::string& path, std::vector<DirEntry>& out);
 
 // ---- Files ----
+// Writes all n bytes to the descriptor, going on after interruptions; false
+// (errno set) when a write fails or writes nothing.
+bool WriteAll(int fd, const char* buf, size_t n);
 // fopen with the C library's modes ("rb", "wb", ...); a folder is refused (EISDIR).
 // The caller closes the stream with fclose.
 std::FILE* OpenFile(const std::string& path, const char* mode, int* error = nullptr);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/fs.h"
 #include "platform/text_codec.h"
 
 namespace plat {
@@ -201,35 +203,7 @@ bool LoadIniLines(const std::string& path, std::vector<std::string>& lines) {
   return true;
 }
 
-// The OS form of a UTF-8 path: '\' becomes '/'.
-std::string ProfileOsPath(const std::string& path) {
-  std::string p = path;
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  return p;
-}
-
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
-
-bool MakeFolders(const std::string& dir) {
-  if (dir.empty()) return true;
-  struct stat st;
-  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  size_t slash = dir.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(dir.substr(0, slash))) return false;
-  return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -274,7 +248,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes,
   bytes.clear();
   if (missing) *missing = false;
   if (path.empty()) return false;
-  int fd = open(ProfileOsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(SlashesForward(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (missing) *missing = errno == ENOENT;
     return false;
@@ -298,11 +272,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes,
 bool UpdateFileLocked(const std::string& path,
                       const std::function<bool(const std::string& current, bool exists, std::string& out)>& update,
                       unsigned newMode, bool createFolder, size_t maxBytes) {
-  std::string os = ProfileOsPath(path);
+  std::string os = SlashesForward(path);
   if (os.empty() || os.back() == '/') return false;
-  size_t slash = os.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : os.substr(0, slash));
-  std::string base = slash == std::string::npos ? os : os.substr(slash + 1);
+  std::string dir = DirName(os);
+  std::string base = BaseName(os);
   if (createFolder && !MakeFolders(dir)) return false;
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return false;
@@ -330,7 +303,7 @@ bool UpdateFileLocked(const std::string& path,
         name.push_back('\0');
         int fd = mkstemp(name.data());
         if (fd >= 0) {
-          bool written = fchmod(fd, mode) == 0 && WriteAll(fd, out) && fsync(fd) == 0;
+          bool written = fchmod(fd, mode) == 0 && WriteAll(fd, out.data(), out.size()) && fsync(fd) == 0;
           written = close(fd) == 0 && written;
           ok = written && rename(name.data(), os.c_str()) == 0;
           if (!ok) unlink(name.data());

@@ -37,6 +37,18 @@ TEST(Folders, TempPathWithoutTmpdirIsPrivatePerUserFolder) {
   EXPECT_EQ(ModeOf(expected), 0700u);
 }
 
+TEST(Folders, MakeFoldersCreatesEveryMissingLevel) {
+  testsupport::Scratch s;
+  ASSERT_TRUE(plat::MakeFolders(s.Join("a/b/c")));
+  EXPECT_EQ(ModeOf(s.Join("a")), 0700u);
+  EXPECT_EQ(ModeOf(s.Join("a/b/c")), 0700u);
+  EXPECT_TRUE(plat::MakeFolders(s.Join("a/b")));  // already there
+  s.Write("a/file", "x");
+  EXPECT_FALSE(plat::MakeFolders(s.Join("a/file")));
+  EXPECT_FALSE(plat::MakeFolders(s.Join("a/file/d")));
+  EXPECT_FALSE(plat::MakeFolders(""));
+}
+
 TEST(Folders, MakePrivateFolderCreatesAndChecks) {
   testsupport::Scratch s;
   std::string fresh = s.Join("fresh");

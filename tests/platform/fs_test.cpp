@@ -34,6 +34,20 @@ TEST(FsNames, OsNamesComeBackExactlyOrNotAtAll) {
   EXPECT_FALSE(plat::FromOsName("a\\b", narrow));
 }
 
+TEST(FsNames, FolderAndNameParts) {
+  EXPECT_EQ(plat::SlashesForward("a\\b/c\\"), "a/b/c/");
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* base;
+  };
+  for (const Case& c : {Case{"a/b/c.ini", "a/b", "c.ini"}, Case{"c.ini", ".", "c.ini"}, Case{"/c.ini", "/", "c.ini"}}) {
+    EXPECT_EQ(plat::DirName(c.path), c.dir) << c.path;
+    EXPECT_EQ(plat::BaseName(c.path), c.base) << c.path;
+  }
+  EXPECT_EQ(plat::BaseName("/a/b/"), "b");
+}
+
 TEST(Fs, StatAttributesAndTimes) {
   testsupport::Scratch s;
   s.Write("f", "12345");

@@ -161,6 +161,11 @@ TEST_F(ProfileCalls, BackslashPathsAndBrokenFiles) {
   scratch.Write("sub/b.ini", "[s]\nk=v\n");
   std::string winPath = scratch.path() + "\\sub\\b.ini";
   EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "", winPath), "v");
+  ASSERT_TRUE(plat::WritePrivateProfileString("s", "k2", "w", winPath));
+  EXPECT_EQ(scratch.Read("sub/b.ini"), "[s]\r\nk=v\r\nk2=w\r\n");
+  // A profile write makes no missing folder.
+  EXPECT_FALSE(plat::WritePrivateProfileString("s", "k", "v", scratch.path() + "\\none\\c.ini"));
+  EXPECT_FALSE(scratch.Exists("none"));
   // Binary junk and odd-length UTF-16 read without a crash.
   scratch.Write("junk.ini", std::string("\xFF\xFE[\0s\0]", 7) + std::string(1, '\0'));
   EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "d", scratch.Join("junk.ini")), "d");
