@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/env_var.h"
+#include "tests/support/in_folder.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -44,8 +45,7 @@ TEST(Process, PathLookupSkipsTheCurrentFolder) {
   testsupport::Scratch scratch;
   scratch.Write("tw-local-tool", "#!/bin/sh\nexit 0\n");
   fs::permissions(scratch.Join("tw-local-tool"), fs::perms::owner_all);
-  fs::path cwd = fs::current_path();
-  fs::current_path(scratch.path());
+  testsupport::InFolder cwd(scratch.path());
   const char* path = std::getenv("PATH");
   // Empty and relative entries would mean the current folder.
   testsupport::EnvVar localPath("PATH", (":.:" + std::string(path ? path : "")).c_str());
@@ -54,7 +54,6 @@ TEST(Process, PathLookupSkipsTheCurrentFolder) {
   plat::SpawnOutcome o = plat::SpawnAndWait({"./tw-local-tool"}, 10000);
   EXPECT_EQ(o.startError, 0);
   EXPECT_TRUE(o.exited);
-  fs::current_path(cwd);
 }
 
 TEST(Process, OpenerFromTheEnvironment) {

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "tests/support/recording_ui_host.h"
+#include "tests/support/in_folder.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -104,10 +105,10 @@ TEST_F(DelListTest, DoubleByteNameWithBackslashTrailByte) {
   s.Write("\xE8\xA1\xA8/f.txt", "x");
   DelFF_E list;
   list.AddList({Text("\x95\x5C"), Text("\x95\x5C/f.txt")});
-  fs::path old = fs::current_path();
-  fs::current_path(s.path());
-  list.DeleteAll();
-  fs::current_path(old);
+  {
+    testsupport::InFolder cwd(s.path());
+    list.DeleteAll();
+  }
   EXPECT_FALSE(Has("\xE8\xA1\xA8"));
 }
 #endif

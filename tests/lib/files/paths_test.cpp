@@ -6,6 +6,7 @@
 
 #include "tests/lib/files/files_test_util.h"
 #include "tests/support/env_var.h"
+#include "tests/support/in_folder.h"
 
 namespace {
 
@@ -156,14 +157,12 @@ TEST(Paths, FindOnPathLooksOnlyOnPath) {
   ASSERT_EQ(chmod(scratch.Join("bin/tool").c_str(), 0755), 0);
   scratch.Write("here/tool2", "#!/bin/sh\n");
   ASSERT_EQ(chmod(scratch.Join("here/tool2").c_str(), 0755), 0);
-  std::string cwd = U(GetCurrentFolder());
-  ASSERT_EQ(chdir(scratch.Join("here").c_str()), 0);
+  testsupport::InFolder cwd(scratch.Join("here"));
   // An empty PATH entry would be the current folder: it is not searched.
   testsupport::EnvVar path("PATH", (":.:" + scratch.Join("bin")).c_str());
   EXPECT_EQ(U(FindOnPath(TX("tool"))), scratch.Join("bin/tool"));
   EXPECT_EQ(FindOnPath(TX("tool2")), TX(""));
   EXPECT_EQ(FindOnPath(TX("./tool2")), TX(""));
-  ASSERT_EQ(chdir(cwd.c_str()), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "tests/support/env_var.h"
+#include "tests/support/in_folder.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
 
@@ -23,16 +24,7 @@ Text T(const std::string& utf8) { return FromUtf8(utf8); }
 std::string U(const Text& text) { return TextToUtf8(text); }
 
 using testsupport::EnvVar;
-
-// Runs a scope in another current folder.
-class InFolder {
- public:
-  explicit InFolder(const std::string& path) : old_(fs::current_path()) { fs::current_path(path); }
-  ~InFolder() { fs::current_path(old_); }
-
- private:
-  fs::path old_;
-};
+using testsupport::InFolder;
 
 class FoldersTest : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
 #include "tests/support/env_var.h"
+#include "tests/support/in_folder.h"
 #include "tests/support/recording_ui_host.h"
 #include "tests/support/scratch.h"
 
@@ -199,8 +200,7 @@ TEST_F(SExecTest, UnknownVerbHasNoAssociation) {
 TEST_F(SExecTest, BareNamesComeFromPathNeverFromTheCurrentFolder) {
   scratch_.Write("tool.exe", "#!/bin/sh\n");
   std::filesystem::permissions(scratch_.Join("tool.exe"), std::filesystem::perms::owner_all);
-  std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(scratch_.path());
+  testsupport::InFolder cwd(scratch_.path());
   S_Exec e;
   e.SetFile(T("tool.exe"));
   EXPECT_EQ(e.GetFile(), T("tool.exe"));
@@ -213,7 +213,6 @@ TEST_F(SExecTest, BareNamesComeFromPathNeverFromTheCurrentFolder) {
   // An existing path is stored as given.
   e.SetFile(T(scratch_.Join("tool.exe")));
   EXPECT_EQ(e.GetFile(), T(scratch_.Join("tool.exe")));
-  std::filesystem::current_path(cwd);
 }
 
 }  // namespace

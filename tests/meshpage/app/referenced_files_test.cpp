@@ -6,6 +6,7 @@
 
 #include "lib/files/paths.h"
 #include "platform/clock.h"
+#include "tests/support/in_folder.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -86,8 +87,7 @@ TEST_F(ReferencedFilesTest, LinkLoopsDoNotMakeTheWalkEndless) {
 }
 
 TEST_F(ReferencedFilesTest, AModelPathWithoutFolderMeansTheCurrentFolder) {
-  const auto saved = std::filesystem::current_path();
-  std::filesystem::current_path(scratch_.Join("m"));
+  testsupport::InFolder cwd(scratch_.Join("m"));
   Touch("wood.png");
   std::filesystem::create_directories(scratch_.Join("m/sub"));
   Touch("sub/bark.png");
@@ -95,7 +95,6 @@ TEST_F(ReferencedFilesTest, AModelPathWithoutFolderMeansTheCurrentFolder) {
   EXPECT_EQ(FindReferencedFile("a.obj", "wood.png"), "wood.png");
   EXPECT_EQ(FindReferencedFile("a.obj", "X:\\bark.png"), "./sub/bark.png");
   EXPECT_EQ(FindReferencedFile("a.obj", "none.png"), "none.png");  // never the root folder
-  std::filesystem::current_path(saved);
 }
 
 TEST_F(ReferencedFilesTest, ResolveTexturePaths) {
