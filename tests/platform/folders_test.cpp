@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "tests/support/env_var.h"
+#include "tests/support/in_folder.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -128,8 +129,7 @@ TEST(Folders, ResolveProgramPathLooksOnPathOnly) {
   chmod(s.Join("cwd/local").c_str(), 0755);
   std::string bin = plat::CanonicalPath(s.Join("bin"));
   EnvVar path("PATH", (":.:cwd:" + bin).c_str());
-  fs::path old = fs::current_path();
-  fs::current_path(s.Join("cwd"));
+  testsupport::InFolder cwd(s.Join("cwd"));
 
   EXPECT_EQ(plat::ResolveProgramPath("tool"), bin + "/tool");
   EXPECT_EQ(plat::ResolveProgramPath("plain"), "");
@@ -137,7 +137,6 @@ TEST(Folders, ResolveProgramPathLooksOnPathOnly) {
   EXPECT_EQ(plat::ResolveProgramPath("./local"), plat::CanonicalPath(s.Join("cwd/local")));
   EXPECT_EQ(plat::ResolveProgramPath("../bin/./tool"), bin + "/tool");
   EXPECT_EQ(plat::ResolveProgramPath(""), "");
-  fs::current_path(old);
 }
 
 }  // namespace
