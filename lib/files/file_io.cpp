@@ -136,6 +136,31 @@ Bytes WithMark(const Bytes& body) {
   return out;
 }
 
+// Where the n-th CR LF of s ends; npos when s holds fewer.
+template <class C>
+size_t EndOfLines(std::basic_string_view<C> s, int n) {
+  constexpr C crlf[] = {C('\r'), C('\n')};
+  size_t at = 0;
+  for (int k = 0; k < n && at != s.npos; ++k) {
+    at = s.find(std::basic_string_view<C>(crlf, 2), at);
+    if (at != s.npos) at += 2;
+  }
+  return at;
+}
+
+// The text as code page 932 reads it, up to where XmlDeclEncoding stops
+// looking: its tenth CR LF. Two bytes below 0x80 always end a character, so
+// the cut after the tenth CR LF of the bytes splits none; when a lead byte has
+// taken one of those CRs, the whole text is converted.
+Text XmlDeclHead(std::string_view bytes) {
+  const size_t cut = EndOfLines(bytes, 10);
+  if (cut != bytes.npos) {
+    Text head = Cp932ToUtf16(bytes.substr(0, cut));
+    if (EndOfLines(TextView(head), 10) != TextView::npos) return head;
+  }
+  return Cp932ToUtf16(bytes);
+}
+
 // Writes the bytes to a stream that FileWait opened for writing.
 bool SaveBytes(const Text& path, const Bytes& bytes) {
   std::FILE* f = FileWait(path, FileWaitMode::kWrite);
@@ -178,7 +203,7 @@ Text ReadTextArchive(const Bytes& content, bool raw) {
   if (buf[0] == 0xFE && buf[1] == 0xFF) return UnitsLE(SwapBytes16(buf), 2, true);
   std::string_view bytes(reinterpret_cast<const char*>(buf.data()), buf.size());
   if (buf.size() >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF) return Utf8ToUtf16(bytes.substr(3));
-  if (XmlDeclEncoding(Cp932ToUtf16(bytes)) == kEncUtf8) return Utf8ToUtf16(bytes);
+  if (XmlDeclEncoding(XmlDeclHead(bytes)) == kEncUtf8) return Utf8ToUtf16(bytes);
   return DecodeText(buf);
 }
 
