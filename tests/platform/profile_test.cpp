@@ -5,18 +5,11 @@
 
 #include "platform/text_codec.h"
 #include "tests/support/scratch.h"
+#include "tests/support/utf16le.h"
 
 namespace {
 
-std::string Utf16LeWithBom(const std::string& utf8) {
-  std::u16string u = plat::Utf8ToUtf16(utf8);
-  std::string out = "\xFF\xFE";
-  for (char16_t c : u) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
+using testsupport::Utf16LeBytes;
 
 class ProfileCalls : public ::testing::Test {
  protected:
@@ -60,7 +53,7 @@ TEST_F(ProfileCalls, ReadsUtf16Utf8AndCp932) {
   std::string cp932;
   ASSERT_TRUE(plat::Utf8ToCp932Exact(text, cp932));
   const std::pair<const char*, std::string> files[] = {
-      {"u16.ini", Utf16LeWithBom(text)},
+      {"u16.ini", Utf16LeBytes(text)},
       {"u8.ini", text},
       {"u8bom.ini", "\xEF\xBB\xBF" + text},
       {"sjis.ini", cp932},
@@ -112,9 +105,9 @@ TEST_F(ProfileCalls, NewKeyGoesBeforeTheBlankLinesOfItsSection) {
 }
 
 TEST_F(ProfileCalls, WriteKeepsTheFileEncoding) {
-  scratch.Write("a.ini", Utf16LeWithBom("[s]\r\nk=1\r\n"));
+  scratch.Write("a.ini", Utf16LeBytes("[s]\r\nk=1\r\n"));
   ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "値", ini));
-  EXPECT_EQ(scratch.Read("a.ini"), Utf16LeWithBom("[s]\r\nk=値\r\n"));
+  EXPECT_EQ(scratch.Read("a.ini"), Utf16LeBytes("[s]\r\nk=値\r\n"));
 
   std::string cp932;
   ASSERT_TRUE(plat::Utf8ToCp932Exact("[s]\r\nk=日本\r\n", cp932));

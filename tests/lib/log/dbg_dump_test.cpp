@@ -14,6 +14,7 @@
 #include "platform/fs.h"
 #include "platform/text_codec.h"
 #include "tests/support/time_zone.h"
+#include "tests/support/utf16le.h"
 #include "tests/support/recording_ui_host.h"
 #include "tests/support/scratch.h"
 
@@ -49,12 +50,8 @@ class DbgDumpTest : public ::testing::Test {
     EXPECT_TRUE(plat::Cp932ToUtf8Exact(bytes, utf8));
     return utf8;
 #else
-    bool marked = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
-    if (bom) *bom = marked;
-    std::u16string units;
-    for (size_t i = marked ? 2 : 0; i + 1 < bytes.size(); i += 2)
-      units += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
-    return plat::Utf16ToUtf8(units);
+    if (bom) *bom = bytes.compare(0, 2, "\xFF\xFE") == 0;
+    return testsupport::Utf8FromUtf16LeBytes(bytes);
 #endif
   }
 

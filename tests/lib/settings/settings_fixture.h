@@ -8,6 +8,7 @@
 #include "lib/settings/ini.h"
 #include "platform/text_codec.h"
 #include "tests/support/scratch.h"
+#include "tests/support/utf16le.h"
 #if !TW_NARROW
 #include "lib/registry/product_key.h"
 #include "platform/registry.h"
@@ -33,20 +34,10 @@ class SettingsTest : public ::testing::Test {
   }
   // UTF-8 file contents whatever the build's literal encoding.
   static std::string U8(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
-  static std::string Utf16Le(const std::string& utf8, bool bom = true) {
-    std::string out = bom ? "\xFF\xFE" : "";
-    for (char16_t c : plat::Utf8ToUtf16(utf8)) {
-      out += static_cast<char>(c & 0xFF);
-      out += static_cast<char>(c >> 8);
-    }
-    return out;
-  }
+  static std::string Utf16Le(const std::string& utf8, bool bom = true) { return testsupport::Utf16LeBytes(utf8, bom); }
   // A settings file as UTF-8: UTF-16LE after FF FE, else as it is.
   static std::string FromUtf16Le(const std::string& bytes) {
     if (bytes.compare(0, 2, "\xFF\xFE") != 0) return bytes;
-    std::u16string u;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      u += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    return plat::Utf16ToUtf8(u);
+    return testsupport::Utf8FromUtf16LeBytes(bytes);
   }
 };

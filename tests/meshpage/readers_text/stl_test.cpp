@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "tests/support/scratch.h"
+#include "tests/support/utf16le.h"
 
 namespace {
 
@@ -69,14 +70,6 @@ std::string AsciiFacet(const std::string& a, const std::string& b, const std::st
 }
 const std::string kOneFacet = "solid one\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0") + "endsolid one\n";
 
-std::string Utf16Le(const std::string& ascii, bool withMark) {
-  std::string out = withMark ? std::string("\xFF\xFE") : std::string();
-  for (char c : ascii) {
-    out.push_back(c);
-    out.push_back('\0');
-  }
-  return out;
-}
 std::string Utf32Le(const std::string& ascii) {
   std::string out("\xFF\xFE\0\0", 4);
   for (char c : ascii) {
@@ -136,7 +129,7 @@ TEST_F(StlTest, DetectionTable) {
       {"zip signature", std::string("PK\x03\x04") + std::string(296, 'z'), "PK\x03\x04zzzz", 4},
       {"ascii", kOneFacet, "", 1, true},
       {"ascii utf-8 mark", "\xEF\xBB\xBF" + kOneFacet, "", 1, true},
-      {"ascii utf-16 mark", Utf16Le(kOneFacet, true), "", 1, true},
+      {"ascii utf-16 mark", testsupport::Utf16LeBytes(kOneFacet), "", 1, true},
       {"empty file", "", "", 0, true},
   };
   for (const Case& c : cases) {
