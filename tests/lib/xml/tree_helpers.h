@@ -1,12 +1,6 @@
 // Small element makers shared by the tree and writer tests.
 #pragma once
-#include <cstddef>
-#include <cstdint>
 #include <initializer_list>
-#include <memory>
-#include <vector>
-
-#include "lib/messages/message_base.h"
 
 #include "lib/xml/xml_element.h"
 
@@ -33,46 +27,5 @@ inline Xml_E Comment(const Text& text) {
   e.SetComment(text);
   return e;
 }
-
-// Records the caption, total and steps of every meter built while it lives,
-// and whether the meter has ended.
-class MeterLog {
- public:
-  struct Entry {
-    Text caption;
-    uint32_t total = 0;
-    uint32_t steps = 0;
-    bool ended = false;
-  };
-  using Entries = std::vector<Entry>;
-  MeterLog() : previous_(SetMeterFactory(&Record)) { Log().clear(); }
-  ~MeterLog() { SetMeterFactory(previous_); }
-  MeterLog(const MeterLog&) = delete;
-  MeterLog& operator=(const MeterLog&) = delete;
-  const Entries& entries() const { return Log(); }
-
- private:
-  class Meter : public MessageBase {
-   public:
-    Meter(const ::Text& caption, uint32_t total, size_t slot) : MessageBase(caption, total), slot_(slot) {}
-    ~Meter() override { Log()[slot_].ended = true; }
-    bool Step() override {
-      ++Log()[slot_].steps;
-      return MessageBase::Step();
-    }
-
-   private:
-    size_t slot_;
-  };
-  static Entries& Log() {
-    static Entries log;
-    return log;
-  }
-  static std::unique_ptr<MessageBase> Record(const Text& caption, uint32_t total) {
-    Log().push_back({caption, total, 0, false});
-    return std::make_unique<Meter>(caption, total, Log().size() - 1);
-  }
-  MeterFactory previous_;
-};
 
 }  // namespace xmltest

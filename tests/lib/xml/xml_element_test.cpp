@@ -8,6 +8,7 @@
 
 #include "lib/messages/message_base.h"
 #include "tests/lib/xml/tree_helpers.h"
+#include "tests/support/recording_meters.h"
 
 using xmltest::Make;
 
@@ -225,7 +226,7 @@ TEST_F(XmlSearch, MissesGiveAnEmptyUnnamedElement) {
 }
 
 TEST_F(XmlSearch, OneMeterPerSearchedLevelAllEnded) {
-  xmltest::MeterLog log;
+  testsupport::RecordingMeters log;
   EXPECT_EQ(tree_.GetElement(TX("e")).GetValue(), TX("deep"));
   // a (3 children), b (1), c under b (0), c (0), d (1): e is found under d.
   // Each meter steps once per child it got to; all have ended, the ones still

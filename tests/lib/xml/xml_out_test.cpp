@@ -15,6 +15,7 @@
 #include "lib/text/strings.h"
 #include "platform/clock.h"
 #include "tests/lib/xml/tree_helpers.h"
+#include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 
 using xmltest::Comment;
@@ -87,7 +88,7 @@ TEST(XmlOut, IndentationStopsAtThirteenTabs) {
 }
 
 TEST(XmlOut, MeterStepsOncePerChild) {
-  xmltest::MeterLog log;
+  testsupport::RecordingMeters log;
   Xml_E list(TX("ul"));
   for (int i = 0; i < 12; ++i) list.AddChild(Make(TX("li"), ToText(i)));
   EXPECT_EQ(Xml_Out::CreateElement(list, 0).size(), 14u);
@@ -101,7 +102,7 @@ TEST(XmlOut, MeterStepsOncePerChild) {
 
 TEST(XmlOut, OneMeterPerElementWithChildren) {
   // ul(li(b, i), li="2", li(b)): the list and the two items with children.
-  xmltest::MeterLog log;
+  testsupport::RecordingMeters log;
   Xml_E list = WithChildren(Make(TX("ul")), {WithChildren(Make(TX("li")), {Make(TX("b")), Make(TX("i"))}),
                                              Make(TX("li"), TX("2")), WithChildren(Make(TX("li")), {Make(TX("b"))})});
   EXPECT_EQ(Xml_Out::CreateElement(list, 0).size(), 10u);

@@ -8,7 +8,7 @@
 
 #include "lib/text/strings.h"
 #include "tests/meshpage/model/model_fixtures.h"
-#include "tests/meshpage/model/recording_meter.h"
+#include "tests/support/recording_meters.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ TEST(PackTest, MovedModelPacksAlike) {
 }
 
 TEST(PackTest, ShowsProgressPerFace) {
-  RecordingMeters meters;
+  testsupport::RecordingMeters meters;
   GonsA model;
   Gons g;
   g.vertices = {{1, 1, 1}};
@@ -147,12 +147,12 @@ TEST(PackTest, ShowsProgressPerFace) {
   GonsA packed = PackAll(model);
   ASSERT_EQ(packed.size(), 2u);
   EXPECT_EQ(packed[0].vertices.size(), 1u);
-  auto& records = RecordingMeters::Records();
+  const auto& records = meters.entries();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].caption, "Pack ...");
   EXPECT_EQ(records[0].total, 12u);
-  EXPECT_EQ(records[0].steps, 12);
-  EXPECT_TRUE(records[0].closed);
+  EXPECT_EQ(records[0].steps, 12u);
+  EXPECT_TRUE(records[0].ended);
   EXPECT_EQ(model[0].faces.size(), 12u);  // the input model is untouched
   EXPECT_EQ(model[0].GetColor(), packed[0].GetColor());
 }
@@ -390,7 +390,7 @@ TEST(MakeUniqueNamesTest, DistinctResultsOfTheWrittenPassAreKept) {
 }
 
 TEST(MakeUniqueNamesTest, NamesBeyondTheWindowAreMadeDistinctToo) {
-  RecordingMeters meters;
+  testsupport::RecordingMeters meters;
   std::vector<std::string> names = {"dup"};
   for (int i = 0; i < 10001; ++i) names.push_back("n" + std::to_string(i));
   names.push_back("dup");
@@ -402,11 +402,11 @@ TEST(MakeUniqueNamesTest, NamesBeyondTheWindowAreMadeDistinctToo) {
   std::vector<std::string> literal = LiteralDuplicatePass(names);
   EXPECT_EQ(literal[10002], "dup");  // outside the window of the written pass
   EXPECT_EQ(literal[10003], "n5_10004");
-  const auto& records = RecordingMeters::Records();
+  const auto& records = meters.entries();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].caption, "unique name ...");
   EXPECT_EQ(records[0].total, 10004u);
-  EXPECT_EQ(records[0].steps, 10004);
+  EXPECT_EQ(records[0].steps, 10004u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "meshpage/model/geometry.h"
 #include "tests/meshpage/model/model_fixtures.h"
-#include "tests/meshpage/model/recording_meter.h"
+#include "tests/support/recording_meters.h"
 
 namespace {
 
@@ -232,18 +232,18 @@ TEST(CalcNormalTest, DegenerateAndEmptyFaces) {
   Gons g;
   g.vertices = {{1, 1, 1}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   g.faces = {{{0, -1, -1}, {0, -1, -1}, {0, -1, -1}}, {}, {{1, -1, -1}, {2, -1, -1}, {3, -1, -1}}};
-  RecordingMeters meters;
+  testsupport::RecordingMeters meters;
   ASSERT_TRUE(CalcNormal(g, 30));
   ASSERT_EQ(g.normals.size(), 6u);  // one per corner; the empty face adds none
   for (int c = 0; c < 3; ++c) EXPECT_EQ(g.normals[g.faces[0][c].normal], Vec3d(0, 0, 0));
   EXPECT_EQ(g.normals[g.faces[2][0].normal], Vec3d(0, 0, 1));
   EXPECT_EQ(g.faces[2][0].normal, 3);
-  const auto& records = RecordingMeters::Records();
+  const auto& records = meters.entries();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].caption, "CalcNormal ...");
   EXPECT_EQ(records[0].total, 6u);
-  EXPECT_EQ(records[0].steps, 4);  // two passes over the two faces with corners
-  EXPECT_TRUE(records[0].closed);
+  EXPECT_EQ(records[0].steps, 4u);  // two passes over the two faces with corners
+  EXPECT_TRUE(records[0].ended);
 }
 
 TEST(CalcNormalTest, CornersOutsideTheVertexListTakeTheFaceNormal) {
