@@ -5,8 +5,8 @@
 
 #include "lib/files/file_lists.h"
 #include "lib/files/file_records.h"
-#include "lib/messages/message_base.h"
 #include "tests/lib/files/files_test_util.h"
+#include "tests/support/recording_meters.h"
 
 namespace {
 
@@ -255,29 +255,6 @@ TEST_F(FileIo, ConvertLeavesAnUnreadableFileAlone) {
 }
 #endif
 
-}  // namespace
-
-namespace {
-
-// A meter that records what the file module shows.
-struct MeterLog {
-  static inline std::vector<std::pair<Text, uint32_t>> begun;
-  static inline uint32_t steps = 0;
-};
-class RecordingMeter : public MessageBase {
- public:
-  RecordingMeter(const ::Text& caption, uint32_t total) : MessageBase(caption, total) {
-    MeterLog::begun.emplace_back(caption, total);
-  }
-  bool Step() override {
-    ++MeterLog::steps;
-    return MessageBase::Step();
-  }
-};
-std::unique_ptr<MessageBase> MakeRecording(const Text& caption, uint32_t total) {
-  return std::make_unique<RecordingMeter>(caption, total);
-}
-
 TEST_F(FileIo, ReadErrorsAreFailures) {
   // Reading this file at offset 0 fails with an I/O error after the open worked.
   EXPECT_TRUE(ReadFileBytes(TX("/proc/self/mem")).empty());
@@ -286,26 +263,24 @@ TEST_F(FileIo, ReadErrorsAreFailures) {
 }
 
 TEST_F(FileIo, WaitsShowOnTheProgramsMeter) {
-  MeterFactory prev = SetMeterFactory(&MakeRecording);
-  MeterLog::begun.clear();
-  MeterLog::steps = 0;
+  testsupport::RecordingMeters meters;
   scratch.Write("f", "x");
   std::FILE* f = Open_File(Path("f"), "rb", 10);
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  EXPECT_TRUE(MeterLog::begun.empty());  // no wait, no meter
+  EXPECT_TRUE(meters.entries().empty());  // no wait, no meter
   EXPECT_EQ(Open_File(Path("missing"), "rb", 2), nullptr);
 #if TW_NARROW
-  ASSERT_EQ(MeterLog::begun.size(), 1u);
-  EXPECT_EQ(MeterLog::begun[0].first, TX("::Open_File ..."));
-  EXPECT_EQ(MeterLog::begun[0].second, 20u);
-  EXPECT_EQ(MeterLog::steps, 20u);
+  ASSERT_EQ(meters.entries().size(), 1u);
+  EXPECT_EQ(meters.entries()[0].caption, TX("::Open_File ..."));
+  EXPECT_EQ(meters.entries()[0].total, 20u);
+  EXPECT_EQ(meters.entries()[0].steps, 20u);
+  EXPECT_TRUE(meters.entries()[0].ended);
   FindFiles(Dir(), TX("*"));
-  EXPECT_EQ(MeterLog::begun.back().first, TX("Extract files ..."));
+  EXPECT_EQ(meters.entries().back().caption, TX("Extract files ..."));
 #else
-  EXPECT_TRUE(MeterLog::begun.empty());
+  EXPECT_TRUE(meters.entries().empty());
 #endif
-  SetMeterFactory(prev);
 }
 
 }  // namespace
