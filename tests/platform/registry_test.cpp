@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -26,16 +27,11 @@ class Registry : public ::testing::Test {
 
 TEST_F(Registry, FileLocation) {
   EXPECT_EQ(plat::RegistryFilePath(), scratch.Join("registry.reg"));
-  std::string saved = std::getenv("TARNWELL_REGISTRY_FILE");
-  const char* home = std::getenv("HOME");
-  std::string savedHome = home ? home : "";
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string savedXdg = xdg ? xdg : "";
-  unsetenv("TARNWELL_REGISTRY_FILE");
-  setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  testsupport::EnvVar file("TARNWELL_REGISTRY_FILE", nullptr);
+  testsupport::EnvVar xdg("XDG_CONFIG_HOME", "/cfg");
+  testsupport::EnvVar home("HOME", "/home/someone");
   EXPECT_EQ(plat::RegistryFilePath(), "/cfg/Tarnwell/registry.reg");
   unsetenv("XDG_CONFIG_HOME");
-  setenv("HOME", "/home/someone", 1);
   EXPECT_EQ(plat::RegistryFilePath(), "/home/someone/.config/Tarnwell/registry.reg");
   // A relative config folder is not taken.
   setenv("XDG_CONFIG_HOME", "cfg", 1);
@@ -44,11 +40,8 @@ TEST_F(Registry, FileLocation) {
   // Without HOME, the home folder of the password entry.
   setenv("HOME", "", 1);
   const passwd* own = getpwuid(geteuid());
-  EXPECT_NE(own, nullptr);
-  if (own) EXPECT_EQ(plat::RegistryFilePath(), std::string(own->pw_dir) + "/.config/Tarnwell/registry.reg");
-  setenv("TARNWELL_REGISTRY_FILE", saved.c_str(), 1);
-  if (home) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
-  if (xdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(plat::RegistryFilePath(), std::string(own->pw_dir) + "/.config/Tarnwell/registry.reg");
 }
 
 TEST_F(Registry, TypedValuesRoundTripWithoutRegardToCase) {

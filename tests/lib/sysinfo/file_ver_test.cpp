@@ -130,7 +130,9 @@ TEST(Identification, SystemTexts) {
   std::string version = TextToUtf8(GetWindowsVersion());
   EXPECT_EQ(version.rfind(k.release, 0), 0u);
   std::string distro = plat::DistributionName();
-  if (!distro.empty()) EXPECT_EQ(version, k.release + " (" + distro + ")");
+  if (!distro.empty()) {
+    EXPECT_EQ(version, k.release + " (" + distro + ")");
+  }
   double n = GetWindowsVersionNumber();
   EXPECT_NEAR(n, std::stod(std::to_string(k.major) + "." + std::to_string(k.minor)), 1e-9);
   EXPECT_EQ(ProbeWindowsVersion() >> 16, static_cast<uint32_t>(k.major));
