@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
-#include <regex>
 
 #include "lib/files/paths.h"
 #include "lib/text/strings.h"
@@ -17,6 +16,7 @@
 #include "meshpage/app/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "platform/clock.h"
+#include "tests/support/shape.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/whole_file.h"
@@ -179,18 +179,21 @@ TEST_F(ObjWriterTest, NonAsciiTitlesGetNumberedMtlNames) {
   const std::string utf8 = "\xE6\x97\xA5\xE6\x9C\xAC";
   const GonsA model = SampleModel(dir_);
   ASSERT_TRUE(Export_OBJ(model, dir_ + "/日本.obj", FixedStamps()));
-  const std::regex name("\r\nmtllib  2213_(\\d{3})\\.mtl\r\n");
-  std::smatch first, second;
+  // "mtllib  2213_" + a three-digit counter + ".mtl"; the counter sits at offset 15.
+  const std::string name = "\r\nmtllib  2213_###.mtl\r\n";
   const std::string a = ReadWholeFile(dir_ + "/" + utf8 + ".obj");
-  ASSERT_TRUE(std::regex_search(a, first, name)) << a.substr(0, 400);
-  EXPECT_TRUE(std::filesystem::exists(dir_ + "/2213_" + first[1].str() + ".mtl"));
+  const size_t at = testsupport::FindShape(a, name);
+  ASSERT_NE(at, std::string::npos) << a.substr(0, 400);
+  const std::string first = a.substr(at + 15, 3);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/2213_" + first + ".mtl"));
   // A ".qmo" names itself, but the counter still advances.
   ASSERT_TRUE(Export_OBJ(model, dir_ + "/日本.qmo", FixedStamps()));
   EXPECT_NE(ReadWholeFile(dir_ + "/" + utf8 + ".qmo").find("\r\nmtllib  " + utf8 + ".qmo\r\n"), std::string::npos);
   ASSERT_TRUE(Export_OBJ(model, dir_ + "/日本2.obj", FixedStamps()));
   const std::string b = ReadWholeFile(dir_ + "/" + utf8 + "2.obj");
-  ASSERT_TRUE(std::regex_search(b, second, name));
-  EXPECT_EQ((std::stoi(first[1].str()) + 2) % 1000, std::stoi(second[1].str()));
+  const size_t at2 = testsupport::FindShape(b, name);
+  ASSERT_NE(at2, std::string::npos);
+  EXPECT_EQ((std::stoi(first) + 2) % 1000, std::stoi(b.substr(at2 + 15, 3)));
 }
 
 TEST_F(ObjWriterTest, ReportsAFailedSave) {
@@ -249,9 +252,9 @@ TEST_F(ObjWriterTest, TheModelIsNotChanged) {
 
 TEST_F(ObjWriterTest, BuildStampsHaveTheirLayout) {
   const ObjStamps s = BuildObjStamps();
-  EXPECT_TRUE(std::regex_match(s.sourceTime, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)"))) << s.sourceTime;
-  EXPECT_TRUE(std::regex_match(s.buildDate, std::regex(R"(\d{4}/\d\d/\d\d)"))) << s.buildDate;
-  EXPECT_TRUE(std::regex_match(s.buildTime, std::regex(R"(\d\d:\d\d:\d\d)"))) << s.buildTime;
+  EXPECT_TRUE(testsupport::HasShape(s.sourceTime, "####/##/## ##:##:##")) << s.sourceTime;
+  EXPECT_TRUE(testsupport::HasShape(s.buildDate, "####/##/##")) << s.buildDate;
+  EXPECT_TRUE(testsupport::HasShape(s.buildTime, "##:##:##")) << s.buildTime;
   EXPECT_EQ(s.sourceName, "obj_writer");
 }
 
