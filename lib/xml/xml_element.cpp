@@ -179,11 +179,16 @@ bool Xml_E::AddChild(Xml_E&& element) {
 
 bool Xml_E::IsComment() const { return name_ == kCommentName; }
 
-Text Xml_E::GetAttributeValue(const Text& name) const {
+const Text* Xml_E::FindAttributeValue(const Text& name) const {
   for (const Xml_Attribute& a : attributes_) {
-    if (a.GetName() == name) return a.GetValue();
+    if (a.Name() == name) return &a.Value();
   }
-  return Text();
+  return nullptr;
+}
+
+Text Xml_E::GetAttributeValue(const Text& name) const {
+  const Text* value = FindAttributeValue(name);
+  return value ? *value : Text();
 }
 
 Xml_Attribute Xml_E::GetAttributeAt(int32_t index) const {
@@ -231,12 +236,18 @@ const Xml_E* Xml_E::FindBelow(const Xml_E& root, const Text& name) {
   return hit;
 }
 
+const Xml_E* Xml_E::FindDescendant(const Text& name) const { return FindBelow(*this, name); }
+
+const Xml_E* Xml_E::FindSelfOrDescendant(const Text& name) const {
+  return name_ == name ? this : FindBelow(*this, name);
+}
+
 Xml_E Xml_E::GetElement(const Text& name) const {
-  const Xml_E* hit = FindBelow(*this, name);
+  const Xml_E* hit = FindDescendant(name);
   return hit ? *hit : Xml_E();
 }
 
 Xml_E Xml_E::FindElement(const Text& name) const {
-  if (name_ == name) return *this;
-  return GetElement(name);
+  const Xml_E* hit = FindSelfOrDescendant(name);
+  return hit ? *hit : Xml_E();
 }

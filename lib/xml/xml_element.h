@@ -4,7 +4,8 @@
 // and child elements in the order added, so one Xml_E is a whole tree. The
 // empty name marks an unnamed group (adding it adds its children only) and the
 // name "---" marks a comment. Everything is held by value: getters return
-// copies, AddChild stores a deep copy, and no element knows its parent. Names
+// copies (readers use the by-reference accessors), AddChild stores a deep copy,
+// and no element knows its parent. Names
 // are compared exactly (case-sensitive, whole text).
 //
 // Copying, destroying and searching walk the tree with an explicit work list,
@@ -35,6 +36,9 @@ class Xml_NameValue {
   virtual bool Set(const Text& name, const Text& value);
   virtual Text GetName() const { return name_; }
   virtual Text GetValue() const { return value_; }
+  // The same by reference, for readers walking big trees.
+  const Text& Name() const { return name_; }
+  const Text& Value() const { return value_; }
 
  private:
   Text name_;
@@ -113,6 +117,17 @@ class Xml_E {
   virtual Xml_E GetElement(const Text& name) const;
   // This element when its own name matches, else GetElement (name).
   virtual Xml_E FindElement(const Text& name) const;
+  // Access by reference, for readers that walk big trees: nothing is copied.
+  const Text& Name() const { return name_; }
+  const Text& Value() const { return value_; }
+  const std::vector<Xml_Attribute>& Attributes() const { return attributes_; }
+  const std::vector<Xml_E>& Children() const { return children_; }
+  // The value of the first attribute of that name, or null.
+  const Text* FindAttributeValue(const Text& name) const;
+  // GetElement and FindElement by reference (the same search and meters):
+  // null when there is none.
+  const Xml_E* FindDescendant(const Text& name) const;
+  const Xml_E* FindSelfOrDescendant(const Text& name) const;
   // The element and its subtree as one line, tabs as the only separators.
   virtual Text GetText() const;
   // GetText of every child, joined with one tab.

@@ -298,3 +298,31 @@ TEST(XmlElement, DeepChainIsCopiedSearchedAndDestroyedWithoutRecursion) {
   parent.AddChild(copy);
   EXPECT_EQ(parent.GetElement(TX("leaf")).GetValue(), TX("bottom"));
 }
+
+TEST_F(XmlSearch, ByReferenceAccessorsPointIntoTheTree) {
+  // The hits are the tree's own elements, not copies.
+  const Xml_E* c = tree_.FindDescendant(TX("c"));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c, &tree_.Children()[0].Children()[0]);
+  EXPECT_EQ(c->Value(), TX("under b"));
+  EXPECT_EQ(tree_.FindSelfOrDescendant(TX("a")), &tree_);
+  EXPECT_EQ(tree_.FindDescendant(TX("a")), nullptr);
+  EXPECT_EQ(tree_.FindSelfOrDescendant(TX("x")), nullptr);
+  EXPECT_EQ(tree_.FindSelfOrDescendant(TX("e")), &tree_.Children()[2].Children()[0]);
+  ASSERT_EQ(tree_.Children().size(), 3u);
+  EXPECT_EQ(tree_.Children()[1].Name(), TX("c"));
+}
+
+TEST(XmlElement, AttributeByReferenceTakesTheFirstExactName) {
+  Xml_E e(TX("v"));
+  e.AddAttribute(TX("x"), TX("1"));
+  e.AddAttribute(TX("x"), TX("2"));
+  e.AddAttribute(TX("X"), TX("3"));
+  const Text* x = e.FindAttributeValue(TX("x"));
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x, &e.Attributes()[0].Value());
+  EXPECT_EQ(*x, TX("1"));
+  EXPECT_EQ(*e.FindAttributeValue(TX("X")), TX("3"));
+  EXPECT_EQ(e.FindAttributeValue(TX("y")), nullptr);
+  EXPECT_EQ(e.Attributes().size(), 3u);
+}
