@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build make pkg-config libgtest-dev
+  libcurl4-openssl-dev openssl
   chromium
 )
 # Node.js may come from elsewhere than Debian (with its own npm): only

@@ -128,13 +128,17 @@ function serve(args) {
   return server;
 }
 
-if (require.main === module) {
+// Starts a server script run as a program: a bad command line is reported
+// with the script's label and ends it with exit code 2.
+function runProgram(label, parse, start) {
   try {
-    serve(parseArgs(process.argv));
+    start(parse(process.argv));
   } catch (e) {
-    console.error("script host: " + e.message);
+    console.error(label + ": " + e.message);
     process.exit(2);
   }
 }
 
-module.exports = { serve, resolveInside };
+if (require.main === module) runProgram("script host", parseArgs, serve);
+
+module.exports = { serve, resolveInside, runProgram };
