@@ -26,6 +26,9 @@ const { resolveInside, runProgram } = require("./script_host.js");
 
 const FIELD = "file_img";
 const MAX_HEAD = 16 * 1024;
+// Writes queue up to this much before the request is paused, so the disk and
+// the network work side by side.
+const WRITE_BUFFER = 4 * 1024 * 1024;
 
 function parseArgs(argv) {
   const args = { port: 8132, root: null, script: "/Test/upload/up.php", cert: null, key: null };
@@ -140,7 +143,7 @@ function receive(req, root, done) {
         name = safeName(disposition.params.filename);
         if (!name) return fail(403, "file name refused\n");
         temp = path.join(root, ".receive-" + crypto.randomBytes(8).toString("hex") + ".part");
-        out = fs.createWriteStream(temp, { flags: "wx" });
+        out = fs.createWriteStream(temp, { flags: "wx", highWaterMark: WRITE_BUFFER });
         out.on("error", (e) => fail(500, "cannot store: " + e.code + "\n"));
         state = "data";
       } else if (state === "data") {
@@ -168,6 +171,16 @@ function receive(req, root, done) {
 
   req.on("data", (chunk) => {
     if (state === "closed" || state === "failed") return;
+    if (state === "data" && pending.length && chunk.length >= delimiter.length - 1) {
+      // The kept bytes are data unless a delimiter starts in them: then the
+      // chunk need not be copied behind them.
+      const joint = Buffer.concat([pending, chunk.subarray(0, delimiter.length - 1)]);
+      const at = joint.indexOf(delimiter);
+      if (at < 0 || at >= pending.length) {
+        write(pending);
+        pending = Buffer.alloc(0);
+      }
+    }
     pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
     step();
   });

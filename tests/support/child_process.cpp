@@ -16,8 +16,9 @@ namespace testsupport {
 
 namespace {
 
-// Starts argv with standard output to outFd (-1: the test's own); the pid or -1.
-int Spawn(const std::vector<std::string>& argv, int outFd) {
+// Starts argv with standard output to outFd (-1: the test's own) and, with
+// quiet set, both output streams to /dev/null; the pid or -1.
+int Spawn(const std::vector<std::string>& argv, int outFd, bool quiet) {
   if (argv.empty()) return -1;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -26,6 +27,10 @@ int Spawn(const std::vector<std::string>& argv, int outFd) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   pid_t pid = -1;
   const int e = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -47,7 +52,7 @@ bool WaitFor(int pid, int ms, int& status) {
 ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  pid_ = Spawn(argv, fds[1]);
+  pid_ = Spawn(argv, fds[1], false);
   close(fds[1]);
   out_ = fds[0];
 }
@@ -91,7 +96,7 @@ void ChildProcess::Stop() {
 }
 
 int RunProgram(const std::vector<std::string>& argv) {
-  const int pid = Spawn(argv, -1);
+  const int pid = Spawn(argv, -1, true);
   if (pid < 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;

@@ -32,8 +32,8 @@ class ChildProcess {
   std::string buffered_;
 };
 
-// Runs the program to its end; its exit code, or -1 when it could not run
-// or was killed.
+// Runs the program to its end, its output streams to /dev/null; its exit
+// code, or -1 when it could not run or was killed.
 int RunProgram(const std::vector<std::string>& argv);
 
 }  // namespace testsupport

@@ -133,3 +133,38 @@ test("a file name that cannot be stored answers 500 and leaves no temporary file
     fs.rmSync(base, { recursive: true, force: true });
   }
 });
+
+// The body arrives in pieces of every size; data that holds beginnings of the
+// delimiter is stored as it is.
+test("bodies split anywhere are stored whole", async () => {
+  const { server, base, root } = await start("/up.php");
+  const port = server.address().port;
+  const boundary = "-----Sendrel__120000_abcdefghABCDEFGH";
+  const data = Buffer.from("a\r\n--" + boundary.slice(0, -1) + "x\r\n-\r\n--" + boundary.slice(0, 10) + "\r\n\r\n--");
+  const body = Buffer.concat([part(boundary, 'form-data; name="file_img"; filename="split.bin"', data),
+                              Buffer.from("\r\n--" + boundary + "--\r\n")]);
+  try {
+    for (const size of [1, 2, 5, 13, 47, body.length]) {
+      fs.rmSync(path.join(root, "split.bin"), { force: true });
+      const status = await new Promise((resolve, reject) => {
+        const req = http.request({ host: "127.0.0.1", port, method: "POST", path: "/up.php",
+                                   headers: { "Content-Type": "multipart/form-data; boundary=" + boundary,
+                                              "Content-Length": body.length } },
+                                 (res) => { res.resume(); res.on("end", () => resolve(res.statusCode)); });
+        req.on("error", reject);
+        (async () => {
+          for (let at = 0; at < body.length; at += size) {
+            req.write(body.subarray(at, at + size));
+            await new Promise((r) => setTimeout(r, 1));
+          }
+          req.end();
+        })();
+      });
+      assert.strictEqual(status, 200, "pieces of " + size);
+      assert.deepStrictEqual(fs.readFileSync(path.join(root, "split.bin")), data, "pieces of " + size);
+    }
+  } finally {
+    server.close();
+    fs.rmSync(base, { recursive: true, force: true });
+  }
+});

@@ -147,12 +147,13 @@ TEST_F(UploadTransferTest, HttpsWithTheTestAuthority) {
   uploadtest::ReceivingServer server(root(), script, certs.cert, certs.key);
   ASSERT_GT(server.port(), 0);
   testsupport::EnvVar ca("TARNWELL_CA_FILE", certs.ca.c_str());
-  const std::string bytes = uploadtest::RandomBytes(200000, 3);
-  const Text file = Make("up/secure.bin", bytes);
+  const std::string bytes = uploadtest::RandomBytes(200000, 3), jp = U8(u8"秘密の写真.png");
+  const TextList files = {Make("up/secure.bin", bytes), Make("up/" + jp, "jp")};
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(UploadFiles({file}, T("HTTPS"), T(server.server()), T(script)));
+  EXPECT_TRUE(UploadFiles(files, T("HTTPS"), T(server.server()), T(script)));  // the scheme in capitals
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(Served("secure.bin"), bytes);
+  EXPECT_EQ(Served(jp), "jp");
 }
 
 // A certificate the client cannot trust, or one for another host, fails every
