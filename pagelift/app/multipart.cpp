@@ -55,8 +55,8 @@ FileSearch FindInFile(const Text& path, std::string_view needle) {
   for (;;) {
     const size_t got = std::fread(buffer.data() + carried, 1, kScanBlock, f);
     const size_t filled = carried + got;
-    if (std::search(buffer.begin(), buffer.begin() + static_cast<long>(filled), needle.begin(), needle.end()) !=
-        buffer.begin() + static_cast<long>(filled)) {
+    // find runs memchr over the bytes for the first character.
+    if (std::string_view(buffer.data(), filled).find(needle) != std::string_view::npos) {
       result = FileSearch::kFound;
       break;
     }
