@@ -14,14 +14,8 @@ command -v node >/dev/null 2>&1 || { echo "skipped: node is missing"; exit 77; }
 [ -d "$repo/node_modules/playwright-core" ] || { echo "skipped: node_modules is missing (npm ci)"; exit 77; }
 [ -x "${CHROMIUM:-/usr/bin/chromium}" ] || { echo "skipped: chromium is missing"; exit 77; }
 
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-export TMPDIR=$root/tmp TARNWELL_COMMON_DOCUMENTS=$root/docs TARNWELL_REGISTRY_FILE=$root/registry.reg
-export TARNWELL_OPENER=true
-mkdir -p "$TMPDIR" "$TARNWELL_COMMON_DOCUMENTS"
-chmod 700 "$TMPDIR" "$TARNWELL_COMMON_DOCUMENTS"
-# Pages load their scripts from the host that serves them.
-"$repo/scripts/local_settings.sh"
+# A scratch folder for the program, settings for the local script host.
+source "$repo/tests/support/browser_env.sh"
 
 mapfile -t written < <("$writer")
 [ "${#written[@]}" -eq 2 ] || { echo "the writer gave no page"; exit 1; }
