@@ -183,7 +183,11 @@ Text GetMainLinkPath() { return AddSeparator(GetIniFolder()) + TX("main_lnk.htm"
 
 Text GetMainLinkHtml() {
   const Text path = GetMainLinkPath();
-  if (!FileExists(path, false)) SaveUtf8Bom(path, MakeMainLinkPage(), false);
+  if (!FileExists(path, false)) {
+    // The settings folder may not be there yet (settings read from elsewhere).
+    CreateFolder(GetFolder(path));
+    SaveUtf8Bom(path, MakeMainLinkPage(), false);
+  }
   return ReadTextFile(path);
 }
 

@@ -178,6 +178,14 @@ TEST_F(IndexPage, LinkSnippetFromTheSettingsFileOrTheDefault) {
   EXPECT_NE(page.find("<div\t><nav>home</nav></div>"), std::string::npos);
 }
 
+// Made also where nothing has made the settings folder yet.
+TEST_F(IndexPage, LinkSnippetFileIsMadeWithItsFolder) {
+  ASSERT_FALSE(fs::exists(scratch.Join("docs/Temp")));
+  EXPECT_EQ(GetMainLinkPath(), At("docs/Temp/Tarnwell/_Setting/main_lnk.htm"));
+  EXPECT_EQ(GetMainLinkHtml(), MakeMainLinkPage());
+  EXPECT_EQ(scratch.Read("docs/Temp/Tarnwell/_Setting/main_lnk.htm"), Utf16ToUtf8(MakeMainLinkPage()));
+}
+
 TEST_F(IndexPage, StyleFromTheWidthSettings) {
   SetPreferences("img_width_slider=80%\r\nimg_width_data_br=250px\r\n");
   EXPECT_EQ(MakeCssSlider(), TX("\t\t\t.slider\t{\r\n\t\t\t\twidth\t\t\t:\t80%\t;\r\n"
