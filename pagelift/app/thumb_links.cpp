@@ -57,7 +57,8 @@ Text GetThumbPath(const Text& file) {
     // Outside any site root the "images" folder sits beside the file and is not made here.
     thumb = AddSeparator(GetFolder(file)) + TX("images") + Char(kPathSep) + name;
   }
-  // The maker's debug dumps (its own name for them, and the two older ones).
+  // Debug dumps of the thumbnail maker beside it: the thumbnail with ".dib"
+  // added (what the maker writes) or with the extension "dib" or "dib.jpg".
   for (const Text& dump : {ChangeExt(thumb, TX("dib")), ChangeExt(thumb, TX("dib.jpg")), thumb + TX(".dib")}) {
     if (FileExists(dump, false)) QueueForCleanup(dump);
   }
