@@ -88,7 +88,10 @@ bool UploadDriver(const TextList& files, const Text& indexPageName, const Text& 
       pagePresent = true;
     }
   }
-  if (!pagePresent) MakeIndexPage(folder, page);
+  if (!pagePresent) {
+    SetIndexPageSettings({&GetResultUrl, &GetPathLinkHtml});
+    MakeIndexPage(folder, page);
+  }
 
   const TextList entries = ListFiles(folder, true);
   if (!UploadFiles(entries, scheme, server, scriptPath)) return false;

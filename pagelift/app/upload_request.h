@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "lib/text/text.h"
@@ -55,8 +54,6 @@ struct UploadAttempt {
 // fallbacks are "https" instead. scheme empty means GetOpenHttp().
 std::vector<UploadAttempt> UploadAttempts(const Text& scheme, const Text& server);
 
-// UTF-8 bytes other than letters, digits, "-._~" and those in keep as %XX.
-std::string PercentEncode(std::string_view utf8, std::string_view keep);
 // The script path as a request target: UTF-8, starting with "/", every byte
 // outside the characters a path and query may hold percent-encoded ("%" is
 // kept, so an encoded path stays as it is).

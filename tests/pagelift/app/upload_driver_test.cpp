@@ -1,5 +1,6 @@
 #include "pagelift/app/upload_driver.h"
 
+#include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/text/strings.h"
 #include "pagelift/app/upload_settings.h"
@@ -26,6 +27,7 @@ class UploadDriverTest : public uploadtest::UploadTest {
 
   void SetUp() override {
     UploadTest::SetUp();
+    SetSavedArguments({GetModulePath()});  // as the program does at start-up
     ASSERT_GT(server.port(), 0);
   }
   path root() const { return Path("served"); }
@@ -60,6 +62,9 @@ TEST_F(UploadDriverTest, StoresEveryFileAndTheIndexPage) {
   EXPECT_EQ(Served(jp), b);
   EXPECT_EQ(Served("notes.txt"), "");
   EXPECT_EQ(Served("kim.htm"), testsupport::ReadWholeFile(UploadFolder(0) / "kim.htm"));
+  // The page names the files and the address of the upload settings.
+  EXPECT_THAT(Served("kim.htm"), HasSubstr("a.png"));
+  EXPECT_THAT(Served("kim.htm"), HasSubstr(TextToUtf8(GetResultUrl())));
   EXPECT_THAT(out, HasSubstr("\t" + script + "\tkim.htm\n"));
   EXPECT_EQ(err, "");
 }
