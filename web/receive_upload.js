@@ -22,7 +22,7 @@ const fs = require("fs");
 const http = require("http");
 const https = require("https");
 const path = require("path");
-const { resolveInside, runProgram } = require("./script_host.js");
+const { parseOptions, resolveInside, runProgram } = require("./script_host.js");
 
 const FIELD = "file_img";
 const MAX_HEAD = 16 * 1024;
@@ -31,20 +31,7 @@ const MAX_HEAD = 16 * 1024;
 const WRITE_BUFFER = 4 * 1024 * 1024;
 
 function parseArgs(argv) {
-  const args = { port: 8132, root: null, script: "/Test/upload/up.php", cert: null, key: null };
-  for (let i = 2; i < argv.length; i++) {
-    const next = () => {
-      if (i + 1 >= argv.length) throw new Error("missing value for " + argv[i]);
-      return argv[++i];
-    };
-    if (argv[i] === "--port") args.port = Number(next());
-    else if (argv[i] === "--root") args.root = next();
-    else if (argv[i] === "--script") args.script = next();
-    else if (argv[i] === "--cert") args.cert = next();
-    else if (argv[i] === "--key") args.key = next();
-    else throw new Error("unknown argument " + argv[i]);
-  }
-  if (!args.root) throw new Error("--root is required");
+  const args = parseOptions(argv, { port: 8132, root: null, script: "/Test/upload/up.php", cert: null, key: null });
   if (!args.script.startsWith("/")) args.script = "/" + args.script;
   if (!args.cert !== !args.key) throw new Error("--cert and --key go together");
   return args;
