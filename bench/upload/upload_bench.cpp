@@ -4,7 +4,8 @@
 // through the whole driver (copies and index page included), and one 2 GiB
 // file (sparse, so making it costs nothing) streamed in one request without
 // the size limit. Reports files/s, MB/s and the process's peak memory; the
-// stored files are checked by size.
+// stored files are checked by size. The curl program then sends the big file
+// to the same script, for comparison.
 //
 // Usage: bench_upload [folder for the files] [size of the big file in MiB]
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <string>
 
 #include "bench/support/bench_clock.h"
+#include "lib/files/paths.h"
+#include "lib/folders/folders.h"
 #include "lib/text/encoding.h"
 #include "pagelift/app/upload_driver.h"
 #include "pagelift/app/upload_request.h"
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
   setenv("TARNWELL_COMMON_DOCUMENTS", (base / "docs").c_str(), 1);
   setenv("TARNWELL_REGISTRY_FILE", (base / "registry.reg").c_str(), 1);
   setenv("no_proxy", "*", 1);
+  SetSavedArguments({GetModulePath()});
 
   testsupport::ChildProcess server({TW_NODE, std::string(TW_SOURCE_DIR) + "/web/receive_upload.js", "--root",
                                     served.string(), "--port", "0", "--script", kScript});
@@ -99,6 +103,17 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "SendFile, one file of %llu MiB: %s, %.2f s, %.0f MB/s, peak %.1f MiB\n",
                static_cast<unsigned long long>(bigMiB), bigOk && SameSizes(big, served) ? "stored" : "FAILED",
                seconds, static_cast<double>(bigMiB << 20) / seconds / 1e6, PeakMiB());
+
+  // The same file by the curl program to the same script, as a measure of
+  // what the script and this machine allow at the moment.
+  fs::remove(served / "big.bin");
+  t0 = Now();
+  const int curl = testsupport::RunProgram({"curl", "-s", "-f", "-o", "/dev/null", "-H", "Expect:", "-F",
+                                            "file_img=@" + bigFile.string(), "http://" + address + kScript});
+  seconds = Now() - t0;
+  if (curl == 0 && SameSizes(big, served))
+    std::fprintf(stderr, "curl program, the same file:   %.2f s, %.0f MB/s\n", seconds,
+                 static_cast<double>(bigMiB << 20) / seconds / 1e6);
 
   server.Stop();
   fs::remove_all(base);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr size_t kScanBlock = 1 << 20;
-constexpr int kBoundaryTries = 8;
 constexpr char kBoundaryDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // Eight characters of the alphabet from one number.
@@ -24,6 +22,16 @@ void AppendDigits(std::string& out, uint64_t value) {
     out += kBoundaryDigits[value % 62];
     value /= 62;
   }
+}
+
+uint64_t SystemRandom() {
+  static std::random_device device;
+  return (static_cast<uint64_t>(device()) << 32) ^ device();
+}
+
+BoundaryRandom& InstalledRandom() {
+  static BoundaryRandom random;
+  return random;
 }
 
 }  // namespace
@@ -38,57 +46,14 @@ std::string MakeBoundary(std::string_view stamp, uint64_t random1, uint64_t rand
   return out;
 }
 
-uint64_t SystemBoundaryRandom() {
-  static std::random_device device;
-  return (static_cast<uint64_t>(device()) << 32) ^ device();
+std::string NewBoundary() {
+  const BoundaryRandom& random = InstalledRandom();
+  const uint64_t r1 = random ? random() : SystemRandom();
+  const uint64_t r2 = random ? random() : SystemRandom();
+  return MakeBoundary(BoundaryStamp(), r1, r2);
 }
 
-FileSearch FindInFile(const Text& path, std::string_view needle) {
-  std::FILE* f = Open_File(path, "rb", 10);
-  if (!f) return FileSearch::kUnreadable;
-  // Each block is searched together with the needle's length less one bytes
-  // of the block before, so a match across two blocks is found.
-  const size_t keep = needle.empty() ? 0 : needle.size() - 1;
-  std::vector<char> buffer(keep + kScanBlock);
-  size_t carried = 0;
-  FileSearch result = FileSearch::kAbsent;
-  for (;;) {
-    const size_t got = std::fread(buffer.data() + carried, 1, kScanBlock, f);
-    const size_t filled = carried + got;
-    // find runs memchr over the bytes for the first character.
-    if (std::string_view(buffer.data(), filled).find(needle) != std::string_view::npos) {
-      result = FileSearch::kFound;
-      break;
-    }
-    if (got < kScanBlock) {
-      if (std::ferror(f)) result = FileSearch::kUnreadable;
-      break;
-    }
-    carried = std::min(keep, filled);
-    std::memmove(buffer.data(), buffer.data() + filled - carried, carried);
-  }
-  std::fclose(f);
-  return result;
-}
-
-bool PickBoundary(const Text& path, std::string& boundary, const BoundaryRandom& random) {
-  const std::string stamp = BoundaryStamp();
-  for (int i = 0; i < kBoundaryTries; ++i) {
-    const uint64_t r1 = random();
-    const uint64_t r2 = random();
-    const std::string candidate = MakeBoundary(stamp, r1, r2);
-    switch (FindInFile(path, candidate)) {
-      case FileSearch::kAbsent:
-        boundary = candidate;
-        return true;
-      case FileSearch::kUnreadable:
-        return false;
-      case FileSearch::kFound:
-        break;
-    }
-  }
-  return false;
-}
+void SetBoundaryRandom(BoundaryRandom random) { InstalledRandom() = std::move(random); }
 
 std::string EscapeFormFileName(std::string_view utf8) {
   std::string out;
@@ -145,13 +110,18 @@ UploadBody::~UploadBody() {
 
 bool UploadBody::Open(const Text& path, std::string_view boundary, uint64_t dataSize) {
   if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (boundary.empty()) return false;
   file_ = Open_File(path, "rb", 10);
+  boundary_ = std::string(boundary);
   head_ = MakePartHead(GetFileName(path), boundary);
   tail_ = MakePartTail(boundary);
   dataSize_ = dataSize;
   position_ = 0;
   failed_ = false;
   endChecked_ = false;
+  boundaryFound_ = false;
+  carry_.clear();
   return file_ != nullptr;
 }
 
@@ -165,8 +135,7 @@ long UploadBody::Read(char* out, size_t size) {
       n = std::min<uint64_t>(size - done, head_.size() - position_);
       std::memcpy(out + done, head_.data() + position_, n);
     } else if (position_ < dataEnd) {
-      n = std::fread(out + done, 1, std::min<uint64_t>(size - done, dataEnd - position_), file_);
-      if (n == 0) failed_ = true;  // shorter than announced, or a read error
+      if (!ReadData(out + done, std::min<uint64_t>(size - done, dataEnd - position_), n)) failed_ = true;
     } else {
       // The file must end where its size said, or it changed while it was sent.
       if (!endChecked_) {
@@ -183,13 +152,35 @@ long UploadBody::Read(char* out, size_t size) {
   return static_cast<long>(done);
 }
 
+bool UploadBody::ReadData(char* out, size_t count, size_t& got) {
+  got = std::fread(out, 1, count, file_);
+  if (got == 0) return false;  // shorter than announced, or a read error
+  // The boundary may begin in the bytes handed out before: look at those
+  // together with the new ones.
+  const size_t keep = boundary_.size() - 1;
+  const std::string_view fresh(out, got);
+  const std::string joint = carry_ + std::string(fresh.substr(0, std::min(keep, got)));
+  if (joint.find(boundary_) != std::string::npos || fresh.find(boundary_) != std::string_view::npos) {
+    boundaryFound_ = true;
+    return false;
+  }
+  carry_.append(fresh.substr(got > keep ? got - keep : 0));
+  if (carry_.size() > keep) carry_.erase(0, carry_.size() - keep);
+  return true;
+}
+
 bool UploadBody::Seek(uint64_t offset) {
   if (!file_ || offset > Size()) return false;
   const uint64_t inData = std::min<uint64_t>(offset > head_.size() ? offset - head_.size() : 0, dataSize_);
-  if (std::fseek(file_, static_cast<long>(inData), SEEK_SET) != 0) return false;
+  // The bytes before the new place are read again as the carry.
+  const uint64_t carried = std::min<uint64_t>(inData, boundary_.size() - 1);
+  carry_.assign(carried, '\0');
+  if (std::fseek(file_, static_cast<long>(inData - carried), SEEK_SET) != 0) return false;
+  if (carried && std::fread(carry_.data(), 1, carried, file_) != carried) return false;
   std::clearerr(file_);
   position_ = offset;
   failed_ = false;
   endChecked_ = false;
+  boundaryFound_ = false;
   return true;
 }

@@ -14,6 +14,9 @@
 namespace {
 
 constexpr uint64_t k4GiB = 0x100000000ull;
+// Boundaries tried for one file; a second is needed only when the file holds
+// the first, which random characters make all but impossible.
+constexpr int kBoundaryTries = 8;
 
 plat::HttpLimits& Limits() {
   static plat::HttpLimits limits;
@@ -114,41 +117,43 @@ plat::HttpLimits GetUploadLimits() { return Limits(); }
 
 bool SendFile(plat::HttpClient& client, const Text& scheme, const Text& server, const Text& scriptPath,
               const Text& path, uint64_t size) {
-  std::string boundary;
-  if (!PickBoundary(path, boundary)) return false;
-  if (!GetUploadDebug().empty()) MakeUploadBody(path, boundary);  // writes the debug copy
-
   const UploadTarget target = ResolveUploadTarget(scheme, server);
-  UploadBody body;
-  if (!body.Open(path, boundary, size)) return false;
-
   const std::string host = TextToUtf8(target.host);
   const std::string port = std::to_string(target.port);
-  PrintUtf8(stdout, host + "\t" + port + "\t" + TextToUtf8(scriptPath) + "\t" + TextToUtf8(GetFileName(path)) + "\n");
-
   plat::HttpRequest request;
   request.secure = target.secure;
   request.host = host;
   request.port = target.port;
   request.target = EncodeRequestTarget(scriptPath);
   request.userAgent = MakeAgentText();
-  request.headers.push_back(MakeContentTypeHeader(boundary));
   request.limits = GetUploadLimits();
 
-  const plat::HttpResponse response = client.Post(request, body);
-  if (!response.completed) {
-    const std::string why = body.Failed() ? "cannot read " + TextToUtf8(path) : response.error;
-    PrintUtf8(stderr, why.substr(0, 1024) + "\n");
-    PrintUtf8(stdout, host + "\t" + port + "\t");
-    return false;
+  // A file that holds the boundary is sent again with another one.
+  for (int tries = 0; tries < kBoundaryTries; ++tries) {
+    const std::string boundary = NewBoundary();
+    if (!GetUploadDebug().empty()) MakeUploadBody(path, boundary);  // writes the debug copy
+    UploadBody body;
+    if (!body.Open(path, boundary, size)) return false;
+    PrintUtf8(stdout, host + "\t" + port + "\t" + TextToUtf8(scriptPath) + "\t" + TextToUtf8(GetFileName(path)) + "\n");
+    request.headers = {MakeContentTypeHeader(boundary)};
+
+    const plat::HttpResponse response = client.Post(request, body);
+    if (!response.completed && body.BoundaryFound()) continue;
+    if (!response.completed) {
+      const std::string why = body.Failed() ? "cannot read " + TextToUtf8(path) : response.error;
+      PrintUtf8(stderr, why.substr(0, 1024) + "\n");
+      PrintUtf8(stdout, host + "\t" + port + "\t");
+      return false;
+    }
+    if (response.status / 100 != 2) {
+      PrintUtf8(stderr, (response.statusLine.empty() ? "HTTP status " + std::to_string(response.status)
+                                                     : response.statusLine) +
+                            "\n");
+      return false;
+    }
+    return true;
   }
-  if (response.status / 100 != 2) {
-    PrintUtf8(stderr, (response.statusLine.empty() ? "HTTP status " + std::to_string(response.status)
-                                                : response.statusLine) +
-                      "\n");
-    return false;
-  }
-  return true;
+  return false;
 }
 
 bool PostFile(plat::HttpClient& client, const Text& scheme, const Text& server, const Text& scriptPath,

@@ -29,7 +29,9 @@ bool PostFile(const Text& scheme, const Text& server, const Text& scriptPath, co
 bool PostFile(plat::HttpClient& client, const Text& scheme, const Text& server, const Text& scriptPath,
               const Text& path);
 // The request for a file of that size, without the size rules: true only
-// for a 2xx answer.
+// for a 2xx answer. A file that holds the boundary is sent again with
+// another; one that cannot be opened gives false without output, one that
+// fails while it is read "cannot read <path>" on the error stream.
 bool SendFile(plat::HttpClient& client, const Text& scheme, const Text& server, const Text& scriptPath,
               const Text& path, uint64_t size);
 

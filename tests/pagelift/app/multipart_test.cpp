@@ -65,41 +65,66 @@ TEST_F(MultipartTest, BoundaryKeepsItsPrefixAndTimeAndAddsRandomCharacters) {
   EXPECT_EQ(a.rfind("-----Sendrel__020304_", 0), 0u);
   EXPECT_NE(a, b);
   for (char c : a.substr(21)) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << a;
-  // Two boundaries of the system's random source differ.
-  std::string first, second;
-  const Text file = Make("f.bin", "x");
-  ASSERT_TRUE(PickBoundary(file, first));
-  ASSERT_TRUE(PickBoundary(file, second));
-  EXPECT_NE(first, second);
+  // The system's random source gives another boundary each time.
+  EXPECT_NE(NewBoundary(), NewBoundary());
+  uint64_t n = 0;
+  SetBoundaryRandom([&] { return ++n; });
+  EXPECT_EQ(NewBoundary(), a);
+  SetBoundaryRandom(nullptr);
 }
 
-// A file that holds the first candidate gets the next one, also when the
-// candidate straddles two read blocks.
-TEST_F(MultipartTest, BoundaryFoundInTheFileIsReplaced) {
-  const std::string taken = MakeBoundary(BoundaryStamp(), 1, 2);
-  const std::string next = MakeBoundary(BoundaryStamp(), 3, 4);
-  const size_t block = 1 << 20;
-  for (size_t at : {size_t(0), size_t(1000), block - 5, block - taken.size(), block, 3 * block - 1}) {
-    SCOPED_TRACE(at);
-    std::string data(3 * block + 100, 'x');
-    data.replace(at, taken.size(), taken);
+// Data that holds the boundary stops the stream before the boundary is
+// handed out whole, wherever it lies and whatever the size of the reads.
+TEST_F(MultipartTest, StreamStopsBeforeTheBoundaryGoesOut) {
+  const std::string boundary = MakeBoundary(BoundaryStamp(), 1, 2);
+  for (size_t at : {size_t(0), size_t(1), size_t(1000), size_t(4096 - 5), size_t(70000)}) {
+    std::string data(80000, 'x');
+    data.replace(at, boundary.size(), boundary);
     const Text file = Make("holds.bin", data);
-    EXPECT_EQ(FindInFile(file, taken), FileSearch::kFound);
-    uint64_t n = 0;
-    std::string boundary;
-    ASSERT_TRUE(PickBoundary(file, boundary, [&] { return ++n; }));
-    EXPECT_EQ(boundary, next);
+    for (size_t piece : {size_t(1), size_t(7), size_t(4096), size_t(1) << 20}) {
+      SCOPED_TRACE(std::to_string(at) + " by " + std::to_string(piece));
+      UploadBody body;
+      ASSERT_TRUE(body.Open(file, boundary, data.size()));
+      std::string out;
+      std::vector<char> buffer(piece);
+      long n = 0;
+      while ((n = body.Read(buffer.data(), piece)) > 0) out.append(buffer.data(), static_cast<size_t>(n));
+      EXPECT_EQ(n, -1);
+      EXPECT_TRUE(body.BoundaryFound());
+      const size_t head = MakePartHead(T("holds.bin"), boundary).size();
+      EXPECT_EQ(out.find(boundary, head), std::string::npos);
+      EXPECT_LT(out.size(), head + at + boundary.size());
+    }
   }
-  const Text clean = Make("clean.bin", std::string(2 * block, 'y'));
-  EXPECT_EQ(FindInFile(clean, taken), FileSearch::kAbsent);
+  // Nearly the boundary is plain data.
+  std::string near(5000, 'y');
+  near.replace(100, boundary.size() - 1, boundary.substr(0, boundary.size() - 1));
+  near.replace(3000, boundary.size() - 1, boundary.substr(1));
+  const Text file = Make("near.bin", near);
+  UploadBody body;
+  ASSERT_TRUE(body.Open(file, boundary, near.size()));
+  std::string out;
+  char buffer[333];
+  for (long n; (n = body.Read(buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  EXPECT_EQ(out, MakePartHead(T("near.bin"), boundary) + near + MakePartTail(boundary));
+  EXPECT_FALSE(body.BoundaryFound());
 }
 
-TEST_F(MultipartTest, UnreadableFileGetsNoBoundary) {
-  std::string boundary;
-  EXPECT_FALSE(PickBoundary(T(scratch.Join("missing.bin")), boundary));
+TEST_F(MultipartTest, UnreadableFileFailsTheStream) {
+  UploadBody missing;
+  EXPECT_FALSE(missing.Open(T(scratch.Join("missing.bin")), "B", 0));
+  UploadBody noBoundary;
+  EXPECT_FALSE(noBoundary.Open(Make("a.bin", "a"), "", 1));
   // Its size says 0, yet reading it fails.
-  EXPECT_EQ(FindInFile(T("/proc/self/mem"), "x"), FileSearch::kUnreadable);
-  EXPECT_FALSE(PickBoundary(T("/proc/self/mem"), boundary));
+  UploadBody mem;
+  ASSERT_TRUE(mem.Open(T("/proc/self/mem"), "B", 0));
+  char buffer[4096];
+  long n = 0;
+  while ((n = mem.Read(buffer, sizeof buffer)) > 0) {
+  }
+  EXPECT_EQ(n, -1);
+  EXPECT_TRUE(mem.Failed());
+  EXPECT_FALSE(mem.BoundaryFound());
 }
 
 TEST_F(MultipartTest, UploadBodyIsHeadFileAndTail) {
@@ -159,8 +184,6 @@ TEST_F(MultipartTest, StreamedBodyFailsWhenTheFileIsNotItsAnnouncedSize) {
     EXPECT_EQ(n, -1);
     EXPECT_TRUE(body.Failed());
   }
-  UploadBody missing;
-  EXPECT_FALSE(missing.Open(T(scratch.Join("none.bin")), "B", 0));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "lib/files/paths.h"
 #include "lib/text/strings.h"
+#include "pagelift/app/multipart.h"
 #include "platform/clock.h"
 #include "tests/pagelift/app/upload_fixture.h"
 
@@ -245,7 +246,7 @@ TEST_F(UploadTransferTest, SilentServerTimesOut) {
   EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("timed out"));
 }
 
-// Too large, a folder, missing or unreadable: false, without output.
+// Too large, a folder or missing: false, without output.
 TEST_F(UploadTransferTest, FilesThatCannotGoUpFailSilently) {
   uploadtest::ReceivingServer server(root(), script);
   ASSERT_GT(server.port(), 0);
@@ -263,7 +264,6 @@ TEST_F(UploadTransferTest, FilesThatCannotGoUpFailSilently) {
       {over, false},
       {T(scratch.Join("up/folder.bin")), false},
       {T(scratch.Join("up/missing.bin")), false},
-      {T("/proc/self/mem"), false},  // its size says 0, but it cannot be read
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(TextToUtf8(c.path));
@@ -279,6 +279,37 @@ TEST_F(UploadTransferTest, FilesThatCannotGoUpFailSilently) {
     }
   }
   EXPECT_EQ(Served("exact.bin"), std::string(1048576, 'e'));
+
+  // A file that opens but cannot be read says so.
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PostFile(T("http"), T(server.server()), T(script), T("/proc/self/mem")));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot read /proc/self/mem\n");
+}
+
+// A file that holds the boundary goes up whole with the next one.
+TEST_F(UploadTransferTest, FileHoldingTheBoundaryIsSentWithAnother) {
+  uploadtest::ReceivingServer server(root(), script);
+  ASSERT_GT(server.port(), 0);
+  plat::FakeClock clock(1699920000);
+  plat::ScopedClock useClock(&clock);
+  uint64_t n = 0;
+  SetBoundaryRandom([&] { return ++n; });
+  const std::string first = MakeBoundary(BoundaryStamp(), 1, 2);
+  const std::string data = "a\r\n--" + first + "--\r\n" + uploadtest::RandomBytes(100000, 5) + first;
+  const Text file = Make("up/holds.bin", data);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const bool ok = PostFile(T("http"), T(server.server()), T(script), file);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  SetBoundaryRandom(nullptr);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Served("holds.bin"), data);
+  const std::string line = "127.0.0.1\t" + std::to_string(server.port()) + "\t" + script + "\tholds.bin\n";
+  EXPECT_EQ(out, line + line);
+  EXPECT_EQ(err, "");
 }
 
 // A file that cannot be read ends the upload: later files are not tried.
