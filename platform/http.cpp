@@ -14,6 +14,7 @@ namespace {
 
 // Big enough for fast local uploads, small enough to keep memory low.
 constexpr long kUploadBufferBytes = 512 * 1024;
+constexpr long kMaxRedirects = 5;
 
 void GlobalInit() {
   static std::once_flag once;
@@ -138,7 +139,11 @@ HttpResponse HttpClient::Post(const HttpRequest& request, HttpBody& body) {
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  // A script may answer its upload with a redirect (to a page that shows the
+  // result): it is followed to its end, never from https to plain http.
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, request.secure ? "https" : "http,https");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());

@@ -5,8 +5,10 @@
 // HttpBody that is pulled piece by piece, so a large file goes out with a
 // small buffer. Certificates and host names are always checked: against the
 // CA file named by $TARNWELL_CA_FILE when that is set, else the system's
-// store. Requests speak HTTP/1.1, follow no redirects and keep their
-// connection open for the next request of the same HttpClient.
+// store. Requests speak HTTP/1.1, follow up to five redirects (a POST answered
+// with 301, 302 or 303 goes on as a GET, as browsers do; a secure request
+// only to https) and keep their connection open for the next request of the
+// same HttpClient.
 //
 //   plat::HttpClient client;
 //   plat::HttpResponse r = client.Post(request, body);
@@ -49,8 +51,8 @@ struct HttpRequest {
 
 struct HttpResponse {
   bool completed = false;  // a response came back
-  long status = 0;         // its status code
-  std::string statusLine;  // "HTTP/1.1 500 Internal Server Error"
+  long status = 0;         // the status code of the last answer
+  std::string statusLine;  // its status line: "HTTP/1.1 500 Internal Server Error"
   std::string error;       // why no response came (when not completed)
 };
 

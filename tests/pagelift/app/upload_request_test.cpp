@@ -228,6 +228,25 @@ TEST_F(UploadTransferTest, StatusOtherThan2xxFails) {
   EXPECT_FALSE(uploadtest::fs::exists(root() / "fine.bin"));
 }
 
+// A script that answers its upload with a redirect: the final answer counts.
+TEST_F(UploadTransferTest, RedirectIsFollowedToTheFinalAnswer) {
+  testsupport::ChildProcess redirecting(
+      {TW_NODE, "-e",
+       "const s=require('http').createServer((q,r)=>{q.resume();q.on('end',()=>{"
+       "if(q.method==='POST')r.writeHead(303,{Location:q.url==='/up.php'?'/done':'/gone'}).end();"
+       "else r.writeHead(q.url==='/done'?200:404).end();});});"
+       "s.listen(0,'127.0.0.1',()=>console.log(s.address().port));"});
+  const std::string server = "127.0.0.1:" + redirecting.ReadLine(20000);
+  ASSERT_NE(server, "127.0.0.1:");
+  const Text file = Make("up/a.bin", "a");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(PostFile(T("http"), T(server), T("/up.php"), file));
+  EXPECT_FALSE(PostFile(T("http"), T(server), T("/other.php"), file));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "HTTP/1.1 404 Not Found\n");
+}
+
 // A server that takes the request and never answers: the request gives up
 // after the stall limit.
 TEST_F(UploadTransferTest, SilentServerTimesOut) {
