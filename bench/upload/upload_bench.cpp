@@ -95,6 +95,13 @@ int main(int argc, char** argv) {
   const fs::path bigFile = big / "big.bin";
   std::ofstream(bigFile, std::ios::binary).put('x');
   fs::resize_file(bigFile, bigMiB << 20);
+  {
+    // Read once, so that both senders below find it in the page cache.
+    std::ifstream in(bigFile, std::ios::binary);
+    std::string buffer(1 << 20, '\0');
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
+    }
+  }
   plat::HttpClient client;
   t0 = Now();
   const bool bigOk = SendFile(client, u"http", FromUtf8(address), FromUtf8(kScript), FromUtf8(bigFile.string()),
