@@ -695,11 +695,10 @@ uint32_t CodecStatusCode(CodecStatus status) {
   return 0x80004005u;  // E_FAIL
 }
 
-CodecStatus DecodePicture(const uint8_t* data, size_t size, uint64_t maxPixels, CodecPicture& picture,
-                          std::string& why) {
-  picture = CodecPicture();
-  why.clear();
-  if (!data) size = 0;
+namespace {
+
+CodecStatus DecodeByContent(const uint8_t* data, size_t size, uint64_t maxPixels, CodecPicture& picture,
+                            std::string& why) {
   if (StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8)) return DecodePng(data, size, maxPixels, picture, why);
   if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6))
     return DecodeGif(data, size, maxPixels, picture, why);
@@ -709,6 +708,18 @@ CodecStatus DecodePicture(const uint8_t* data, size_t size, uint64_t maxPixels, 
     return DecodeTiff(data, size, maxPixels, picture, why);
   why = "not a PNG, GIF, JPEG or TIFF file";
   return CodecStatus::kUnknownFormat;
+}
+
+}  // namespace
+
+CodecStatus DecodePicture(const uint8_t* data, size_t size, uint64_t maxPixels, CodecPicture& picture,
+                          std::string& why) {
+  picture = CodecPicture();
+  why.clear();
+  if (!data) size = 0;
+  const CodecStatus status = DecodeByContent(data, size, maxPixels, picture, why);
+  if (status != CodecStatus::kOk) picture = CodecPicture();
+  return status;
 }
 
 namespace {
