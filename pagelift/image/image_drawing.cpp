@@ -84,8 +84,9 @@ int ImageRoot::DrawAlphaBlend(DeviceContext* dc, const plat::Rect& r) {
 int SaveMemoryDC(const MemoryDC& dc, const Text& path) {
   Image image = ImageFromDib(DibFromMemoryDC(dc));
   if (image.GetPixelCount() == 0) return 0;
+  // The own writers only where they exist, so no empty file is left behind.
   const Text ext = GetExtLower(path);
-  if (ext == TX("bmp") || ext == TX("tga")) return image.SerializeFile(true, path);
+  if (ext == TX("bmp") || ext == TX("tga")) return image.HasOwnWriter(ext) ? image.SerializeFile(true, path) : 0;
   if (image.SaveWithGdiPlus(path)) return 1;
-  return image.SerializeFile(true, path + TX(".tga"));
+  return image.HasOwnWriter(TX("tga")) ? image.SerializeFile(true, path + TX(".tga")) : 0;
 }
