@@ -55,7 +55,26 @@ void AlertCodecFailure(const char* format, const Text& ext, plat::CodecStatus st
   message.ShowAlert(FromUtf8(line), 500);
 }
 
+constexpr uint64_t kMaxCodecFileBytes = uint64_t{1} << 32;
+
 }  // namespace
+
+plat::CodecStatus DecodeImageFile(const Text& path, plat::CodecPicture& picture, std::string& why) {
+  Bytes bytes;
+  {
+    ImageArchive ar;
+    if (!ar.OpenLoad(path)) {
+      why = "the file cannot be opened";
+      return plat::CodecStatus::kBroken;
+    }
+    if (ar.GetLength() > kMaxCodecFileBytes) {
+      why = "the file is too large";
+      return plat::CodecStatus::kTooLarge;
+    }
+    bytes = ar.ReadRest();
+  }
+  return plat::DecodePicture(bytes.data(), bytes.size(), kPixelBudget, picture, why);
+}
 
 Image::Image() = default;
 Image::Image(const Image& other) = default;
@@ -177,15 +196,9 @@ int Image::LoadWithGdiPlus(const Text& path) {
   if (path.empty()) return GetFileName().empty() ? 0 : LoadWithGdiPlus(GetFileName());
   F_Stat st(path);
   if (st.HasError() || st.IsDir() || st.Size() == 0) return 0;
-  Bytes bytes;
-  {
-    ImageArchive ar;
-    if (ar.OpenLoad(path)) bytes = ar.ReadRest();
-  }
   plat::CodecPicture picture;
   std::string why;
-  const plat::CodecStatus status = plat::DecodePicture(bytes.data(), bytes.size(), kPixelBudget, picture, why);
-  bytes = Bytes();
+  const plat::CodecStatus status = DecodeImageFile(path, picture, why);
   if (status != plat::CodecStatus::kOk || !FromCImage(picture)) {
     AlertCodecFailure("GDI+ Load image failed : %x - %s", GetExtLower(path), status, why);
     return SerializeFile(false, path);

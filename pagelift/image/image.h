@@ -14,10 +14,15 @@
 // without its class answers like an unsupported file.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "pagelift/image/image_format.h"
 #include "pagelift/image/image_root.h"
 #include "platform/image_codecs.h"
+
+// The picture of a file through the codecs (by content; at most 4 GiB of file
+// are read, a longer one counts as too large).
+plat::CodecStatus DecodeImageFile(const Text& path, plat::CodecPicture& picture, std::string& why);
 
 enum class ImageFormatId { kBmp, kTga, kPrw, kJpg, kPcx, kPnm, kTif, kTxt };
 

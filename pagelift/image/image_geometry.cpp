@@ -32,34 +32,30 @@ int ImageRoot::Remap(uint64_t width, uint64_t height, SourceIndex source) {
   return 1;
 }
 
-int ImageRoot::ResizeFit(int32_t w, int32_t h) {
+int ImageRoot::Scale(int32_t w, int32_t h, bool keepAspect) {
   const uint64_t W = static_cast<uint32_t>(GetWidth()), H = static_cast<uint32_t>(GetHeight());
   const uint64_t tw = static_cast<uint32_t>(w), th = static_cast<uint32_t>(h);
   if (W == 0 || H == 0 || tw == 0 || th == 0) return 0;
   if (tw == W && th == H) return 1;
-  const double fx = static_cast<double>(tw) / W, fy = static_cast<double>(th) / H;
-  const double s = fx < fy ? fx : fy;
-  const double nw = W * s, nh = H * s;
-  if (nw >= static_cast<double>(kPixelBudget) || nh >= static_cast<double>(kPixelBudget)) return 0;
-  const double stepX = W / s, stepY = H / s;
-  return Remap(static_cast<uint64_t>(nw), static_cast<uint64_t>(nh), [&](uint64_t x, uint64_t y) {
+  double fx = static_cast<double>(tw) / W, fy = static_cast<double>(th) / H;
+  uint64_t nw = tw, nh = th;
+  if (keepAspect) {
+    fx = fy = fx < fy ? fx : fy;
+    const double dw = W * fx, dh = H * fy;
+    if (dw >= static_cast<double>(kPixelBudget) || dh >= static_cast<double>(kPixelBudget)) return 0;
+    nw = static_cast<uint64_t>(dw);
+    nh = static_cast<uint64_t>(dh);
+  }
+  const double stepX = W / fx, stepY = H / fy;
+  return Remap(nw, nh, [&](uint64_t x, uint64_t y) {
     const uint64_t sx = static_cast<uint64_t>(x * stepX / W), sy = static_cast<uint64_t>(y * stepY / H);
     return sy * W + sx;
   });
 }
 
-int ImageRoot::Resize(int32_t w, int32_t h) {
-  const uint64_t W = static_cast<uint32_t>(GetWidth()), H = static_cast<uint32_t>(GetHeight());
-  const uint64_t tw = static_cast<uint32_t>(w), th = static_cast<uint32_t>(h);
-  if (W == 0 || H == 0 || tw == 0 || th == 0) return 0;
-  if (tw == W && th == H) return 1;
-  const double fx = static_cast<double>(tw) / W, fy = static_cast<double>(th) / H;
-  const double stepX = W / fx, stepY = H / fy;
-  return Remap(tw, th, [&](uint64_t x, uint64_t y) {
-    const uint64_t sx = static_cast<uint64_t>(x * stepX / W), sy = static_cast<uint64_t>(y * stepY / H);
-    return sy * W + sx;
-  });
-}
+int ImageRoot::ResizeFit(int32_t w, int32_t h) { return Scale(w, h, true); }
+
+int ImageRoot::Resize(int32_t w, int32_t h) { return Scale(w, h, false); }
 
 int ImageRoot::Crop(const plat::Rect& r) {
   const int64_t W = GetWidth(), H = GetHeight();

@@ -164,6 +164,8 @@ class ImageRoot {
 
  private:
   void ResetMembers();
+  // Nearest-neighbour scaling to w x h, or into w x h with the aspect kept.
+  int Scale(int32_t w, int32_t h, bool keepAspect);
   // Copies the pixels, sets the new size and fills every pixel with the old
   // pixel source(x, y) gives (an index; at or past the old count reads 0).
   template <typename SourceIndex>

@@ -10,7 +10,6 @@
 #include "lib/files/paths.h"
 #include "lib/settings/ini.h"
 #include "pagelift/image/file_icon.h"
-#include "pagelift/image/image_archive.h"
 
 namespace {
 
@@ -22,15 +21,9 @@ constexpr int32_t kIconMargin = 10;
 bool ReadPicture(const Text& path, Image& image) {
   F_Stat st(path);
   if (st.HasError() || st.IsDir() || st.Size() == 0) return false;
-  Bytes bytes;
-  {
-    ImageArchive ar;
-    if (!ar.OpenLoad(path)) return false;
-    bytes = ar.ReadRest();
-  }
   plat::CodecPicture picture;
   std::string why;
-  if (plat::DecodePicture(bytes.data(), bytes.size(), kPixelBudget, picture, why) == plat::CodecStatus::kOk)
+  if (DecodeImageFile(path, picture, why) == plat::CodecStatus::kOk)
     return image.FromCImage(picture) != 0;
   return image.HasOwnReader(GetExtLower(path)) && image.SerializeFile(false, path) != 0;
 }

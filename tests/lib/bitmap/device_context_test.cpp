@@ -7,27 +7,13 @@
 #include <vector>
 
 #include "lib/bitmap/memory_dc.h"
+#include "tests/support/memory_dc_rows.h"
 #include "tests/support/recording_ui_host.h"
 
 namespace {
 
-// The pixel at (x, y) of a 32-bit memory DC, y counted from the top.
-uint32_t At(const MemoryDC& m, int32_t x, int32_t y) {
-  const BitmapInfoHeader* h = m.Header();
-  uint32_t v;
-  std::memcpy(&v, m.Bits() + (static_cast<size_t>(h->biHeight - 1 - y) * h->biWidth + x) * 4, 4);
-  return v;
-}
-
-// Rows of a 32-bit memory DC from the top, as text ("A B / C D").
-std::string Rows(const MemoryDC& m) {
-  std::string s;
-  for (int32_t y = 0; y < m.Header()->biHeight; ++y) {
-    if (y) s += " / ";
-    for (int32_t x = 0; x < m.Header()->biWidth; ++x) s += (x ? " " : "") + testsupport::Hex(At(m, x, y));
-  }
-  return s;
-}
+uint32_t At(const MemoryDC& m, int32_t x, int32_t y) { return testsupport::MemoryDcPixel(m, x, y); }
+std::string Rows(const MemoryDC& m) { return testsupport::MemoryDcRows(m); }
 
 // A target of w x h filled with one colour.
 void Target(MemoryDC& m, int32_t w, int32_t h, uint32_t colour) {

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 
 #include "lib/bitmap/device_context.h"
 #include "pagelift/image/image.h"
 #include "tests/pagelift/image/image_test_util.h"
+#include "tests/support/memory_dc_rows.h"
 #include "tests/support/recording_ui_host.h"
 #include "tests/support/scratch.h"
 
@@ -18,22 +17,7 @@ using imagetest::T;
 constexpr uint32_t kGrey = 0xFF808080, kWhite = 0xFFFFFFFF;
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00;
 
-// Rows of a 32-bit memory DC from the top, as text.
-std::string Rows(const MemoryDC& m) {
-  const BitmapInfoHeader* h = m.Header();
-  std::string s;
-  for (int32_t y = 0; y < h->biHeight; ++y) {
-    if (y) s += " / ";
-    for (int32_t x = 0; x < h->biWidth; ++x) {
-      uint32_t v;
-      std::memcpy(&v, m.Bits() + (static_cast<size_t>(h->biHeight - 1 - y) * h->biWidth + x) * 4, 4);
-      char buf[12];
-      std::snprintf(buf, sizeof buf, "%s%08X", x ? " " : "", v);
-      s += buf;
-    }
-  }
-  return s;
-}
+std::string Rows(const MemoryDC& m) { return testsupport::MemoryDcRows(m); }
 
 // A 2 x 1 picture (red, green) and a grey 4 x 4 target reporting the given technology.
 struct Scene {
