@@ -171,3 +171,41 @@ TEST(ImageFormat, CaptionAndClear) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two format classes over one ImageRoot, as the composite Image holds them.
+class FirstTST : public ImageTST {};
+class SecondTST : public ImageTST {
+ public:
+  SecondTST() : ImageTST(ImageFormatTraits::Foreign::kRefuse) {}
+};
+class Composite : public FirstTST, public SecondTST {
+ public:
+  int Clear() override { return ImageRoot::Clear(); }
+  int LoadFile(const Text& path) override { return FirstTST::LoadFile(path); }
+  int Serialize(ImageArchive& ar) override { return SecondTST::Serialize(ar); }
+};
+
+TEST(ImageFormat, FormatClassesShareOneImageRoot) {
+  Composite img;
+  ImageFormat* first = static_cast<FirstTST*>(&img);
+  ImageFormat* second = static_cast<SecondTST*>(&img);
+  ImageArchive ar;
+  ar.OpenMemory(T("a.tst"), Bytes(kFile.begin(), kFile.end()));
+  EXPECT_EQ(second->SerializeFormat(ar), 1);
+  EXPECT_EQ(img.GetWidth(), 2);  // one picture, whichever class filled it
+  EXPECT_EQ(first->GetPixels(), second->GetPixels());
+  EXPECT_EQ(img.SecondTST::loads, 1);
+  EXPECT_EQ(img.FirstTST::loads, 0);
+  // Each part keeps its own traits.
+  EXPECT_EQ(first->Traits().foreign, ImageFormatTraits::Foreign::kProbe);
+  EXPECT_EQ(second->Traits().foreign, ImageFormatTraits::Foreign::kRefuse);
+  ar.OpenMemory(T("a.dat"), Bytes(kFile.begin(), kFile.end()));
+  // Calls through the shared root reach the composite's override...
+  EXPECT_EQ(first->Serialize(ar), 0);  // the second never probes
+  // ...and a part's own frame is reached by name.
+  EXPECT_EQ(img.FirstTST::Serialize(ar), 1);
+}
+
+}  // namespace
