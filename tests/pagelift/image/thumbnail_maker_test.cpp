@@ -7,6 +7,9 @@
 #include "lib/bitmap/memory_dc.h"
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
+#include "lib/registry/product_key.h"
+#include "lib/settings/ini.h"
+#include "platform/registry.h"
 #include "pagelift/image/file_icon.h"
 #include "tests/pagelift/image/image_test_util.h"
 #include "tests/support/scratch.h"
@@ -154,6 +157,26 @@ TEST(FileIcon, SizesAndFitting) {
     EXPECT_EQ(dc.GetPixel(c.outlineX, c.outlineY), kOutline) << c.name;
     EXPECT_EQ(dc.GetPixel(c.outlineX - 1, c.outlineY), 0xFF000000u) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ThumbnailMaker, DumpDibWritesTheBitmapBeside) {
+  testsupport::Scratch dir;
+  ResetCommonSettingsForTest();
+  ResetRegKeyBaseForTest();
+  dir.Write("base/Tarnwell.ini", "[Debug]\r\ndump_dib=1\r\n");
+  ASSERT_TRUE(plat::RegSetValue("Software\\Tarnwell\\Tarnwell", "IniFullBase", plat::RegValue::String(dir.Join("base"))) ==
+              plat::RegStatus::kOk);
+  dir.Write("notes.txt", "text");
+  EXPECT_TRUE(MakeThumbnail(T(dir.Join("notes.txt")), T(dir.Join("notes.png")), 12));
+  const std::string dib = dir.Read("notes.png.dib");
+  ASSERT_EQ(dib.size(), 54u + 12 * 12 * 4);  // a 32-bit BMP of the thumbnail
+  EXPECT_EQ(dib.substr(0, 2), "BM");
+  ResetCommonSettingsForTest();
+  ResetRegKeyBaseForTest();
 }
 
 }  // namespace
