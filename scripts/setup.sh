@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build make pkg-config libgtest-dev
+  libcurl4-openssl-dev openssl
   chromium
   libpng-dev libgif-dev libjpeg62-turbo-dev libtiff-dev
 )
