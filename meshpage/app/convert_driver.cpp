@@ -12,10 +12,10 @@
 #include "lib/shell/s_exec.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
-#include "meshpage/app/obj_writer.h"
+#include "meshpage/io/obj_writer.h"
 #include "meshpage/app/page_writer.h"
 #include "meshpage/app/reader_selection.h"
-#include "meshpage/app/text_file.h"
+#include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 

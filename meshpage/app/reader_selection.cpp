@@ -8,8 +8,8 @@
 #include "lib/files/paths.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
-#include "meshpage/app/obj_reader.h"
-#include "meshpage/app/text_file.h"
+#include "meshpage/io/obj_reader.h"
+#include "meshpage/io/text_file.h"
 #include "meshpage/readers_text/stl.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "lib/files/file_records.h"
 #include "lib/text/encoding.h"
 #include "meshpage/app/console_meter.h"
-#include "meshpage/app/parse_helpers.h"
+#include "meshpage/io/parse_helpers.h"
 #include "meshpage/app/reader_selection.h"
-#include "meshpage/app/text_file.h"
+#include "meshpage/io/text_file.h"
 #include "meshpage/model/point_search.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "meshpage/app/obj_writer.h"
+#include "meshpage/io/obj_writer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include "lib/folders/folders.h"
 #include "lib/text/strings.h"
 #include "meshpage/app/console_meter.h"
-#include "meshpage/app/text_file.h"
+#include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "platform/text_codec.h"
 

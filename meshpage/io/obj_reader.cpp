@@ -1,4 +1,4 @@
-#include "meshpage/app/obj_reader.h"
+#include "meshpage/io/obj_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,9 @@
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
 #include "meshpage/app/console_meter.h"
-#include "meshpage/app/parse_helpers.h"
-#include "meshpage/app/referenced_files.h"
-#include "meshpage/app/text_file.h"
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/io/referenced_files.h"
+#include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 
