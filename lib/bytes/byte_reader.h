@@ -22,6 +22,7 @@
 #include <bit>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 class ByteReader {
  public:
@@ -38,34 +39,13 @@ class ByteReader {
   // The bytes from the current position on.
   const uint8_t* Here() const { return data_ + pos_; }
 
-  uint8_t U8() {
-    const uint8_t* p = Next(1);
-    return p ? *p : 0;
-  }
-  uint16_t U16LE() {
-    const uint8_t* p = Next(2);
-    return p ? Load16LE(p) : 0;
-  }
-  uint16_t U16BE() {
-    const uint8_t* p = Next(2);
-    return p ? Load16BE(p) : 0;
-  }
-  uint32_t U32LE() {
-    const uint8_t* p = Next(4);
-    return p ? Load32LE(p) : 0;
-  }
-  uint32_t U32BE() {
-    const uint8_t* p = Next(4);
-    return p ? Load32BE(p) : 0;
-  }
-  uint64_t U64LE() {
-    const uint8_t* p = Next(8);
-    return p ? Load64LE(p) : 0;
-  }
-  uint64_t U64BE() {
-    const uint8_t* p = Next(8);
-    return p ? Load64BE(p) : 0;
-  }
+  uint8_t U8() { return Read<1>([](const uint8_t* p) { return *p; }); }
+  uint16_t U16LE() { return Read<2>(Load16LE); }
+  uint16_t U16BE() { return Read<2>(Load16BE); }
+  uint32_t U32LE() { return Read<4>(Load32LE); }
+  uint32_t U32BE() { return Read<4>(Load32BE); }
+  uint64_t U64LE() { return Read<8>(Load64LE); }
+  uint64_t U64BE() { return Read<8>(Load64BE); }
   int8_t I8() { return static_cast<int8_t>(U8()); }
   int16_t I16LE() { return static_cast<int16_t>(U16LE()); }
   int16_t I16BE() { return static_cast<int16_t>(U16BE()); }
@@ -122,6 +102,12 @@ class ByteReader {
   }
   // Position at the end, flag set.
   void Fail();
+  // One number of N bytes through its load, 0 when it does not fit.
+  template <size_t N, class Load>
+  std::invoke_result_t<Load, const uint8_t*> Read(Load load) {
+    const uint8_t* p = Next(N);
+    return p ? load(p) : 0;
+  }
 
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
