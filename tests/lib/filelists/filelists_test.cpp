@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "lib/messages/message.h"
+#include "lib/window_messages/message.h"
 #include "lib/text/encoding.h"
 #include "platform/clock.h"
 #include "platform/fs.h"

@@ -1,4 +1,4 @@
-#include "lib/messages/message.h"
+#include "lib/window_messages/message.h"
 
 #if !TW_NARROW
 #include <algorithm>
