@@ -47,6 +47,15 @@ unsigned DeclaredPass(const TextList& lines, size_t count, const char* word, con
   return 0;
 }
 
+// IsTextFile's rule, the zero-byte scan asked last.
+template <class ZeroFree>
+bool TextRule(uint64_t size, const Text& decoded, ZeroFree zeroFree) {
+  // The cheap length rule first; the others can only say text as well.
+  if (decoded.size() >= size / 4) return true;
+  if (HasXmlDecl(decoded) || GetDeclaredEncoding(TextList{decoded}) != 0) return true;
+  return zeroFree();
+}
+
 // A test on a path: the test on a source of its own.
 template <class Result>
 Result OnOwnSource(const Text& path, Result (*test)(ModelSource&)) {
@@ -102,16 +111,13 @@ bool HasZipSignature(const Bytes& head) {
 bool IsZipFile(ModelSource& source) { return HasZipSignature(source.Head(10)); }
 
 bool LooksLikeText(const Bytes& bytes, uint64_t size, const Text& decoded) {
-  // The cheap length rule first; the others can only say text as well.
-  if (decoded.size() >= size / 4) return true;
-  if (HasXmlDecl(decoded) || GetDeclaredEncoding(TextList{decoded}) != 0) return true;
-  return std::find(bytes.begin(), bytes.end(), uint8_t{0}) == bytes.end();
+  return TextRule(size, decoded, [&] { return std::find(bytes.begin(), bytes.end(), uint8_t{0}) == bytes.end(); });
 }
 
 bool IsTextFile(ModelSource& source) {
   if (IsZipFile(source)) return false;
   // A file too large to read counts as one that could not be read.
-  return LooksLikeText(source.AllBytes(), source.Size(), source.DecodedText());
+  return TextRule(source.Size(), source.DecodedText(), [&] { return !source.HasZeroByte(); });
 }
 
 unsigned GetDeclaredEncoding(const TextList& lines) {

@@ -75,6 +75,7 @@ uint64_t ModelSource::Size() {
 bool ModelSource::TooLarge() { return Size() >= kModelFileLimit; }
 
 Bytes ModelSource::Head(size_t n) {
+  if (textOnly_ && n > bytes_.size() && bytes_.size() < size_) ReadAgain();
   Open();
   if (state_ == State::kFailed) {
     if (!logged_) DumpLine("::ReadHead   Can't open   " + path_);
@@ -93,6 +94,7 @@ const Bytes& ModelSource::AllBytes() {
   static const Bytes kNone;
   // Not a file or too large: nothing is opened.
   if (!IsFile() || TooLarge()) return kNone;
+  if (textOnly_) ReadAgain();
   Open();
   if (TooLarge()) return kNone;  // grown since it was looked at
   LoadTo(size_);
@@ -108,6 +110,31 @@ const Text& ModelSource::DecodedText() {
   return text_;
 }
 
+bool ModelSource::HasZeroByte() {
+  if (hasZero_ < 0) {
+    const Bytes& bytes = AllBytes();
+    hasZero_ = std::find(bytes.begin(), bytes.end(), uint8_t{0}) != bytes.end();
+  }
+  return hasZero_ == 1;
+}
+
+void ModelSource::KeepTextOnly() {
+  DecodedText();
+  HasZeroByte();
+  if (bytes_.size() <= kKeptHead) return;
+  bytes_.resize(kKeptHead);
+  bytes_.shrink_to_fit();
+  Close();
+  textOnly_ = true;
+}
+
+void ModelSource::ReadAgain() {
+  Close();
+  state_ = State::kClosed;
+  Bytes().swap(bytes_);
+  textOnly_ = false;
+}
+
 void ModelSource::Release() {
   Close();
   state_ = State::kClosed;
@@ -116,5 +143,7 @@ void ModelSource::Release() {
   Bytes().swap(bytes_);
   Text().swap(text_);
   decoded_ = false;
+  hasZero_ = -1;
+  textOnly_ = false;
   readError_ = false;
 }

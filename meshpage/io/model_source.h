@@ -48,10 +48,17 @@ class ModelSource {
   const Bytes& AllBytes();
   // DecodeText of AllBytes.
   const Text& DecodedText();
+  // AllBytes holds a zero byte (false when it is empty).
+  bool HasZeroByte();
   // Gives back the memory of the bytes and the text, for a reader that has
   // taken what it needs and is sure to give a model; a later use reads the
   // file again.
   void Release();
+  // Gives back the memory of the bytes for a reader that works on the
+  // decoded text alone. The text, the first kKeptHead bytes and the answer
+  // of HasZeroByte stay; a later AllBytes reads the file again.
+  void KeepTextOnly();
+  static constexpr size_t kKeptHead = 16384;
 
  private:
   enum class State { kClosed, kOpen, kDone, kFailed };
@@ -61,6 +68,8 @@ class ModelSource {
   // Reads on until at least n bytes are there (fewer at the end of the file).
   void LoadTo(uint64_t n);
   void Close();
+  // Forgets the bytes so that the next use opens and reads the file anew.
+  void ReadAgain();
 
   Text path_;
   State state_ = State::kClosed;
@@ -76,4 +85,6 @@ class ModelSource {
   bool logged_ = false;
   bool decoded_ = false;
   Text text_;
+  int hasZero_ = -1;          // -1: not looked at yet
+  bool textOnly_ = false;     // bytes_ holds the head only
 };

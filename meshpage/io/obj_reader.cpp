@@ -261,6 +261,8 @@ class ObjReader {
 
     const auto meter = MakeMeter("Import OBJ ...", 10);
     const std::string_view text = source_.DecodedText();
+    // Only the text is read from here on: the bytes' memory goes back.
+    source_.KeepTextOnly();
     size_t lineCount = 0;
     std::string_view line;
     for (LineCursor counter(text); counter.Next(line);) ++lineCount;

@@ -237,6 +237,8 @@ TEST(ReadOnce, EachConversionOpensItsFileOnce) {
       {"ascii.dat", ascii, 1},
       {"cube.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 1},
       {"plain.dat", "nothing to read", 0},
+      // The OBJ reader finds nothing; the text test and the sniffer use what it read.
+      {"notes.obj", "# " + std::string(40000, '-') + "\n", 0},
       {"packed.foo", std::string("PK\x03\x04", 4) + std::string(40, '\0'), 0},
   };
   for (const auto& c : cases) {

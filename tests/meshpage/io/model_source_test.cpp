@@ -74,6 +74,24 @@ TEST_F(ModelSourceTest, ReadOnceAndNeverPastTheOpenedSize) {
   EXPECT_EQ(source.DecodedText(), "changed");
 }
 
+// A reader of text gives the bytes back: the text, the head and the
+// zero-byte answer stay; only a later wish for more reads the file again.
+TEST_F(ModelSourceTest, KeepTextOnly) {
+  std::string content = "# head\n" + std::string(40000, 'x') + '\0' + "tail";
+  const Text path = Put("t.obj", content);
+  ModelSource source(path);
+  const Text text = source.DecodedText();
+  EXPECT_EQ(text, content.substr(0, content.find('\0')));
+  source.KeepTextOnly();
+  scratch_.Write("t.obj", "# new\n");
+  EXPECT_EQ(source.DecodedText(), text);
+  EXPECT_TRUE(source.HasZeroByte());
+  EXPECT_EQ(Str(source.Head(ModelSource::kKeptHead)).substr(0, 6), "# head");
+  EXPECT_EQ(source.Size(), content.size());
+  // More than the kept head: read anew.
+  EXPECT_EQ(Str(source.AllBytes()), "# new\n");
+}
+
 // Only regular files: a folder or a device is a file that cannot be opened,
 // logged once, without waiting and without reading.
 TEST_F(ModelSourceTest, OnlyRegularFiles) {
