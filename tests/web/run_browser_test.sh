@@ -8,6 +8,12 @@ meshpage=$1
 model=$2
 shot=${3:-}
 
+# Without the web packages (scripts/setup.sh installs them) there is nothing to run.
+if [ ! -d "$here/../../node_modules/playwright-core" ]; then
+  echo "node_modules/playwright-core missing: run scripts/setup.sh" >&2
+  exit 77
+fi
+
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 export TMPDIR=$root/tmp TARNWELL_COMMON_DOCUMENTS=$root/docs TARNWELL_REGISTRY_FILE=$root/registry.reg
