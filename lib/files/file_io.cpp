@@ -131,8 +131,12 @@ Text UnitsLE(const Bytes& b, size_t from, bool toZero) {
 }
 
 Bytes WithMark(const Bytes& body) {
-  Bytes out = {0xFF, 0xFE};
-  out.insert(out.end(), body.begin(), body.end());
+  // Sized once and filled: GCC 12 sees an out-of-bounds copy (a false
+  // -Warray-bounds) in an insert after a two-byte list.
+  Bytes out(body.size() + 2);
+  out[0] = 0xFF;
+  out[1] = 0xFE;
+  std::copy(body.begin(), body.end(), out.begin() + 2);
   return out;
 }
 
