@@ -121,12 +121,8 @@ TextList ReadLines(const Text& path) {
 namespace {
 
 Text UnitsLE(const Bytes& b, size_t from, bool toZero) {
-  Text out;
-  for (size_t i = from; i + 1 < b.size(); i += 2) {
-    char16_t u = static_cast<char16_t>(b[i] | (b[i + 1] << 8));
-    if (toZero && u == 0) break;
-    out += u;
-  }
+  Text out = Utf16LeUnits(std::span<const uint8_t>(b).subspan(std::min(from, b.size())));
+  if (toZero) out.resize(std::min(out.size(), out.find(u'\0')));
   return out;
 }
 
