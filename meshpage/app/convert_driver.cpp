@@ -73,7 +73,8 @@ void ConvertFile(const Text& path) {
   if (extent.x == 0.0 && extent.y == 0.0 && extent.z == 0.0) return;
 
   const Text folder = NewOutputFolder();
-  CreateFolder(folder);
+  // Not checked: the model's and the page's writes into it fail and are reported.
+  (void)CreateFolder(folder);
   const Text outputPath = folder + "/" + ToSafeName(GetFileTitle(path) + ".qmo");
 
   model = PackAll(std::move(model));
@@ -145,7 +146,8 @@ GonsA CopyTextures(const GonsA& model, const Text& outputPath) {
     const Text copy = target + name;
     copiedFrom.push_back(source);
     copies.push_back(copy);
-    CopyFileTo(chosen, copy, false);
+    // Not checked: a copy that fails leaves the page naming a missing texture.
+    (void)CopyFileTo(chosen, copy, false);
   }
   return RenameTextures(model, copiedFrom, copies);
 }
