@@ -88,7 +88,7 @@ bool IsReadOnlyFile(const std::string& path);
 
 // ---- Changes ----
 int SetTimes(const std::string& path, int64_t atime, int64_t mtime);
-int MakeFolder(const std::string& path);
+[[nodiscard]] int MakeFolder(const std::string& path);
 // Only an empty folder.
 int RemoveFolder(const std::string& path);
 // A file or link; EACCES for a read-only file, EISDIR for a folder.
@@ -96,9 +96,9 @@ int RemoveFile(const std::string& path);
 // Copies through a temporary file beside the target and renames it into place,
 // so a failed copy leaves the target as it was. EEXIST when failIfExists and the
 // target exists; EACCES when the target is a read-only file; EISDIR for folders.
-int CopyFile(const std::string& source, const std::string& target, bool failIfExists);
+[[nodiscard]] int CopyFile(const std::string& source, const std::string& target, bool failIfExists);
 // Rename that never replaces an existing target (EEXIST); EXDEV across file systems.
-int MoveFile(const std::string& source, const std::string& target);
+[[nodiscard]] int MoveFile(const std::string& source, const std::string& target);
 
 // ---- Folders ----
 struct DirEntry {
@@ -111,7 +111,7 @@ int ListFolder(const std::string& path, std::vector<DirEntry>& out);
 // ---- Files ----
 // Writes all n bytes to the descriptor, going on after interruptions; false
 // (errno set) when a write fails or writes nothing.
-bool WriteAll(int fd, const char* buf, size_t n);
+[[nodiscard]] bool WriteAll(int fd, const char* buf, size_t n);
 // fopen with the C library's modes ("rb", "wb", ...); a folder is refused (EISDIR).
 // The caller closes the stream with fclose.
 std::FILE* OpenFile(const std::string& path, const char* mode, int* error = nullptr);

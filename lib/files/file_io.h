@@ -21,9 +21,9 @@ std::FILE* Open_File(const Text& path, const char* mode, int seconds);
 Bytes ReadFileBytes(const Text& path);
 // The file replaced by the bytes; false when it cannot be opened
 // ("Can't open wb  " + path logged), written completely or closed.
-bool WriteFileBytes(const Text& path, const Bytes& bytes);
+[[nodiscard]] bool WriteFileBytes(const Text& path, const Bytes& bytes);
 // The text as UTF-8, with EF BB BF in front when withMark is set.
-bool SaveUtf8Bom(const Text& path, const Text& text, bool withMark);
+[[nodiscard]] bool SaveUtf8Bom(const Text& path, const Text& text, bool withMark);
 // The decoded text of an existing file; empty text for a missing one.
 Text ReadTextFile(const Text& path);
 // The decoded lines without their "\r\n".
@@ -55,7 +55,7 @@ bool LoadTextFile(const Text& path, Text& out);
 // else FF FE and the UTF-16LE units.
 Bytes WriteTextToArchive(const Text& text, bool raw);
 // The file replaced by the text; with raw, FF FE goes in front.
-bool SaveTextFile(const Text& path, const Text& text, bool raw);
+[[nodiscard]] bool SaveTextFile(const Text& path, const Text& text, bool raw);
 // Loading: the text split at "\r\n", appended to lines.
 bool SerializeLines(const Bytes& content, TextList& lines, bool raw);
 // Storing: every line followed by "\r\n", through WriteTextToArchive.
@@ -71,5 +71,5 @@ Bytes WriteLinesText(const TextList& lines, size_t count);
 bool IsUtf16File(const Text& path);
 // Makes sure a text file is stored as UTF-16LE with FF FE; false, with the file
 // left as it was, when it cannot be read or written.
-bool ConvertToUtf16File(const Text& path);
+[[nodiscard]] bool ConvertToUtf16File(const Text& path);
 #endif

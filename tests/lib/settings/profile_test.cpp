@@ -262,7 +262,7 @@ TEST_F(ProfileTest, DialogPositions) {
   ASSERT_EQ(p.RestoreDialogPos(&w, u"Main"), 1);
   EXPECT_EQ(w.moved, (plat::WinRect{0, 50, 1920, 450}));
   // Above and left of the area.
-  p.WriteDialogRect(u"Position_Up_CPageliftDlg", plat::WinRect{-50, -30, 150, 70});
+  ASSERT_EQ(p.WriteDialogRect(u"Position_Up_CPageliftDlg", plat::WinRect{-50, -30, 150, 70}), 1);
   ASSERT_EQ(p.RestoreDialogPos(&w, u"Up"), 1);
   EXPECT_EQ(w.moved, (plat::WinRect{0, 0, 200, 100}));
   EXPECT_EQ(p.RestoreDialogPos(&w, u"Never"), 0);
