@@ -28,11 +28,15 @@ Text ToRadixStringPad(int32_t value, int radix, size_t width);
 Text ToRadixCString(int32_t value, int radix);
 Text ToRadixCString(uint32_t value, int radix);
 Text ToRadixCString(int64_t value, int radix);
-Text ToText(int32_t value);
-Text ToText(uint32_t value);
 // Padded with "0", or with blanks in front of the sign for negative radix-10 values.
 Text ToRadixCStringPad(int32_t value, int radix, size_t width);
 #endif
+// Decimal text, "-" for negative values; one form per type, so that no call is
+// ambiguous where long is 64 bits wide.
+Text ToText(int value);
+Text ToText(unsigned value);
+Text ToText(long value);
+Text ToText(unsigned long value);
 
 // ---- Floating-point numbers and sizes ----
 // flags: std::ios_base::fixed, std::ios_base::scientific or 0 (general, as

@@ -69,10 +69,21 @@ TEST(RadixText, CLibraryForms) {
   EXPECT_EQ(ToRadixCString(int64_t{-1}, 10), u"-1");
   EXPECT_EQ(ToRadixCString(int64_t{-1}, 16), u"ffffffffffffffff");
   EXPECT_EQ(ToRadixCString(int32_t{255}, 50), u"73");  // radix 36
-  EXPECT_EQ(ToText(int32_t{-42}), u"-42");
-  EXPECT_EQ(ToText(uint32_t{42}), u"42");
 }
 #endif
+
+// Every integer type of the C library has its own form, so no call is ambiguous.
+TEST(RadixText, DecimalTextOfEveryIntegerType) {
+  EXPECT_EQ(ToText(-42), TX("-42"));
+  EXPECT_EQ(ToText(42u), TX("42"));
+  EXPECT_EQ(ToText(4294967295u), TX("4294967295"));
+  EXPECT_EQ(ToText(-42L), TX("-42"));
+  EXPECT_EQ(ToText(42UL), TX("42"));
+  EXPECT_EQ(ToText(std::numeric_limits<int>::min()), TX("-2147483648"));
+  EXPECT_EQ(ToText(std::numeric_limits<long>::min()), TX("-9223372036854775808"));
+  EXPECT_EQ(ToText(std::numeric_limits<long>::max()), TX("9223372036854775807"));
+  EXPECT_EQ(ToText(std::numeric_limits<unsigned long>::max()), TX("18446744073709551615"));
+}
 
 struct DoubleCase {
   double value;
