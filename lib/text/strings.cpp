@@ -188,7 +188,7 @@ Text TrimRight(const Text& text, Char c) {
   return text.substr(0, keep);
 }
 
-Text Trim(const Text& text) { return TrimRight(TrimLeft(text, 0), 0); }
+Text Trim(const Text& text, Char c) { return TrimRight(TrimLeft(text, c), c); }
 
 // ASCII A-Z only. In the narrow build the bytes of a double-byte character
 // are kept as they are, which is what the C runtime does under code page 932.

@@ -96,7 +96,7 @@ bool IsSpace(Char c);
 // c == 0 trims white space.
 Text TrimLeft(const Text& text, Char c = 0);
 Text TrimRight(const Text& text, Char c = 0);
-Text Trim(const Text& text);
+Text Trim(const Text& text, Char c = 0);
 // Narrow: the user's locale, double-byte characters kept whole; UTF-16: A-Z only.
 Text ToLower(const Text& text);
 bool EqualsNoCase(const Text& a, const Text& b);

@@ -160,6 +160,9 @@ TEST(Trimming, LeftRightAndBoth) {
   }
   EXPECT_EQ(Trim(TX("  a b  ")), TX("a b"));
   EXPECT_EQ(Trim(TX("\t\t")), TX(""));
+  EXPECT_EQ(Trim(TX("xxaxbxx"), TX('x')), TX("axb"));
+  EXPECT_EQ(Trim(TX(" a "), 0), TX("a"));
+  EXPECT_EQ(Trim(TX("\\表\\"), TX('\\')), TX("表"));
 #if !TW_NARROW
   EXPECT_EQ(Trim(u"\u3000\u00A0a\u2003"), u"a");
 #endif
