@@ -68,6 +68,9 @@ bool IsQuoted(const Text& text);
 Text Unquote(const Text& text);
 // text wrapped in open and its partner: (), <>, [], {}; any other character on both sides.
 Text Bracket(const Text& text, Char open);
+// The text between the first open and its partner (pairs nest; any other
+// character pairs with itself); empty when there is none.
+Text BetweenBrackets(const Text& text, Char open);
 bool IsBracketed(const Text& text);
 #if !TW_NARROW
 Text QuoteIfNeeded(const Text& text);
