@@ -302,10 +302,41 @@ bool WriteAll(int fd, const char* buf, size_t n) {
   return true;
 }
 
+int OpenRegularFile(const std::string& path, int& error) {
+  error = 0;
+  if (path.empty()) {
+    error = ENOENT;
+    return -1;
+  }
+  // Non-blocking, so that a FIFO without a writer does not hold the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = Errno();
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) error = Errno();
+  else if (S_ISDIR(st.st_mode)) error = EISDIR;
+  else if (!S_ISREG(st.st_mode)) error = ENODEV;
+  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = Errno();
+  if (error) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::FILE* OpenFile(const std::string& path, const char* mode, int* error) {
   int e = 0;
   std::FILE* f = nullptr;
-  if (path.empty()) {
+  const bool readOnly = mode[0] == 'r' && !std::strchr(mode, '+');
+  if (!path.empty() && readOnly) {
+    const int fd = OpenRegularFile(path, e);
+    if (fd >= 0 && !(f = ::fdopen(fd, "r"))) {
+      e = Errno();
+      ::close(fd);
+    }
+  } else if (path.empty()) {
     e = ENOENT;
   } else {
     std::string m = std::string(mode) + "e";  // close on exec

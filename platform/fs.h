@@ -113,8 +113,13 @@ int ListFolder(const std::string& path, std::vector<DirEntry>& out);
 // (errno set) when a write fails or writes nothing.
 bool WriteAll(int fd, const char* buf, size_t n);
 // fopen with the C library's modes ("rb", "wb", ...); a folder is refused (EISDIR).
+// Read-only modes ("r", "rb") open regular files only: a device, a FIFO or a
+// socket is refused (ENODEV) without waiting for a FIFO's writer.
 // The caller closes the stream with fclose.
 std::FILE* OpenFile(const std::string& path, const char* mode, int* error = nullptr);
+// A descriptor of a regular file opened for reading, or -1 with error set as
+// OpenFile sets it. The caller closes it.
+int OpenRegularFile(const std::string& path, int& error);
 // Size of an open file.
 int OpenFileSize(std::FILE* file, int64_t& size);
 // True for the errors that mean another program holds the file for now.

@@ -248,13 +248,14 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes,
   bytes.clear();
   if (missing) *missing = false;
   if (path.empty()) return false;
-  int fd = open(SlashesForward(path).c_str(), O_RDONLY | O_CLOEXEC);
+  int error = 0;
+  int fd = OpenRegularFile(SlashesForward(path), error);
   if (fd < 0) {
-    if (missing) *missing = errno == ENOENT;
+    if (missing) *missing = error == ENOENT;
     return false;
   }
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes;
+  bool ok = fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) <= maxBytes;
   char buf[65536];
   while (ok) {
     ssize_t n = read(fd, buf, sizeof buf);

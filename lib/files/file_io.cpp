@@ -19,13 +19,19 @@ namespace {
 
 constexpr uint32_t kRetryMs = 100;
 
-// The rest of an open stream; false on a read error.
-bool ReadToEnd(std::FILE* f, Bytes& out) {
+// The rest of an open stream; false on a read error or when it holds more
+// than maxBytes (checked first by its size, then as it is read: a file may
+// grow, and some report no size).
+bool ReadToEnd(std::FILE* f, Bytes& out, uint64_t maxBytes = kWholeFileLimit) {
   int64_t size = 0;
-  if (plat::OpenFileSize(f, size) == 0 && size > 0) out.reserve(static_cast<size_t>(size));
+  if (plat::OpenFileSize(f, size) == 0 && size > 0) {
+    if (static_cast<uint64_t>(size) > maxBytes) return false;
+    out.reserve(static_cast<size_t>(size));
+  }
   uint8_t buf[64 * 1024];
   for (;;) {
     size_t n = std::fread(buf, 1, sizeof buf, f);
+    if (out.size() + n > maxBytes) return false;
     out.insert(out.end(), buf, buf + n);
     if (n < sizeof buf) return !std::ferror(f);
   }
@@ -58,14 +64,14 @@ std::FILE* Open_File(const Text& path, const char* mode, int seconds) {
   return nullptr;
 }
 
-Bytes ReadFileBytes(const Text& path) {
+Bytes ReadFileBytes(const Text& path, uint64_t maxBytes) {
   Bytes out;
   std::FILE* f = Open_File(path, "rb", 10);
   if (!f) {
     DumpLine(TX("Can't open rb  ") + path);
     return out;
   }
-  bool ok = ReadToEnd(f, out);
+  bool ok = ReadToEnd(f, out, maxBytes);
   std::fclose(f);
   if (!ok) {
     DumpLine(TX("Can't read rb  ") + path);

@@ -16,9 +16,15 @@
 // The caller closes the stream with fclose.
 std::FILE* Open_File(const Text& path, const char* mode, int seconds);
 
-// The whole file; empty when it cannot be opened within 10 seconds
-// ("Can't open rb  " + path logged) or cannot be read to its end (logged).
-Bytes ReadFileBytes(const Text& path);
+// Whole-file reads take regular files of at most this many bytes (4 GiB
+// less one, the limit of the model readers); anything else is refused, so no
+// read runs without end.
+constexpr uint64_t kWholeFileLimit = (uint64_t{1} << 32) - 1;
+
+// The whole file; empty when it cannot be opened within 10 seconds or is no
+// regular file ("Can't open rb  " + path logged), or cannot be read to its
+// end or holds more than maxBytes ("Can't read rb  " + path logged).
+Bytes ReadFileBytes(const Text& path, uint64_t maxBytes = kWholeFileLimit);
 // The file replaced by the bytes; false when it cannot be opened
 // ("Can't open wb  " + path logged), written completely or closed.
 bool WriteFileBytes(const Text& path, const Bytes& bytes);

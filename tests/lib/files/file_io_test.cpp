@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "lib/files/file_lists.h"
 #include "lib/files/file_records.h"
@@ -49,6 +50,35 @@ TEST_F(FileIo, ReadsWholeFiles) {
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0], TX("Can't open rb  ") + Path("missing"));
   EXPECT_EQ(clock.slept_total(), 10000u);
+}
+
+// Only regular files are read whole: a folder, a device or a FIFO is refused,
+// never read without end or blocked on.
+TEST_F(FileIo, WholeFileReadsTakeRegularFilesOnly) {
+  ASSERT_EQ(mkfifo(scratch.Join("fifo").c_str(), 0600), 0);
+  const Text cases[] = {Dir(), Path("fifo"), TX("/dev/zero"), TX("/dev/null")};
+  for (const Text& path : cases) {
+    SCOPED_TRACE(U(path));
+    log.lines.clear();
+    EXPECT_EQ(Open_File(path, "rb", 10), nullptr);
+    EXPECT_TRUE(ReadFileBytes(path).empty());
+    EXPECT_EQ(log.lines, TextList{TX("Can't open rb  ") + path});
+    EXPECT_TRUE(ReadTextFile(path).empty());
+  }
+}
+
+// A whole-file read stops at its limit: a larger file is refused, not read.
+TEST_F(FileIo, WholeFileReadsAreBounded) {
+  scratch.Write("ten", "0123456789");
+  EXPECT_EQ(ReadFileBytes(Path("ten"), 10), B("0123456789"));
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(ReadFileBytes(Path("ten"), 9).empty());
+  EXPECT_EQ(log.lines, TextList{TX("Can't read rb  ") + Path("ten")});
+  // 4 GiB without a byte on the disk: refused before anything is read.
+  scratch.Write("sparse", "");
+  ASSERT_EQ(truncate(scratch.Join("sparse").c_str(), static_cast<off_t>(kWholeFileLimit) + 1), 0);
+  EXPECT_TRUE(ReadFileBytes(Path("sparse")).empty());
+  EXPECT_TRUE(ReadTextFile(Path("sparse")).empty());
 }
 
 TEST_F(FileIo, ReadsToTheEndOfFilesWhoseSizeIsUnknown) {
