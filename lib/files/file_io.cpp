@@ -54,7 +54,10 @@ std::FILE* Open_File(const Text& path, const char* mode, int seconds) {
   int tries = std::max(1, seconds * 1000 / static_cast<int>(kRetryMs));
   std::unique_ptr<MessageBase> meter;
   for (int i = 0; i < tries; ++i) {
-    if (std::FILE* f = plat::OpenFile(os, mode)) return f;
+    int error = 0;
+    if (std::FILE* f = plat::OpenFile(os, mode, &error)) return f;
+    // Only a file that another program holds can open later.
+    if (!plat::IsSharingViolation(error)) return nullptr;
 #if TW_NARROW
     if (!meter) meter = MakeMeter(TX("::Open_File ..."), static_cast<uint32_t>(tries));
     meter->Step();

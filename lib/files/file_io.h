@@ -11,8 +11,9 @@
 
 #include "lib/text/text.h"
 
-// fopen retried every 100 ms for seconds (at least one try, 100 ms wait after
-// every failed try); nullptr for an empty path or when every try failed.
+// fopen retried every 100 ms for seconds while another program holds the file
+// (at least one try, 100 ms wait after every such failure); nullptr for an
+// empty path, at once for any other failure, or when every try failed.
 // The caller closes the stream with fclose.
 std::FILE* Open_File(const Text& path, const char* mode, int seconds);
 

@@ -7,6 +7,7 @@
 #include "lib/files/file_lists.h"
 #include "lib/files/file_records.h"
 #include "tests/lib/files/files_test_util.h"
+#include "platform/fs.h"
 #include "tests/support/recording_meters.h"
 
 namespace {
@@ -15,7 +16,11 @@ using FileIo = FilesFixture;
 
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-TEST_F(FileIo, OpenRetriesEveryTenthOfASecond) {
+// The running test program: opening it for writing fails with "text file
+// busy", the error of a file that another program holds.
+Text BusyFile() { return T(plat::ModulePath()); }
+
+TEST_F(FileIo, OpenRetriesEveryTenthOfASecondWhileTheFileIsHeld) {
   const struct {
     int seconds;
     uint64_t sleptMs;
@@ -23,19 +28,35 @@ TEST_F(FileIo, OpenRetriesEveryTenthOfASecond) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
     uint64_t before = clock.slept_total();
-    EXPECT_EQ(Open_File(Path("missing"), "rb", c.seconds), nullptr);
+    EXPECT_EQ(Open_File(BusyFile(), "r+b", c.seconds), nullptr);
     EXPECT_EQ(clock.slept_total() - before, c.sleptMs);
   }
-  uint64_t before = clock.slept_total();
-  EXPECT_EQ(Open_File(TX(""), "rb", 10), nullptr);
-  EXPECT_EQ(clock.slept_total(), before);
   scratch.Write("f", "x");
   std::FILE* f = Open_File(Path("f"), "rb", 10);
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  EXPECT_EQ(clock.slept_total(), before);
-  // A folder is not a file.
-  EXPECT_EQ(Open_File(Dir(), "rb", 1), nullptr);
+}
+
+// Other failures will not go away by waiting: they fail at once.
+TEST_F(FileIo, OpenFailsAtOnceWhenTheFileIsNotHeld) {
+  scratch.Write("file", "x");
+  const struct {
+    const char* what;
+    Text path;
+    const char* mode;
+  } cases[] = {
+      {"empty path", TX(""), "rb"},
+      {"missing", Path("missing"), "rb"},
+      {"missing folder", Path("no/dir/f"), "wb"},
+      {"a file as folder", Path("file/f"), "wb"},
+      {"folder", Dir(), "rb"},
+      {"folder for writing", Dir(), "wb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Open_File(c.path, c.mode, 10), nullptr);
+  }
+  EXPECT_EQ(clock.slept_total(), 0u);
 }
 
 TEST_F(FileIo, ReadsWholeFiles) {
@@ -49,7 +70,7 @@ TEST_F(FileIo, ReadsWholeFiles) {
   EXPECT_TRUE(ReadFileBytes(Path("missing")).empty());
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0], TX("Can't open rb  ") + Path("missing"));
-  EXPECT_EQ(clock.slept_total(), 10000u);
+  EXPECT_EQ(clock.slept_total(), 0u);
 }
 
 // Only regular files are read whole: a folder, a device or a FIFO is refused,
@@ -65,6 +86,7 @@ TEST_F(FileIo, WholeFileReadsTakeRegularFilesOnly) {
     EXPECT_EQ(log.lines, TextList{TX("Can't open rb  ") + path});
     EXPECT_TRUE(ReadTextFile(path).empty());
   }
+  EXPECT_EQ(clock.slept_total(), 0u);
 }
 
 // A whole-file read stops at its limit: a larger file is refused, not read.
@@ -300,6 +322,8 @@ TEST_F(FileIo, WaitsShowOnTheProgramsMeter) {
   std::fclose(f);
   EXPECT_TRUE(meters.entries().empty());  // no wait, no meter
   EXPECT_EQ(Open_File(Path("missing"), "rb", 2), nullptr);
+  EXPECT_TRUE(meters.entries().empty());  // nothing to wait for
+  EXPECT_EQ(Open_File(BusyFile(), "r+b", 2), nullptr);
 #if TW_NARROW
   ASSERT_EQ(meters.entries().size(), 1u);
   EXPECT_EQ(meters.entries()[0].caption, TX("::Open_File ..."));
