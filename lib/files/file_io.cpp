@@ -257,6 +257,8 @@ Bytes SerializeLines(const TextList& lines, bool raw) {
 }
 
 bool ReadLinesText(const Bytes& content, TextList& lines, size_t count) {
+  // The count may come from a file: no more lines than the bytes can hold.
+  count = std::min(count, content.size() + 1);
   lines.resize(count);
   size_t pos = 0;
   for (size_t i = 0; i < count && pos < content.size(); ++i) {

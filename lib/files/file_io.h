@@ -67,8 +67,9 @@ bool SaveTextFile(const Text& path, const Text& text, bool raw);
 bool SerializeLines(const Bytes& content, TextList& lines, bool raw);
 // Storing: every line followed by "\r\n", through WriteTextToArchive.
 Bytes SerializeLines(const TextList& lines, bool raw);
-// Loading: lines resized to count and filled with the content's byte lines
-// (each byte one character; "\n" or "\r\n" ends a line), stopping at the end.
+// Loading: lines resized to count (at most one more than the content has
+// bytes) and filled with the content's byte lines (each byte one character;
+// "\n" or "\r\n" ends a line), stopping at the end.
 bool ReadLinesText(const Bytes& content, TextList& lines, size_t count);
 // Storing: the first count lines, every character as its low eight bits,
 // with nothing between them.

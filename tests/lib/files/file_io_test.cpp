@@ -239,6 +239,12 @@ TEST_F(FileIo, TextFilesAndLines) {
   TextList head = {u"old"};
   EXPECT_TRUE(ReadLinesText(B(";Width\r\n10\n;Height"), head, 5));
   EXPECT_EQ(head, (TextList{u";Width", u"10", u";Height", u"", u""}));
+  // A count from a file is bounded by the bytes there: no list of 2^40 lines.
+  TextList few;
+  EXPECT_TRUE(ReadLinesText(B("a\nb"), few, size_t{1} << 40));
+  ASSERT_LE(few.size(), 4u);
+  EXPECT_EQ(few[0], u"a");
+  EXPECT_EQ(few[1], u"b");
   EXPECT_EQ(WriteLinesText(TextList{u"ab", u"\u0141c", u"z"}, 2), B("abAc"));
 }
 
