@@ -257,6 +257,47 @@ int MoveFile(const std::string& source, const std::string& target) {
   return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : Errno();
 }
 
+int ReplaceFile(const std::string& path, const char* data, size_t n, bool& opened) {
+  opened = false;
+  if (path.empty()) return ENOENT;
+  std::string target = path;
+  struct stat st;
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists) {
+    // Through a link to the file it names, as an open for writing goes.
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!(st.st_mode & S_IWUSR) || ::access(target.c_str(), W_OK) != 0) return EACCES;
+    if (!S_ISREG(st.st_mode)) {
+      int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) return Errno();
+      opened = true;
+      int e = WriteAll(fd, data, n) ? 0 : Errno();
+      if (::close(fd) != 0 && !e) e = Errno();
+      return e;
+    }
+  }
+  mode_t mode = exists ? (st.st_mode & 07777) : 0;
+  if (!exists) {
+    mode = ::umask(0);  // read it back: there is no call that only reads it
+    ::umask(mode);
+    mode = 0666 & ~mode;
+  }
+  std::string tmp = DirName(target) + "/.tw-write-XXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return Errno();
+  opened = true;
+  int e = 0;
+  if (::fchmod(fd, mode) != 0 || !WriteAll(fd, data, n) || ::fsync(fd) != 0) e = Errno();
+  if (::close(fd) != 0 && !e) e = Errno();
+  if (!e && ::rename(tmp.c_str(), target.c_str()) != 0) e = Errno();
+  if (e) ::unlink(tmp.c_str());
+  return e;
+}
+
 // ---- Folders ----
 
 int ListFolder(const std::string& path, std::vector<DirEntry>& out) {

@@ -99,6 +99,14 @@ int RemoveFile(const std::string& path);
 int CopyFile(const std::string& source, const std::string& target, bool failIfExists);
 // Rename that never replaces an existing target (EEXIST); EXDEV across file systems.
 int MoveFile(const std::string& source, const std::string& target);
+// The file's content replaced by n bytes. A regular file (or a new one) is
+// written as a temporary file beside it, flushed to the disk and renamed over
+// it, so a failed write leaves the old content; the new file keeps the old
+// file's mode (a new one gets the mode new files get). A link is followed to
+// the file it names. EACCES for a read-only file, EISDIR for a folder; a
+// device or FIFO is written in place. opened is false when nothing could be
+// opened for writing.
+int ReplaceFile(const std::string& path, const char* data, size_t n, bool& opened);
 
 // ---- Folders ----
 struct DirEntry {

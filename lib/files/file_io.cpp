@@ -37,11 +37,12 @@ bool ReadToEnd(std::FILE* f, Bytes& out, uint64_t maxBytes = kWholeFileLimit) {
   }
 }
 
-// Writes all bytes and closes the stream; false when either fails.
-bool WriteAndClose(std::FILE* f, const Bytes& bytes) {
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fflush(f) == 0 && ok;
-  return std::fclose(f) == 0 && ok;
+// The file replaced by the bytes through a temporary file beside it (see
+// plat::ReplaceFile); opened tells whether anything could be opened for writing.
+bool Replace(const Text& path, const Bytes& bytes, bool& opened) {
+  opened = false;
+  const std::string os = plat::OsPath(path);
+  return !os.empty() && plat::ReplaceFile(os, reinterpret_cast<const char*>(bytes.data()), bytes.size(), opened) == 0;
 }
 
 }  // namespace
@@ -85,13 +86,9 @@ Bytes ReadFileBytes(const Text& path, uint64_t maxBytes) {
 
 bool WriteFileBytes(const Text& path, const Bytes& bytes) {
   for (int attempt = 0;; ++attempt) {
-    std::FILE* f = Open_File(path, "wb", 10);
-    if (!f) {
-      DumpLine(TX("Can't open wb  ") + path);
-      return false;
-    }
-    if (!WriteAndClose(f, bytes)) {
-      DumpLine(TX("Can't write wb  ") + path);
+    bool opened = false;
+    if (!Replace(path, bytes, opened)) {
+      DumpLine((opened ? TX("Can't write wb  ") : TX("Can't open wb  ")) + path);
       return false;
     }
     if (bytes.empty() || F_Stat(path).Size() != 0) return true;
@@ -170,10 +167,9 @@ Text XmlDeclHead(std::string_view bytes) {
   return Cp932ToUtf16(bytes);
 }
 
-// Writes the bytes to a stream that FileWait opened for writing.
 bool SaveBytes(const Text& path, const Bytes& bytes) {
-  std::FILE* f = FileWait(path, FileWaitMode::kWrite);
-  return f && WriteAndClose(f, bytes);
+  bool opened = false;
+  return Replace(path, bytes, opened);
 }
 
 }  // namespace

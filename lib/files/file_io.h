@@ -26,8 +26,11 @@ constexpr uint64_t kWholeFileLimit = (uint64_t{1} << 32) - 1;
 // regular file ("Can't open rb  " + path logged), or cannot be read to its
 // end or holds more than maxBytes ("Can't read rb  " + path logged).
 Bytes ReadFileBytes(const Text& path, uint64_t maxBytes = kWholeFileLimit);
-// The file replaced by the bytes; false when it cannot be opened
-// ("Can't open wb  " + path logged), written completely or closed.
+// The file replaced by the bytes, through a temporary file beside it that is
+// renamed over it (the mode kept), so a failed write leaves the old content;
+// false when nothing can be opened for writing or the file is read-only
+// ("Can't open wb  " + path logged), or the bytes cannot all be written
+// ("Can't write wb  " + path logged).
 bool WriteFileBytes(const Text& path, const Bytes& bytes);
 // The text as UTF-8, with EF BB BF in front when withMark is set.
 bool SaveUtf8Bom(const Text& path, const Text& text, bool withMark);
@@ -61,7 +64,8 @@ bool LoadTextFile(const Text& path, Text& out);
 // Raw: the UTF-16LE units. Otherwise code page 932 when that loses nothing,
 // else FF FE and the UTF-16LE units.
 Bytes WriteTextToArchive(const Text& text, bool raw);
-// The file replaced by the text; with raw, FF FE goes in front.
+// The file replaced by the text as WriteFileBytes replaces it (nothing
+// logged); with raw, FF FE goes in front.
 bool SaveTextFile(const Text& path, const Text& text, bool raw);
 // Loading: the text split at "\r\n", appended to lines.
 bool SerializeLines(const Bytes& content, TextList& lines, bool raw);
@@ -77,7 +81,8 @@ Bytes WriteLinesText(const TextList& lines, size_t count);
 
 // True when the file starts with FF FE or FE FF.
 bool IsUtf16File(const Text& path);
-// Makes sure a text file is stored as UTF-16LE with FF FE; false, with the file
-// left as it was, when it cannot be read or written.
+// Makes sure a text file is stored as UTF-16LE with FF FE, rewritten as
+// SaveTextFile does; false, with the file left as it was, when it cannot be
+// read or written.
 bool ConvertToUtf16File(const Text& path);
 #endif

@@ -1,13 +1,18 @@
 #include "lib/files/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
+#include <functional>
+
 #include "lib/files/file_lists.h"
 #include "lib/files/file_records.h"
-#include "tests/lib/files/files_test_util.h"
 #include "platform/fs.h"
+#include "tests/lib/files/files_test_util.h"
 #include "tests/support/recording_meters.h"
 
 namespace {
@@ -121,6 +126,83 @@ TEST_F(FileIo, WritesAreChecked) {
   EXPECT_FALSE(WriteFileBytes(TX("/dev/full"), B("data")));
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0], TX("Can't write wb  /dev/full"));
+}
+
+// A size limit on written files for the life of a scope: a write beyond it
+// fails (EFBIG) instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit old_;
+  void (*signal_)(int);
+};
+
+// Files are rewritten through a temporary file beside them: a rewrite that
+// fails (disk full, size limit) leaves the old content, the mode stays, and
+// nothing is left behind.
+TEST_F(FileIo, AFailedRewriteKeepsTheOldContent) {
+  const std::string old = "old content, forty bytes of plain text..";
+  const struct {
+    const char* name;
+    std::function<bool(const Text&)> write;
+  } writers[] = {
+      {"WriteFileBytes", [](const Text& p) { return WriteFileBytes(p, Bytes(100, 'n')); }},
+      {"SaveUtf8Bom", [](const Text& p) { return SaveUtf8Bom(p, Text(100, TX('n')), true); }},
+#if !TW_NARROW
+      {"SaveTextFile", [](const Text& p) { return SaveTextFile(p, Text(100, u'n'), false); }},
+      {"ConvertToUtf16File", [](const Text& p) { return ConvertToUtf16File(p); }},
+#endif
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.name);
+    const std::string name = std::string(w.name) + "/file";
+    scratch.Write(name, old);
+    ASSERT_EQ(chmod(scratch.Join(name).c_str(), 0640), 0);
+    {
+      FileSizeLimit limit(64);
+      EXPECT_FALSE(w.write(Path(name)));
+    }
+    EXPECT_EQ(scratch.Read(name), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Join(w.name)), {}), 1);
+    EXPECT_TRUE(w.write(Path(name)));
+    EXPECT_NE(scratch.Read(name), old);
+    struct stat st;
+    ASSERT_EQ(stat(scratch.Join(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+}
+
+// A link is written through, as an open for writing would: the link stays.
+TEST_F(FileIo, RewritesFollowLinksAndRefuseReadOnlyFiles) {
+  scratch.Write("target", "old");
+  ASSERT_EQ(symlink(scratch.Join("target").c_str(), scratch.Join("link").c_str()), 0);
+  EXPECT_TRUE(WriteFileBytes(Path("link"), B("new")));
+  EXPECT_EQ(scratch.Read("target"), "new");
+  struct stat st;
+  ASSERT_EQ(lstat(scratch.Join("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  // A read-only file is not replaced.
+  scratch.Write("readonly", "kept");
+  ASSERT_EQ(chmod(scratch.Join("readonly").c_str(), 0444), 0);
+  EXPECT_FALSE(WriteFileBytes(Path("readonly"), B("new")));
+  EXPECT_EQ(scratch.Read("readonly"), "kept");
+  // New files get the usual mode for new files.
+  const mode_t mask = umask(022);
+  EXPECT_TRUE(WriteFileBytes(Path("fresh"), B("x")));
+  umask(mask);
+  ASSERT_EQ(stat(scratch.Join("fresh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST_F(FileIo, SavesUtf8WithOrWithoutMark) {
