@@ -286,10 +286,15 @@ int ReplaceFile(const std::string& path, const char* data, size_t n, bool& opene
     ::umask(mode);
     mode = 0666 & ~mode;
   }
-  std::string tmp = DirName(target) + "/.tw-write-XXXXXX";
+  return WriteAndRename(target, mode, data, n, &opened);
+}
+
+int WriteAndRename(const std::string& target, unsigned mode, const char* data, size_t n, bool* opened) {
+  if (opened) *opened = false;
+  std::string tmp = DirName(target) + "/." + BaseName(target) + ".XXXXXX";
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return Errno();
-  opened = true;
+  if (opened) *opened = true;
   int e = 0;
   if (::fchmod(fd, mode) != 0 || !WriteAll(fd, data, n) || ::fsync(fd) != 0) e = Errno();
   if (::close(fd) != 0 && !e) e = Errno();

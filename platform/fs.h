@@ -107,6 +107,11 @@ int MoveFile(const std::string& source, const std::string& target);
 // device or FIFO is written in place. opened is false when nothing could be
 // opened for writing.
 int ReplaceFile(const std::string& path, const char* data, size_t n, bool& opened);
+// The step ReplaceFile (and the settings writers) end with: n bytes written to
+// a temporary file beside target with the given mode, flushed to the disk and
+// renamed over target; the temporary file is removed on failure. opened, when
+// given, tells whether the temporary file could be made.
+int WriteAndRename(const std::string& target, unsigned mode, const char* data, size_t n, bool* opened = nullptr);
 
 // ---- Folders ----
 struct DirEntry {

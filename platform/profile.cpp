@@ -276,7 +276,6 @@ bool UpdateFileLocked(const std::string& path,
   std::string os = SlashesForward(path);
   if (os.empty() || os.back() == '/') return false;
   std::string dir = DirName(os);
-  std::string base = BaseName(os);
   if (createFolder && !MakeFolders(dir)) return false;
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return false;
@@ -299,16 +298,7 @@ bool UpdateFileLocked(const std::string& path,
       if ((exists && out == current) || (!exists && out.empty())) {
         ok = true;  // nothing changes
       } else {
-        std::string tmp = dir + "/." + base + ".XXXXXX";
-        std::vector<char> name(tmp.begin(), tmp.end());
-        name.push_back('\0');
-        int fd = mkstemp(name.data());
-        if (fd >= 0) {
-          bool written = fchmod(fd, mode) == 0 && WriteAll(fd, out.data(), out.size()) && fsync(fd) == 0;
-          written = close(fd) == 0 && written;
-          ok = written && rename(name.data(), os.c_str()) == 0;
-          if (!ok) unlink(name.data());
-        }
+        ok = WriteAndRename(os, mode, out.data(), out.size()) == 0;
       }
     }
     flock(dfd, LOCK_UN);
