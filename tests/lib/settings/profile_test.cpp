@@ -266,6 +266,24 @@ TEST_F(ProfileTest, DialogPositions) {
   ASSERT_EQ(p.RestoreDialogPos(&w, u"Up"), 1);
   EXPECT_EQ(w.moved, (plat::WinRect{0, 0, 200, 100}));
   EXPECT_EQ(p.RestoreDialogPos(&w, u"Never"), 0);
+  // Hand-edited rectangles at the ends of the number range land on the screen.
+  const int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+  const struct {
+    plat::WinRect saved;
+    plat::WinRect restored;
+  } edited[] = {
+      {{lo, 0, hi, 100}, {0, 0, 1920, 100}},
+      {{0, lo, 100, hi}, {0, 0, 100, 1040}},
+      {{hi, hi, hi, hi}, {1920, 1040, 1920, 1040}},
+      {{lo, lo, lo + 648, lo + 48}, {0, 0, 648, 48}},
+      {{hi - 10, 5, lo, 50}, {1920, 5, 1920, 50}},  // right of left: no width
+      {{500, 0, 100, 100}, {500, 0, 500, 100}},
+  };
+  for (const auto& e : edited) {
+    p.WriteDialogRect(u"Position_Edited_CPageliftDlg", e.saved);
+    ASSERT_EQ(p.RestoreDialogPos(&w, u"Edited"), 1);
+    EXPECT_EQ(w.moved, e.restored) << e.saved.left << " " << e.saved.top << " " << e.saved.right << " " << e.saved.bottom;
+  }
   w.iconic = true;
   EXPECT_EQ(p.SaveDialogPos(&w, u"Main", nullptr), 0);
   w.handle = false;
