@@ -29,6 +29,15 @@ bool HasLoneSurrogate(std::u16string_view s) {
   return false;
 }
 
+// Two separators in front: a network path ("\\server\share", which the
+// library writes as "//server/share"), which would otherwise become a path
+// below the local root.
+template <class C>
+bool IsNetworkForm(std::basic_string_view<C> path) {
+  auto separator = [](C c) { return c == C('\\') || c == C('/'); };
+  return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
 int Errno() { return errno ? errno : EIO; }
 
 // stat or lstat into the record; the record is zeroed on failure.
@@ -103,12 +112,12 @@ std::string DirName(const std::string& path) {
 
 std::string OsPath(std::string_view cp932Path) {
   std::string utf8;
-  if (!Cp932ToUtf8Exact(cp932Path, utf8)) return std::string();
+  if (IsNetworkForm(cp932Path) || !Cp932ToUtf8Exact(cp932Path, utf8)) return std::string();
   return SlashesForward(std::move(utf8));
 }
 
 std::string OsPath(std::u16string_view utf16Path) {
-  if (HasLoneSurrogate(utf16Path)) return std::string();
+  if (IsNetworkForm(utf16Path) || HasLoneSurrogate(utf16Path)) return std::string();
   return SlashesForward(Utf16ToUtf8(utf16Path));
 }
 

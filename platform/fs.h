@@ -28,7 +28,9 @@ namespace plat {
 
 // ---- Names between the library and the OS ----
 // UTF-8 with '/' for '\'; empty when the path does not convert exactly
-// (bytes that are not code page 932, a lone surrogate), so that it names nothing.
+// (bytes that are not code page 932, a lone surrogate) or has the form of a
+// network path (two separators in front; there are none here), so that it
+// names nothing.
 std::string OsPath(std::string_view cp932Path);
 std::string OsPath(std::u16string_view utf16Path);
 // false when the OS name (UTF-8) cannot be held exactly.
