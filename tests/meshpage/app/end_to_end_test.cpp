@@ -48,18 +48,20 @@ class EndToEnd : public ::testing::Test {
     ResetLastChosenPath();
   }
 
-  // Runs the program with these answers to its prompt; returns what it wrote
-  // on the error stream.
-  std::string Run(const std::string& answers) {
+  // Runs the program with these answers to its prompt (and these arguments
+  // after its own path); returns what it wrote on the error stream.
+  std::string Run(const std::string& answers, std::vector<std::string> arguments = {}) {
     std::FILE* in = std::tmpfile();
     std::FILE* err = std::tmpfile();
     std::fputs(answers.c_str(), in);
     std::rewind(in);
     plat::SetDialogStreams(in, err);
     // In this process the program is the test binary.
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    char* argv[] = {self.data(), nullptr};
-    EXPECT_EQ(MeshpageMain(1, argv), 0);
+    arguments.insert(arguments.begin(), fs::read_symlink("/proc/self/exe").string());
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(MeshpageMain(static_cast<int>(arguments.size()), argv.data()), 0);
     plat::SetDialogStreams(nullptr, nullptr);
     std::rewind(err);
     std::string out;
@@ -174,6 +176,25 @@ TEST_F(EndToEnd, SeveralModelsThenCancel) {
   };
   EXPECT_EQ(Files(), expected);
   ExpectGolden(Work() / "20261214/123456/house.qmo", "house.qmo");
+}
+
+// A name code page 932 cannot hold is reported and skipped: the session goes
+// on with the next line, and an argument is not dropped silently either.
+TEST_F(EndToEnd, NamesCodePage932CannotHoldAreReportedAndSkipped) {
+  testing::internal::CaptureStderr();
+  const std::string prompt =
+      Run("caf\xC3\xA9.obj\n" + kSamples + "house/house.obj\n", {"caf\xC3\xA9.stl", "plain.obj"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::vector<std::string> expected = {
+      "20261214/123456/house.html",
+      "20261214/123456/house.qmo",
+      "w_Conf/three_js_2021_08.html",
+  };
+  EXPECT_EQ(Files(), expected);
+  EXPECT_NE(err.find("cannot be held in code page 932: caf\xC3\xA9.stl"), std::string::npos) << err;
+  EXPECT_NE(err.find("cannot be held in code page 932: " + fs::current_path().string() + "/caf\xC3\xA9.obj"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("plain.obj"), std::string::npos) << err;
 }
 
 TEST_F(EndToEnd, ModelWithoutExtentCreatesNothing) {
