@@ -76,6 +76,14 @@ SinCos SinCosDegrees(double degrees) {
 Vec3d Vec3d::Min(const Vec3d& b) const { return {std::min(x, b.x), std::min(y, b.y), std::min(z, b.z)}; }
 Vec3d Vec3d::Max(const Vec3d& b) const { return {std::max(x, b.x), std::max(y, b.y), std::max(z, b.z)}; }
 
+namespace {
+double MinFinite(double a, double b) { return !std::isfinite(b) ? a : !std::isfinite(a) ? b : std::min(a, b); }
+double MaxFinite(double a, double b) { return !std::isfinite(b) ? a : !std::isfinite(a) ? b : std::max(a, b); }
+}  // namespace
+
+Vec3d Vec3d::MinFinite(const Vec3d& b) const { return {::MinFinite(x, b.x), ::MinFinite(y, b.y), ::MinFinite(z, b.z)}; }
+Vec3d Vec3d::MaxFinite(const Vec3d& b) const { return {::MaxFinite(x, b.x), ::MaxFinite(y, b.y), ::MaxFinite(z, b.z)}; }
+
 Vec3f Vec3f::Normalized() const {
   Vec3d n = ToVec3d().Normalized();
   return {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};

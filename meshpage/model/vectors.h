@@ -51,6 +51,10 @@ struct Vec3d {
   // NaN, this one's is kept.
   Vec3d Min(const Vec3d& b) const;
   Vec3d Max(const Vec3d& b) const;
+  // The same for boxes of hostile models: a component that is not finite
+  // (NaN, an infinity) never wins over a finite one.
+  Vec3d MinFinite(const Vec3d& b) const;
+  Vec3d MaxFinite(const Vec3d& b) const;
 };
 
 struct Vec2d {
