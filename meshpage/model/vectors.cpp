@@ -99,6 +99,10 @@ Matrix4d::Matrix4d(std::span<const double, 16> values) {
   for (int k = 0; k < 16; ++k) rows[k / 4][k % 4] = values[k];
 }
 
+Matrix4d::Matrix4d(double m00, double m01, double m02, double m03, double m10, double m11, double m12, double m13,
+                   double m20, double m21, double m22, double m23, double m30, double m31, double m32, double m33)
+    : rows{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}} {}
+
 Matrix4d Matrix4d::operator*(const Matrix4d& n) const {
   Matrix4d p;
   for (int r = 0; r < 4; ++r)
