@@ -149,9 +149,12 @@ GonsA CopyTextures(const GonsA& model, const Text& outputPath) {
     Text name = safe;
     for (int n = 1; !taken.insert(ToLower(name)).second; ++n) name = WithSuffix(safe, n);
     const Text copy = target + name;
+    if (!CopyFileTo(chosen, copy, false)) {
+      ReportFailure("texture not copied, the model keeps its path: ", source);
+      continue;
+    }
     copiedFrom.push_back(source);
     copies.push_back(copy);
-    CopyFileTo(chosen, copy, false);
   }
   return RenameTextures(model, copiedFrom, copies);
 }

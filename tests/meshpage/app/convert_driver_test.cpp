@@ -1,6 +1,7 @@
 #include "meshpage/app/convert_driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <cstdint>
@@ -71,6 +72,27 @@ TEST_F(CopyTexturesTest, OnlyImagesAreCopied) {
   EXPECT_FALSE(s_.Exists("out/id_rsa"));
   EXPECT_FALSE(s_.Exists("out/fake.png"));
   EXPECT_EQ(s_.Read("out/photo.jpg"), kJpeg);
+}
+
+// A copy that fails is said in one line, and the model keeps naming the
+// texture it had, not a copy that is not there.
+TEST_F(CopyTexturesTest, AFailedCopyKeepsTheOriginalReference) {
+  s_.Write("m/wood.png", kPng);
+  s_.Write("m/bark.png", kPng);
+  s_.Write("out/wood.png", "read-only");
+  chmod(s_.Join("out/wood.png").c_str(), 0444);
+  GonsA model;
+  model.push_back(Part(s_.Join("m/wood.png")));
+  model.push_back(Part(s_.Join("m/bark.png")));
+  model.push_back(Part(s_.Join("m/wood.png")));
+  testing::internal::CaptureStderr();
+  const GonsA out = CopyTextures(model, s_.Join("out/m.qmo"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out[0].texture, s_.Join("m/wood.png"));
+  EXPECT_EQ(out[1].texture, s_.Join("out/bark.png"));
+  EXPECT_EQ(out[2].texture, s_.Join("m/wood.png"));
+  EXPECT_EQ(s_.Read("out/wood.png"), "read-only");
+  EXPECT_EQ(err, "meshpage: texture not copied, the model keeps its path: " + s_.Join("m/wood.png") + "\n");
 }
 
 TEST_F(CopyTexturesTest, TgaPrefersAPngBesideIt) {
