@@ -7,6 +7,7 @@
 #include "lib/registry/product_key.h"
 #include "lib/registry/value_text.h"
 #include "lib/text/encoding.h"
+#include "tests/support/locale.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -152,6 +153,15 @@ TEST(ValueText, NumberForms) {
   EXPECT_EQ(TextToDoubleValue(u"abc"), 0.0);
   EXPECT_EQ(TextToRect(u"'1 2'"), (plat::WinRect{1, 2, 0, 0}));
   EXPECT_EQ(RectToText({10, 20, 300, 400}, true, false), u"000000010 000000020 000000300 000000400");
+}
+
+// Settings numbers keep the point under a locale with a decimal comma.
+TEST(ValueText, TheLocaleChangesNothing) {
+  testsupport::ScopedLocale german;
+  ASSERT_TRUE(german.ok()) << german.missing();
+  EXPECT_EQ(TextToDoubleValue(u"1.5e3"), 1500.0);
+  EXPECT_EQ(TextToDoubleValue(u"2,5"), 2.0);
+  EXPECT_EQ(DoubleToTextShort(0.1234567), u"0.123457");
 }
 
 // Numbers in settings read as the C runtime reads them: an overflow is an

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "lib/text/strings.h"
+#include "tests/support/locale.h"
 
 namespace {
 
@@ -202,6 +203,25 @@ TEST(DoubleText, TrimmedZeros) {
 }
 
 TEST(DoubleText, AtofIsReliable) { EXPECT_FALSE(AtofUnreliable()); }
+
+// Numbers are written with a point under a locale with a decimal comma too.
+TEST(DoubleText, TheLocaleChangesNothing) {
+  testsupport::ScopedLocale german;
+  ASSERT_TRUE(german.ok()) << german.missing();
+  EXPECT_EQ(DoubleToText(3.14159, 0, 2), TX("3.14"));
+  EXPECT_EQ(DoubleToText(-2.5e-7, 0, 3, std::ios_base::scientific), TX("-2.500e-007"));
+  EXPECT_EQ(DoubleToText(1234.5, 0, 6, std::ios_base::fmtflags(0)), TX("1234.5"));
+  EXPECT_EQ(DoubleToTextTrim(1.5, 0, 3), TX("1.5"));
+  char buf[DoubleTrimRoom(15)];
+  EXPECT_EQ(std::string(buf, WriteDoubleTrim(buf, 0.125, 15)), "0.125");
+  EXPECT_FALSE(AtofUnreliable());
+#if !TW_NARROW
+  EXPECT_EQ(DoubleToCString(12.5, 3), u"12.5");
+  EXPECT_EQ(DoubleToTextG(0.1), u"0.10000000000000001");
+  EXPECT_EQ(SizeToText(1536), u"  1.50 K");
+  EXPECT_DOUBLE_EQ(VersionToNumber(u"6.1.7601"), 6.17601);
+#endif
+}
 
 #if !TW_NARROW
 TEST(DoubleText, CStringForms) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/file_dialog.h"
 #include "tests/support/env_var.h"
+#include "tests/support/locale.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/whole_file.h"
@@ -159,6 +161,22 @@ TEST_F(EndToEnd, TexturedCubeFromThePrompt) {
 
   // The explorer was asked to show the output folder.
   EXPECT_EQ(ReadWholeFile(scratch_.Join("opened.txt")), out.string() + "\n");
+}
+
+// The program takes the user's locale at start; one with a decimal comma
+// changes nothing in the files it writes.
+TEST_F(EndToEnd, TheSameFilesUnderALocaleWithADecimalComma) {
+  testsupport::ScopedLocale restore("C");
+  {
+    testsupport::ScopedLocale german;
+    ASSERT_TRUE(german.ok()) << german.missing();
+  }
+  testsupport::EnvVar lang("LC_ALL", testsupport::kCommaLocale);
+  Run(kSamples + "textured_cube/textured_cube.obj\n");
+  ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));  // the program's own setting
+  const fs::path out = Work() / "20261214/123456";
+  ExpectGolden(out / "textured_cube.qmo", "textured_cube.qmo");
+  ExpectGolden(out / "textured_cube.html", "textured_cube.html");
 }
 
 TEST_F(EndToEnd, SeveralModelsThenCancel) {
