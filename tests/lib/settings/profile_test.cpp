@@ -8,6 +8,7 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
+#include "lib/text/locks.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -227,6 +228,25 @@ TEST_F(ProfileTest, LogSwitchTracesReadsAndFlushes) {
   ASSERT_GE(records.size(), 3u);
   EXPECT_EQ(records[1].substr(0, 7), u"Cache \t");
   EXPECT_EQ(records.back(), u"GetStr\t " + p.GetIniPath() + u"\t S\t t\t x\t x");
+}
+
+// Every read of the store is bracketed by the one process-wide settings lock:
+// it is held while the read (and its trace record) runs, and free afterwards.
+TEST_F(ProfileTest, ReadsHoldTheProcessWideSettingsLock) {
+  std::vector<int32_t> heldWhileTraced;
+  ScopedLogSink sink([&](const Text&) {
+    heldWhileTraced.push_back(SettingsLock().held());
+    return true;
+  });
+  scratch.Write("settings/lock.ini", Utf16Le("[Debug]\r\nLog=1\r\n"));
+  Profile p(u"lock");
+  heldWhileTraced.clear();
+  p.GetProfileInt(u"S", u"k", 4);
+  p.GetProfileString(u"S", u"t", u"x");
+  EXPECT_EQ(heldWhileTraced, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(SettingsLock().held(), 0);
+  EXPECT_EQ(p.WriteProfileInt(u"S", u"k", 5), 1);
+  EXPECT_EQ(SettingsLock().held(), 0);
 }
 
 class FakeWindow : public plat::WindowPos {
