@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "platform/clock.h"
+#include "platform/file_dialog.h"
 #include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
@@ -171,9 +173,39 @@ TEST(FrontEnd, ReplaceCharKeepsTheLengthOfTheFilter) {
   EXPECT_EQ(ReplaceChar("\x95\x5C\\", '\\', '/'), "\x95//");
 }
 
-TEST(FrontEnd, NoMappedDrivesOnLinux) {
-  EXPECT_EQ(ToUncPath("/mnt/share/a.obj"), "/mnt/share/a.obj");
-  EXPECT_EQ(ToUncPath("Z:\\a.obj"), "Z:\\a.obj");
+// The next dialog opens in the folder of the last path chosen; Cancel forgets it.
+TEST(FrontEnd, TheLastChosenFolderIsOfferedAgain) {
+  testsupport::Scratch s;
+  s.Write("models/a.obj", "x");
+  std::FILE* in = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  std::fputs((s.Join("models/a.obj") + "\n" + s.Join("elsewhere/b.obj") + "\n\n" + s.Join("c.obj") + "\n").c_str(), in);
+  std::rewind(in);
+  plat::SetDialogStreams(in, out);
+  ResetLastChosenPath();
+  EXPECT_EQ(SelectModelFile(kModelDialogTitle, kModelDialogFilter), s.Join("models/a.obj"));
+  EXPECT_EQ(SelectModelFile(kModelDialogTitle, kModelDialogFilter), s.Join("elsewhere/b.obj"));
+  EXPECT_EQ(SelectModelFile(kModelDialogTitle, kModelDialogFilter), "");
+  EXPECT_EQ(SelectModelFile(kModelDialogTitle, kModelDialogFilter), s.Join("c.obj"));
+  plat::SetDialogStreams(nullptr, nullptr);
+  std::rewind(out);
+  std::string text;
+  for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+  std::fclose(in);
+  std::fclose(out);
+  // One prompt line per dialog, each starting with the title.
+  std::vector<std::string> prompts;
+  for (size_t at = text.find(kModelDialogTitle); at != std::string::npos;) {
+    const size_t next = text.find(kModelDialogTitle, at + 1);
+    prompts.push_back(text.substr(at, text.find('\n', at) - at));
+    at = next;
+  }
+  ASSERT_EQ(prompts.size(), 4u);
+  EXPECT_EQ(prompts[0].find('('), std::string::npos) << prompts[0];
+  EXPECT_NE(prompts[1].find("(" + s.Join("models") + ")"), std::string::npos) << prompts[1];
+  // A folder that does not exist is not offered.
+  EXPECT_EQ(prompts[2].find('('), std::string::npos) << prompts[2];
+  EXPECT_EQ(prompts[3].find('('), std::string::npos) << prompts[3];
 }
 
 }  // namespace
