@@ -11,7 +11,7 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "platform/clock.h"
-#include "platform/file_dialog.h"
+#include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
@@ -177,22 +177,14 @@ TEST(FrontEnd, ReplaceCharKeepsTheLengthOfTheFilter) {
 TEST(FrontEnd, TheLastChosenFolderIsOfferedAgain) {
   testsupport::Scratch s;
   s.Write("models/a.obj", "x");
-  std::FILE* in = std::tmpfile();
-  std::FILE* out = std::tmpfile();
-  std::fputs((s.Join("models/a.obj") + "\n" + s.Join("elsewhere/b.obj") + "\n\n" + s.Join("c.obj") + "\n").c_str(), in);
-  std::rewind(in);
-  plat::SetDialogStreams(in, out);
+  testsupport::DialogStreams dialog(s.Join("models/a.obj") + "\n" + s.Join("elsewhere/b.obj") + "\n\n" +
+                                    s.Join("c.obj") + "\n");
   ResetLastChosenPath();
   EXPECT_EQ(SelectModelFile(kModelDialogTitle, kModelDialogFilter), s.Join("models/a.obj"));
   EXPECT_EQ(SelectModelFile(kModelDialogTitle, kModelDialogFilter), s.Join("elsewhere/b.obj"));
   EXPECT_EQ(SelectModelFile(kModelDialogTitle, kModelDialogFilter), "");
   EXPECT_EQ(SelectModelFile(kModelDialogTitle, kModelDialogFilter), s.Join("c.obj"));
-  plat::SetDialogStreams(nullptr, nullptr);
-  std::rewind(out);
-  std::string text;
-  for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-  std::fclose(in);
-  std::fclose(out);
+  const std::string text = dialog.Written();
   // One prompt line per dialog, each starting with the title.
   std::vector<std::string> prompts;
   for (size_t at = text.find(kModelDialogTitle); at != std::string::npos;) {

@@ -19,7 +19,7 @@
 #include "meshpage/app/obj_writer.h"
 #include "meshpage/app/page_writer.h"
 #include "platform/clock.h"
-#include "platform/file_dialog.h"
+#include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
 #include "tests/support/locale.h"
 #include "tests/support/scratch.h"
@@ -53,24 +53,14 @@ class EndToEnd : public ::testing::Test {
   // Runs the program with these answers to its prompt (and these arguments
   // after its own path); returns what it wrote on the error stream.
   std::string Run(const std::string& answers, std::vector<std::string> arguments = {}) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    std::fputs(answers.c_str(), in);
-    std::rewind(in);
-    plat::SetDialogStreams(in, err);
+    testsupport::DialogStreams dialog(answers);
     // In this process the program is the test binary.
     arguments.insert(arguments.begin(), fs::read_symlink("/proc/self/exe").string());
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
     EXPECT_EQ(MeshpageMain(static_cast<int>(arguments.size()), argv.data()), 0);
-    plat::SetDialogStreams(nullptr, nullptr);
-    std::rewind(err);
-    std::string out;
-    for (int c; (c = std::fgetc(err)) != EOF;) out += static_cast<char>(c);
-    std::fclose(in);
-    std::fclose(err);
-    return out;
+    return dialog.Written();
   }
 
   fs::path Work() const {
