@@ -7,7 +7,7 @@
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
-#include "lib/messages/message.h"
+#include "lib/messages/status_progress.h"
 #include "lib/text/strings.h"
 #include "platform/fs.h"
 
@@ -73,16 +73,16 @@ int DelFileE::DeleteAll() {
 }
 
 int RemoveDuplicates(TextList& list) {
-  // A long check shows its progress in the status bar.
-  Message message;
+  // A long check shows its progress in the status bar (the program's kind).
+  const std::unique_ptr<StatusProgress> status = MakeStatusProgress();
   const int32_t count = static_cast<int32_t>(list.size());
-  message.Start(list.size() < 1000 ? Text() : ToText(count) + u" 個をチェック中...", count, 0x8000);
+  status->Start(list.size() < 1000 ? Text() : ToText(count) + u" 個をチェック中...", count, 0x8000);
   TextList unique;
   unique.reserve(list.size());
   std::set<Text> seen;
   for (Text& entry : list) {
     if (seen.insert(entry).second) unique.push_back(std::move(entry));
-    message.Step();
+    status->Step();
   }
   list = std::move(unique);
   return 1;

@@ -13,8 +13,8 @@
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
 #include "lib/web/web_roots.h"
-#include "meshpage/app/parse_helpers.h"
-#include "meshpage/app/text_file.h"
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/io/text_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // pagelift's window messages (UTF-16 build only).
-#include "lib/messages/message.h"
+#include "lib/window_messages/message.h"
 
 #if !TW_NARROW
 #include <gtest/gtest.h>

@@ -83,6 +83,10 @@ bool IsAscii(std::string_view text);
 
 // One fopen of the path; nullptr for an empty path.
 std::FILE* FOpen(const Text& path, const char* mode);
+// meshpage's patient open: the meter nesting starts again at 0, then up to
+// `tries` FOpen calls, 100 ms apart, stepping a "::Open_File ..." meter;
+// nullptr for an empty path or when every try failed.
+std::FILE* OpenWaiting(const Text& path, const char* mode, int tries);
 
 // The lines as UTF-8, each followed by "\r\n", after EF BB BF when withMark is
 // set (and there are lines). False when the file cannot be opened within 100
@@ -129,5 +133,6 @@ class Utf8LineWriter {
 };
 
 // The first n bytes of a file in a zeroed buffer of 2n + 2 bytes; empty when
-// the file cannot be opened ("::ReadHead   Can't open   " + path logged).
+// the file cannot be opened or is no regular file ("::ReadHead   Can't open
+// " + path logged). ModelSource::Head on a source of its own.
 Bytes ReadHead(const Text& path, size_t n);
