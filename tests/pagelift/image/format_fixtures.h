@@ -12,6 +12,7 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "tests/pagelift/image/image_test_util.h"
+#include "tests/support/recording_ui_host.h"
 #include "tests/support/scratch.h"
 
 namespace fixtures {
@@ -100,6 +101,13 @@ inline std::string Store(Image& img, const char* name) {
 
 inline bool EndsWith(const Text& s, const Text& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// True when some title the host showed holds the text (an alert's line).
+inline bool Shown(testsupport::RecordingUiHost& host, const std::string& text) {
+  for (const std::string& t : host.Only("title"))
+    if (t.find(text) != std::string::npos) return true;
+  return false;
 }
 
 // A netpbm converter run on a file of the scratch folder; its output as the

@@ -4,7 +4,6 @@
 
 #include "platform/clock.h"
 #include "tests/pagelift/image/format_fixtures.h"
-#include "tests/support/recording_ui_host.h"
 
 namespace {
 
@@ -196,9 +195,7 @@ TEST(ImageTGA, RefusalsAndHostileFiles) {
     EXPECT_EQ(img.GetLoadResult(), 0) << c.name;
     if (c.alert) {
       EXPECT_EQ(host.Only("beep").size(), 1u) << c.name;
-      bool shown = false;
-      for (const std::string& t : host.Only("title")) shown = shown || t.find(c.alert) != std::string::npos;
-      EXPECT_TRUE(shown) << c.name;
+      EXPECT_TRUE(fixtures::Shown(host, c.alert)) << c.name;
     } else {
       EXPECT_TRUE(host.Only("beep").empty()) << c.name;
     }
@@ -224,8 +221,7 @@ TEST(ImageTGA, RefusalsAndHostileFiles) {
   host.calls.clear();
   EXPECT_EQ(fixtures::Load(img, "maptype.tga", with(mapped, 1, 0, 1)), 1);
   EXPECT_EQ(img.GetPixels(), fixtures::Colours().BottomUp());
-  ASSERT_FALSE(host.Only("title").empty());
-  EXPECT_NE(host.Only("title")[0].find("ColormapType != 1"), std::string::npos);
+  EXPECT_TRUE(fixtures::Shown(host, "ColormapType != 1"));
 }
 
 TEST(ImageTGA, WritesThirtyTwoBitsThatReadBackAndThatNetpbmReads) {
