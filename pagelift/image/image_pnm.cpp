@@ -118,7 +118,9 @@ int ImagePNM::LoadData(ImageArchive& ar, bool withPixels) {
   if (!ReadFormatBytes(ar, bytes) || bytes.size() > INT32_MAX) return 0;
   m_Length = static_cast<int32_t>(bytes.size());
   m_Pos = 0;
-  if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '6' || !IsBlank(bytes[2])) return 0;
+  if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '6' ||
+      !(IsBlank(bytes[2]) || bytes[2] == '#'))
+    return 0;
   const char form = static_cast<char>(bytes[1]);
   const bool bitmap = form == '1' || form == '4';
   const uint32_t channels = form == '3' || form == '6' ? 3 : 1;

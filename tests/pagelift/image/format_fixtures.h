@@ -116,7 +116,7 @@ inline bool HaveNetpbm() { return !plat::FindOnPath("pnmtopnm").empty(); }
 inline Picture ThroughNetpbm(const testsupport::Scratch& dir, const std::string& tool, const std::string& file) {
   const std::string out = file + ".ppm";
   plat::SpawnAndWait(
-      {"sh", "-c", tool + " '" + dir.Join(file) + "' 2>/dev/null | ppmtoppm > '" + dir.Join(out) + "' 2>/dev/null"},
+      {"sh", "-c", tool + " '" + dir.Join(file) + "' 2>/dev/null | ppmtoppm | pamdepth 255 > '" + dir.Join(out) + "' 2>/dev/null"},
       20000);
   Picture p;
   if (!dir.Exists(out)) return p;
