@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lib/text/encoding.h"
-#include "meshpage/app/reader_selection.h"
+#include "meshpage/io/content_tests.h"
 #include "platform/clock.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
