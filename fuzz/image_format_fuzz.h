@@ -6,7 +6,8 @@
 // written and read back unchanged.
 //
 // Build one target (from the repository, after a normal build in build/):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -DTW_NARROW=0 -I. \
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+//     -DTW_NARROW=0 -I. \
 //     fuzz/bmp_fuzz.cpp pagelift/image/*.cpp \
 //     -Wl,--start-group build/lib/*/lib*_w.a build/lib/bytes/libtw_bytes.a build/platform/libtw_*.a \
 //     -Wl,--end-group -lpng -ljpeg -ltiff -lgif -o build/bmp_fuzz

@@ -75,9 +75,10 @@ class ImageFormat : public virtual ImageRoot {
 bool ReadFormatBytes(ImageArchive& ar, Bytes& out);
 constexpr uint64_t kMaxFormatFileBytes = uint64_t{1} << 32;
 
-// The low n bytes of value, least significant first, appended (the writers' headers).
+// The low n bytes of value, least significant first, appended (the writers'
+// headers); bytes beyond the eighth are 0.
 inline void AppendLE(Bytes& out, uint64_t value, int n) {
-  for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  for (int i = 0; i < n; ++i) out.push_back(i < 8 ? static_cast<uint8_t>(value >> (8 * i)) : 0);
 }
 // The pixels 0 .. count - 1 of the picture appended as four bytes each (blue,
 // green, red, alpha), written out in blocks; false once a write failed.

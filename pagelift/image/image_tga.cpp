@@ -205,7 +205,8 @@ int ImageTGA::Store(ImageArchive& ar) {
   Bytes head;
   AppendLE(head, 0, 2);  // no ID, no colour map
   AppendLE(head, 2, 1);  // uncompressed true colour
-  AppendLE(head, 0, 9);  // colour map fields and the origin
+  AppendLE(head, 0, 5);  // colour map fields
+  AppendLE(head, 0, 4);  // the origin
   AppendLE(head, static_cast<uint32_t>(w), 2);
   AppendLE(head, static_cast<uint32_t>(h), 2);
   AppendLE(head, 32, 1);
