@@ -80,8 +80,8 @@ constexpr uint64_t kMaxFormatFileBytes = uint64_t{1} << 32;
 inline void AppendLE(Bytes& out, uint64_t value, int n) {
   for (int i = 0; i < n; ++i) out.push_back(i < 8 ? static_cast<uint8_t>(value >> (8 * i)) : 0);
 }
-// The pixels 0 .. count - 1 of the picture appended as four bytes each (blue,
-// green, red, alpha), written out in blocks; false once a write failed.
+// The pixels 0 .. count - 1 of the picture written to the archive as four
+// bytes each (blue, green, red, alpha), in blocks; false once a write failed.
 bool WritePixelsBGRA(ImageArchive& ar, const ImageRoot& image, int64_t count, Message* progress);
 
 // Pixel codes the decoders share (0xAARRGGBB, as ImageRoot holds them).
