@@ -11,6 +11,8 @@
 #include "meshpage/app/obj_reader.h"
 #include "meshpage/app/text_file.h"
 #include "meshpage/readers_text/stl.h"
+#include "meshpage/readers_xml/nxr.h"
+#include "meshpage/readers_xml/x3d.h"
 
 namespace {
 
@@ -66,6 +68,8 @@ ReaderTable BuiltinReaders() {
   ReaderTable t;
   t.obj = OBJ_ToGonsA;
   t.stl = STL_FileToGonsA;
+  t.x3d = X3D_FileToGonsA;
+  t.nxr = NXR_ToGonsA;
   return t;
 }
 
