@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <numbers>
+#include <utility>
 
 #include "meshpage/app/parse_helpers.h"
 #include "meshpage/model/geometry.h"
@@ -70,7 +71,7 @@ GonsA NXR_TreeToGonsA(const Xml_E& root) {
   if (root.Name() != "nxr") return GonsA();
   GonsA model;
   AppendParts(model, OwnersBelow(root, kGeometry, Lookups()));
-  return RotateGonsA(model, Vec3d(std::numbers::pi / 2, 0, 0));
+  return RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
 }
 
 GonsA NXR_ToGonsA(const Text& path) {

@@ -1,6 +1,7 @@
 #include "meshpage/readers_xml/x3d.h"
 
 #include <numbers>
+#include <utility>
 
 #include "meshpage/app/parse_helpers.h"
 #include "meshpage/app/referenced_files.h"
@@ -95,7 +96,7 @@ GonsA X3D_ToGonsA(const Xml_E& root) {
   if (root.Name() != "X3D") return GonsA();
   GonsA model;
   if (const Xml_E* scene = root.FindDescendant("Scene")) AppendParts(model, OwnersBelow(*scene, kShape, Lookups()));
-  return ScaleGonsA(RotateGonsA(model, Vec3d(std::numbers::pi / 2, 0, 0)), Vec3d(1000, 1000, 1000));
+  return ScaleGonsA(RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0)), Vec3d(1000, 1000, 1000));
 }
 
 GonsA X3D_FileToGonsA(const Text& path) {
