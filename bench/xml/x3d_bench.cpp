@@ -13,10 +13,7 @@
 #include <utility>
 
 #include "bench/support/bench_clock.h"
-#include "meshpage/app/obj_writer.h"
-#include "meshpage/app/page_writer.h"
-#include "meshpage/model/geometry.h"
-#include "meshpage/model/normals.h"
+#include "bench/support/conversion_stages.h"
 #include "meshpage/readers_xml/x3d.h"
 #include "meshpage/readers_xml/xml_parser.h"
 
@@ -24,6 +21,7 @@ namespace {
 
 using bench::Now;
 using bench::PeakMiB;
+using bench::Stage;
 
 // side x side quads, two triangles each; returns the triangle count (0 when
 // the file cannot be written).
@@ -62,8 +60,6 @@ size_t WriteX3d(const std::string& path, int side) {
   std::fprintf(f, "\"/>\n</IndexedFaceSet>\n</Shape>\n</Transform>\n</Scene>\n</X3D>\n");
   return std::fclose(f) == 0 ? size_t(side) * side * 2 : 0;
 }
-
-void Stage(const char* what, double seconds) { std::printf("  %-30s %8.3f s\n", what, seconds); }
 
 }  // namespace
 
@@ -108,28 +104,7 @@ int main(int argc, char** argv) {
   }
   std::printf("    %zu parts, %zu vertices, %zu faces after reading\n", model.size(), model[0].vertices.size(),
               model[0].faces.size());
-  t = Now();
-  model = PackAll(std::move(model));
-  Stage("PackAll", Now() - t);
-  t = Now();
-  model = CalcNormals(std::move(model), 30);
-  Stage("CalcNormals 30 degrees", Now() - t);
-  t = Now();
-  model = PackAll(std::move(model));
-  Stage("PackAll (normals merged)", Now() - t);
-  t = Now();
-  const bool written = Export_OBJ(model, qmoPath);
-  Stage("Export_OBJ (.qmo)", Now() - t);
-  t = Now();
-  const bool paged = Export_HTML(qmoPath, GetBox(model));
-  Stage("Export_HTML (page)", Now() - t);
-  const double total = Now() - start;
-  std::printf("  %-30s %8.3f s%s\n", "whole conversion", total, written && paged ? "" : "  (write FAILED)");
-  std::printf("  result: %zu vertices, %zu normals, %zu texture coordinates, %zu faces\n", model[0].vertices.size(),
-              model[0].normals.size(), model[0].texCoords.size(), model[0].faces.size());
-  std::printf("  peak memory %.0f MiB\n", PeakMiB());
-  if (!std::getenv("BENCH_KEEP")) std::remove(x3dPath.c_str());
-  std::remove(qmoPath.c_str());
-  std::remove((qmoPath.substr(0, qmoPath.size() - 4) + ".html").c_str());
-  return written && paged ? 0 : 1;
+  const bool ok = bench::RunConversionStages(std::move(model), qmoPath, start);
+  std::remove(x3dPath.c_str());
+  return ok ? 0 : 1;
 }
