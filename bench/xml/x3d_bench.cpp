@@ -31,7 +31,7 @@ size_t WriteX3d(const std::string& path, int side) {
   const int points = side + 1;
   std::fprintf(f,
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D 3.2//EN\" "
-               "\"http://www.web3d.org/specifications/x3d-3.2.dtd\">\n<X3D profile=\"Interchange\" version=\"3.2\">\n"
+               "\"x3d-3.2.dtd\">\n<X3D profile=\"Interchange\" version=\"3.2\">\n"
                "<Scene>\n<Transform DEF=\"field\">\n<Shape DEF=\"height_field\">\n<Appearance>\n"
                "<Material diffuseColor=\"0.6 0.7 0.3\"/>\n<ImageTexture url='\"ground.png\"'/>\n</Appearance>\n"
                "<IndexedFaceSet solid=\"false\" coordIndex=\"");

@@ -91,7 +91,7 @@ size_t WriteModelDocument(const std::string& path, size_t bytes) {
   unsigned seed = 1;
   return WriteDocument(path, bytes,
                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D "
-                       "3.2//EN\" \"http://www.web3d.org/specifications/x3d-3.2.dtd\">\n<X3D profile=\"Immersive\" "
+                       "3.2//EN\" \"x3d-3.2.dtd\">\n<X3D profile=\"Immersive\" "
                        "version=\"3.2\">\n<head><meta name=\"generator\" content=\"bench\"/></head>\n<Scene>\n",
                        "</Scene>\n</X3D>\n", [&](std::string& out, size_t n) { PutBlock(out, n, seed); });
 }

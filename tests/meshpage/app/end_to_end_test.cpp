@@ -232,7 +232,7 @@ const char kBoxTriangles[] =
 
 std::string BoxX3d() {
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D 3.2//EN\" "
-                     "\"http://www.web3d.org/specifications/x3d-3.2.dtd\">\n<X3D version=\"3.2\">\n<Scene>\n"
+                     "\"x3d-3.2.dtd\">\n<X3D version=\"3.2\">\n<Scene>\n"
                      "<Transform><Shape DEF=\"box\"><Appearance><Material diffuseColor=\"1 0 0\"/></Appearance>\n"
                      "<IndexedFaceSet coordIndex=\"") +
          kBoxTriangles + "\">\n<Coordinate point=\"" + kBoxPoints +
