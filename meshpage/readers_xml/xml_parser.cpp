@@ -267,6 +267,8 @@ size_t XmlScanner::FindEndTag(std::string_view rawName, size_t from) {
   // unclosed element would make many of them quadratic.
   if (!endTagsMade_) {
     endTagsMade_ = true;
+    // A name ends at the latest at the "/" of the next end tag: the scans
+    // never overlap.
     for (size_t p = text_.find("</"); p != npos; p = text_.find("</", p + 2)) {
       size_t end = p + 2;
       while (end < text_.size() && !EndsTagName(text_[end])) ++end;

@@ -287,6 +287,8 @@ TEST(XmlParserTest, MendLinearOnHostileShapes) {
   EXPECT_EQ(Dump(ParseXml(repeat("<!--", 2 * n))), "root");
   EXPECT_EQ(Dump(ParseXml(repeat("<?", 2 * n))), "root");
   EXPECT_EQ(Dump(ParseXml(repeat("<a><![CDATA[x]]></a>", n))), "a{![CDATA[x]];}");
+  // End tags whose names never end, met while looking for an unclosed element's end.
+  EXPECT_EQ(Dump(ParseXml("<a>" + repeat("</", 2 * n))), "a");
 
   // Deep unclosed elements, then an item that cannot be read, or a long tail
   // without any tag: every level ends there at once.
