@@ -5,14 +5,16 @@
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/io/obj_reader.h"
 #include "meshpage/readers_text/stl.h"
+#include "meshpage/readers_xml/nxr.h"
+#include "meshpage/readers_xml/x3d.h"
 
 ReaderTable BuiltinReaders() {
   return {
       {.name = "OBJ", .extensions = {"obj", "qmo"}, .sniffWord = "obj", .entry = BySource<OBJ_ToGonsA>},
-      {.name = "X3D", .extensions = {"x3d"}, .xmlRoot = "X3D"},
+      {.name = "X3D", .extensions = {"x3d"}, .xmlRoot = "X3D", .entry = ByPath<X3D_FileToGonsA>},
       {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl"},
       {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3"},
-      {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr"},
+      {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr", .entry = ByPath<NXR_ToGonsA>},
       {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf"},
       {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model"},
       {.name = "3DS", .extensions = {"3ds"}},

@@ -231,4 +231,81 @@ TEST_F(EndToEnd, RerunRescuesThePage) {
   EXPECT_NE(ReadWholeFile(page), "old page");
 }
 
+// ---- XML model formats through the prompt ----
+
+// Faces and the vertex box of a written ".qmo".
+struct QmoFigures {
+  size_t faces = 0;
+  Vec3d min{1e300, 1e300, 1e300}, max{-1e300, -1e300, -1e300};
+};
+
+QmoFigures ReadQmoFigures(const fs::path& p) {
+  QmoFigures out;
+  std::istringstream lines(ReadWholeFile(p));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("f ", 0) == 0) ++out.faces;
+    if (line.rfind("v ", 0) != 0) continue;
+    std::istringstream numbers(line.substr(2));
+    Vec3d v;
+    numbers >> v.x >> v.y >> v.z;
+    out.min = out.min.Min(v);
+    out.max = out.max.Max(v);
+  }
+  return out;
+}
+
+// A box 2 x 1 x 0.5 (metres in X3D) as twelve triangles, and as NXR text.
+const char kBoxPoints[] = "0 0 0 2 0 0 2 1 0 0 1 0 0 0 0.5 2 0 0.5 2 1 0.5 0 1 0.5";
+const char kBoxTriangles[] =
+    "0 2 1 -1 0 3 2 -1 4 5 6 -1 4 6 7 -1 0 1 5 -1 0 5 4 -1 1 2 6 -1 1 6 5 -1 2 3 7 -1 2 7 6 -1 3 0 4 -1 3 4 7 -1";
+
+std::string BoxX3d() {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D 3.2//EN\" "
+                     "\"x3d-3.2.dtd\">\n<X3D version=\"3.2\">\n<Scene>\n"
+                     "<Transform><Shape DEF=\"box\"><Appearance><Material diffuseColor=\"1 0 0\"/></Appearance>\n"
+                     "<IndexedFaceSet coordIndex=\"") +
+         kBoxTriangles + "\">\n<Coordinate point=\"" + kBoxPoints +
+         "\"/></IndexedFaceSet></Shape></Transform>\n</Scene>\n</X3D>\n";
+}
+
+std::string BoxNxr() {
+  std::string indices;
+  std::istringstream in(kBoxTriangles);
+  for (int i; in >> i;)
+    if (i >= 0) indices += std::to_string(i + 1) + " ";
+  return std::string("<?xml version=\"1.0\"?>\n<nxr>\n<geometry name=\"box\">\n<coords>") + kBoxPoints +
+         "</coords>\n<indices>" + indices + "</indices>\n</geometry>\n</nxr>\n";
+}
+
+TEST_F(EndToEnd, XmlFormatsByExtensionAndByRootElement) {
+  struct Case {
+    const char* file;
+    std::string content;
+    double scale;  // X3D is in metres, written in millimetres
+  };
+  const Case cases[] = {
+      {"box.x3d", BoxX3d(), 1000},
+      {"x3d_as.xml", BoxX3d(), 1000},
+      {"box.nxr", BoxNxr(), 1},
+      {"nxr_as.txt", BoxNxr(), 1},
+  };
+  for (const Case& c : cases) {
+    scratch_.Write(c.file, c.content);
+    fs::remove_all(Work());
+    Run(scratch_.Join(c.file) + "\n");
+    const std::string title = fs::path(c.file).stem().string();
+    const std::vector<std::string> expected = {
+        "20261214/123456/" + title + ".html",
+        "20261214/123456/" + title + ".qmo",
+        "w_Conf/three_js_2021_08.html",
+    };
+    ASSERT_EQ(Files(), expected) << c.file;
+    // The quarter turn the reader gives is taken back by the writer.
+    const QmoFigures q = ReadQmoFigures(Work() / ("20261214/123456/" + title + ".qmo"));
+    EXPECT_EQ(q.faces, 12u) << c.file;
+    EXPECT_EQ(q.min, Vec3d(0, 0, 0)) << c.file;
+    EXPECT_EQ(q.max, Vec3d(2 * c.scale, 1 * c.scale, 0.5 * c.scale)) << c.file;
+  }
+}
+
 }  // namespace
