@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "lib/files/paths.h"
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/archive/zip_archive.h"
+#include "platform/text_codec.h"
 #include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
 #include "tests/support/zip_writer.h"
@@ -26,6 +31,26 @@ using testsupport::ZipFolder;
 using testsupport::ZipItem;
 using testsupport::ZipLink;
 using testsupport::ZipSpecial;
+
+// Entries below a folder, relative and sorted, folders ending in '/'; with
+// allFolders clear only empty folders are listed.
+inline std::vector<std::string> ListTree(const std::string& root, bool allFolders) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (!e.is_directory() || allFolders || fs::is_empty(e.path()))
+      out.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Library paths are code page 932; the file system and the tools see UTF-8.
+inline Text Cp932(const std::string& utf8) {
+  std::string out;
+  plat::Utf8ToCp932Exact(utf8, out);
+  return out;
+}
 
 inline std::string WriteZip(const testsupport::Scratch& s, const std::string& name, const std::vector<ZipItem>& items) {
   s.Write(name, MakeZip(items));
@@ -48,6 +73,36 @@ class DebugLines {
     lines_.push_back(record);
     return true;
   }};
+};
+
+// What the program writes on its error stream while it lives.
+class CapturedErrors {
+ public:
+  explicit CapturedErrors(const testsupport::Scratch& s) : path_(s.Join("stderr.txt")) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    file_ = std::fopen(path_.c_str(), "w");
+    dup2(fileno(file_), 2);
+  }
+  ~CapturedErrors() { Restore(); }
+  std::string Text() {
+    Restore();
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    std::fclose(file_);
+    saved_ = -1;
+  }
+  std::string path_;
+  int saved_ = -1;
+  std::FILE* file_ = nullptr;
 };
 
 class ScopedZipLimits {
@@ -78,6 +133,7 @@ class ToolPath {
   };
   ToolPath(const testsupport::Scratch& s, const std::vector<Tool>& tools) : scratch_(s) {
     const std::string bin = s.Join("bin");
+    std::filesystem::remove_all(bin);
     std::filesystem::create_directories(bin);
     for (const Tool& t : tools) {
       std::string body = t.script;

@@ -13,15 +13,7 @@ namespace {
 using namespace archive_test;
 namespace fs = std::filesystem;
 
-// Every entry below the folder (relative, '/' between parts; folders end in '/'), sorted.
-std::vector<std::string> Tree(const std::string& root) {
-  std::vector<std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    out.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
-  std::sort(out.begin(), out.end());
-  return out;
-}
+std::vector<std::string> Tree(const std::string& root) { return ListTree(root, true); }
 
 TEST(ExtractZipByShell, UnpacksFilesAndFolders) {
   testsupport::Scratch s;
