@@ -10,6 +10,7 @@
 #include "lib/text/strings.h"
 #include "meshpage/app/obj_reader.h"
 #include "meshpage/app/text_file.h"
+#include "meshpage/archive/archive_readers.h"
 #include "meshpage/readers_text/stl.h"
 
 namespace {
@@ -66,6 +67,9 @@ ReaderTable BuiltinReaders() {
   ReaderTable t;
   t.obj = OBJ_ToGonsA;
   t.stl = STL_FileToGonsA;
+  // The archive readers hand what they unpack back to this selection.
+  t.zae = [](const Text& path) { return ZAE_FileToGonsA(path, ImportModel); };
+  t.zip = [](const Text& path) { return ZIP_FileToGonsA(path, ImportModel); };
   return t;
 }
 

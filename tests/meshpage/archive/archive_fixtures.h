@@ -1,9 +1,7 @@
 // Shared by the archive tests: archives written into the scratch folder,
-// the debug lines of a test, lowered extraction limits, and a private PATH
-// that offers only the extraction tools a test wants (each wrapped so that
-// its runs are recorded).
+// folder listings, the debug lines and error stream of a test, and lowered
+// extraction limits.
 #pragma once
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include "platform/text_codec.h"
 #include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
+#include "tests/support/tool_path.h"
 #include "tests/support/zip_writer.h"
 
 namespace archive_test {
@@ -31,6 +30,7 @@ using testsupport::ZipFolder;
 using testsupport::ZipItem;
 using testsupport::ZipLink;
 using testsupport::ZipSpecial;
+using testsupport::ToolPath;
 
 // Entries below a folder, relative and sorted, folders ending in '/'; with
 // allFolders clear only empty folders are listed.
@@ -121,52 +121,5 @@ inline ZipLimits SmallLimits() {
   l.maxEntries = 20;
   return l;
 }
-
-// A PATH of one folder holding only the named tools. A real tool is wrapped
-// in a script that appends its arguments, one per line, to "<name>.log" in
-// the scratch folder and runs it; a tool with a script of its own runs that.
-class ToolPath {
- public:
-  struct Tool {
-    std::string name;
-    std::string script;  // body after "#!/bin/sh"; empty: the real tool
-  };
-  ToolPath(const testsupport::Scratch& s, const std::vector<Tool>& tools) : scratch_(s) {
-    const std::string bin = s.Join("bin");
-    std::filesystem::remove_all(bin);
-    std::filesystem::create_directories(bin);
-    for (const Tool& t : tools) {
-      std::string body = t.script;
-      if (body.empty()) {
-        const std::string real = RealTool(t.name);
-        body = "printf '%s\\n' \"$@\" >> '" + Log(t.name) + "'\nexec '" + real + "' \"$@\"\n";
-      }
-      s.Write("bin/" + t.name, "#!/bin/sh\n" + body);
-      chmod((bin + "/" + t.name).c_str(), 0755);
-    }
-    path_ = std::make_unique<testsupport::EnvVar>("PATH", bin.c_str());
-  }
-  std::string Log(const std::string& tool) const { return scratch_.Join(tool + ".log"); }
-  // The arguments of the tool's runs, one per line; "" when it never ran.
-  std::string Runs(const std::string& tool) const { return scratch_.Read(tool + ".log"); }
-
-  // The real tool, looked up on the PATH the tests started with.
-  static std::string RealTool(const std::string& name) {
-    static const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    size_t start = 0;
-    while (start <= path.size()) {
-      size_t end = path.find(':', start);
-      if (end == std::string::npos) end = path.size();
-      const std::string candidate = path.substr(start, end - start) + "/" + name;
-      if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-      start = end + 1;
-    }
-    return "/usr/bin/" + name;
-  }
-
- private:
-  const testsupport::Scratch& scratch_;
-  std::unique_ptr<testsupport::EnvVar> path_;
-};
 
 }  // namespace archive_test
