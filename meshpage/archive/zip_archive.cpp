@@ -188,7 +188,8 @@ void ZipArchive::ReadDirectory(const ZipLimits& limits) {
     const std::string raw = NameOf(zip_, i, ZIP_FL_ENC_RAW);
     const std::string strict = NameOf(zip_, i, ZIP_FL_ENC_STRICT);
     e.shown = EntryNameUtf8(raw, strict);
-    e.plainName = raw == strict;
+    // A backslash is a separator here, but part of the name for a tool reading a Unix archive.
+    e.plainName = raw == strict && raw.find('\\') == std::string::npos;
     e.kind = KindOf(zip_, i, raw);
     zip_stat_t st;
     zip_stat_init(&st);

@@ -40,7 +40,7 @@ struct ZipEntry {
   const char* refusal = nullptr;  // why it is unusable
   ZipEntryKind kind = ZipEntryKind::kFile;
   uint64_t size = 0;    // declared unpacked size
-  bool plainName = false;  // plain ASCII or marked UTF-8: every tool names it as we do
+  bool plainName = false;  // ASCII or marked UTF-8, no backslash: every tool names it as we do
 };
 
 class ZipArchive {

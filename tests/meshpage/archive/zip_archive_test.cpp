@@ -137,6 +137,7 @@ TEST(ZipArchive, WhatToolsMayBeGiven) {
       {"marked UTF-8", {marked}, true},
       {"empty archive", {}, true},
       {"unmarked code page 932", {windows}, false},
+      {"a backslash", {ZipFile("d\\a.obj", "v")}, false},
       {"link", {ZipFile("a.obj", "v"), ZipLink("l", "a.obj")}, false},
       {"escaping", {ZipFile("../a.obj", "v")}, false},
       {"encrypted", {locked}, false},
