@@ -84,6 +84,13 @@ TEST(GetConvertFolder, TimeStampedFoldersPerExtension) {
   }
   clock.Advance(1000);
   EXPECT_EQ(GetConvertFolder("b.amf"), area + "amf/261214/123457");
+  // Every name of this second taken: no folder, rather than one already in use.
+  char name[64];
+  for (int n = 0; n < 1000; ++n) {
+    std::snprintf(name, sizeof name, "tmp/Tarnwell.tmp/convert/amf/261214/123457.%03d", n);
+    s.Write(name, "taken");
+  }
+  EXPECT_EQ(GetConvertFolder("c.amf"), "");
 }
 
 TEST(EnumerateFolders, BreadthFirstEveryDepthWithoutLinks) {
