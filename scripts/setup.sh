@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev openssl
   chromium locales
   libpng-dev libgif-dev libjpeg62-turbo-dev libtiff-dev
+  unzip p7zip-full libzip-dev
 )
 # Node.js may come from elsewhere than Debian (with its own npm): only
 # install Debian's when the commands are missing.
