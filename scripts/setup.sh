@@ -13,6 +13,7 @@ packages=(
   chromium locales
   libpng-dev libgif-dev libjpeg62-turbo-dev libtiff-dev
   netpbm
+  unzip p7zip-full libzip-dev
 )
 # Node.js may come from elsewhere than Debian (with its own npm): only
 # install Debian's when the commands are missing.
