@@ -4,6 +4,7 @@
 // from reaching other readers until its reader lands.
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/io/obj_reader.h"
+#include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/stl.h"
 
 ReaderTable BuiltinReaders() {
@@ -20,8 +21,7 @@ ReaderTable BuiltinReaders() {
       {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA"},
       {.name = "ZAE", .extensions = {"zae"}},
       {.name = "STL", .extensions = {"stl"}, .sniffWord = "stl", .entry = BySource<STL_FileToGonsA>},
-      // QPL_FileToGonsA is called with its flag false.
-      {.name = "qpl", .extensions = {"qpl"}},
+      {.name = "qpl", .extensions = {"qpl"}, .entry = BySource<QPL_FileToGonsA>},
       {.name = "ZIP", .zipSignature = true},
       {.name = "PLY", .sniffWord = "ply"},
       {.name = "MQO", .sniffWord = "mqo", .lastResort = "mqo"},
