@@ -70,7 +70,9 @@ size_t WriteSurface(const std::string& path, int side) {
   return size_t(side - 1) * (side - 1) * 4;
 }
 
-void Stage(const char* what, double seconds) { std::printf("  %-30s %8.3f s   peak %5.0f MiB\n", what, seconds, PeakMiB()); }
+void Stage(const char* what, double seconds) {
+  std::printf("  %-30s %8.3f s   peak %5.0f MiB\n", what, seconds, PeakMiB());
+}
 
 size_t Triangles(const GonsA& model) {
   size_t n = 0;

@@ -65,18 +65,19 @@ inline Vec4d WeightedPoint(const ControlPolygon& P, int64_t first, int64_t count
 }
 
 // Points of a curve whose knot vector never decreases over the values it
-// reads (checked by KnotProblem). At a parameter only the first-level spans
-// that hold it are non-zero, so only the k basis functions over them (more at
-// the last knot when it repeats) are worked out. The others are exactly zero
-// and add nothing to the sums (which start at +0 and so never become -0): the
-// points equal BSplinePoint's wherever that is finite.
+// reads (checked by KnotProblem). At a parameter only one first-level span
+// counts, so only the k basis functions over it are worked out, in the
+// triangle of k levels. The others are exactly zero and add nothing to the
+// sums (which start at +0 and so never become -0): the points equal
+// BSplinePoint's wherever that is finite.
 class SpanEvaluator {
  public:
   SpanEvaluator(const ControlPolygon& P, const KnotVector& knots, int64_t k, std::vector<double>& table)
       : P_(P), knots_(knots.data()), n_(static_cast<int64_t>(P.size())), k_(k), table_(table) {
     t0_ = knots.front();
     tN_ = knots.back();
-    if (table_.size() < static_cast<size_t>(n_ + k_)) table_.resize(static_cast<size_t>(n_ + k_));
+    // k functions over one span: at most 2k - 1 first-level entries.
+    if (table_.size() < static_cast<size_t>(2 * k_)) table_.resize(static_cast<size_t>(2 * k_));
   }
 
   Vec4d At(double t) const {
@@ -84,20 +85,15 @@ class SpanEvaluator {
     const bool atLastKnot = t == tN_;
     const double* begin = knots_;
     const double* end = knots_ + n_ + k_;  // the values the n basis functions read
-    const int64_t last = n_ + k_ - 2;      // the last first-level span they read
-    int64_t lo = 0, hi = 0;
-    if (atLastKnot) {
-      // Closed spans: every span from the first that reaches t to the last.
-      const int64_t reach = std::lower_bound(begin, end, t) - begin;
-      if (reach > last + 1) return Vec4d(0, 0, 0, 0);
-      lo = std::max<int64_t>(reach - 1, 0);
-      hi = last;
-    } else {
-      lo = hi = (std::upper_bound(begin, end, t) - begin) - 1;
-      if (lo > last || lo < 0) return Vec4d(0, 0, 0, 0);
-    }
-    const int64_t top = std::min(hi, n_ - 1);
-    const int64_t bottom = std::max<int64_t>(lo - k_ + 1, 0);
+    // The span that holds t: the last that starts at or below it. At the last
+    // knot, where spans are closed, the last that starts below it; the spans
+    // after it hold t too, but they are empty (every knot from there on is the
+    // last), so every function of order 2 or more over them is exactly 0.
+    const int64_t span =
+        (atLastKnot ? std::lower_bound(begin, end, t) : std::upper_bound(begin, end, t)) - begin - 1;
+    if (span < 0 || span > n_ + k_ - 2) return Vec4d(0, 0, 0, 0);
+    const int64_t top = std::min(span, n_ - 1);
+    const int64_t bottom = std::max<int64_t>(span - k_ + 1, 0);
     if (bottom > top) return Vec4d(0, 0, 0, 0);
     BasisTriangle(t, knots_, atLastKnot, bottom, top - bottom + k_, k_, table_.data());
     return WeightedPoint(P_, bottom, top - bottom + 1, table_.data());
@@ -189,7 +185,8 @@ struct Curves {
     const SpanEvaluator at(P, knots, k, table);
     ControlPolygon out;
     out.reserve(static_cast<size_t>((n - k + 1) * s + 1));
-    for (int64_t u = (k - 1) * s; u <= n * s; ++u) out.push_back(at.At(static_cast<double>(u) / static_cast<double>(s)));
+    for (int64_t u = (k - 1) * s; u <= n * s; ++u)
+      out.push_back(at.At(static_cast<double>(u) / static_cast<double>(s)));
     return out;
   }
 
@@ -216,8 +213,8 @@ struct Curves {
   }
 
   // knotsU == nullptr: the knots are made up for every row and column.
-  PointGrid Surface(const PointGrid& net, const KnotVector* knotsU, const KnotVector* knotsV, int64_t kU,
-                    int64_t kV, int64_t segments) {
+  PointGrid Surface(const PointGrid& net, const KnotVector* knotsU, const KnotVector* knotsV, int64_t kU, int64_t kV,
+                    int64_t segments) {
     if (net.empty()) return {};
     if (kU <= 0 || kV <= 0) {
       why = "order " + std::to_string(kU <= 0 ? kU : kV) + " is below 1";
@@ -238,12 +235,18 @@ struct Curves {
   }
 };
 
-// What run gives on a fresh Curves; a refusal goes to the debug dump under the function's name.
+// What run gives on a fresh Curves; a refusal, under the function's name,
+// goes to the refusals when there are any, else to the debug dump.
 template <class Run>
-auto Logged(const char* function, Run run) {
+auto Logged(const char* function, BSplineRefusals* refusals, Run run) {
   Curves curves;
   auto out = run(curves);
-  if (!curves.why.empty()) DumpLine(Text(function) + "   " + curves.why + ": nothing evaluated");
+  if (curves.why.empty()) return out;
+  const Text refusal = Text(function) + "   " + curves.why;
+  if (refusals)
+    refusals->Add(refusal);
+  else
+    DumpLine(refusal + ": nothing evaluated");
   return out;
 }
 
@@ -253,6 +256,10 @@ uint64_t BuilderOrder(const ControlPolygon& P, int64_t k) {
 }
 
 }  // namespace
+
+void BSplineRefusals::Add(const Text& refusal) {
+  if (count_++ == 0) first_ = refusal;
+}
 
 double BSplineBasis(double t, const KnotVector& knots, int64_t k, int64_t i) {
   k = Bounded(k);
@@ -293,8 +300,9 @@ Vec4d BSplinePoint(const ControlPolygon& P, const KnotVector& knots, int64_t k, 
   return WeightedPoint(P, 0, static_cast<int64_t>(P.size()), basis.data());
 }
 
-ControlPolygon BSplineCurve(const ControlPolygon& P, const KnotVector& knots, int64_t k, int64_t segments) {
-  return Logged("BSplineCurve", [&](Curves& c) { return c.Curve(P, knots, k, segments); });
+ControlPolygon BSplineCurve(const ControlPolygon& P, const KnotVector& knots, int64_t k, int64_t segments,
+                            BSplineRefusals* refusals) {
+  return Logged("BSplineCurve", refusals, [&](Curves& c) { return c.Curve(P, knots, k, segments); });
 }
 
 KnotVector OpenUniformKnots(const ControlPolygon& P, int64_t k) {
@@ -308,8 +316,8 @@ KnotVector OpenUniformKnots(const ControlPolygon& P, int64_t k) {
   return knots;
 }
 
-ControlPolygon BSplineCurveOpen(const ControlPolygon& P, int64_t k, int64_t segments) {
-  return Logged("BSplineCurveOpen", [&](Curves& c) { return c.Open(P, k, segments); });
+ControlPolygon BSplineCurveOpen(const ControlPolygon& P, int64_t k, int64_t segments, BSplineRefusals* refusals) {
+  return Logged("BSplineCurveOpen", refusals, [&](Curves& c) { return c.Open(P, k, segments); });
 }
 
 KnotVector PeriodicKnots(const ControlPolygon& P, int64_t k) {
@@ -319,12 +327,12 @@ KnotVector PeriodicKnots(const ControlPolygon& P, int64_t k) {
   return knots;
 }
 
-ControlPolygon BSplineCurvePeriodic(const ControlPolygon& P, int64_t k, int64_t segments) {
-  return Logged("BSplineCurvePeriodic", [&](Curves& c) { return c.Periodic(P, k, segments); });
+ControlPolygon BSplineCurvePeriodic(const ControlPolygon& P, int64_t k, int64_t segments, BSplineRefusals* refusals) {
+  return Logged("BSplineCurvePeriodic", refusals, [&](Curves& c) { return c.Periodic(P, k, segments); });
 }
 
-ControlPolygon BSplineCurveNoKnots(const ControlPolygon& P, int64_t k, int64_t segments) {
-  return Logged("BSplineCurveNoKnots", [&](Curves& c) { return c.NoKnots(P, k, segments); });
+ControlPolygon BSplineCurveNoKnots(const ControlPolygon& P, int64_t k, int64_t segments, BSplineRefusals* refusals) {
+  return Logged("BSplineCurveNoKnots", refusals, [&](Curves& c) { return c.NoKnots(P, k, segments); });
 }
 
 PointGrid TransposeGrid(const PointGrid& grid) {
@@ -340,10 +348,13 @@ PointGrid TransposeGrid(const PointGrid& grid) {
 }
 
 PointGrid BSplineSurface(const PointGrid& net, const KnotVector& knotsU, const KnotVector& knotsV, int64_t kU,
-                         int64_t kV, int64_t segments) {
-  return Logged("BSplineSurface", [&](Curves& c) { return c.Surface(net, &knotsU, &knotsV, kU, kV, segments); });
+                         int64_t kV, int64_t segments, BSplineRefusals* refusals) {
+  return Logged("BSplineSurface", refusals,
+                [&](Curves& c) { return c.Surface(net, &knotsU, &knotsV, kU, kV, segments); });
 }
 
-PointGrid BSplineSurfaceNoKnots(const PointGrid& net, int64_t kU, int64_t kV, int64_t segments) {
-  return Logged("BSplineSurfaceNoKnots", [&](Curves& c) { return c.Surface(net, nullptr, nullptr, kU, kV, segments); });
+PointGrid BSplineSurfaceNoKnots(const PointGrid& net, int64_t kU, int64_t kV, int64_t segments,
+                                BSplineRefusals* refusals) {
+  return Logged("BSplineSurfaceNoKnots", refusals,
+                [&](Curves& c) { return c.Surface(net, nullptr, nullptr, kU, kV, segments); });
 }

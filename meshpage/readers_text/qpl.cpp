@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
 
 namespace {
@@ -83,7 +84,8 @@ void AppendElement(GonsGeo& part, const PlfElement& element) {
     case 'P':
       for (int32_t i = 0; i < n; ++i) part.lines.push_back(Polyline{base + i, base + i});
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -93,6 +95,13 @@ void AppendGroup(GonsA& model, const PLF& group, size_t k) {
   Gons part = PLF_ToGons(group);
   part.SetColor(PlfColor8(static_cast<int64_t>(k)));
   model.push_back(std::move(part));
+}
+
+// One line for all the curves and surfaces of a file that were not evaluated.
+void ReportRefusals(const BSplineRefusals& refusals, const Text& path) {
+  if (refusals.Count() == 0) return;
+  DumpLine("QPL_FileToGonsA   " + std::to_string(refusals.Count()) +
+           " curves or surfaces not evaluated (the first: " + refusals.First() + ")   " + path);
 }
 
 }  // namespace
@@ -110,20 +119,21 @@ std::vector<FaceCorners> GridToFaces(const VertexGrid& grid, bool keepOrder, boo
   return faces;
 }
 
-PLF BSP_ToPLF(const BSP& record) {
+PLF BSP_ToPLF(const BSP& record, BSplineRefusals* refusals) {
   const auto [kU, kV] = record.GetOrders();
   const KnotVector& knotsU = record.knotsU.Values();
   PLF group;
   if (record.net.size() == 1) {
     const ControlPolygon& row = record.net.front();
     const int64_t segments = 2 * static_cast<int64_t>(row.size());
-    ControlPolygon points = knotsU.empty() ? BSplineCurveNoKnots(row, kU, segments)
-                                           : BSplineCurve(row, knotsU, kU, segments);
+    ControlPolygon points = knotsU.empty() ? BSplineCurveNoKnots(row, kU, segments, refusals)
+                                           : BSplineCurve(row, knotsU, kU, segments, refusals);
     group.push_back({std::move(points), 'L'});
     return group;
   }
-  const PointGrid grid = knotsU.empty() ? BSplineSurfaceNoKnots(record.net, kU, kV, -1)
-                                        : BSplineSurface(record.net, knotsU, record.knotsV.Values(), kU, kV, -1);
+  const PointGrid grid = knotsU.empty()
+                             ? BSplineSurfaceNoKnots(record.net, kU, kV, -1, refusals)
+                             : BSplineSurface(record.net, knotsU, record.knotsV.Values(), kU, kV, -1, refusals);
   VertexGrid vertices;
   vertices.reserve(grid.size());
   for (const ControlPolygon& row : grid) vertices.push_back(DropWeights(row));
@@ -141,7 +151,9 @@ std::vector<PLF> ReadQPL(const Text& path) {
   const std::vector<BSP> records = qpl_To_BSP(path);
   std::vector<PLF> groups;
   groups.reserve(records.size());
-  for (const BSP& record : records) groups.push_back(BSP_ToPLF(record));
+  BSplineRefusals refusals;
+  for (const BSP& record : records) groups.push_back(BSP_ToPLF(record, &refusals));
+  ReportRefusals(refusals, path);
   return groups;
 }
 
@@ -181,11 +193,13 @@ GonsA QPL_ToGonsA(const std::vector<PLF>& groups) {
 GonsA QPL_FileToGonsA(ModelSource& source) {
   std::vector<BSP> records = qpl_To_BSP(source);
   GonsA model;
+  BSplineRefusals refusals;
   const auto scope = MakeMeter(Text(), 0);
   for (size_t k = 0; k < records.size(); ++k) {
-    AppendGroup(model, BSP_ToPLF(records[k]), k);
+    AppendGroup(model, BSP_ToPLF(records[k], &refusals), k);
     records[k] = BSP();  // its net is done with
   }
+  ReportRefusals(refusals, source.Path());
   // A model with parts is the answer: the text is not asked for again.
   if (!model.empty()) source.Release();
   return model;

@@ -23,15 +23,18 @@ using VertexGrid = std::vector<std::vector<Vec3d>>;
 using FaceCorners = std::vector<Vec3d>;
 
 // ReadQPL and QPL_ToGonsA; each record's group is made into its part and let
-// go before the next, so the whole list of groups is never held.
+// go before the next, so the whole list of groups is never held. Curves and
+// surfaces that could not be evaluated make one line in the debug dump.
 GonsA QPL_FileToGonsA(const Text& path);
 GonsA QPL_FileToGonsA(ModelSource& source);
 
-// One group per record of qpl_To_BSP, in record order (a group may be empty).
+// One group per record of qpl_To_BSP, in record order (a group may be empty);
+// one debug-dump line as QPL_FileToGonsA writes it.
 std::vector<PLF> ReadQPL(const Text& path);
 // The group of one record: its curve as one polyline, its surface's faces as
-// polygons, or else its own elements.
-PLF BSP_ToPLF(const BSP& record);
+// polygons, or else its own elements. A curve or surface the B-spline
+// functions refuse goes to the refusals given (else to the debug dump).
+PLF BSP_ToPLF(const BSP& record, BSplineRefusals* refusals = nullptr);
 
 // One part per non-empty group, coloured with PlfColor8 of the group's index.
 GonsA QPL_ToGonsA(const std::vector<PLF>& groups);

@@ -64,10 +64,14 @@ class RecordReader {
       meter->Step();
       const char kind = ClassifyQplText(line);
       switch (kind) {
-        case 'p': PointLine(line); break;
+        case 'p':
+          PointLine(line);
+          break;
         case 'P':
         case 'L':
-        case 'F': PlfRecord(kind); break;
+        case 'F':
+          PlfRecord(kind);
+          break;
         case 'C': {
           const Fields<3> f(line);
           CountBlock(f.Int(1), f.Int(2));
@@ -81,7 +85,8 @@ class RecordReader {
           EmitRows();
           pending_.SetKnots(ParseQplKnots(line));
           break;
-        default: break;  // comment or blank
+        default:
+          break;  // comment or blank
       }
     }
     EmitRows();
@@ -217,14 +222,17 @@ char ClassifyQplLine(char c) {
     case 'F':
     case 'C':
     case 'M':
-    case 'T': return c;
+    case 'T':
+      return c;
     case ' ':
     case '\t':
     case '\n':
     case '\v':
     case '\f':
-    case '\r': return ' ';
-    default: return 'n';
+    case '\r':
+      return ' ';
+    default:
+      return 'n';
   }
 }
 

@@ -36,8 +36,10 @@ Vec4d RecursivePoint(const ControlPolygon& P, const KnotVector& knots, int64_t k
   if (knots.empty()) return Vec4d(0, 0, 0, 0);
   const double t0 = knots.front(), tN = knots.back();
   if (t0 > tN) return Vec4d(0, 0, 0, 0);
-  if (t < t0) t = t0;
-  else if (t > tN) t = tN;
+  if (t < t0)
+    t = t0;
+  else if (t > tN)
+    t = tN;
   double X = 0, Y = 0, Z = 0, W = 0;
   for (size_t i = 0; i < P.size(); ++i) {
     const double b = RecursiveBasis(t, knots, k, static_cast<int64_t>(i));
@@ -97,10 +99,17 @@ TEST(BSplineBasis, TableGivesTheRecursionsValuesBitForBit) {
     double v = small(random) - 2.0;
     for (size_t j = 0; j < m; ++j) {
       switch (random() % 5) {
-        case 0: break;                                      // repeat
-        case 1: v += 1e-8 * (1 + random() % 20); break;     // around the 1e-7 guard
-        case 2: v -= small(random) * 0.5; break;            // decreasing
-        default: v += small(random) * 0.25 + 0.1; break;
+        case 0:
+          break;  // repeat
+        case 1:
+          v += 1e-8 * (1 + random() % 20);
+          break;  // around the 1e-7 guard
+        case 2:
+          v -= small(random) * 0.5;
+          break;  // decreasing
+        default:
+          v += small(random) * 0.25 + 0.1;
+          break;
       }
       knots.push_back(v);
     }
@@ -112,9 +121,11 @@ TEST(BSplineBasis, TableGivesTheRecursionsValuesBitForBit) {
     BSplineBasisRow(t, knots, k, row, scratch);
     for (size_t i = 0; i < row.size(); ++i) {
       const double expected = RecursiveBasis(t, knots, k, static_cast<int64_t>(i));
-      ASSERT_TRUE(SameBits(row[i], expected)) << "round " << round << " i " << i << ": " << row[i] << " vs " << expected;
+      ASSERT_TRUE(SameBits(row[i], expected))
+          << "round " << round << " i " << i << ": " << row[i] << " vs " << expected;
       ASSERT_TRUE(SameBits(BSplineBasis(t, knots, k, static_cast<int64_t>(i)), expected))
-          << "round " << round << " i " << i << " k " << k << " m " << knots.size() << ": " << BSplineBasis(t, knots, k, static_cast<int64_t>(i)) << " vs " << expected;
+          << "round " << round << " i " << i << " k " << k << " m " << knots.size() << ": "
+          << BSplineBasis(t, knots, k, static_cast<int64_t>(i)) << " vs " << expected;
       ++compared;
     }
   }
@@ -128,12 +139,12 @@ TEST(BSplineBasis, OutsideTheKnotVector) {
     int64_t k, i;
     double expected;
   } cases[] = {
-      {{}, 1, 0, -1.0},                 // no knots
-      {knots, 3, 1, -1.0},              // i + k + 1 = 5 > 4
-      {knots, 3, 0, 0.75},              // the uniform quadratic's peak at t = 1.5
-      {knots, 0, 2, 0.0},               // order 0
-      {knots, -7, 3, 0.0},              // negative order, inside the vector
-      {knots, 2, -1, -1.0},             // a negative index has no span
+      {{}, 1, 0, -1.0},      // no knots
+      {knots, 3, 1, -1.0},   // i + k + 1 = 5 > 4
+      {knots, 3, 0, 0.75},   // the uniform quadratic's peak at t = 1.5
+      {knots, 0, 2, 0.0},    // order 0
+      {knots, -7, 3, 0.0},   // negative order, inside the vector
+      {knots, 2, -1, -1.0},  // a negative index has no span
       {knots, int64_t{1} << 50, 0, -1.0},
   };
   for (const Case& c : cases) EXPECT_EQ(BSplineBasis(1.5, c.knots, c.k, c.i), c.expected) << c.k << " " << c.i;
@@ -198,10 +209,14 @@ TEST(BSplineCurve, EveryKnotRangeReachesItsLastKnot) {
     KnotVector knots;
     bool clamped;  // both ends repeated four times: the curve runs from P0 to P3
   } ranges[] = {
-      {{-2, -2, -2, -2, 0, 0, 0, 0}, true},           {{-3, -3, -3, -3, -1, -1, -1, -1}, true},
-      {{0, 0, 0, 0, 1, 1, 1, 1}, true},               {{-1e-3, -1e-3, -1e-3, -1e-3, 0, 0, 0, 0}, true},
-      {{5, 5, 5, 5, 5.1, 5.1, 5.1, 5.1}, true},       {{0.1, 0.1, 0.1, 0.1, 0.7, 0.7, 0.7, 0.7}, true},
-      {{-7, -7, -7, -7, -6.5, -6, -6, -6, -6}, false}, {{-4, -3, -2, -1, 0, 1, 2, 3}, false},
+      {{-2, -2, -2, -2, 0, 0, 0, 0}, true},
+      {{-3, -3, -3, -3, -1, -1, -1, -1}, true},
+      {{0, 0, 0, 0, 1, 1, 1, 1}, true},
+      {{-1e-3, -1e-3, -1e-3, -1e-3, 0, 0, 0, 0}, true},
+      {{5, 5, 5, 5, 5.1, 5.1, 5.1, 5.1}, true},
+      {{0.1, 0.1, 0.1, 0.1, 0.7, 0.7, 0.7, 0.7}, true},
+      {{-7, -7, -7, -7, -6.5, -6, -6, -6, -6}, false},
+      {{-4, -3, -2, -1, 0, 1, 2, 3}, false},
   };
   for (const Range& r : ranges) {
     for (int64_t segments : {3, 7, 18}) {
@@ -332,6 +347,10 @@ TEST(BSplineCurve, SpanEvaluationMatchesTheFullSumBitForBit) {
       for (int64_t j = 1; j < k; ++j) knots[j] = knots[0];
       for (size_t j = m - static_cast<size_t>(k); j < m; ++j) knots[j] = knots.back();
     }
+    if (random() % 6 == 0) {  // a long run of the last knot
+      for (size_t j = m - static_cast<size_t>(k) - random() % (n + 1); j < m; ++j) knots[j] = knots.back();
+    }
+    if (random() % 15 == 0) knots.assign(m, knots[0]);  // all equal
     const int64_t segments = static_cast<int64_t>(random() % 80) - 5;
     const ControlPolygon got = BSplineCurve(P, knots, k, segments);
     const ControlPolygon expected = RecursiveCurve(P, knots, k, segments);
@@ -383,8 +402,7 @@ TEST(BSplineCurveNoKnots, ClosedPolygonRunsPeriodic) {
   EXPECT_EQ(knots, (KnotVector{0, 1, 2, 3, 4, 5, 6, 7, 8}));
   const ControlPolygon got = BSplineCurveNoKnots(closed, 3, 20);
   ASSERT_EQ(got.size(), 41u);
-  for (int u = 20; u <= 60; ++u)
-    EXPECT_TRUE(SameBits(got[u - 20], RecursivePoint(extended, knots, 3, u / 10.0))) << u;
+  for (int u = 20; u <= 60; ++u) EXPECT_TRUE(SameBits(got[u - 20], RecursivePoint(extended, knots, 3, u / 10.0))) << u;
   EXPECT_EQ(BSplineCurvePeriodic(extended, 3, 20), got);
   // The steps per span are kept between 2 and 10.
   EXPECT_EQ(BSplineCurveNoKnots(closed, 3, -1).size(), 9u);
@@ -402,11 +420,10 @@ TEST(BSplineCurveNoKnots, OpenOrUniformPolygonsRunOpen) {
 // ---- Grids and surfaces ----
 
 TEST(TransposeGrid, RowsOfDifferentLengths) {
-  const PointGrid grid = {{P4(0, 0, 0), P4(0, 1, 0), P4(0, 2, 0)}, {P4(1, 0, 0), P4(1, 1, 0)},
-                          {P4(2, 0, 0), P4(2, 1, 0), P4(2, 2, 0)}};
-  const PointGrid expected = {{P4(0, 0, 0), P4(1, 0, 0), P4(2, 0, 0)},
-                              {P4(0, 1, 0), P4(1, 1, 0), P4(2, 1, 0)},
-                              {P4(0, 2, 0)}};
+  const PointGrid grid = {
+      {P4(0, 0, 0), P4(0, 1, 0), P4(0, 2, 0)}, {P4(1, 0, 0), P4(1, 1, 0)}, {P4(2, 0, 0), P4(2, 1, 0), P4(2, 2, 0)}};
+  const PointGrid expected = {
+      {P4(0, 0, 0), P4(1, 0, 0), P4(2, 0, 0)}, {P4(0, 1, 0), P4(1, 1, 0), P4(2, 1, 0)}, {P4(0, 2, 0)}};
   EXPECT_EQ(TransposeGrid(grid), expected);
   EXPECT_EQ(TransposeGrid({}), PointGrid{});
   // Points of longer rows beyond the first row's length are not carried over.
@@ -424,7 +441,8 @@ TEST(BSplineSurface, PlaneThroughAThreeByThreeNet) {
   // 7 x 7 grid, its rows along the net's rows.
   PointGrid net;
   for (int r = 0; r < 3; ++r) net.push_back({P4(0, r, 0), P4(1, r, 0), P4(2, r, 0)});
-  for (const PointGrid& grid : {BSplineSurface(net, kBezier3, kBezier3, 3, 3, -1), BSplineSurfaceNoKnots(net, 3, 3, -1)}) {
+  for (const PointGrid& grid :
+       {BSplineSurface(net, kBezier3, kBezier3, 3, 3, -1), BSplineSurfaceNoKnots(net, 3, 3, -1)}) {
     ASSERT_EQ(grid.size(), 7u);
     for (int r = 0; r < 7; ++r) {
       ASSERT_EQ(grid[r].size(), 7u);

@@ -52,7 +52,8 @@ class QplEndToEnd : public ::testing::Test {
   }
 
   fs::path Output() const {
-    return fs::path(scratch_.Join("tmp")) / "Tarnwell.tmp" / fs::read_symlink("/proc/self/exe").stem() / "20261214/123456";
+    return fs::path(scratch_.Join("tmp")) / "Tarnwell.tmp" / fs::read_symlink("/proc/self/exe").stem() /
+           "20261214/123456";
   }
 
   testsupport::Scratch scratch_;

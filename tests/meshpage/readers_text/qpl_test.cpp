@@ -51,10 +51,10 @@ class QplModel : public ::testing::Test {
 // ---- Parts and colours ----
 
 TEST_F(QplModel, ColoursByRecordIndex) {
-  std::string text = "1,1,1\n2,2,2\n";                                     // 0: points without degrees
-  text += "M,2,0\nT,0 0 0 1 1 1\n0,0,0\n1,1,0\n2,0,0\n";                   // 1: a curve
+  std::string text = "1,1,1\n2,2,2\n";                                             // 0: points without degrees
+  text += "M,2,0\nT,0 0 0 1 1 1\n0,0,0\n1,1,0\n2,0,0\n";                           // 1: a curve
   text += "M,2,2\n" + Net3x3([](int c, int r) { return (c - 1.0) * (r - 1.0); });  // 2: a surface
-  for (int i = 3; i < 9; ++i) text += "P\n" + Point(i, 0, 0);              // 3 .. 8
+  for (int i = 3; i < 9; ++i) text += "P\n" + Point(i, 0, 0);                      // 3 .. 8
   const GonsA model = Read(text);
   ASSERT_EQ(model.size(), 9u);
   const int32_t expected[] = {0x404040, 0x0000C0, 0x00C000, 0xC00000, 0x00C0C0, 0xC000C0, 0xC0C000, 0x808080, 0x404040};
@@ -70,7 +70,7 @@ TEST(PlfColor8, Palette) {
   struct Case {
     int64_t index;
     int32_t colour;
-  } cases[] = {{0, 0x404040}, {1, 0x0000C0}, {2, 0x00C000}, {3, 0xC00000}, {4, 0x00C0C0}, {5, 0xC000C0},
+  } cases[] = {{0, 0x404040}, {1, 0x0000C0}, {2, 0x00C000}, {3, 0xC00000},  {4, 0x00C0C0},  {5, 0xC000C0},
                {6, 0xC0C000}, {7, 0x808080}, {8, 0x404040}, {13, 0xC000C0}, {-1, 0x808080}, {-8, 0x808080}};
   for (const Case& c : cases) EXPECT_EQ(PlfColor8(c.index), c.colour) << c.index;
 }
@@ -78,14 +78,36 @@ TEST(PlfColor8, Palette) {
 TEST_F(QplModel, EmptyGroupsUseUpTheirIndex) {
   // A curve refused for its degree still gives a part (without geometry); a
   // refused surface gives none, and the next part keeps its own index.
-  const GonsA model = Read("M,-3,0\n0,0,0\n1,1,0\n2,0,0\nM,2,-5\n" + Net3x3([](int, int) { return 0.0; }) + "P\n5,5,5\n");
+  const GonsA model =
+      Read("M,-3,0\n0,0,0\n1,1,0\n2,0,0\nM,2,-5\n" + Net3x3([](int, int) { return 0.0; }) + "P\n5,5,5\n");
   ASSERT_EQ(model.size(), 2u);
   EXPECT_EQ(model[0].VertexCount(), 0);
   EXPECT_EQ(model[0].GetColor(), 0x404040);
   EXPECT_EQ(model[1].GetColor(), 0x00C000);  // record 2
-  ASSERT_EQ(dump_.size(), 2u);
-  EXPECT_EQ(dump_[0], "BSplineCurveNoKnots   order -2 is below 1: nothing evaluated");
-  EXPECT_EQ(dump_[1], "BSplineSurfaceNoKnots   order -4 is below 1: nothing evaluated");
+  // One line for the file.
+  ASSERT_EQ(dump_.size(), 1u);
+  EXPECT_EQ(dump_[0],
+            "QPL_FileToGonsA   2 curves or surfaces not evaluated (the first: BSplineCurveNoKnots   order -2 "
+            "is below 1)   " +
+                scratch_.Join("model.qpl"));
+}
+
+TEST_F(QplModel, ManyRefusedCurvesMakeOneDumpLine) {
+  std::string text = "M,-1,0\n";
+  for (int i = 0; i < 5000; ++i) text += "0,0,0\n1,1,1\n2,0,0\n\n";
+  text += "M,40,0\n";
+  for (int i = 0; i < 40; ++i) text += Point(i, i % 3, 0);
+  const GonsA model = Read(text);
+  EXPECT_EQ(model.size(), 5001u);  // parts without geometry
+  ASSERT_EQ(dump_.size(), 1u);
+  EXPECT_EQ(dump_[0].rfind("QPL_FileToGonsA   5001 curves or surfaces not evaluated (the first: BSplineCurveNoKnots   "
+                           "order 0 is below 1)",
+                           0),
+            0u)
+      << dump_[0];
+  dump_.clear();
+  EXPECT_EQ(Groups(text).size(), 5001u);
+  EXPECT_EQ(dump_.size(), 1u);
 }
 
 // ---- Curves ----
