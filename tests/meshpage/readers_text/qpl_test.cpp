@@ -110,6 +110,48 @@ TEST_F(QplModel, ManyRefusedCurvesMakeOneDumpLine) {
   EXPECT_EQ(dump_.size(), 1u);
 }
 
+TEST_F(QplModel, CraftedFiles) {
+  constexpr size_t kAny = SIZE_MAX;
+  std::string longKnots = "T,";
+  for (int i = 0; i < 100000; ++i) longKnots += std::to_string(100000 - i) + " ";
+  std::string manyPoints;
+  for (int i = 0; i < 3000; ++i) manyPoints += Point(i, i % 7, i % 5);
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t parts, vertices;
+  } cases[] = {
+      {"a huge degree on five points is five",
+       "M,2147483647,0\n" + Point(0, 0, 0) + Point(1, 1, 0) + Point(2, 0, 1) + Point(3, 1, 0) + Point(4, 0, 0), 1, 11},
+      {"a huge degree on 3000 points is refused", "M,2147483647,0\n" + manyPoints, 1, 0},
+      {"degree 31 on 3000 points", "M,31,0\n" + manyPoints, 1, 6001},
+      {"decreasing knots for many curves", "M,2,0\n" + longKnots + "\n" + manyPoints + "\n" + manyPoints, 2, 0},
+      {"numbers beyond doubles",
+       "M,2,2\nC,3,3\n1e999,nan,-1e999\n" + Point(1, 0, 0) + Point(2, 0, 0) + "inf,1,0\n" + Point(1, 1, 0) +
+           Point(2, 1, 0) + Point(0, 2, 0) + Point(1, 2, 0) + "2,2,-inf,0\n",
+       1, kAny},
+      {"a row of many points and a row of one: a fan", "M,1,1\n" + manyPoints + "\n" + Point(0, 0, 0), 1, 3 * 2999},
+      {"a row of one point first: nothing beyond it", "M,1,1\n" + Point(0, 0, 0) + "\n" + manyPoints, 0, 0},
+      {"a C line of huge counts and nothing after", "C,2147483647,2147483647\n", 0, 0},
+      // The open quote takes the field whole: one knot (0), too few for the curve.
+      {"a quote that never closes", "M,2,0\nT,\"0 0 0 1 1 1\n" + Point(0, 0, 0) + Point(1, 1, 1) + Point(2, 0, 0), 1,
+       0},
+  };
+  for (const Case& c : cases) {
+    const GonsA model = Read(c.text);
+    ASSERT_EQ(model.size(), c.parts) << c.what;
+    size_t vertices = 0;
+    for (const Gons& part : model) {
+      vertices += part.vertices.size();
+      for (const Face& f : part.faces)
+        for (const CornerIdx& corner : f) ASSERT_LT(corner.vertex, part.VertexCount()) << c.what;
+    }
+    if (c.vertices != kAny) {
+      EXPECT_EQ(vertices, c.vertices) << c.what;
+    }
+  }
+}
+
 // ---- Curves ----
 
 TEST_F(QplModel, CurveOfFourPointsGivesNineVertices) {
