@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/bytes/byte_reader.h"
 #include "lib/text/strings.h"
 #include "platform/text_codec.h"
 
@@ -18,14 +19,6 @@ std::string_view AsChars(const Bytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Little-endian 16-bit units of a buffer; a final odd byte is not a unit.
-std::u16string Utf16LeUnits(const Bytes& bytes) {
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-  return units;
-}
-
 void AppendUnitLe(Bytes& out, char16_t unit) {
   out.push_back(static_cast<uint8_t>(unit & 0xFF));
   out.push_back(static_cast<uint8_t>(unit >> 8));
@@ -38,7 +31,7 @@ struct Mark {
   size_t size = 0;
 };
 
-Mark ReadMark(const Bytes& bytes) {
+Mark MarkShape(const Bytes& bytes) {
   auto at = [&](size_t k) -> unsigned { return k < bytes.size() ? bytes[k] : 0xFF; };
   const unsigned b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
   if (b0 == 0xFF && b1 == 0xFE) return b2 == 0x00 && b3 == 0x00 ? Mark{kEncUtf32LE, 4} : Mark{kEncUtf16LE, 2};
@@ -46,6 +39,13 @@ Mark ReadMark(const Bytes& bytes) {
   if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) return {kEncUtf8, 3};
   if (b0 == 0xFE && b1 == 0xFF) return {kEncUtf16BE, 2};
   return {};
+}
+
+// A mark counts only when all its bytes are there: the padding 0xFF beyond
+// the end would otherwise complete FE (FE FF) or 00 00 FE (00 00 FE FF).
+Mark ReadMark(const Bytes& bytes) {
+  const Mark mark = MarkShape(bytes);
+  return mark.size <= bytes.size() ? mark : Mark{};
 }
 
 // Bytes in one code unit of an encoding (and in its terminator).
@@ -148,6 +148,13 @@ Text DecodeText(const Bytes& bytes) {
 
 // ---- Byte orders ----
 
+std::u16string Utf16LeUnits(std::span<const uint8_t> bytes) {
+  ByteReader in(bytes);
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (char16_t& unit : units) unit = in.U16LE();
+  return units;
+}
+
 Bytes SwapBytes16(const Bytes& bytes) {
   Bytes out = bytes;
   for (size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
@@ -169,8 +176,9 @@ Bytes SwapBytes32(const Bytes& bytes) {
 Bytes DropZeroUnits(const Bytes& bytes) {
   Bytes out;
   out.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
-    const uint32_t cp = bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (uint32_t{bytes[i + 3]} << 24);
+  ByteReader in(bytes);
+  for (size_t n = bytes.size() / 4; n > 0; --n) {
+    const uint32_t cp = in.U32LE();
     if (cp == 0) continue;
     if (cp <= 0xFFFF) {
       AppendUnitLe(out, static_cast<char16_t>(cp));

@@ -1,5 +1,6 @@
 #include "meshpage/app/page_writer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -58,8 +59,10 @@ void RetireTemplate(const Text& path) {
   doomed.DeleteAll();
 }
 
+// Not checked here: a template that could not be written is found missing or
+// empty when it is read, which reports it.
 void WriteTemplate(const Text& path) {
-  CreateFolder(GetFolder(path));
+  (void)CreateFolder(GetFolder(path));
   const Text scriptHost = DefaultScriptServer();
   Text text = BuiltinTemplate();
   const Text scheme = GetUrlScheme();
@@ -72,7 +75,7 @@ void WriteTemplate(const Text& path) {
   text = ReplaceAll(text, kSampleHost, scriptHost);
   const Text created = ReformatDate(kInstallStamp, kStampFormat, kDateFormat) + "\thtm_tj_t";
   text = ReplaceAll(text, "%c_d_time%", created);
-  SaveUtf8Bom(path, text, false);
+  (void)SaveUtf8Bom(path, text, false);
 }
 
 // The first of <conf>/<name>, with ".html" and with ".htm" that exists; else fallback.
@@ -95,6 +98,13 @@ bool Export_HTML(const Text& outputPath, const Box3d& box, const Char* templateN
 
 bool MakeHtmlPage(const Text& pagePath, const Text& title, const Text& modelPath, const Box3d& box,
                   const Char* templateName) {
+  // The page's script stops at a number that is not finite: no such page.
+  for (const double v : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z}) {
+    if (!std::isfinite(v)) {
+      ReportError("MakeHtmlPage   box is not finite   " + pagePath);
+      return false;
+    }
+  }
   const Text pageTitle = title.empty() ? GetFileTitle(pagePath) : title;
   if (FileExists(pagePath, false)) RescueCopy(pagePath, true);
   Text tp = InstallTemplate(modelPath);
