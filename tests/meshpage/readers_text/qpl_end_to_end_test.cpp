@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -15,7 +14,7 @@
 
 #include "meshpage/app/front_end.h"
 #include "platform/clock.h"
-#include "platform/file_dialog.h"
+#include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
@@ -38,17 +37,10 @@ class QplEndToEnd : public ::testing::Test {
 
   // Runs the program with these answers to its prompt.
   void Run(const std::string& answers) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    std::fputs(answers.c_str(), in);
-    std::rewind(in);
-    plat::SetDialogStreams(in, err);
+    testsupport::DialogStreams dialog(answers);
     std::string self = fs::read_symlink("/proc/self/exe").string();
     char* argv[] = {self.data(), nullptr};
     EXPECT_EQ(MeshpageMain(1, argv), 0);
-    plat::SetDialogStreams(nullptr, nullptr);
-    std::fclose(in);
-    std::fclose(err);
   }
 
   fs::path Output() const {

@@ -345,6 +345,9 @@ TEST_F(QplModel, StreamedModelEqualsTheGroupsMadeIntoParts) {
 
 TEST_F(QplModel, NothingToRead) {
   EXPECT_TRUE(Read("").empty());
+  // Found by the fuzz target: a lone FE byte read as half a byte-order mark.
+  EXPECT_TRUE(Read("\xFE").empty());
+  EXPECT_TRUE(Read(std::string("\0\0\xFE", 3)).empty());
   EXPECT_TRUE(Read("# only a comment\n\nM,3,3\nT,0 1\n").empty());
   EXPECT_TRUE(QPL_FileToGonsA(scratch_.Join("missing.qpl")).empty());
   EXPECT_TRUE(ReadQPL(scratch_.Join("missing.qpl")).empty());
