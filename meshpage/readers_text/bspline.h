@@ -13,13 +13,14 @@
 // curve and surface functions work out only the k functions that can be
 // non-zero there, so a curve costs points x k^2, whatever its length.
 //
-// What the curve and surface functions refuse (an empty result, and a line in
-// the debug dump or an entry in the BSplineRefusals given): an order of 0 or below, an order above kMaxBSplineOrder
-// once it is lowered to the number of control points, and a knot vector that
-// holds fewer than points + order values, a value that is not a finite
-// number, or a value smaller than the one before it (among the first
-// points + order values and the last). A polygon of fewer than three points,
-// order 1, or an empty knot vector comes back unchanged.
+// What the curve and surface functions refuse (an empty result, and a line
+// in the debug dump or an entry in the BSplineRefusals given): an order of 0
+// or below, an order above kMaxBSplineOrder once it is lowered to the number
+// of control points, and a knot vector that holds fewer than points + order
+// values, a value that is not a finite number, or a value smaller than the
+// one before it (among the first points + order values and the last). A
+// polygon of fewer than three points, order 1, or an empty knot vector comes
+// back unchanged.
 #pragma once
 #include <cstdint>
 #include <span>
