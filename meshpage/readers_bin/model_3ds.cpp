@@ -84,13 +84,13 @@ void ObjectParts(const Chunk3DS& object, const std::vector<GonsMtl>& materials,
 
   UsedValues<Vec3d> usedVertices(vertices);
   UsedValues<Vec2d> usedTexCoords(texCoords);
-  // One part for the object: a group without a material of its name keeps
-  // the one the previous group left.
-  Gons part;
+  // A group without a material of its name keeps the one the object's
+  // previous group had; the first starts from the default part's.
+  GonsMtl material = Gons().GetMtl();
   for (const Chunk3DS& group : faceList->children) {
     meter.Step();
     if (group.id != kChunkMeshMatGroup) continue;
-    part.faces.clear();
+    Gons part;
     part.faces.reserve(group.faceNumbers.size());
     for (uint16_t n : group.faceNumbers) {
       if (n >= faces.size()) continue;
@@ -101,14 +101,13 @@ void ObjectParts(const Chunk3DS& object, const std::vector<GonsMtl>& materials,
         face[k] = CornerIdx{usedVertices.Corner(corners[k]), -1, usedTexCoords.Corner(corners[k])};
       part.faces.push_back(std::move(face));
     }
-    if (const auto hit = byName.find(group.name); hit != byName.end()) part.Assign(materials[hit->second]);
+    if (const auto hit = byName.find(group.name); hit != byName.end()) material.Assign(materials[hit->second]);
+    part.Assign(material);
     part.vertices = usedVertices.Release();
     part.texCoords = usedTexCoords.Release();
-    part.normals.clear();
-    part.lines.clear();
     Pack(part);
     CalcNormal(part, 30);
-    model.push_back(part);
+    model.push_back(std::move(part));
   }
 }
 
