@@ -112,6 +112,8 @@ class UiHost {
   // Puts a picture (pixels 0xAARRGGBB, rows top-down) on the clipboard; false
   // when there is no clipboard (the headless host).
   virtual bool SetClipboardBitmap(int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
+  // Puts a text (UTF-8) on the clipboard; false when there is no clipboard.
+  virtual bool SetClipboardText(const std::string& text);
 };
 
 UiHost& GetUiHost();
