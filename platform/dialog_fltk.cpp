@@ -58,25 +58,69 @@ bool IsFixedPitchFace(const std::string& face) {
   return family && !Contains(face, "Ｐ") && !Contains(face, " P") && !Contains(face, "UI");
 }
 
-// The family fontconfig picks for a pattern, and whether it covers Japanese.
-std::string MatchFamily(const std::string& pattern, bool& japanese) {
-  japanese = false;
+struct FontFacts {
+  std::string family;
+  bool japanese = false;
+  bool fixedPitch = false;
+};
+
+FontFacts FactsOf(FcPattern* font) {
+  FontFacts f;
+  FcChar8* name = nullptr;
+  if (FcPatternGetString(font, FC_FAMILY, 0, &name) == FcResultMatch) f.family = reinterpret_cast<char*>(name);
+  FcLangSet* langs = nullptr;
+  if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) == FcResultMatch)
+    f.japanese = FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
+  int spacing = FC_PROPORTIONAL;
+  FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+  f.fixedPitch = spacing == FC_MONO || spacing == FC_DUAL || spacing == FC_CHARCELL;
+  return f;
+}
+
+FcPattern* Prepared(const std::string& pattern) {
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-  if (!pat) return std::string();
+  if (!pat) return nullptr;
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
+  return pat;
+}
+
+// The font fontconfig picks for a pattern.
+FontFacts MatchFont(const std::string& pattern) {
+  FontFacts facts;
+  FcPattern* pat = Prepared(pattern);
+  if (!pat) return facts;
   FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pat, &result);
+  if (FcPattern* match = FcFontMatch(nullptr, pat, &result)) {
+    facts = FactsOf(match);
+    FcPatternDestroy(match);
+  }
   FcPatternDestroy(pat);
-  if (!match) return std::string();
-  std::string family;
-  FcChar8* name = nullptr;
-  if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) family = reinterpret_cast<char*>(name);
-  FcLangSet* langs = nullptr;
-  if (FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch)
-    japanese = FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
-  FcPatternDestroy(match);
-  return family;
+  return facts;
+}
+
+// Of the fonts in fontconfig's order for the pattern, the first for Japanese
+// of the wanted pitch, else the first for Japanese, else the best match.
+FontFacts PickFont(const std::string& pattern, bool fixedPitch) {
+  FontFacts best = MatchFont(pattern), japanese;
+  FcPattern* pat = Prepared(pattern);
+  if (!pat) return best;
+  FcResult result;
+  FcFontSet* set = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
+  FcPatternDestroy(pat);
+  if (!set) return best;
+  for (int i = 0; i < set->nfont; ++i) {
+    const FontFacts f = FactsOf(set->fonts[i]);
+    if (!f.japanese || f.family.empty()) continue;
+    if (f.fixedPitch == fixedPitch) {
+      best = f;
+      japanese = FontFacts();
+      break;
+    }
+    if (japanese.family.empty()) japanese = f;
+  }
+  FcFontSetDestroy(set);
+  return japanese.family.empty() ? best : japanese;
 }
 
 // Font name patterns treat these as syntax.
@@ -298,6 +342,10 @@ class FltkDialog : public DialogWindow {
 
   // From the widgets.
   void Command(int id) { handler_.OnCommand(*this, id); }
+  void Pressed(Fl_Widget* button) {
+    for (const auto& [id, widget] : controls_)
+      if (widget == button) return Command(id);
+  }
   void Size() {
     if (initialised_) handler_.OnSize(*this);
   }
@@ -526,8 +574,7 @@ void TextLook(Widget* w, const DialogFont& font, unsigned style) {
 }
 
 void ButtonCallback(Fl_Widget* w, void* data) {
-  auto* dlg = static_cast<FltkDialog*>(data);
-  dlg->Command(static_cast<int>(w->argument()));
+  static_cast<FltkDialog*>(data)->Pressed(w);
 }
 
 void WindowCallback(Fl_Widget*, void* data) { static_cast<FltkDialog*>(data)->Command(kIdCancel); }
@@ -542,7 +589,6 @@ Fl_Widget* FltkDialog::MakeControl(const DialogControl& c, const Rect& r) {
       b->copy_label(c.text.c_str());
       b->labelfont(font_.font);
       b->labelsize(font_.size);
-      b->argument(c.id);
       b->callback(ButtonCallback, this);
       if (c.kind == ControlKind::kDefaultButton) default_id_ = c.id;
       buttons_.push_back(c.id);
@@ -750,18 +796,19 @@ int RunTopDialog(const DialogTemplate& dialog, DialogHandler& handler) {
 }  // namespace
 
 std::string ChooseFontFamily(const std::string& face, bool* japanese) {
-  bool ja = false;
-  std::string family;
+  FontFacts font;
   if (!face.empty()) {
-    family = MatchFamily(EscapeFontName(face), ja);
-    if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(family.c_str()),
+    font = MatchFont(EscapeFontName(face));
+    if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(font.family.c_str()),
                            reinterpret_cast<const FcChar8*>(face.c_str())) != 0)
-      family.clear();  // not installed: fontconfig offered another
+      font = FontFacts();  // not installed: fontconfig offered another
   }
-  if (family.empty())
-    family = MatchFamily(IsFixedPitchFace(face) ? "monospace:lang=ja" : "sans-serif:lang=ja", ja);
-  if (japanese) *japanese = ja;
-  return family.empty() ? std::string("sans") : family;
+  if (font.family.empty()) {
+    const bool fixed = IsFixedPitchFace(face);
+    font = PickFont(fixed ? "monospace:lang=ja" : "sans-serif:lang=ja", fixed);
+  }
+  if (japanese) *japanese = font.japanese;
+  return font.family.empty() ? std::string("sans") : font.family;
 }
 
 void UseFltkDialogs() { SetDialogRunner(&RunTopDialog); }

@@ -10,6 +10,7 @@
 #include "lib/text/strings.h"
 #include "pagelift/app/about_dialog.h"
 #include "pagelift/app/upload_settings.h"
+#include "tests/pagelift/app/drop_text.h"
 #include "tests/pagelift/app/fake_dialog_window.h"
 #include "tests/pagelift/app/upload_fixture.h"
 #include "tests/support/recording_ui_host.h"
@@ -18,35 +19,12 @@
 namespace {
 
 using dialogtest::FakeDialogWindow;
+using dialogtest::UriList;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using uploadtest::T;
 using uploadtest::U8;
 namespace fs = uploadtest::fs;
-
-// A file URI for a drop, as file managers write it.
-std::string FileUri(const std::string& path) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : path) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::string UriList(const std::vector<std::string>& paths) {
-  std::string out;
-  for (const std::string& p : paths) out += FileUri(p) + "\r\n";
-  return out;
-}
 
 // The file name at the end of a list line.
 std::string LineName(const std::string& line) {
