@@ -754,13 +754,20 @@ bool FltkDialog::SaveScreenshot(const std::string& path) {
 }
 
 std::string FltkDialog::ReadClipboardText() {
-  Fl_Group* previous = Fl_Group::current();
-  Fl_Group::current(nullptr);
-  PasteCatcher catcher;
-  Fl_Group::current(previous);
-  Fl::paste(catcher, 1);
-  for (int i = 0; i < 100 && !catcher.got; ++i) Fl::wait(0.02);
-  return catcher.text;
+  // FLTK keeps the receiver of a paste until the answer comes, which may be
+  // after the wait: the catcher lives as long as the program.
+  static PasteCatcher* catcher = [] {
+    Fl_Group* previous = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    auto* c = new PasteCatcher();
+    Fl_Group::current(previous);
+    return c;
+  }();
+  catcher->text.clear();
+  catcher->got = false;
+  Fl::paste(*catcher, 1);
+  for (int i = 0; i < 100 && !catcher->got; ++i) Fl::wait(0.02);
+  return catcher->got ? catcher->text : std::string();
 }
 
 // ---- Running ----

@@ -80,7 +80,8 @@ TEST_F(WindowTest, DropUploadAndAboutInTheRealWindow) {
 
   std::vector<std::string> lines;
   std::string address, clipboard, version, copyright;
-  plat::Rect client, url, list, upload;
+  plat::Rect client, url, list, upload, grownList;
+  plat::WinRect grown;
   bool aboutShown = false;
   plat::SetDialogHook([&](plat::DialogWindow& window, const plat::DialogTemplate& dialog) {
     if (dialog.className == "CAboutDlg") {
@@ -101,6 +102,13 @@ TEST_F(WindowTest, DropUploadAndAboutInTheRealWindow) {
     list = window.GetControlRect(kIdcList);
     upload = window.GetControlRect(kIdcUpload);
     EXPECT_TRUE(window.SaveScreenshot(windowShot));
+    // A larger window: the list follows, through the window's own resizing.
+    plat::WinRect r = window.GetWindowRect();
+    r.right += 100;
+    r.bottom += 50;
+    window.MoveWindow(r, true);
+    grown = window.GetWindowRect();
+    grownList = window.GetControlRect(kIdcList);
     window.ChooseSystemMenu(kIdmAbout);
     window.Click(kIdcQuit);
   });
@@ -128,6 +136,10 @@ TEST_F(WindowTest, DropUploadAndAboutInTheRealWindow) {
   EXPECT_EQ(url.right, client.right - 1);
   EXPECT_EQ(list.right, client.right - 1);
   EXPECT_EQ(list.bottom, client.bottom - 1);
+  EXPECT_EQ(grown.Width(), client.Width() + 100);
+  EXPECT_EQ(grownList.right, client.right + 100 - 1);
+  EXPECT_EQ(grownList.bottom, client.bottom + 50 - 1);
+  EXPECT_EQ(grownList.top, list.top);
   // The About box.
   EXPECT_TRUE(aboutShown);
   EXPECT_EQ(version, U8(u8"html などのアップロード   Version 1, 33, 2021, 12"));
