@@ -14,7 +14,8 @@ if ! command -v Xvfb >/dev/null 2>&1; then
   exit 77
 fi
 mkdir -p "$out"
-displayfile=$(mktemp)
+[ -n "${TMPDIR:-}" ] && mkdir -p "$TMPDIR"  # named by the test's environment, not made
+displayfile=$out/display
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" 2>"$out/xvfb.log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$displayfile"' EXIT
