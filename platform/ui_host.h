@@ -83,6 +83,8 @@ class Canvas {
 
 // A window the host knows; 0 is none.
 using WindowId = uint64_t;
+// The client area of the program's main window, where the host has one.
+constexpr WindowId kMainWindow = 1;
 
 class UiHost {
  public:

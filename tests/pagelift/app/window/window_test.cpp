@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/bitmap/device_context.h"
+#include "lib/bitmap/memory_dc.h"
 #include "lib/files/paths.h"
 #include "lib/text/encoding.h"
 #include "pagelift/app/about_dialog.h"
@@ -28,6 +30,11 @@ using testing::ElementsAre;
 using testing::EndsWith;
 using uploadtest::U8;
 namespace fs = uploadtest::fs;
+
+uint32_t PixelAt(const plat::CodecPicture& picture, int x, int y) {
+  if (x < 0 || y < 0 || x >= static_cast<int>(picture.width) || y >= static_cast<int>(picture.height)) return 0;
+  return picture.pixels[static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)] & 0xFFFFFF;
+}
 
 // The share of pixels in the rectangle that differ from the button face.
 double InkShare(const plat::CodecPicture& picture, const plat::Rect& r) {
@@ -74,7 +81,8 @@ TEST_F(WindowTest, DropUploadAndAboutInTheRealWindow) {
 
   const std::string a = TextToUtf8(Make("drop/a.txt", "alpha"));
   const std::string jp = TextToUtf8(Make(U8(u8"drop/写真 1.txt"), "beta"));
-  const std::string windowShot = artefacts + "/window.png", aboutShot = artefacts + "/about.png";
+  const std::string windowShot = artefacts + "/window.png", aboutShot = artefacts + "/about.png",
+                    canvasShot = artefacts + "/canvas.png";
   fs::remove(windowShot);
   fs::remove(aboutShot);
 
@@ -83,6 +91,8 @@ TEST_F(WindowTest, DropUploadAndAboutInTheRealWindow) {
   plat::Rect client, url, list, upload, grownList;
   plat::WinRect grown;
   bool aboutShown = false;
+  int copiedPicture = 0;
+  bool canvasOpen = false;
   plat::SetDialogHook([&](plat::DialogWindow& window, const plat::DialogTemplate& dialog) {
     if (dialog.className == "CAboutDlg") {
       aboutShown = true;
@@ -102,6 +112,34 @@ TEST_F(WindowTest, DropUploadAndAboutInTheRealWindow) {
     list = window.GetControlRect(kIdcList);
     upload = window.GetControlRect(kIdcUpload);
     EXPECT_TRUE(window.SaveScreenshot(windowShot));
+    // Drawing onto the window's client area through a device context, as the
+    // image library draws: a solid block, a picture copied, a half-transparent fill.
+    {
+      WindowDC dc(plat::kMainWindow);
+      canvasOpen = dc.IsOpen();
+      dc.FillSolidRect({200, 150, 220, 170}, 0x00FF00);  // COLORREF: green
+      MemoryDC picture;
+      picture.Create(20, 20, 32);
+      picture.GetDC().FillSolidRect({0, 0, 20, 20}, 0x0000FF);  // red
+      picture.Draw(&dc, {230, 150, 250, 170}, kSrcCopy);
+      copiedPicture = picture.CopyToClipboard(nullptr);
+    }
+    if (std::unique_ptr<plat::Canvas> canvas = plat::GetUiHost().OpenCanvas(plat::kMainWindow)) {
+      plat::Brush halfBlue;
+      halfBlue.argb1 = 0x800000FF;
+      canvas->FillRectF(260, 150, 20, 20, halfBlue);
+      plat::Brush black;
+      black.argb1 = 0xFF000000;
+      canvas->FillPieF(300, 150, 20, 20, 0, 90, black);  // from 3 o'clock clockwise to 6
+      plat::Brush ramp;                                   // red to blue across 20 pixels, then again
+      ramp.gradient = true;
+      ramp.argb1 = 0xFFFF0000;
+      ramp.argb2 = 0xFF0000FF;
+      ramp.x1 = 330;
+      ramp.x2 = 350;
+      canvas->FillRectF(330, 150, 40, 20, ramp);
+    }
+    EXPECT_TRUE(window.SaveScreenshot(canvasShot));
     // A larger window: the list follows, through the window's own resizing.
     plat::WinRect r = window.GetWindowRect();
     r.right += 100;
@@ -151,6 +189,21 @@ TEST_F(WindowTest, DropUploadAndAboutInTheRealWindow) {
   EXPECT_EQ(static_cast<int>(shot.height), client.Height());
   EXPECT_GT(InkShare(shot, upload), 0.02) << "no caption on the upload button";
   EXPECT_GT(ReadPng(aboutShot).width, 0u);
+
+  // What was drawn onto the window, over the list's white.
+  EXPECT_TRUE(canvasOpen);
+  const plat::CodecPicture drawn = ReadPng(canvasShot);
+  EXPECT_EQ(PixelAt(drawn, 210, 160), 0x00FF00u);
+  EXPECT_EQ(PixelAt(drawn, 240, 160), 0xFF0000u);
+  EXPECT_EQ(PixelAt(drawn, 270, 160), 0x7F7FFFu);  // half blue over white
+  EXPECT_EQ(PixelAt(drawn, 290, 160), 0xFFFFFFu);
+  EXPECT_EQ(PixelAt(drawn, 315, 165), 0x000000u);  // the pie's quarter
+  EXPECT_EQ(PixelAt(drawn, 305, 155), 0xFFFFFFu);
+  EXPECT_EQ(PixelAt(drawn, 315, 155), 0xFFFFFFu);
+  EXPECT_EQ(PixelAt(drawn, 330, 160) & 0xF00000, 0xF00000u);  // the ramp starts red
+  EXPECT_EQ(PixelAt(drawn, 349, 160) & 0x0000F0, 0x0000F0u);  // ends nearly blue
+  EXPECT_EQ(PixelAt(drawn, 350, 160) & 0xF00000, 0xF00000u);  // and starts again
+  EXPECT_EQ(copiedPicture, 1);
 }
 
 }  // namespace
