@@ -1,8 +1,9 @@
 // The real pagelift window on an X display (run_window_test.sh starts Xvfb):
 // two files are dropped through the window's drop handler, upload is pressed
-// against the local receiving script, the About box is opened from the
-// window's menu, and both windows are saved as screenshots into the
-// artefact folder (window.png, about.png).
+// against the local receiving script, shapes and pictures are drawn onto the
+// window through a device context, the window is resized, the About box is
+// opened from the window's menu; screenshots go into the artefact folder
+// (window.png, canvas.png, about.png).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
