@@ -30,7 +30,8 @@ if [ -z "$display" ]; then
   cat "$out/xvfb.log" >&2
   exit 1
 fi
-# FLTK and the X and font libraries keep some allocations to the end of the
-# process; only those are not reported as leaks.
+# Under the sanitizers: two leaks of FLTK and fontconfig are not ours
+# (window_lsan.supp); full stacks, so that only their own allocations match.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/window_lsan.supp"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 DISPLAY=":$display" TW_WINDOW_ARTEFACTS="$out" "$program"
