@@ -6,7 +6,7 @@
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/log/dbg_dump.h"
-#include "lib/messages/message.h"
+#include "lib/window_messages/message.h"
 #include "pagelift/app/main_dialog.h"
 #include "pagelift/app/thumb_links.h"
 #include "pagelift/image/thumbnail_maker.h"

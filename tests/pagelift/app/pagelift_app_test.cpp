@@ -7,7 +7,7 @@
 
 #include "lib/folders/folders.h"
 #include "lib/log_sink/log_sink.h"
-#include "lib/messages/message.h"
+#include "lib/window_messages/message.h"
 #include "pagelift/app/main_dialog.h"
 #include "pagelift/app/thumb_links.h"
 #include "platform/dialog.h"
