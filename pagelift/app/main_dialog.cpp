@@ -2,6 +2,7 @@
 
 #if !TW_NARROW
 #include <algorithm>
+#include <cstdio>
 
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
@@ -59,9 +60,11 @@ bool CPageliftDlg::OnInitDialog(plat::DialogWindow& window) {
 
   // First start: the server and the script path a fresh installation posts to.
   const Text ini = GetUploadIniPath();
-  if (!FolderExists(GetFolder(ini))) CreateFolder(GetFolder(ini));
-  WriteIniIfAbsent(ini, kUploadSection, u"server", DefaultUploadServer());
-  WriteIniIfAbsent(ini, kUploadSection, u"php_fn", kFirstScriptPath);
+  bool written = FolderExists(GetFolder(ini)) || CreateFolder(GetFolder(ini));
+  written = WriteIniIfAbsent(ini, kUploadSection, u"server", DefaultUploadServer()) && written;
+  written = WriteIniIfAbsent(ini, kUploadSection, u"php_fn", kFirstScriptPath) && written;
+  if (!written)
+    std::fprintf(stderr, "pagelift: the upload settings could not be written to %s\n", TextToUtf8(ini).c_str());
 
   m_Url = GetResultUrl();
   UpdateData(window, false);

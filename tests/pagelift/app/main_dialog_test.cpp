@@ -160,6 +160,18 @@ TEST_F(MainDialogTest, StartWritesMissingUploadSettingsAndShowsTheAddress) {
   }
 }
 
+// Settings that cannot be written are reported on the error stream; the
+// address then comes from the built-in values.
+TEST_F(MainDialogTest, StartReportsUploadSettingsItCannotWrite) {
+  scratch.Write("docs/Temp/Tarnwell/_Setting", "a file where the folder should be");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(dlg.OnInitDialog(window));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, HasSubstr("the upload settings could not be written to"));
+  EXPECT_THAT(err, HasSubstr("Sendrel.ini"));
+  EXPECT_EQ(window.TextOf(kIdcUrl), "https://" + TextToUtf8(DefaultUploadServer()) + "/Tarnwell/upload/share/data/");
+}
+
 TEST_F(MainDialogTest, StartAddsTheAboutItemSetsTheIconsAndLaysOut) {
   EXPECT_TRUE(dlg.OnInitDialog(window));
   EXPECT_THAT(Calls("menu"), ElementsAre("menu 0 ", "menu 16 " + U8(u8"ﾊﾞｰｼﾞｮﾝ情報(&A)...")));
