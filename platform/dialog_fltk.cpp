@@ -11,21 +11,19 @@
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
-#include <fontconfig/fontconfig.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/font_choice.h"
 #include "platform/fs.h"
 #include "platform/image_codecs.h"
+#include "platform/window_canvas.h"
 
 namespace plat {
 
@@ -48,91 +46,6 @@ int32_t FontDpi() {
   const char* v = XGetDefault(fl_display, "Xft", "dpi");
   const int dpi = v ? std::atoi(v) : 0;
   return dpi >= 48 && dpi <= 480 ? dpi : 96;
-}
-
-bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
-// The Japanese system faces of fixed pitch ("ＭＳ ゴシック", "ＭＳ 明朝"); their
-// proportional relatives carry a "Ｐ" or "P", the interface font "UI".
-bool IsFixedPitchFace(const std::string& face) {
-  const bool family = Contains(face, "ゴシック") || Contains(face, "明朝") || Contains(face, "Gothic") ||
-                      Contains(face, "Mincho");
-  return family && !Contains(face, "Ｐ") && !Contains(face, " P") && !Contains(face, "UI");
-}
-
-struct FontFacts {
-  std::string family;
-  bool japanese = false;
-  bool fixedPitch = false;
-};
-
-FontFacts FactsOf(FcPattern* font) {
-  FontFacts f;
-  FcChar8* name = nullptr;
-  if (FcPatternGetString(font, FC_FAMILY, 0, &name) == FcResultMatch) f.family = reinterpret_cast<char*>(name);
-  FcLangSet* langs = nullptr;
-  if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) == FcResultMatch)
-    f.japanese = FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
-  int spacing = FC_PROPORTIONAL;
-  FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
-  f.fixedPitch = spacing == FC_MONO || spacing == FC_DUAL || spacing == FC_CHARCELL;
-  return f;
-}
-
-FcPattern* Prepared(const std::string& pattern) {
-  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-  if (!pat) return nullptr;
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  return pat;
-}
-
-// The font fontconfig picks for a pattern.
-FontFacts MatchFont(const std::string& pattern) {
-  FontFacts facts;
-  FcPattern* pat = Prepared(pattern);
-  if (!pat) return facts;
-  FcResult result;
-  if (FcPattern* match = FcFontMatch(nullptr, pat, &result)) {
-    facts = FactsOf(match);
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pat);
-  return facts;
-}
-
-// Of the fonts in fontconfig's order for the pattern, the first for Japanese
-// of the wanted pitch, else the first for Japanese, else the best match.
-FontFacts PickFont(const std::string& pattern, bool fixedPitch) {
-  FontFacts best = MatchFont(pattern), japanese;
-  FcPattern* pat = Prepared(pattern);
-  if (!pat) return best;
-  FcResult result;
-  FcFontSet* set = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
-  FcPatternDestroy(pat);
-  if (!set) return best;
-  for (int i = 0; i < set->nfont; ++i) {
-    const FontFacts f = FactsOf(set->fonts[i]);
-    if (!f.japanese || f.family.empty()) continue;
-    if (f.fixedPitch == fixedPitch) {
-      best = f;
-      japanese = FontFacts();
-      break;
-    }
-    if (japanese.family.empty()) japanese = f;
-  }
-  FcFontSetDestroy(set);
-  return japanese.family.empty() ? best : japanese;
-}
-
-// Font name patterns treat these as syntax.
-std::string EscapeFontName(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '-' || c == ':' || c == ',' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
 }
 
 struct DialogFont {
@@ -245,135 +158,6 @@ class PasteCatcher : public Fl_Widget {
   bool got = false;
 };
 
-// ---- Drawing onto the main window ----
-
-Fl_Color FromColorRef(uint32_t c) { return fl_rgb_color(uchar(c), uchar(c >> 8), uchar(c >> 16)); }
-
-uint32_t Lerp(uint32_t a, uint32_t b, double t) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const double x = ((a >> shift) & 255) + (static_cast<double>((b >> shift) & 255) - ((a >> shift) & 255)) * t;
-    out |= static_cast<uint32_t>(x + 0.5) << shift;
-  }
-  return out;
-}
-
-// The brush's colour (ARGB) at a point; a gradient repeats beyond its ends.
-uint32_t BrushAt(const Brush& brush, double x, double y) {
-  if (!brush.gradient) return brush.argb1;
-  const double dx = brush.x2 - brush.x1, dy = brush.y2 - brush.y1, len = dx * dx + dy * dy;
-  if (len <= 0) return brush.argb1;
-  double t = ((x - brush.x1) * dx + (y - brush.y1) * dy) / len;
-  t -= std::floor(t);
-  return Lerp(brush.argb1, brush.argb2, t);
-}
-
-// Draws straight onto the window, as a device context of its client area
-// does: what is drawn stays until the window repaints that part.
-class FltkCanvas : public Canvas {
- public:
-  FltkCanvas(Fl_Window* window, Fl_Font font, int size) : window_(window), font_(font), size_(size) {
-    window_->make_current();
-    fl_push_clip(0, 0, window_->w(), window_->h());
-  }
-  ~FltkCanvas() override {
-    fl_pop_clip();
-    XFlush(fl_display);
-  }
-  void FillRect(const Rect& r, uint32_t colour) override {
-    fl_color(FromColorRef(colour));
-    fl_rectf(r.left, r.top, r.Width(), r.Height());
-  }
-  void FillPolygon(const std::vector<Point>& points, uint32_t colour) override {
-    if (points.size() < 3) return;
-    fl_color(FromColorRef(colour));
-    fl_begin_complex_polygon();
-    for (const Point& p : points) fl_vertex(p.x, p.y);
-    fl_end_complex_polygon();
-  }
-  void FillEllipse(const Rect& r, uint32_t colour) override {
-    fl_color(FromColorRef(colour));
-    fl_pie(r.left, r.top, r.Width(), r.Height(), 0, 360);
-  }
-  void FillRoundRect(const Rect& r, uint32_t colour, int32_t ew, int32_t eh) override {
-    const int w = r.Width(), h = r.Height();
-    ew = std::min(std::max(ew, 0), w);
-    eh = std::min(std::max(eh, 0), h);
-    fl_color(FromColorRef(colour));
-    fl_rectf(r.left + ew / 2, r.top, w - ew / 2 * 2, h);
-    fl_rectf(r.left, r.top + eh / 2, w, h - eh / 2 * 2);
-    if (ew == 0 || eh == 0) return;
-    fl_pie(r.left, r.top, ew, eh, 90, 180);
-    fl_pie(r.right - ew, r.top, ew, eh, 0, 90);
-    fl_pie(r.left, r.bottom - eh, ew, eh, 180, 270);
-    fl_pie(r.right - ew, r.bottom - eh, ew, eh, 270, 360);
-  }
-  void FillRectF(float x, float y, float w, float h, const Brush& brush) override {
-    Paint(x, y, w, h, brush, [&](double px, double py) { return px >= x && px < x + w && py >= y && py < y + h; });
-  }
-  void FillPieF(float x, float y, float w, float h, float start, float sweep, const Brush& brush) override {
-    const double cx = x + w / 2.0, cy = y + h / 2.0, rx = w / 2.0, ry = h / 2.0;
-    Paint(x, y, w, h, brush, [&](double px, double py) {
-      if (rx <= 0 || ry <= 0) return false;
-      const double nx = (px - cx) / rx, ny = (py - cy) / ry;
-      if (nx * nx + ny * ny > 1) return false;
-      if (std::fabs(sweep) >= 360) return true;
-      // Degrees clockwise from the x axis, as the y axis points down.
-      double a = std::atan2(py - cy, px - cx) * 180 / M_PI - start;
-      if (sweep < 0) a = -a;
-      a = std::fmod(std::fmod(a, 360) + 360, 360);
-      return a <= std::fabs(sweep);
-    });
-  }
-  void DrawText(const std::string& text, const Rect& r, int32_t textColour, uint32_t background,
-                unsigned flags) override {
-    FillRect(r, background);
-    fl_color(textColour < 0 ? FL_FOREGROUND_COLOR : FromColorRef(static_cast<uint32_t>(textColour)));
-    fl_font(font_, size_);
-    const Fl_Align align = FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP | ((flags & kDtVCenter) ? 0 : FL_ALIGN_TOP);
-    fl_draw(text.c_str(), r.left, r.top, r.Width(), r.Height(), align, nullptr, 0);
-  }
-  void DrawBitmap(const Rect& r, const std::vector<uint32_t>& pixels, bool blend) override {
-    const int w = r.Width(), h = r.Height();
-    if (w <= 0 || h <= 0 || pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) return;
-    std::vector<uchar> rgb(pixels.size() * 3);
-    if (blend && !fl_read_image(rgb.data(), r.left, r.top, w, h)) return;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      const uint32_t p = pixels[i];
-      const uint32_t a = blend ? p >> 24 : 255;
-      for (int c = 0; c < 3; ++c) {
-        const uint32_t src = (p >> (16 - 8 * c)) & 255;
-        uchar& dst = rgb[i * 3 + static_cast<size_t>(c)];
-        dst = static_cast<uchar>((src * a + dst * (255 - a) + 127) / 255);
-      }
-    }
-    fl_draw_image(rgb.data(), r.left, r.top, w, h, 3);
-  }
-
- private:
-  // The brush over the pixels whose centres the shape holds, laid over what is there.
-  template <class Inside>
-  void Paint(float x, float y, float w, float h, const Brush& brush, Inside inside) {
-    Rect r{static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y)),
-           static_cast<int32_t>(std::ceil(x + w)), static_cast<int32_t>(std::ceil(y + h))};
-    r.left = std::max(r.left, 0);
-    r.top = std::max(r.top, 0);
-    r.right = std::min(r.right, window_->w());
-    r.bottom = std::min(r.bottom, window_->h());
-    if (r.IsEmpty()) return;
-    std::vector<uint32_t> block;
-    block.reserve(static_cast<size_t>(r.Width()) * static_cast<size_t>(r.Height()));
-    for (int32_t py = r.top; py < r.bottom; ++py)
-      for (int32_t px = r.left; px < r.right; ++px)
-        block.push_back(inside(px + 0.5, py + 0.5) ? BrushAt(brush, px + 0.5, py + 0.5) : 0);
-    DrawBitmap(r, block, true);
-  }
-
-  Fl_Window* window_;
-  Fl_Font font_;
-  int size_;
-};
-
 // ---- The UI host of the main window ----
 
 class FltkHost : public UiHost {
@@ -426,7 +210,7 @@ class FltkHost : public UiHost {
   }
   std::unique_ptr<Canvas> OpenCanvas(WindowId window) override {
     if (!IsWindow(window)) return nullptr;
-    return std::make_unique<FltkCanvas>(window_, font_, size_);
+    return MakeWindowCanvas(window_, font_, size_);
   }
   void Invalidate(WindowId window, bool) override {
     if (IsWindow(window)) window_->redraw();
@@ -943,22 +727,6 @@ int RunTopDialog(const DialogTemplate& dialog, DialogHandler& handler) {
 }
 
 }  // namespace
-
-std::string ChooseFontFamily(const std::string& face, bool* japanese) {
-  FontFacts font;
-  if (!face.empty()) {
-    font = MatchFont(EscapeFontName(face));
-    if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(font.family.c_str()),
-                           reinterpret_cast<const FcChar8*>(face.c_str())) != 0)
-      font = FontFacts();  // not installed: fontconfig offered another
-  }
-  if (font.family.empty()) {
-    const bool fixed = IsFixedPitchFace(face);
-    font = PickFont(fixed ? "monospace:lang=ja" : "sans-serif:lang=ja", fixed);
-  }
-  if (japanese) *japanese = font.japanese;
-  return font.family.empty() ? std::string("sans") : font.family;
-}
 
 void UseFltkDialogs() { SetDialogRunner(&RunTopDialog); }
 

@@ -6,20 +6,15 @@
 // A template's controls become FLTK widgets placed by dialog units of the
 // template's font (9 points at the desktop's resolution, "Xft.dpi" or 96).
 // When the template's font is not installed, the best installed font for
-// Japanese text of the same pitch takes its place. The program's main window
+// Japanese text of the same pitch takes its place (platform/font_choice.h). The program's main window
 // is also the UI host (message boxes, beeps, the title as status text,
 // the clipboard) while it is open. Files dropped from a file manager arrive
 // as the drop's text (file URIs, one a line).
 #pragma once
-#include <string>
 
 namespace plat {
 
 // Makes RunDialog open FLTK windows.
 void UseFltkDialogs();
-
-// The font family used for a template's face name, and whether it holds
-// Japanese text.
-std::string ChooseFontFamily(const std::string& face, bool* japanese = nullptr);
 
 }  // namespace plat

@@ -21,6 +21,7 @@
 #include "pagelift/app/upload_settings.h"
 #include "platform/dialog.h"
 #include "platform/dialog_fltk.h"
+#include "platform/font_choice.h"
 #include "platform/image_codecs.h"
 #include "tests/pagelift/app/drop_text.h"
 #include "tests/pagelift/app/upload_fixture.h"
