@@ -97,7 +97,9 @@ ImageFormat* Image::FormatPart(ImageFormatId id) {
     case ImageFormatId::kJpg:
     case ImageFormatId::kPcx:
     case ImageFormatId::kPnm:
+      break;
     case ImageFormatId::kTif:
+      return static_cast<ImageTIF*>(this);
     case ImageFormatId::kTxt:
       break;
   }

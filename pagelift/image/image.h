@@ -18,6 +18,7 @@
 
 #include "pagelift/image/image_format.h"
 #include "pagelift/image/image_root.h"
+#include "pagelift/image/image_tif.h"
 #include "platform/image_codecs.h"
 
 // The picture of a file through the codecs (by content; at most 4 GiB of file
@@ -26,7 +27,7 @@ plat::CodecStatus DecodeImageFile(const Text& path, plat::CodecPicture& picture,
 
 enum class ImageFormatId { kBmp, kTga, kPrw, kJpg, kPcx, kPnm, kTif, kTxt };
 
-class Image : public virtual ImageRoot {
+class Image : public ImageTIF {
  public:
   Image();
   Image(const Image& other);
