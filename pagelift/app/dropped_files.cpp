@@ -53,8 +53,19 @@ bool DroppedLineToPath(std::string_view line, std::string& path) {
   if (line.empty() || line[0] == '#') return false;
   if (line[0] == '/') {
     path.assign(line);
-    return true;
+  } else if (!FileUriToPath(line, path)) {
+    return false;
   }
+  // The system would read the name only up to a NUL: another file.
+  if (path.find('\0') != std::string::npos) {
+    Skip(line, "a NUL in the name");
+    path.clear();
+    return false;
+  }
+  return true;
+}
+
+bool FileUriToPath(std::string_view line, std::string& path) {
   if (!StartsWithNoCase(line, "file:")) {
     Skip(line, "not a file");
     return false;
@@ -77,11 +88,6 @@ bool DroppedLineToPath(std::string_view line, std::string& path) {
     return false;
   }
   path = DecodePercent(rest);
-  if (path.find('\0') != std::string::npos) {
-    Skip(line, "a NUL in the name");
-    path.clear();
-    return false;
-  }
   return true;
 }
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 std::vector<std::string> Utf8(const TextList& list) {
   std::vector<std::string> out;
   for (const Text& t : list) out.push_back(TextToUtf8(t));
@@ -51,6 +53,7 @@ TEST(DroppedFiles, DropTextsGiveTheirLocalPaths) {
       {"file:relative", {}},
       {"file:///tmp/%FF%FE.bin", {}},
       {"file:///tmp/a%00b", {}},
+      {"/pla\0\0in/path\nfile:///kept"s, {"/kept"}},  // a NUL in a plain path
       {"file:///tmp/a%5Cb", {}},
       {"", {}},
   };
