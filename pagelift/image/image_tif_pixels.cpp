@@ -15,13 +15,6 @@ constexpr uint32_t kPackBits = 32773;
 // PackBits turns two bytes into at most 128.
 constexpr uint64_t kPackBitsGrowth = 64;
 
-uint32_t Opaque(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | r << 16 | g << 8 | b; }
-
-// 1-5-5-5: alpha 0xFF when bit 15 is set, each channel's five bits times 8.
-uint32_t Pixel1555(uint32_t v) {
-  return (v & 0x8000 ? 0xFF000000u : 0u) | ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
-}
-
 }  // namespace
 
 int DecodePackBits(Bytes& out, std::span<const uint8_t> in, uint64_t limit, size_t* used) {
@@ -94,7 +87,7 @@ int ImageTIF::ReadColorMap(const Bytes& bytes, size_t entry) {
   const uint32_t third = v.count / 3, n = 1u << bits;
   m_Palette.assign(n, 0xFF000000u);
   for (uint32_t k = 0; k < std::min(third, n); ++k) {
-    m_Palette[k] = Opaque(ValueAt(bytes, v, k) >> 8, ValueAt(bytes, v, third + k) >> 8,
+    m_Palette[k] = OpaqueRGB(ValueAt(bytes, v, k) >> 8, ValueAt(bytes, v, third + k) >> 8,
                           ValueAt(bytes, v, 2 * third + k) >> 8);
   }
   m_HasColorMap = true;
@@ -106,7 +99,7 @@ void ImageTIF::EnsurePalette() {
   if (m_HasColorMap || bits > 8) return;
   const uint32_t n = 1u << bits, step = 255 / (n - 1);
   m_Palette.resize(n);
-  for (uint32_t i = 0; i < n; ++i) m_Palette[i] = Opaque(i * step, i * step, i * step);
+  for (uint32_t i = 0; i < n; ++i) m_Palette[i] = OpaqueRGB(i * step, i * step, i * step);
 }
 
 bool ImageTIF::DepthSupported() const {
@@ -334,31 +327,31 @@ int ImageTIF::Load_16(std::span<const uint8_t> data, int64_t& index, int64_t end
     // One 16-bit grey sample: its high byte.
     return LoadWide<2>(data, index, end, progress, [&](const uint8_t* b) {
       const uint32_t g = le ? b[1] : b[0];
-      return Opaque(g, g, g);
+      return OpaqueRGB(g, g, g);
     });
   }
   return LoadWide<2>(data, index, end, progress, [](const uint8_t* b) { return Pixel1555(b[0] + 256u * b[1]); });
 }
 
 int ImageTIF::Load_24(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress) {
-  return LoadWide<3>(data, index, end, progress, [](const uint8_t* b) { return Opaque(b[0], b[1], b[2]); });
+  return LoadWide<3>(data, index, end, progress, [](const uint8_t* b) { return OpaqueRGB(b[0], b[1], b[2]); });
 }
 
 int ImageTIF::Load_32(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress) {
   return LoadWide<4>(data, index, end, progress,
-                     [](const uint8_t* b) { return uint32_t{b[3]} << 24 | (Opaque(b[0], b[1], b[2]) & 0xFFFFFFu); });
+                     [](const uint8_t* b) { return uint32_t{b[3]} << 24 | (OpaqueRGB(b[0], b[1], b[2]) & 0xFFFFFFu); });
 }
 
 // 16-bit samples keep their high byte, in the file's byte order.
 int ImageTIF::Load_48(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress) {
   const int hi = m_LittleEndian ? 1 : 0;
   return LoadWide<6>(data, index, end, progress,
-                     [hi](const uint8_t* b) { return Opaque(b[hi], b[2 + hi], b[4 + hi]); });
+                     [hi](const uint8_t* b) { return OpaqueRGB(b[hi], b[2 + hi], b[4 + hi]); });
 }
 
 int ImageTIF::Load_64(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress) {
   const int hi = m_LittleEndian ? 1 : 0;
   return LoadWide<8>(data, index, end, progress, [hi](const uint8_t* b) {
-    return uint32_t{b[6 + hi]} << 24 | (Opaque(b[hi], b[2 + hi], b[4 + hi]) & 0xFFFFFFu);
+    return uint32_t{b[6 + hi]} << 24 | (OpaqueRGB(b[hi], b[2 + hi], b[4 + hi]) & 0xFFFFFFu);
   });
 }
