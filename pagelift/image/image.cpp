@@ -94,7 +94,9 @@ ImageFormat* Image::FormatPart(ImageFormatId id) {
     case ImageFormatId::kBmp:
     case ImageFormatId::kTga:
     case ImageFormatId::kPrw:
+      break;
     case ImageFormatId::kJpg:
+      return static_cast<ImageJPG*>(this);
     case ImageFormatId::kPcx:
     case ImageFormatId::kPnm:
     case ImageFormatId::kTif:

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "pagelift/image/image_format.h"
+#include "pagelift/image/image_jpg.h"
 #include "pagelift/image/image_root.h"
 #include "platform/image_codecs.h"
 
@@ -26,7 +27,7 @@ plat::CodecStatus DecodeImageFile(const Text& path, plat::CodecPicture& picture,
 
 enum class ImageFormatId { kBmp, kTga, kPrw, kJpg, kPcx, kPnm, kTif, kTxt };
 
-class Image : public virtual ImageRoot {
+class Image : public ImageJPG {
  public:
   Image();
   Image(const Image& other);
