@@ -107,7 +107,13 @@ int ImageJPG::ReadHeader(ImageArchive& ar) {
 int ImageJPG::SerializeFormat(ImageArchive& ar) {
   if (ar.IsStoring()) return RefuseWriting(TX("ＪＰＧ形式の出力はサポートしていません　"));
   Clear();
-  return LoadData(ar, true) ? 1 : 0;
+  const bool walked = LoadData(ar, true);
+  // Without a decoded scan there is no picture. With one, the picture has
+  // the sizes of the scan drawn last, whatever frame header came after it.
+  if (!pixelsReady_) return 0;
+  SetWidth(pixelsWidth_);
+  SetHeight(pixelsHeight_);
+  return walked ? 1 : 0;
 }
 
 uint64_t ImageJPG::FindSOI(const Bytes& bytes) const {
@@ -362,6 +368,8 @@ int ImageJPG::DecodeScan(const Bytes& bytes) {
       return Refuse(kAlertRefusal, TX("Decode SOF0 ") + Number(width) + TX(" Ｘ ") + Number(height) + TX(" too large"));
     }
     pixelsReady_ = true;
+    pixelsWidth_ = static_cast<int32_t>(width);
+    pixelsHeight_ = static_cast<int32_t>(height);
   }
 
   // The blocks of a scan of one component follow each other row by row,

@@ -28,7 +28,8 @@ class ImageJPG : public ImageFormat {
   const ImageFormatTraits& Traits() const override;
   // Loading: Clear, then the walk in header mode; 1 or 0. Storing: 0.
   int ReadHeader(ImageArchive& ar) override;
-  // Loading: Clear, then the walk in decode mode; 1 or 0. Storing: the refusal.
+  // Loading: Clear, then the walk in decode mode; 1 when it ended well and
+  // decoded a scan, else 0. Storing: the refusal.
   int SerializeFormat(ImageArchive& ar) override;
 
   // The walk. False for a storing archive, an empty file, no start of image
@@ -87,5 +88,7 @@ class ImageJPG : public ImageFormat {
   bool quantDefined_[4] = {};
   uint32_t alertsShown_ = 0;
   uint64_t pixelsDecoded_ = 0;  // over all scans of the load
-  bool pixelsReady_ = false;
+  bool pixelsReady_ = false;  // a scan was decoded into the pixels, of these sizes
+  int32_t pixelsWidth_ = 0;
+  int32_t pixelsHeight_ = 0;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 // ---- Bits ----
 
 void JpegBitReader::Reset(const uint8_t* data, size_t size) {

@@ -105,7 +105,7 @@ class JpegHuffmanDecoder {
 
 // The inverse DCT of a block of dequantised coefficients (natural order,
 // each within kJpegCoefLimit) into 8 x 8 samples at out (rows stride bytes
-// apart), level-shifted and clamped to 0..255. Fixed point with 13 fraction
+// apart), level-shifted and clamped to 0..255. Fixed point with 16 fraction
 // bits, rounded: within one level of the exact transform.
 void JpegIdct(const int32_t coef[64], uint8_t* out, size_t stride, int32_t levelShift);
 // The same for a block whose only coefficient is dc: one value, 64 times.

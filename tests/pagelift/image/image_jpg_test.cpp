@@ -65,6 +65,20 @@ jpegref::Options Grey(int quality = 90, int restart = 0, int hv = 1) {
   return o;
 }
 
+// A grey file of blocks whose data is given as bits (coded with GreyFile's tables).
+Bytes8 GreyBlocks(uint16_t width, uint16_t height, const Bytes8& dc, const Bytes8& ac, const std::string& bits,
+                  uint8_t quant = 16) {
+  GreyFile g;
+  g.width = width;
+  g.height = height;
+  g.quant = quant;
+  g.dcValues = dc;
+  g.acValues = ac;
+  jpegtest::BitWriter w;
+  g.data = w.Put(bits).Bytes();
+  return g.Build();
+}
+
 TEST_F(ImageJpgTest, DecodesEverySamplingAsLibjpegTurbo) {
   struct Case {
     const char* name;
@@ -167,11 +181,15 @@ TEST_F(ImageJpgTest, WalkEndings) {
     int header;       // ReadHeader
   };
   Bytes8 noEoi(good.begin(), good.end() - 2);
+  Bytes8 noScan(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(FindMarker(good, 0xDA)));
+  jpegtest::Eoi(noScan);
   Bytes8 secondSoi = good;
   secondSoi.insert(secondSoi.begin() + static_cast<std::ptrdiff_t>(FindMarker(good, 0xDB)), {0xFF, 0xD8});
   const Case cases[] = {
       {"complete", good, 1, 1, 1},
       {"cut before EOI", noEoi, 1, 0, 1},
+      // Tables and a frame, but no scan: no picture.
+      {"no scan", noScan, 0, 1, 1},
       {"empty", {}, 0, 0, 0},
       {"no start of image", Bytes8(good.begin() + 2, good.end()), 0, 0, 0},
       {"start of image, then no marker", {0xFF, 0xD8, 0x00, 0xFF, 0xD9}, 0, 0, 0},
@@ -190,6 +208,24 @@ TEST_F(ImageJpgTest, WalkEndings) {
   a.Decode(good);
   b.Decode(noEoi);
   EXPECT_EQ(a.img.GetPixels(), b.img.GetPixels());
+}
+
+TEST_F(ImageJpgTest, AFrameHeaderAfterTheScanDoesNotResizeThePicture) {
+  // Found by fuzzing: a second SOF0 after the decoded scan announced sizes
+  // the pixels did not have.
+  Bytes8 f = GreyBlocks(8, 8, {0}, {0}, "00");
+  f.resize(f.size() - 2);  // EOI off
+  Segment(f, 0xC0, jpegtest::Sof0(21, 13, {{1, 1, 1, 0}}));
+  jpegtest::Eoi(f);
+  jpegtest::Reader r;
+  EXPECT_EQ(r.Decode(f), 1);
+  EXPECT_EQ(r.img.GetWidth(), 8);
+  EXPECT_EQ(r.img.GetHeight(), 8);
+  EXPECT_EQ(r.img.GetBufferCount(), 64);
+  EXPECT_EQ(r.img.GetPixel(7, 7), 0xFF808080u);
+  jpegtest::Reader h;
+  EXPECT_EQ(h.Header(f), 1);  // the header walk keeps the last frame's sizes
+  EXPECT_EQ(h.img.GetWidth(), 21);
 }
 
 TEST_F(ImageJpgTest, SegmentTables) {
@@ -351,20 +387,6 @@ TEST_F(ImageJpgTest, CraftedBlocks) {
             << c.name << " " << x << "," << y;
   }
   EXPECT_EQ(AlertCount(), 0u);
-}
-
-// A grey file of blocks whose data is given as bits (coded with GreyFile's tables).
-Bytes8 GreyBlocks(uint16_t width, uint16_t height, const Bytes8& dc, const Bytes8& ac, const std::string& bits,
-                  uint8_t quant = 16) {
-  GreyFile g;
-  g.width = width;
-  g.height = height;
-  g.quant = quant;
-  g.dcValues = dc;
-  g.acValues = ac;
-  jpegtest::BitWriter w;
-  g.data = w.Put(bits).Bytes();
-  return g.Build();
 }
 
 TEST_F(ImageJpgTest, BrokenDataEndsTheScanKeepingWhatCameBefore) {
