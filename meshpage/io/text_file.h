@@ -84,8 +84,8 @@ bool IsAscii(std::string_view text);
 // One fopen of the path; nullptr for an empty path.
 std::FILE* FOpen(const Text& path, const char* mode);
 // meshpage's patient open: the meter nesting starts again at 0, then up to
-// `tries` FOpen calls, 100 ms apart, stepping a "::Open_File ..." meter;
-// nullptr for an empty path or when every try failed.
+// `tries` opens, 100 ms apart while another program holds the file, stepping
+// a "::Open_File ..." meter; nullptr for an empty path or when it fails.
 std::FILE* OpenWaiting(const Text& path, const char* mode, int tries);
 
 // The lines as UTF-8, each followed by "\r\n", after EF BB BF when withMark is
