@@ -11,17 +11,24 @@
 
 namespace {
 
+// cos((2x + 1) u pi / 16), scaled by C(u) (1 / sqrt 2 for u = 0).
+struct Cosines {
+  double c[8][8];  // [u][x]
+  Cosines() {
+    const double pi = 3.14159265358979323846;
+    for (int u = 0; u < 8; ++u)
+      for (int x = 0; x < 8; ++x) c[u][x] = (u == 0 ? std::sqrt(0.5) : 1) * std::cos((2 * x + 1) * u * pi / 16);
+  }
+};
+const Cosines kCos;
+
 // The inverse DCT of natural-order coefficients in double precision, level-shifted.
 void ExactIdct(const int32_t coef[64], double out[64]) {
-  const double pi = 3.14159265358979323846;
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
       double sum = 0;
       for (int v = 0; v < 8; ++v)
-        for (int u = 0; u < 8; ++u) {
-          const double cu = u == 0 ? std::sqrt(0.5) : 1, cv = v == 0 ? std::sqrt(0.5) : 1;
-          sum += cu * cv * coef[v * 8 + u] * std::cos((2 * x + 1) * u * pi / 16) * std::cos((2 * y + 1) * v * pi / 16);
-        }
+        for (int u = 0; u < 8; ++u) sum += coef[v * 8 + u] * kCos.c[u][x] * kCos.c[v][y];
       out[y * 8 + x] = sum / 4 + 128;
     }
 }
@@ -33,16 +40,12 @@ uint8_t RoundClamp(double v) {
 
 // The coefficients of 8 x 8 samples (0..255), quantised with q and back.
 void ForwardQuantised(const int samples[64], int q, int32_t coef[64]) {
-  const double pi = 3.14159265358979323846;
   for (int v = 0; v < 8; ++v)
     for (int u = 0; u < 8; ++u) {
       double sum = 0;
       for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-          sum += (samples[y * 8 + x] - 128) * std::cos((2 * x + 1) * u * pi / 16) * std::cos((2 * y + 1) * v * pi / 16);
-      const double cu = u == 0 ? std::sqrt(0.5) : 1, cv = v == 0 ? std::sqrt(0.5) : 1;
-      const double f = cu * cv * sum / 4;
-      coef[v * 8 + u] = static_cast<int32_t>(std::lround(f / q)) * q;
+        for (int x = 0; x < 8; ++x) sum += (samples[y * 8 + x] - 128) * kCos.c[u][x] * kCos.c[v][y];
+      coef[v * 8 + u] = static_cast<int32_t>(std::lround(sum / 4 / q)) * q;
     }
 }
 
