@@ -127,13 +127,12 @@ bool ImageJPG::LoadData(ImageArchive& ar, bool decode) {
   if (ar.IsStoring()) return false;
   ResetTables();
   m_Length = 0;
-  const uint64_t length = ar.GetLength();
-  if (length == 0) return false;
-  if (length - std::min(length, ar.GetPosition()) > kMaxJpegFileBytes) {
-    AlertOnce(kAlertRefusal, TX("JPEG file > 2 GiB"), 500);
+  if (ar.GetLength() == 0) return false;
+  Bytes bytes;
+  if (!ReadFormatBytes(ar, bytes)) {
+    CannotRead();
     return false;
   }
-  const Bytes bytes = ar.ReadRest();
   m_Length = static_cast<int64_t>(bytes.size());
   if (m_Length == 0) return false;
   m_Pos = FindSOI(bytes) + 2;
@@ -353,8 +352,10 @@ int ImageJPG::DecodeScan(const Bytes& bytes) {
   // more than 256 pixels each, over all scans.
   const uint64_t width = f.m_SamplesPerLine, height = f.m_Lines;
   const uint64_t held = static_cast<uint64_t>(m_Length) * 256;
-  if (!FitsPixelBudget(width, height, held - std::min(held, pixelsDecoded_)))
-    return Refuse(kAlertRefusal, TX("Decode SOF0 ") + Number(width) + TX(" Ｘ ") + Number(height) + TX(" too large"));
+  if (!FitsPixelBudget(width, height, held - std::min(held, pixelsDecoded_))) {
+    Refuse(kAlertRefusal, TX("Decode SOF0 ") + Number(width) + TX(" Ｘ ") + Number(height) + TX(" too large"));
+    return CannotRead();
+  }
   pixelsDecoded_ += width * height;
   // Pixels no MCU reaches are black (opaque); a later scan of the same
   // frame draws over the earlier one.
@@ -365,7 +366,8 @@ int ImageJPG::DecodeScan(const Bytes& bytes) {
       m_Pixels.assign(static_cast<size_t>(width * height), 0xFF000000u);
     } catch (const std::bad_alloc&) {
       std::vector<uint32_t>().swap(m_Pixels);
-      return Refuse(kAlertRefusal, TX("Decode SOF0 ") + Number(width) + TX(" Ｘ ") + Number(height) + TX(" too large"));
+      Refuse(kAlertRefusal, TX("Decode SOF0 ") + Number(width) + TX(" Ｘ ") + Number(height) + TX(" too large"));
+      return CannotRead();
     }
     pixelsReady_ = true;
     pixelsWidth_ = static_cast<int32_t>(width);
@@ -379,7 +381,7 @@ int ImageJPG::DecodeScan(const Bytes& bytes) {
   JpegScanDecoder dec;
   dec.Prepare(layout, m_Scan, m_Huffman, m_Quant);
   Message message(ProgressCaption(kTextReading));
-  message.SetTotal(static_cast<int32_t>(m_Length), -1);
+  message.SetTotal(static_cast<int32_t>(std::min<int64_t>(m_Length, INT32_MAX)), -1);
   const uint64_t end = static_cast<uint64_t>(m_Length);
   Bytes copy;
   uint64_t copyCount = 0;
@@ -442,6 +444,6 @@ int ImageJPG::DecodeScan(const Bytes& bytes) {
     }
   }
   if (dec.WrongValueSeen()) AlertOnce(kAlertWrongValue, TX("DecodeHuffman:wrong Huffman value"), 100);
-  message.Show(static_cast<int32_t>(m_Length));
+  message.Show(static_cast<int32_t>(std::min<int64_t>(m_Length, INT32_MAX)));
   return 1;
 }

@@ -20,9 +20,6 @@
 #include "pagelift/image/image_format.h"
 #include "pagelift/image/jpeg_markers.h"
 
-// The largest file read (positions are 32-bit numbers).
-constexpr uint64_t kMaxJpegFileBytes = 0x7FFFFFFF;
-
 class ImageJPG : public ImageFormat {
  public:
   const ImageFormatTraits& Traits() const override;
@@ -54,7 +51,8 @@ class ImageJPG : public ImageFormat {
   // The scan whose data starts at m_Pos into the pixels; m_Pos is left on the
   // 0xFF of the marker that ends it. 1, also when the data ends early or is
   // broken (the pixels so far kept); 0 when the frame or the tables cannot be
-  // decoded, or the picture is beyond the pixel budget (the load stops).
+  // decoded, or the picture is beyond the pixel budget (the load stops;
+  // beyond the budget the info text also says the file cannot be read).
   virtual int DecodeScan(const Bytes& bytes);
 
   // What the walk read.

@@ -537,6 +537,8 @@ TEST_F(ImageJpgTest, PicturesBeyondWhatTheFileHoldsAreRefused) {
   EXPECT_EQ(r.Decode(huge), 0);
   EXPECT_EQ(r.img.GetBufferCount(), 0);
   EXPECT_TRUE(Alerted("Decode SOF0 65535 Ｘ 65535 too large"));
+  EXPECT_NE(r.img.GetInfoText().find(T("　　65535 Ｘ 65535 ")), Text::npos);
+  EXPECT_NE(r.img.GetInfoText().find(T("　未サポート")), Text::npos);
   jpegtest::Reader h;
   EXPECT_EQ(h.Header(huge), 1);  // the header is read, nothing allocated
   EXPECT_EQ(h.img.GetWidth(), 65535);
