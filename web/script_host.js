@@ -41,6 +41,7 @@ const TYPES = {
   ".jpeg": "image/jpeg",
   ".gif": "image/gif",
   ".bmp": "image/bmp",
+  ".svg": "image/svg+xml",
   ".tga": "application/octet-stream",
 };
 
