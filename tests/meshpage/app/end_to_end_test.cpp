@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/file_dialog.h"
 #include "tests/support/env_var.h"
+#include "tests/support/meshpage_prompt.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/whole_file.h"
@@ -48,26 +49,7 @@ class EndToEnd : public ::testing::Test {
     ResetLastChosenPath();
   }
 
-  // Runs the program with these answers to its prompt; returns what it wrote
-  // on the error stream.
-  std::string Run(const std::string& answers) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    std::fputs(answers.c_str(), in);
-    std::rewind(in);
-    plat::SetDialogStreams(in, err);
-    // In this process the program is the test binary.
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    char* argv[] = {self.data(), nullptr};
-    EXPECT_EQ(MeshpageMain(1, argv), 0);
-    plat::SetDialogStreams(nullptr, nullptr);
-    std::rewind(err);
-    std::string out;
-    for (int c; (c = std::fgetc(err)) != EOF;) out += static_cast<char>(c);
-    std::fclose(in);
-    std::fclose(err);
-    return out;
-  }
+  std::string Run(const std::string& answers) { return testsupport::RunMeshpage(answers); }
 
   fs::path Work() const {
     return fs::path(scratch_.Join("tmp")) / "Tarnwell.tmp" / fs::read_symlink("/proc/self/exe").stem();
