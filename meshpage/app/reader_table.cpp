@@ -5,12 +5,13 @@
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/io/obj_reader.h"
 #include "meshpage/readers_text/stl.h"
+#include "meshpage/readers_text/vrml.h"
 
 ReaderTable BuiltinReaders() {
   return {
       {.name = "OBJ", .extensions = {"obj", "qmo"}, .sniffWord = "obj", .entry = BySource<OBJ_ToGonsA>},
       {.name = "X3D", .extensions = {"x3d"}, .xmlRoot = "X3D"},
-      {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl"},
+      {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl", .entry = BySource<WRL_ToGonsA>},
       {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3"},
       {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr"},
       {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf"},
