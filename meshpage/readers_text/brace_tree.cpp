@@ -178,14 +178,23 @@ void BlockTree::Run(std::string_view openers, char closer) {
 
 Text CutComments(std::string_view text, std::string_view marker) {
   Text out;
-  // Lines may gain a CR LF each.
-  out.reserve(text.size() + static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-                return c == '\n' || c == '\r';
-              })) + 2);
+  // Room for lines of eight characters or more gaining a CR LF each; the
+  // text grows past that when it must.
+  out.reserve(text.size() + text.size() / 8 + 16);
   bool quoted = false;
+  // The next quote and the next marker in the whole text: lines before both
+  // are copied without a look at their characters.
+  size_t nextQuote = 0, nextMarker = 0;
   std::string_view line;
   for (LineCursor lines(text); lines.Next(line);) {
-    const size_t cut = marker.empty() ? kNone : CommentStart(line, marker, quoted);
+    size_t cut = kNone;
+    if (!marker.empty()) {
+      const size_t begin = static_cast<size_t>(line.data() - text.data());
+      if (nextQuote < begin) nextQuote = text.find('"', begin);
+      if (nextMarker < begin) nextMarker = text.find(marker, begin);
+      const size_t end = begin + line.size();
+      if (quoted || nextQuote < end || nextMarker < end) cut = CommentStart(line, marker, quoted);
+    }
     if (cut == 0) continue;
     out.append(line.substr(0, cut));
     out.append("\r\n");

@@ -1,6 +1,7 @@
 #include "meshpage/readers_text/vrml.h"
 
 #include <numbers>
+#include <utility>
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/strings.h"
@@ -74,8 +75,8 @@ GonsA WRL_ToGonsA(ModelSource& source) {
                " faces dropped, " + ToRadixDigits(dropped.texIndices, 10) +
                " texture indices dropped   " + path);
   }
-  if (rules.turn) model = RotateGonsA(model, Vec3d(std::numbers::pi / 2, 0, 0));
-  if (rules.scale != 1.0) model = ScaleGonsA(model, Vec3d(rules.scale, rules.scale, rules.scale));
+  if (rules.turn) model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
+  if (rules.scale != 1.0) model = ScaleGonsA(std::move(model), Vec3d(rules.scale, rules.scale, rules.scale));
   model.SetName(path.c_str());
-  return ResolveTexturePaths(model);
+  return ResolveTexturePaths(std::move(model));
 }
