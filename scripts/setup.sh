@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 packages=(
   g++ cmake ninja-build make pkg-config libgtest-dev
   chromium
+  libpng-dev libgif-dev libjpeg62-turbo-dev libtiff-dev
 )
 # Node.js may come from elsewhere than Debian (with its own npm): only
 # install Debian's when the commands are missing.
