@@ -60,6 +60,20 @@ TEST_F(HostileInput, CraftedObjFiles) {
   }
 }
 
+// A file cut inside a byte-order mark, as a model, as its material library
+// and as the settings file: each is read as text and the model converts.
+TEST_F(HostileInput, FilesCutInsideAByteOrderMark) {
+  const std::string ini = "docs/Temp/Tarnwell/_Setting/Tarnwell.ini";
+  for (const std::string cut : {std::string("\xFE"), std::string("\0\0\xFE", 3)}) {
+    EXPECT_TRUE(Convert("cut.obj", cut).empty());
+    s_.Write("in/cut.mtl", cut);
+    s_.Write(ini, cut);
+    const std::vector<std::string> written = Convert("model.obj", std::string(kTriangle) + "mtllib cut.mtl\nf 1 2 3\n");
+    EXPECT_EQ(written.size(), 4u);  // .qmo, page, template, and the settings file above
+    fs::remove(s_.Join(ini));
+  }
+}
+
 TEST_F(HostileInput, MutatedObjAndStlFiles) {
   std::string obj = "# cube\nmtllib cube.mtl\n";
   for (int i = 0; i < 8; ++i)
