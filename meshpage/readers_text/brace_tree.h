@@ -19,9 +19,10 @@
 //   BlockNode coord = tree.Root().Find("Coordinate");
 //   std::string_view numbers = coord.Find("point").GetChild(0).GetName();
 //
-// The tree owns its text and records each block once, in the order the
-// blocks open, so a subtree is one run of records: Find is a loop and nothing
-// here recurses. A node is a small handle into the tree, valid while the tree
+// The tree owns its text and records each block once (24 bytes), in the
+// order the blocks open, so a subtree is one run of records: Find is a loop
+// and nothing here recurses. One tree can parse line after line without
+// allocating again (tree.Parse(line, "{[(<")). A node is a small handle into the tree, valid while the tree
 // lives and until it parses again; heads are views of the text. Blocks nested
 // deeper than kMaxBlockDepth end the parse as the end of the text would,
 // keeping everything before (Cut() tells), so that the readers' walks, which
@@ -138,6 +139,9 @@ class BlockTree {
   // to the end of the text.
   void Parse(Text text, std::string_view openers, char closer = '\0');
   void Parse(std::string_view text, std::string_view openers, char closer = '\0');
+  void Parse(const char* text, std::string_view openers, char closer = '\0') {
+    Parse(std::string_view(text), openers, closer);
+  }
 
   BlockNode Root() const { return BlockNode(this, 0, BlockNode::Kind::kBody); }
   // The parse stopped before the end: blocks nested deeper than

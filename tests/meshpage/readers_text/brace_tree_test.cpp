@@ -231,7 +231,7 @@ TEST(BraceTree, ParsesAgainInTheSameTree) {
   BlockTree tree("a { b }", "{[");
   tree.Parse(std::string_view("V(1 2) UV(3 4)"), "{[(<");
   EXPECT_EQ(Render(tree.Root()), R"(""{"V"{"1 2"}," UV"{"3 4"}})");
-  tree.Parse(std::string_view("plain"), "{");
+  tree.Parse("plain", "{");
   EXPECT_EQ(Render(tree.Root()), R"("")");
   EXPECT_FALSE(tree.Cut());
 }

@@ -423,6 +423,12 @@ TEST_F(VrmlFile, MissingFileGivesANamedModelWithoutParts) {
   EXPECT_TRUE(Read("").empty());
 }
 
+TEST_F(VrmlFile, ByteOrderMarkCutShort) {
+  // Found by fuzzing: the first bytes of a mark without the rest.
+  for (const std::string& bytes : {std::string("\xFE"), std::string("\0\0\xFE", 3), std::string("\xFF")})
+    EXPECT_TRUE(Read(bytes).empty());
+}
+
 TEST_F(VrmlFile, DeepNestingReadsUpToTheLimit) {
   std::vector<std::string> lines;
   for (const char open : {'{', '['}) {
