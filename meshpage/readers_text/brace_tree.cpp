@@ -147,6 +147,11 @@ void BlockTree::Run(std::string_view openers, char closer) {
   cut_ = text_.size() >= kMaxText;
   const uint32_t n = static_cast<uint32_t>(std::min(text_.size(), kMaxText - 1));
   const char* s = text_.data();
+  // Room for every block at once: a text of nothing but "{}" would otherwise
+  // peak at three times its records while the list doubles.
+  size_t opened = 0;
+  for (char c : openers) opened += static_cast<size_t>(std::count(s, s + n, c));
+  blocks_.reserve(opened + 1);
   for (uint32_t pos = 0; pos < n;) {
     while (pos < n && !special.Has(s[pos])) ++pos;
     if (pos >= n) break;
