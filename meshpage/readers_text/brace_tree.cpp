@@ -1,6 +1,7 @@
 #include "meshpage/readers_text/brace_tree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "meshpage/io/parse_helpers.h"
@@ -150,7 +151,8 @@ void BlockTree::Run(std::string_view openers, char closer) {
   // Room for every block at once: a text of nothing but "{}" would otherwise
   // peak at three times its records while the list doubles.
   size_t opened = 0;
-  for (char c : openers) opened += static_cast<size_t>(std::count(s, s + n, c));
+  for (char c : openers)
+    for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, c, s + n - p))) != nullptr; ++p) ++opened;
   blocks_.reserve(opened + 1);
   for (uint32_t pos = 0; pos < n;) {
     while (pos < n && !special.Has(s[pos])) ++pos;
