@@ -15,4 +15,4 @@ printf '%s\n' "$model" | "$meshpage" 2>"$root/meshpage.err" || { cat "$root/mesh
 cd "$TMPDIR/Tarnwell.tmp"
 page=$(find . -path './meshpage/2*' -name '*.html' | head -n 1)
 [ -n "$page" ] || { echo "no page written"; cat "$root/meshpage.err"; exit 1; }
-node "$here/browser_check.js" --root "$TMPDIR/Tarnwell.tmp" --page "${page#./}" ${shot:+--screenshot "$shot"}
+TMPDIR=$browser_tmp node "$here/browser_check.js" --root "$TMPDIR/Tarnwell.tmp" --page "${page#./}" ${shot:+--screenshot "$shot"}

@@ -140,6 +140,8 @@ TEST(DecodeText, CharactersOutsideCodePage932) {
 #if TW_NARROW
   EXPECT_EQ(DecodeText(utf8), "caf_ \x82\xA0");
   EXPECT_EQ(DecodeText(utf32), "_a");
+  // The yen sign has no form of its own: 0x5C would read as a backslash.
+  EXPECT_EQ(DecodeText(B("..\xC2\xA5x")), ".._x");
 #else
   EXPECT_EQ(DecodeText(utf8), u"caf\u00E9 \u3042");
   EXPECT_EQ(DecodeText(utf32), u"\U0001F600a");

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -15,8 +14,8 @@
 
 #include "meshpage/app/front_end.h"
 #include "platform/clock.h"
+#include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
-#include "tests/support/meshpage_prompt.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/whole_file.h"
@@ -45,7 +44,12 @@ class VrmlEndToEnd : public ::testing::Test {
   std::vector<fs::path> Convert(const std::vector<std::string>& names) {
     std::string answers;
     for (const std::string& name : names) answers += scratch_.Join(name) + "\n";
-    testsupport::RunMeshpage(answers);
+    {
+      testsupport::DialogStreams dialog(answers);
+      std::string self = fs::read_symlink("/proc/self/exe").string();
+      char* argv[] = {self.data(), nullptr};
+      EXPECT_EQ(MeshpageMain(1, argv), 0);
+    }
     std::vector<fs::path> folders;
     const fs::path day = fs::path(scratch_.Join("tmp")) / "Tarnwell.tmp" /
                          fs::read_symlink("/proc/self/exe").stem() / "20261214";

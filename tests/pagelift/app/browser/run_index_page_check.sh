@@ -19,5 +19,5 @@ source "$repo/tests/support/browser_env.sh"
 
 mapfile -t written < <("$writer")
 [ "${#written[@]}" -eq 2 ] || { echo "the writer gave no page"; exit 1; }
-node "$here/index_page_check.js" --root "$TMPDIR/Tarnwell.tmp" --folder "${written[0]}" --page "${written[1]}" \
+TMPDIR=$browser_tmp node "$here/index_page_check.js" --root "$TMPDIR/Tarnwell.tmp" --folder "${written[0]}" --page "${written[1]}" \
   ${shot:+--screenshot "$shot"}
