@@ -349,4 +349,21 @@ bool MessageMFC::ShowBar() {
   return true;
 }
 
+namespace {
+
+class WindowStatusProgress : public StatusProgress {
+ public:
+  void Start(const Text& text, int32_t total, int32_t barColour) override { message_.Start(text, total, barColour); }
+  void Step() override { message_.Step(); }
+
+ private:
+  Message message_;
+};
+
+std::unique_ptr<StatusProgress> MakeWindowStatusProgress() { return std::make_unique<WindowStatusProgress>(); }
+
+}  // namespace
+
+void InstallWindowStatusProgress() { SetStatusProgressFactory(&MakeWindowStatusProgress); }
+
 #endif

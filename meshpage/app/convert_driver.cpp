@@ -80,7 +80,8 @@ void ConvertFile(const Text& path) {
   }
 
   const Text folder = NewOutputFolder();
-  CreateFolder(folder);
+  // Not checked: the model's and the page's writes into it fail and are reported.
+  (void)CreateFolder(folder);
   const Text outputPath = folder + "/" + ToSafeName(GetFileTitle(path) + ".qmo");
 
   model = PackAll(std::move(model));

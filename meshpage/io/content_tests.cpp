@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "lib/bytes/byte_reader.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
 
@@ -18,12 +17,7 @@ Text HeadAsCp932(const Bytes& head) {
   return FromCp932(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
 }
 
-Text HeadAsUtf16(const Bytes& head) {
-  ByteReader in(head);
-  std::u16string units(head.size() / 2, u'\0');
-  for (char16_t& unit : units) unit = in.U16LE();
-  return FromUtf16(units);
-}
+Text HeadAsUtf16(const Bytes& head) { return FromUtf16(Utf16LeUnits(head)); }
 
 // The first two tests of IsXmlFile: the head read as code page 932, then as UTF-16.
 bool XmlDeclInHead(const Bytes& head) { return HasXmlDecl(HeadAsCp932(head)) || HasXmlDecl(HeadAsUtf16(head)); }

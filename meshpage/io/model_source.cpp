@@ -28,7 +28,7 @@ void ModelSource::Open() {
   state_ = State::kFailed;
   Probe();
   // A pipe or device would block or never end; a folder is no model. A
-  // missing file takes its one try all the same.
+  // missing file takes its one try all the same (and is logged by Head).
   if (path_.empty() || (exists_ && !regular_)) return;
   file_ = OpenWaiting(path_, "rb", 1);
   if (!file_) return;

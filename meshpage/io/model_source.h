@@ -19,10 +19,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "lib/files/file_io.h"
 #include "lib/text/text.h"
 
-// No reader takes a model file of 4 GiB or more.
-constexpr uint64_t kModelFileLimit = uint64_t{1} << 32;
+// No reader takes a model file of 4 GiB or more (the whole-file read's limit).
+constexpr uint64_t kModelFileLimit = kWholeFileLimit + 1;
 
 class ModelSource {
  public:

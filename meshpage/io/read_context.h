@@ -1,9 +1,13 @@
 // ReadContext: what reader selection hands the reader it picks.
 //
 // A reader entry takes the context and returns the model (no parts when
-// nothing was read):
+// nothing was read); an archive reader unpacks and goes back for each file:
 //
-//   GonsA STL_Entry(const ReadContext& context);
+//   GonsA ZIP_Entry(const ReadContext& context) {
+//     for (const Text& file : unpacked)
+//       if (GonsA model = context.Import(file); !model.empty()) return model;
+//     return GonsA();
+//   }
 //
 // The context holds the model file as a read-once ModelSource, so the reader
 // shares the bytes the content tests read already, and the way back into

@@ -136,9 +136,9 @@ TEST_F(MessageTest, FractionAndTotalOnly) {
 
 TEST_F(MessageTest, IsDrawTimeReadsTheTimingOnce) {
   Env product(u"Tarnwell");
-  product.WriteProfileInt(u"Message", u"DrawTiming", 250);
+  ASSERT_EQ(product.WriteProfileInt(u"Message", u"DrawTiming", 250), 1);
   EXPECT_EQ(ReadDrawTiming(), 250);
-  product.WriteProfileInt(u"Message", u"DrawTiming", 100);
+  ASSERT_EQ(product.WriteProfileInt(u"Message", u"DrawTiming", 100), 1);
   EXPECT_EQ(ReadDrawTiming(), 250);  // read once
   ResetMessageState();
   EXPECT_EQ(ReadDrawTiming(), 100);

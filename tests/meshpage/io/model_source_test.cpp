@@ -114,8 +114,8 @@ TEST_F(ModelSourceTest, OnlyRegularFiles) {
   EXPECT_EQ(clock_.slept_total(), 0u);
 }
 
-// A missing file: the one try of ReadHead (with its wait) for the head, no
-// try at all for the whole file.
+// A missing file: the one try of ReadHead for the head (logged once), no try
+// at all for the whole file; nothing waits for it.
 TEST_F(ModelSourceTest, MissingFile) {
   ModelSource whole(scratch_.Join("none"));
   EXPECT_FALSE(whole.IsFile());
@@ -125,7 +125,7 @@ TEST_F(ModelSourceTest, MissingFile) {
   ModelSource head(scratch_.Join("none"));
   EXPECT_TRUE(head.Head(10).empty());
   EXPECT_TRUE(head.Head(10).empty());
-  EXPECT_EQ(clock_.slept_total(), 100u);
+  EXPECT_EQ(clock_.slept_total(), 0u);
   EXPECT_EQ(log_, TextList{"::ReadHead   Can't open   " + scratch_.Join("none")});
 }
 
