@@ -1,7 +1,5 @@
 #include "meshpage/model/gons.h"
 
-#include <cmath>
-
 #include "lib/text/strings.h"
 
 bool GonsGeo::SetVertices(const std::vector<Vec3d>& list) {
@@ -106,14 +104,4 @@ Box3d GetBox(const GonsGeo& part) {
     box.max = box.max.MaxFinite(v[i]);
   }
   return box;
-}
-
-uint8_t UnitByte255(double value) {
-  const double whole = std::trunc(value * 255.0);
-  if (!(whole >= -2147483648.0 && whole < 2147483648.0)) return 0;
-  return static_cast<uint8_t>(static_cast<int32_t>(whole) & 0xFF);
-}
-
-int32_t ColorFromUnits255(const Vec3d& rgb) {
-  return UnitByte255(rgb.x) + 256 * UnitByte255(rgb.y) + 65536 * UnitByte255(rgb.z);
 }

@@ -70,14 +70,6 @@ class GonsMtl {
 
 constexpr int32_t kDefaultPartColor = 0xC0C0C0;
 
-// One colour component from 0 to 1 as the text formats write it: times
-// 255.0, truncated toward zero, its low 8 bits (1.0 gives 255, 0.5 127, 0.8
-// 204). A product outside the 32-bit range gives 0, as the processor's
-// "integer indefinite" (the most negative value) does.
-uint8_t UnitByte255(double value);
-// red + green x 256 + blue x 65536 of UnitByte255 of each component.
-int32_t ColorFromUnits255(const Vec3d& rgb);
-
 class Gons : public GonsGeo, public GonsMtl {
  public:
   Gons() { color = kDefaultPartColor; }

@@ -5,6 +5,7 @@
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
+#include "meshpage/model/unit_color.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void ReadColor(BlockNode shape, Gons& part) {
   const std::string_view text = material.GetChild(0).GetName();
   const size_t at = text.find(kDiffuseColor);
   if (at == std::string_view::npos) return;
-  part.SetColor(ColorFromUnits255(ParseVec3d(text.substr(at + kDiffuseColor.size()), kBlankSet)));
+  part.SetColor(ColorFromUnit255(ParseVec3d(text.substr(at + kDiffuseColor.size()), kBlankSet)));
 }
 
 void ReadTexture(BlockNode shape, const ShapeNames& names, Gons& part) {

@@ -155,18 +155,4 @@ TEST(GonsATest, NameModifiedAndCopies) {
   EXPECT_FALSE(model.IsModified());
 }
 
-TEST(GonsColorTest, UnitsTimes255LowByte) {
-  const struct {
-    double value;
-    int byte;
-  } cases[] = {
-      {1.0, 255}, {0.5, 127}, {0.8, 204}, {0.0, 0}, {-0.001, 0}, {2.0, 254}, {-1.0, 1},
-      {1000.0, 24},  // 255000 is 0x3E418
-      {1e300, 0}, {-1e300, 0}, {INFINITY, 0}, {NAN, 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(UnitByte255(c.value), c.byte) << c.value;
-  EXPECT_EQ(ColorFromUnits255(Vec3d(1, 0.5, 0)), 0x007FFF);
-  EXPECT_EQ(ColorFromUnits255(Vec3d(0, 0, 1)), 0xFF0000);
-}
-
 }  // namespace
