@@ -3,8 +3,8 @@
 // rolling height field, no producer signature, so the model is also turned
 // and scaled) is read, packed, given normals at 30 degrees, packed again and
 // written as ".qmo" OBJ text with its page. The reader runs first on its own,
-// stage by stage, then the whole conversion; each is timed once, and the peak
-// memory of each is the process's maximum resident size since it began.
+// stage by stage, then the whole conversion; each is timed once. Peak memory
+// is the process's maximum resident size, started over before each of the two.
 //
 // Usage: bench_vrml [triangles] [folder for the files]
 #include <cmath>
@@ -14,12 +14,11 @@
 #include <string>
 #include <utility>
 
+#include "bench/support/bench_args.h"
 #include "bench/support/bench_clock.h"
-#include "meshpage/app/page_writer.h"
+#include "bench/support/conversion_stages.h"
 #include "meshpage/io/model_source.h"
-#include "meshpage/io/obj_writer.h"
 #include "meshpage/model/geometry.h"
-#include "meshpage/model/normals.h"
 #include "meshpage/readers_text/brace_tree.h"
 #include "meshpage/readers_text/vrml.h"
 
@@ -27,6 +26,7 @@ namespace {
 
 using bench::Now;
 using bench::PeakMiB;
+using bench::Stage;
 
 // (side + 1)^2 points, side^2 quads as two triangles each, written as
 // exporters write them: one point or face per line.
@@ -63,20 +63,18 @@ size_t WriteVrml(const std::string& path, int side) {
   return size_t(side) * side * 2;
 }
 
-void Stage(const char* what, double seconds) { std::printf("  %-34s %8.3f s   peak %6.0f MiB\n", what, seconds, PeakMiB()); }
+void StageWithPeak(const char* what, double seconds) {
+  std::printf("  %-34s %8.3f s   peak %6.0f MiB\n", what, seconds, PeakMiB());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double wanted = argc > 1 ? std::atof(argv[1]) : 1e6;
-  const std::string folder = argc > 2 ? argv[2] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-  const int side = static_cast<int>(std::sqrt(wanted / 2) + 0.5);
-  setenv("TMPDIR", folder.c_str(), 1);
-  setenv("TARNWELL_COMMON_DOCUMENTS", folder.c_str(), 1);
-  const std::string wrlPath = folder + "/bench_vrml_input.wrl";
-  const std::string qmoPath = folder + "/bench_vrml_output.qmo";
+  const bench::ModelArgs args(argc, argv);
+  const std::string wrlPath = args.Path("bench_vrml_input.wrl");
+  const std::string qmoPath = args.Path("bench_vrml_output.qmo");
 
-  const size_t triangles = WriteVrml(wrlPath, side);
+  const size_t triangles = WriteVrml(wrlPath, args.side);
   ModelSource probe(wrlPath);
   if (triangles == 0 || probe.Size() == 0) {
     std::fprintf(stderr, "cannot write %s\n", wrlPath.c_str());
@@ -84,68 +82,47 @@ int main(int argc, char** argv) {
   }
   std::printf("VRML 2 file of %zu triangles (%.1f MB)\n", triangles, probe.Size() / 1e6);
 
-  // The reader's stages one by one.
+  // The reader's stages one by one, each peak since the stages began.
   bench::ResetPeak();
-  std::printf("reader stages (peak since the file was read):\n");
+  std::printf("reader stages:\n");
   {
     double t = Now();
     ModelSource source(wrlPath);
     const Text& text = source.DecodedText();
     source.KeepTextOnly();
-    Stage("read and decode", Now() - t);
+    StageWithPeak("read and decode", Now() - t);
     t = Now();
     const VrmlRules rules = GetVrmlRules(text);
-    Stage("version and producer", Now() - t);
+    StageWithPeak("version and producer", Now() - t);
     t = Now();
     Text clean = CutComments(text, "#");
     source.Release();
-    Stage("comments cut", Now() - t);
+    StageWithPeak("comments cut", Now() - t);
     t = Now();
     BlockTree tree(std::move(clean), "{[");
-    Stage("block tree", Now() - t);
+    StageWithPeak("block tree", Now() - t);
     t = Now();
     GonsA parts = WalkVrmlTree(tree.Root(), rules);
-    Stage("walk and shapes (Pack, CalcNormal)", Now() - t);
+    StageWithPeak("walk and shapes (Pack, CalcNormal)", Now() - t);
     t = Now();
     parts = RotateGonsA(std::move(parts), Vec3d(std::numbers::pi / 2, 0, 0));
     parts = ScaleGonsA(std::move(parts), Vec3d(1000, 1000, 1000));
-    Stage("turn and scale", Now() - t);
+    StageWithPeak("turn and scale", Now() - t);
   }
 
+  // The entry as the driver calls it, then the rest of the conversion.
   bench::ResetPeak();
   const double start = Now();
-  double t = Now();
   GonsA model = WRL_ToGonsA(wrlPath);
-  Stage("read (WRL_ToGonsA)", Now() - t);
-  const double readPeak = PeakMiB();
+  Stage("read (WRL_ToGonsA)", Now() - start);
+  std::printf("    peak of the reader %.0f MiB\n", PeakMiB());
   if (model.empty()) {
     std::fprintf(stderr, "nothing read\n");
     return 1;
   }
   std::printf("    %zu parts, %zu vertices, %zu texture coordinates, %zu faces after reading\n", model.size(),
               model[0].vertices.size(), model[0].texCoords.size(), model[0].faces.size());
-  t = Now();
-  model = PackAll(std::move(model));
-  Stage("PackAll", Now() - t);
-  t = Now();
-  model = CalcNormals(std::move(model), 30);
-  Stage("CalcNormals 30 degrees", Now() - t);
-  t = Now();
-  model = PackAll(std::move(model));
-  Stage("PackAll (normals merged)", Now() - t);
-  t = Now();
-  const bool written = Export_OBJ(model, qmoPath);
-  Stage("Export_OBJ (.qmo)", Now() - t);
-  t = Now();
-  const bool paged = Export_HTML(qmoPath, GetBox(model));
-  Stage("Export_HTML (page)", Now() - t);
-  const double total = Now() - start;
-  std::printf("  %-34s %8.3f s%s\n", "whole conversion", total, written && paged ? "" : "  (write FAILED)");
-  std::printf("  result: %zu vertices, %zu normals, %zu faces\n", model[0].vertices.size(), model[0].normals.size(),
-              model[0].faces.size());
-  std::printf("  peak memory: reader %.0f MiB, whole conversion %.0f MiB\n", readPeak, PeakMiB());
+  const bool ok = bench::RunConversionStages(std::move(model), qmoPath, start);
   std::remove(wrlPath.c_str());
-  std::remove(qmoPath.c_str());
-  std::remove((qmoPath.substr(0, qmoPath.size() - 4) + ".html").c_str());
-  return written && paged ? 0 : 1;
+  return ok ? 0 : 1;
 }
