@@ -8,6 +8,12 @@
 
 # Narrow code keeps its Japanese literals as code page 932 bytes.
 set(TW_NARROW_OPTIONS -finput-charset=UTF-8 -fexec-charset=CP932)
+if(TW_FUZZ)
+  # clang takes no -fexec-charset other than UTF-8: the fuzz build keeps the
+  # narrow build's few Japanese literals (messages and log texts) as UTF-8.
+  # No parser compares input against one, so the targets fuzz the same code.
+  set(TW_NARROW_OPTIONS)
+endif()
 
 # tw_dual_library(<name> DIR <folder> [DEPS <dual modules>] [LINK <targets>])
 function(tw_dual_library name)

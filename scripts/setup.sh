@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 packages=(
   g++ cmake ninja-build make pkg-config libgtest-dev
   chromium
+  # scripts/fuzz.sh: clang with its libFuzzer runtime, llvm-symbolizer for readable stacks
+  clang libclang-rt-14-dev llvm
 )
 # Node.js may come from elsewhere than Debian (with its own npm): only
 # install Debian's when the commands are missing.

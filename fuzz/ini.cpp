@@ -1,0 +1,91 @@
+// INI files: the library's own reader, the preference lookup and the profile
+// calls, in the build this target is linked with (code page 932 or UTF-16).
+//
+// Input: one header line "op|section|key|value|section2|key2", then the
+// file. The file is read through every reader; op 'w' writes the value, 'k'
+// deletes the key, 's' deletes the section. Writes keep their promises:
+// a written value reads back, and no other key changes (a refused write
+// changes nothing).
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/support/fuzz_folder.h"
+#include "fuzz/support/fuzz_input.h"
+#include "lib/files/file_io.h"
+#include "lib/settings/ini.h"
+#include "lib/settings/profile_calls.h"
+#include "lib/text/encoding.h"
+#include "platform/fs.h"
+#include "platform/profile.h"
+
+namespace {
+
+using fuzzsupport::Check;
+
+// The header's bytes as the build's text (UTF-8 in the UTF-16 build).
+Text ToText(std::string_view bytes) {
+#if TW_NARROW
+  return Text(bytes);
+#else
+  return FromUtf8(bytes);
+#endif
+}
+
+// The text goes to the file and back unchanged (no zero, nothing lost in UTF-8).
+bool Survives(const Text& text) { return FromUtf8(TextToUtf8(text)) == text && text.find(Char(0)) == Text::npos; }
+
+bool IsBlank(Char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool HasLineBreak(const Text& t) { return t.find(Char('\r')) != Text::npos || t.find(Char('\n')) != Text::npos; }
+bool Trimmed(const Text& t) { return !t.empty() && !IsBlank(t.front()) && !IsBlank(t.back()); }
+bool Quoted(const Text& t) { return t.size() >= 2 && (t[0] == '"' || t[0] == '\'') && t.back() == t[0]; }
+
+// Names a write accepts and reads back as they are.
+bool PlainSection(const Text& s) { return Survives(s) && Trimmed(s) && !HasLineBreak(s) && s.find(Char(']')) == Text::npos; }
+bool PlainKey(const Text& k) {
+  return Survives(k) && Trimmed(k) && !HasLineBreak(k) && k.find(Char('=')) == Text::npos && k[0] != ';' && k[0] != '[';
+}
+bool PlainValue(const Text& v) { return Survives(v) && Trimmed(v) && !HasLineBreak(v) && !Quoted(v) && v.size() < 1000; }
+
+bool SameName(const Text& a, const Text& b) { return plat::EqualsNoCaseUtf8(TextToUtf8(a), TextToUtf8(b)); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzsupport::FuzzFolder& folder = fuzzsupport::Folder();
+  const fuzzsupport::Command c = fuzzsupport::ReadCommand(data, size, 5);
+  const Text section = ToText(c.field[0]), key = ToText(c.field[1]), value = ToText(c.field[2]);
+  const Text section2 = ToText(c.field[3]), key2 = ToText(c.field[4]);
+  const Text path = FromUtf8(folder.Fresh("settings.ini", c.file));
+
+  // Readers.
+  const Text def = TX("\x01-default");
+  ReadIniValue(path, section, key, def);
+  ReadLines(path);
+  ProfileInt(path, section, key, 7);
+  folder.WriteAt(plat::OsPath(GetIniPath()), c.file);
+  ResetPreferenceChoiceForTest();
+  GetPreference(key, def);
+
+  // Writes.
+  const Text before2 = ProfileString(path, section2, key2, def, 1024);
+  const bool sameSection = SameName(section, section2);
+  const bool samePair = sameSection && SameName(key, key2);
+  if (c.op == 'w') {
+    const bool plain = PlainSection(section) && PlainKey(key) && PlainValue(value) && value != def;
+    const bool ok = ProfileWrite(path, section, &key, &value);
+    if (plain) {
+      Check(ok, "a plain key and value are written");
+      Check(ProfileString(path, section, key, def, 1024) == value, "a written value reads back");
+    }
+    const Text after2 = ProfileString(path, section2, key2, def, 1024);
+    Check((ok && samePair) || after2 == before2, "a write changes no other key, a refused one nothing");
+  } else if (c.op == 'k') {
+    ProfileWrite(path, section, &key, nullptr);
+    Check(samePair || ProfileString(path, section2, key2, def, 1024) == before2, "deleting a key changes no other");
+  } else if (c.op == 's') {
+    ProfileWrite(path, section, nullptr, nullptr);
+    Check(sameSection || ProfileString(path, section2, key2, def, 1024) == before2,
+          "deleting a section changes no other");
+  }
+  return 0;
+}
