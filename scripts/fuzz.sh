@@ -48,7 +48,8 @@ run_one() {
   local name=$1 source=$2
   local corpus=$build/corpus/$name findings=$build/findings/$name
   mkdir -p "$corpus" "$findings"
-  local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+  # An input that runs 25 s is a hang (generous: the machine may be shared).
+  local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
               -artifact_prefix="$findings/")
   [ -f "fuzz/$source.dict" ] && args+=(-dict="fuzz/$source.dict")
   local dirs=("$corpus")

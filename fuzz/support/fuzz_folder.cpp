@@ -1,8 +1,10 @@
 #include "fuzz/support/fuzz_folder.h"
 
 #include "fuzz/support/fuzz_input.h"
+#include "platform/clock.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +47,11 @@ FuzzFolder::FuzzFolder() {
   SetEnv("TARNWELL_COMMON_DOCUMENTS", docs_);
   SetEnv("TARNWELL_REGISTRY_FILE", registry_);
   Clear();
+  // Relative names in an input resolve in here, not wherever the fuzzer was started.
+  if (chdir(work_.c_str()) != 0) Fail("enter", work_);
+  // Retries and throttles wait on a clock that only moves when slept on: a
+  // bounded wait costs no time, an endless one still ends in a timeout.
+  plat::SetClock(new plat::FakeClock(1700000000));  // kept to the end, as exit lists may ask it
 }
 
 FuzzFolder::~FuzzFolder() {
