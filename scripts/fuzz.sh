@@ -38,24 +38,28 @@ fi
 # The targets write their files into private folders below this one (memory
 # when /dev/shm is there: file churn on a disk is slow).
 base=/dev/shm
-[ -d "$base" ] && [ -w "$base" ] || base=$build
+[ -d "$base" ] && [ -w "$base" ] || base=$PWD/$build
 tmp=$(mktemp -d "$base/tw-fuzz.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$build/logs"
 touch "$tmp/start"
 
+root=$PWD
 run_one() {
   local name=$1 source=$2
-  local corpus=$build/corpus/$name findings=$build/findings/$name
+  local corpus=$root/$build/corpus/$name findings=$root/$build/findings/$name
   mkdir -p "$corpus" "$findings"
   # An input that runs 25 s is a hang (generous: the machine may be shared).
   local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
               -artifact_prefix="$findings/")
-  [ -f "fuzz/$source.dict" ] && args+=(-dict="fuzz/$source.dict")
+  [ -f "fuzz/$source.dict" ] && args+=(-dict="$root/fuzz/$source.dict")
   local dirs=("$corpus")
-  [ -d "fuzz/seeds/$source" ] && dirs+=("fuzz/seeds/$source")
+  [ -d "fuzz/seeds/$source" ] && dirs+=("$root/fuzz/seeds/$source")
+  # Started in an empty folder: relative names in an input find nothing of ours.
+  mkdir -p "$tmp/$name"
   # shellcheck disable=SC2086  # FUZZ_ARGS holds several options
-  TMPDIR=$tmp "$build/fuzz/fuzz_$name" "${args[@]}" ${FUZZ_ARGS:-} "${dirs[@]}" >"$build/logs/$name.log" 2>&1 || true
+  (cd "$tmp/$name" && TMPDIR=$tmp "$root/$build/fuzz/fuzz_$name" "${args[@]}" ${FUZZ_ARGS:-} "${dirs[@]}" \
+    >"$root/$build/logs/$name.log" 2>&1) || true
 }
 
 for t in "${targets[@]}"; do
@@ -78,10 +82,14 @@ for t in "${targets[@]}"; do
   rate=$(sed -nE 's/.*exec\/s:? ([0-9]+).*/\1/p' <<<"$line")
   found=$(find "$build/findings/$name" -type f -newer "$tmp/start" | sort)
   report=none
-  if [ -n "$found" ] || ! grep -qE '^Done [0-9]+ runs|^INFO: fuzzed for' "$log"; then
-    failed=1
+  if [ -n "$found" ]; then
     report="FOUND (see $log): $(tr '\n' ' ' <<<"$found")"
-    grep -m1 -E 'ERROR: |broken promise|runtime error' "$log" | sed 's/^/    /' >&2 || true
+  elif ! grep -qE '^Done [0-9]+ runs|^INFO: fuzzed for' "$log"; then
+    report="did not finish (see $log)"
+  fi
+  if [ "$report" != none ]; then
+    failed=1
+    grep -m1 -E 'ERROR|broken promise|runtime error|No such file' "$log" | sed 's/^/    /' >&2 || true
   fi
   printf '%-18s %12s %9s %9s %10s  %s\n' "$name" "${runs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$report"
 done

@@ -4,7 +4,6 @@
 #include "platform/clock.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,8 +46,6 @@ FuzzFolder::FuzzFolder() {
   SetEnv("TARNWELL_COMMON_DOCUMENTS", docs_);
   SetEnv("TARNWELL_REGISTRY_FILE", registry_);
   Clear();
-  // Relative names in an input resolve in here, not wherever the fuzzer was started.
-  if (chdir(work_.c_str()) != 0) Fail("enter", work_);
   // Retries and throttles wait on a clock that only moves when slept on: a
   // bounded wait costs no time, an endless one still ends in a timeout.
   plat::SetClock(new plat::FakeClock(1700000000));  // kept to the end, as exit lists may ask it

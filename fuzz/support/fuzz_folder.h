@@ -3,9 +3,10 @@
 // The folder is made once per process under $TMPDIR (or /tmp) and removed at
 // exit. Before anything else runs, TMPDIR, HOME, XDG_CONFIG_HOME,
 // XDG_DATA_HOME, TARNWELL_COMMON_DOCUMENTS and TARNWELL_REGISTRY_FILE point
-// into it, so code under test never reads or writes the user's folders; its
-// work folder is the current folder, and the program's clock is a fake one
-// that moves only when slept on (a retry loop costs no time).
+// into it, so code under test never reads or writes the user's folders, and
+// the program's clock becomes a fake one that moves only when slept on (a
+// retry loop costs no time). The current folder stays: libFuzzer reads and
+// writes its corpus by the paths it was given.
 //
 //   const std::string path = fuzzsupport::Folder().Fresh("model.stl", data, size);
 //   STL_FileToGonsA(path);
