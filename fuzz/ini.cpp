@@ -35,18 +35,33 @@ Text ToText(std::string_view bytes) {
 bool Survives(const Text& text) { return FromUtf8(TextToUtf8(text)) == text && text.find(Char(0)) == Text::npos; }
 
 bool IsBlank(Char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+Text TrimBlanks(const Text& t) {
+  size_t b = 0, e = t.size();
+  while (b < e && IsBlank(t[b])) ++b;
+  while (e > b && IsBlank(t[e - 1])) --e;
+  return t.substr(b, e - b);
+}
 bool HasLineBreak(const Text& t) { return t.find(Char('\r')) != Text::npos || t.find(Char('\n')) != Text::npos; }
-bool Trimmed(const Text& t) { return !t.empty() && !IsBlank(t.front()) && !IsBlank(t.back()); }
 bool Quoted(const Text& t) { return t.size() >= 2 && (t[0] == '"' || t[0] == '\'') && t.back() == t[0]; }
 
-// Names a write accepts and reads back as they are.
-bool PlainSection(const Text& s) { return Survives(s) && Trimmed(s) && !HasLineBreak(s) && s.find(Char(']')) == Text::npos; }
-bool PlainKey(const Text& k) {
-  return Survives(k) && Trimmed(k) && !HasLineBreak(k) && k.find(Char('=')) == Text::npos && k[0] != ';' && k[0] != '[';
+// Names a write accepts (the refusals are the profile write's documented
+// rules), and values that read back as they are (no blanks around them to
+// trim, no quotes to strip, short of the read's 1023 units).
+bool PlainSection(const Text& s) {
+  return Survives(s) && !TrimBlanks(s).empty() && !HasLineBreak(s) && s.find(Char(']')) == Text::npos;
 }
-bool PlainValue(const Text& v) { return Survives(v) && Trimmed(v) && !HasLineBreak(v) && !Quoted(v) && v.size() < 1000; }
+bool PlainKey(const Text& k) {
+  const Text t = TrimBlanks(k);
+  return Survives(k) && !t.empty() && !HasLineBreak(k) && k.find(Char('=')) == Text::npos && t[0] != ';' && t[0] != '[';
+}
+bool PlainValue(const Text& v) {
+  return Survives(v) && TrimBlanks(v) == v && !HasLineBreak(v) && !Quoted(v) && v.size() < 1000;
+}
 
-bool SameName(const Text& a, const Text& b) { return plat::EqualsNoCaseUtf8(TextToUtf8(a), TextToUtf8(b)); }
+// Names are the same without regard to case and to surrounding blanks.
+bool SameName(const Text& a, const Text& b) {
+  return plat::EqualsNoCaseUtf8(TextToUtf8(TrimBlanks(a)), TextToUtf8(TrimBlanks(b)));
+}
 
 }  // namespace
 
