@@ -34,8 +34,10 @@ Text ToText(std::string_view bytes) {
 // The text goes to the file and back unchanged (no zero, nothing lost in UTF-8).
 bool Survives(const Text& text) { return FromUtf8(TextToUtf8(text)) == text && text.find(Char(0)) == Text::npos; }
 
-bool IsBlank(Char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-Text TrimBlanks(const Text& t) {
+template <class C>
+bool IsBlank(C c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+template <class S>
+S TrimBlanks(const S& t) {
   size_t b = 0, e = t.size();
   while (b < e && IsBlank(t[b])) ++b;
   while (e > b && IsBlank(t[e - 1])) --e;
@@ -58,9 +60,10 @@ bool PlainValue(const Text& v) {
   return Survives(v) && TrimBlanks(v) == v && !HasLineBreak(v) && !Quoted(v) && v.size() < 1000;
 }
 
-// Names are the same without regard to case and to surrounding blanks.
+// Names are the same without regard to case and to surrounding blanks (of
+// what the profile calls get: the text up to its first zero, in UTF-8).
 bool SameName(const Text& a, const Text& b) {
-  return plat::EqualsNoCaseUtf8(TextToUtf8(TrimBlanks(a)), TextToUtf8(TrimBlanks(b)));
+  return plat::EqualsNoCaseUtf8(TrimBlanks(TextToUtf8(a)), TrimBlanks(TextToUtf8(b)));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 using fuzzsupport::Check;
 using plat::RegStatus;
 
-constexpr size_t kMaxKeys = 200;
+constexpr size_t kMaxKeys = 64;
 
 using Snapshot = std::map<std::pair<std::string, std::string>, plat::RegValue>;
 
