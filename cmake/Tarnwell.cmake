@@ -54,8 +54,9 @@ function(tw_dual_test name)
     foreach(d ${A_DEPS})
       target_link_libraries(test_${name}_${v} PRIVATE ${d}_${v})
     endforeach()
-    target_link_libraries(test_${name}_${v} PRIVATE ${A_LINK} tw_testsupport GTest::gtest_main)
+    target_link_libraries(test_${name}_${v} PRIVATE ${A_LINK} tw_testsupport tw_home_guard GTest::gtest_main)
     add_test(NAME ${name}_${v} COMMAND test_${name}_${v})
+    tw_isolate_test(${name}_${v})
   endforeach()
 endfunction()
 
@@ -64,6 +65,31 @@ function(tw_test name)
   cmake_parse_arguments(A "" "DIR" "LINK" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   add_executable(test_${name} ${srcs})
-  target_link_libraries(test_${name} PRIVATE ${A_LINK} tw_testsupport GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE ${A_LINK} tw_testsupport tw_home_guard GTest::gtest_main)
   add_test(NAME ${name} COMMAND test_${name})
+  tw_isolate_test(${name})
+endfunction()
+
+# tw_isolate_test(<test>): the test runs with HOME, the XDG folders, TMPDIR and
+# the TARNWELL_* variables pointed into a scratch folder of its own under the
+# build folder, made empty before every test run (fixture tw_test_scratch), so
+# no test reaches the user's real folders. tests/support/home_guard_register.cpp
+# sets the same layout for a test program started by hand.
+set(TW_TEST_SCRATCH ${CMAKE_BINARY_DIR}/test-scratch)
+function(tw_isolate_test name)
+  set(root ${TW_TEST_SCRATCH}/${name})
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    TW_TEST_SCRATCH=${root}
+    HOME=${root}/home
+    XDG_CONFIG_HOME=${root}/home/.config
+    XDG_DATA_HOME=${root}/home/.local/share
+    XDG_CACHE_HOME=${root}/home/.cache
+    XDG_STATE_HOME=${root}/home/.local/state
+    XDG_RUNTIME_DIR=${root}/run
+    TMPDIR=${root}/tmp
+    TARNWELL_COMMON_DOCUMENTS=${root}/docs
+    TARNWELL_REGISTRY_FILE=${root}/registry.reg
+    TARNWELL_OPENER=${root}/no-opener)
+  set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED tw_test_scratch)
+  set_property(GLOBAL APPEND PROPERTY TW_ISOLATED_TESTS ${name})
 endfunction()

@@ -29,6 +29,15 @@ bool HasLoneSurrogate(std::u16string_view s) {
   return false;
 }
 
+// Two separators in front: a network path ("\\server\share", which the
+// library writes as "//server/share"), which would otherwise become a path
+// below the local root.
+template <class C>
+bool IsNetworkForm(std::basic_string_view<C> path) {
+  auto separator = [](C c) { return c == C('\\') || c == C('/'); };
+  return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
 int Errno() { return errno ? errno : EIO; }
 
 // stat or lstat into the record; the record is zeroed on failure.
@@ -103,12 +112,12 @@ std::string DirName(const std::string& path) {
 
 std::string OsPath(std::string_view cp932Path) {
   std::string utf8;
-  if (!Cp932ToUtf8Exact(cp932Path, utf8)) return std::string();
+  if (IsNetworkForm(cp932Path) || !Cp932ToUtf8Exact(cp932Path, utf8)) return std::string();
   return SlashesForward(std::move(utf8));
 }
 
 std::string OsPath(std::u16string_view utf16Path) {
-  if (HasLoneSurrogate(utf16Path)) return std::string();
+  if (IsNetworkForm(utf16Path) || HasLoneSurrogate(utf16Path)) return std::string();
   return SlashesForward(Utf16ToUtf8(utf16Path));
 }
 
@@ -257,6 +266,52 @@ int MoveFile(const std::string& source, const std::string& target) {
   return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : Errno();
 }
 
+int ReplaceFile(const std::string& path, const char* data, size_t n, bool& opened) {
+  opened = false;
+  if (path.empty()) return ENOENT;
+  std::string target = path;
+  struct stat st;
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists) {
+    // Through a link to the file it names, as an open for writing goes.
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!(st.st_mode & S_IWUSR) || ::access(target.c_str(), W_OK) != 0) return EACCES;
+    if (!S_ISREG(st.st_mode)) {
+      int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) return Errno();
+      opened = true;
+      int e = WriteAll(fd, data, n) ? 0 : Errno();
+      if (::close(fd) != 0 && !e) e = Errno();
+      return e;
+    }
+  }
+  mode_t mode = exists ? (st.st_mode & 07777) : 0;
+  if (!exists) {
+    mode = ::umask(0);  // read it back: there is no call that only reads it
+    ::umask(mode);
+    mode = 0666 & ~mode;
+  }
+  return WriteAndRename(target, mode, data, n, &opened);
+}
+
+int WriteAndRename(const std::string& target, unsigned mode, const char* data, size_t n, bool* opened) {
+  if (opened) *opened = false;
+  std::string tmp = DirName(target) + "/." + BaseName(target) + ".XXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return Errno();
+  if (opened) *opened = true;
+  int e = 0;
+  if (::fchmod(fd, mode) != 0 || !WriteAll(fd, data, n) || ::fsync(fd) != 0) e = Errno();
+  if (::close(fd) != 0 && !e) e = Errno();
+  if (!e && ::rename(tmp.c_str(), target.c_str()) != 0) e = Errno();
+  if (e) ::unlink(tmp.c_str());
+  return e;
+}
+
 // ---- Folders ----
 
 int ListFolder(const std::string& path, std::vector<DirEntry>& out) {
@@ -302,10 +357,41 @@ bool WriteAll(int fd, const char* buf, size_t n) {
   return true;
 }
 
+int OpenRegularFile(const std::string& path, int& error) {
+  error = 0;
+  if (path.empty()) {
+    error = ENOENT;
+    return -1;
+  }
+  // Non-blocking, so that a FIFO without a writer does not hold the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = Errno();
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) error = Errno();
+  else if (S_ISDIR(st.st_mode)) error = EISDIR;
+  else if (!S_ISREG(st.st_mode)) error = ENODEV;
+  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = Errno();
+  if (error) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::FILE* OpenFile(const std::string& path, const char* mode, int* error) {
   int e = 0;
   std::FILE* f = nullptr;
-  if (path.empty()) {
+  const bool readOnly = mode[0] == 'r' && !std::strchr(mode, '+');
+  if (!path.empty() && readOnly) {
+    const int fd = OpenRegularFile(path, e);
+    if (fd >= 0 && !(f = ::fdopen(fd, "r"))) {
+      e = Errno();
+      ::close(fd);
+    }
+  } else if (path.empty()) {
     e = ENOENT;
   } else {
     std::string m = std::string(mode) + "e";  // close on exec

@@ -28,7 +28,9 @@ namespace plat {
 
 // ---- Names between the library and the OS ----
 // UTF-8 with '/' for '\'; empty when the path does not convert exactly
-// (bytes that are not code page 932, a lone surrogate), so that it names nothing.
+// (bytes that are not code page 932, a lone surrogate) or has the form of a
+// network path (two separators in front; there are none here), so that it
+// names nothing.
 std::string OsPath(std::string_view cp932Path);
 std::string OsPath(std::u16string_view utf16Path);
 // false when the OS name (UTF-8) cannot be held exactly.
@@ -99,6 +101,19 @@ int RemoveFile(const std::string& path);
 int CopyFile(const std::string& source, const std::string& target, bool failIfExists);
 // Rename that never replaces an existing target (EEXIST); EXDEV across file systems.
 int MoveFile(const std::string& source, const std::string& target);
+// The file's content replaced by n bytes. A regular file (or a new one) is
+// written as a temporary file beside it, flushed to the disk and renamed over
+// it, so a failed write leaves the old content; the new file keeps the old
+// file's mode (a new one gets the mode new files get). A link is followed to
+// the file it names. EACCES for a read-only file, EISDIR for a folder; a
+// device or FIFO is written in place. opened is false when nothing could be
+// opened for writing.
+int ReplaceFile(const std::string& path, const char* data, size_t n, bool& opened);
+// The step ReplaceFile (and the settings writers) end with: n bytes written to
+// a temporary file beside target with the given mode, flushed to the disk and
+// renamed over target; the temporary file is removed on failure. opened, when
+// given, tells whether the temporary file could be made.
+int WriteAndRename(const std::string& target, unsigned mode, const char* data, size_t n, bool* opened = nullptr);
 
 // ---- Folders ----
 struct DirEntry {
@@ -113,8 +128,13 @@ int ListFolder(const std::string& path, std::vector<DirEntry>& out);
 // (errno set) when a write fails or writes nothing.
 bool WriteAll(int fd, const char* buf, size_t n);
 // fopen with the C library's modes ("rb", "wb", ...); a folder is refused (EISDIR).
+// Read-only modes ("r", "rb") open regular files only: a device, a FIFO or a
+// socket is refused (ENODEV) without waiting for a FIFO's writer.
 // The caller closes the stream with fclose.
 std::FILE* OpenFile(const std::string& path, const char* mode, int* error = nullptr);
+// A descriptor of a regular file opened for reading, or -1 with error set as
+// OpenFile sets it. The caller closes it.
+int OpenRegularFile(const std::string& path, int& error);
 // Size of an open file.
 int OpenFileSize(std::FILE* file, int64_t& size);
 // True for the errors that mean another program holds the file for now.

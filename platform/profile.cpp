@@ -248,13 +248,14 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes,
   bytes.clear();
   if (missing) *missing = false;
   if (path.empty()) return false;
-  int fd = open(SlashesForward(path).c_str(), O_RDONLY | O_CLOEXEC);
+  int error = 0;
+  int fd = OpenRegularFile(SlashesForward(path), error);
   if (fd < 0) {
-    if (missing) *missing = errno == ENOENT;
+    if (missing) *missing = error == ENOENT;
     return false;
   }
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes;
+  bool ok = fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) <= maxBytes;
   char buf[65536];
   while (ok) {
     ssize_t n = read(fd, buf, sizeof buf);
@@ -275,7 +276,6 @@ bool UpdateFileLocked(const std::string& path,
   std::string os = SlashesForward(path);
   if (os.empty() || os.back() == '/') return false;
   std::string dir = DirName(os);
-  std::string base = BaseName(os);
   if (createFolder && !MakeFolders(dir)) return false;
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return false;
@@ -298,16 +298,7 @@ bool UpdateFileLocked(const std::string& path,
       if ((exists && out == current) || (!exists && out.empty())) {
         ok = true;  // nothing changes
       } else {
-        std::string tmp = dir + "/." + base + ".XXXXXX";
-        std::vector<char> name(tmp.begin(), tmp.end());
-        name.push_back('\0');
-        int fd = mkstemp(name.data());
-        if (fd >= 0) {
-          bool written = fchmod(fd, mode) == 0 && WriteAll(fd, out.data(), out.size()) && fsync(fd) == 0;
-          written = close(fd) == 0 && written;
-          ok = written && rename(name.data(), os.c_str()) == 0;
-          if (!ok) unlink(name.data());
-        }
+        ok = WriteAndRename(os, mode, out.data(), out.size()) == 0;
       }
     }
     flock(dfd, LOCK_UN);

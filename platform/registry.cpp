@@ -125,11 +125,12 @@ struct Hive {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-// A key path without empty parts or control characters; one trailing
-// backslash is dropped.
+// A key path without empty parts or control characters; trailing backslashes
+// are dropped, so that "A", "A\" and "A\\" are one key wherever a path is
+// stored, written or read.
 bool CleanKeyPath(const std::string& in, std::string& out) {
   out = in;
-  if (!out.empty() && out.back() == '\\') out.pop_back();
+  while (!out.empty() && out.back() == '\\') out.pop_back();
   if (out.empty()) return in.empty();
   if (out.front() == '\\' || out.find("\\\\") != std::string::npos) return false;
   for (char c : out)

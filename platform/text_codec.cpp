@@ -157,7 +157,7 @@ std::u16string Cp932ToUtf16(std::string_view s) {
 std::string Utf16ToCp932(std::u16string_view s, char defaultChar) {
   std::string out;
   out.reserve(s.size());
-  std::string tmp;
+  std::string tmp, back;
   for (size_t i = 0; i < s.size(); ++i) {
     char16_t c = s[i];
     if (c < 0x80) {
@@ -170,8 +170,11 @@ std::string Utf16ToCp932(std::u16string_view s, char defaultChar) {
       out += defaultChar;
       continue;
     }
+    // A form that reads back as another character (the yen sign as the
+    // backslash, the overline as the tilde, ...) is no form of this one.
     char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-    if (Convert(ToCp932(), in, 2, tmp))
+    if (Convert(ToCp932(), in, 2, tmp) && Convert(FromCp932(), tmp.data(), tmp.size(), back) && back.size() == 2 &&
+        back[0] == in[0] && back[1] == in[1])
       out += tmp;
     else
       out += defaultChar;

@@ -3,7 +3,9 @@
 // UTF-8 <-> UTF-16 is our own code; code page 932 goes through glibc iconv
 // ("CP932", which keeps 0x5C as the backslash). Like the Windows converters
 // called without flags, nothing here fails: malformed input becomes U+FFFD,
-// and characters code page 932 cannot hold become the default character.
+// and characters code page 932 cannot hold become the default character. A
+// character whose code page 932 form reads back as another (U+00A5 would
+// become 0x5C, the backslash) counts as one it cannot hold.
 #pragma once
 #include <string>
 #include <string_view>

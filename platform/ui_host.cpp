@@ -41,6 +41,7 @@ Rect UiHost::GetPaneRect(WindowId, int) { return Rect(); }
 Rect UiHost::GetClientRect(WindowId) { return Rect(); }
 std::unique_ptr<Canvas> UiHost::OpenCanvas(WindowId) { return nullptr; }
 void UiHost::Invalidate(WindowId, bool) {}
+bool UiHost::SetClipboardBitmap(int32_t, int32_t, const std::vector<uint32_t>&) { return false; }
 
 namespace {
 UiHost g_headless;

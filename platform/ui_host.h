@@ -76,6 +76,9 @@ class Canvas {
   // One line of text in r; textColour -1 keeps the canvas's colour.
   virtual void DrawText(const std::string& text, const Rect& r, int32_t textColour, uint32_t background,
                         unsigned flags) {}
+  // A block of r.Width() x r.Height() pixels 0xAARRGGBB, rows top-down: copied,
+  // or with blend laid over what is there by each pixel's alpha.
+  virtual void DrawBitmap(const Rect& r, const std::vector<uint32_t>& pixels, bool blend) {}
 };
 
 // A window the host knows; 0 is none.
@@ -106,6 +109,9 @@ class UiHost {
   // A canvas on the window until it is released (destroyed); null when none.
   virtual std::unique_ptr<Canvas> OpenCanvas(WindowId window);
   virtual void Invalidate(WindowId window, bool erase);
+  // Puts a picture (pixels 0xAARRGGBB, rows top-down) on the clipboard; false
+  // when there is no clipboard (the headless host).
+  virtual bool SetClipboardBitmap(int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
 };
 
 UiHost& GetUiHost();

@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build make pkg-config libgtest-dev
-  chromium
+  libcurl4-openssl-dev openssl
+  chromium locales
+  libpng-dev libgif-dev libjpeg62-turbo-dev libtiff-dev
   # scripts/fuzz.sh: clang with its libFuzzer runtime, llvm-symbolizer for readable stacks
   clang libclang-rt-14-dev llvm
 )
@@ -29,6 +31,16 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# A locale that writes numbers with a decimal comma: the tests run the number
+# readers and writers under it.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: the locale de_DE.UTF-8 is missing (run as root to generate it)" >&2
+    exit 1
+  fi
+  localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 fi
 
 if ! cmp -s package-lock.json node_modules/.tw-installed-lock 2>/dev/null; then

@@ -13,20 +13,23 @@ const fs = require("fs");
 const http = require("http");
 const path = require("path");
 
-function parseArgs(argv) {
-  const args = { port: 8131, root: null, three: path.join(__dirname, "..", "node_modules", "three") };
+// "--name value" pairs read into a copy of defaults; only the names defaults
+// has are known, and a numeric default makes its value a number.
+function parseOptions(argv, defaults) {
+  const args = { ...defaults };
   for (let i = 2; i < argv.length; i++) {
-    const next = () => {
-      if (i + 1 >= argv.length) throw new Error("missing value for " + argv[i]);
-      return argv[++i];
-    };
-    if (argv[i] === "--port") args.port = Number(next());
-    else if (argv[i] === "--root") args.root = next();
-    else if (argv[i] === "--three") args.three = next();
-    else throw new Error("unknown argument " + argv[i]);
+    const name = argv[i].startsWith("--") ? argv[i].substring(2) : "";
+    if (!Object.prototype.hasOwnProperty.call(defaults, name)) throw new Error("unknown argument " + argv[i]);
+    if (i + 1 >= argv.length) throw new Error("missing value for " + argv[i]);
+    const value = argv[++i];
+    args[name] = typeof defaults[name] === "number" ? Number(value) : value;
   }
   if (!args.root) throw new Error("--root is required");
   return args;
+}
+
+function parseArgs(argv) {
+  return parseOptions(argv, { port: 8131, root: null, three: path.join(__dirname, "..", "node_modules", "three") });
 }
 
 const TYPES = {
@@ -41,6 +44,7 @@ const TYPES = {
   ".jpeg": "image/jpeg",
   ".gif": "image/gif",
   ".bmp": "image/bmp",
+  ".svg": "image/svg+xml",
   ".tga": "application/octet-stream",
 };
 
@@ -128,13 +132,17 @@ function serve(args) {
   return server;
 }
 
-if (require.main === module) {
+// Starts a server script run as a program: a bad command line is reported
+// with the script's label and ends it with exit code 2.
+function runProgram(label, parse, start) {
   try {
-    serve(parseArgs(process.argv));
+    start(parse(process.argv));
   } catch (e) {
-    console.error("script host: " + e.message);
+    console.error(label + ": " + e.message);
     process.exit(2);
   }
 }
 
-module.exports = { serve, resolveInside };
+if (require.main === module) runProgram("script host", parseArgs, serve);
+
+module.exports = { serve, resolveInside, runProgram, parseOptions };

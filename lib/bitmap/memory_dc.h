@@ -1,25 +1,18 @@
-// MemoryDC: an off-screen 32-bit picture with a Windows bitmap header, as the
-// image code draws into it and DibFromMemoryDC reads it. This is the part the
-// bitmap module needs (the header and the pixel bits); drawing onto other
-// targets, the clipboard and saving belong to the image library.
+// MemoryDC: an off-screen picture (a DIB section) with a DC drawing into it.
+// Drawing code fills it through GetDC(), stretches it onto another DC with
+// Draw, or hands it to the clipboard; DibFromMemoryDC reads its pixels.
+// Saving it as an image file belongs to the image library (SaveMemoryDC).
+//
+//   MemoryDC mem;
+//   mem.Create(64, 64, 32);                  // opaque black
+//   mem.GetDC().FillSolidRect({0, 0, 64, 64}, 0xFFF0F0);
+//   mem.Draw(&target, {0, 0, 128, 128}, kSrcCopy);
 #pragma once
 #include <cstdint>
 #include <vector>
 
-// The 40-byte BITMAPINFOHEADER, field for field.
-struct BitmapInfoHeader {
-  uint32_t biSize = 0;
-  int32_t biWidth = 0;
-  int32_t biHeight = 0;
-  uint16_t biPlanes = 0;
-  uint16_t biBitCount = 0;
-  uint32_t biCompression = 0;
-  uint32_t biSizeImage = 0;
-  int32_t biXPelsPerMeter = 0;
-  int32_t biYPelsPerMeter = 0;
-  uint32_t biClrUsed = 0;
-  uint32_t biClrImportant = 0;
-};
+#include "lib/bitmap/bitmap_info.h"
+#include "lib/bitmap/device_context.h"
 
 class MemoryDC {
  public:
@@ -29,10 +22,19 @@ class MemoryDC {
   MemoryDC& operator=(const MemoryDC&) = delete;
 
   // A bottom-up picture of at least 1 x 1; at 32 bits every pixel is opaque
-  // black, other depths are zeroed. 1, or 0 when the memory cannot be had.
+  // black, other depths are zeroed. 1, or 0 when the memory cannot be had
+  // (more than 4 GiB, or the allocation fails).
   virtual int Create(int32_t width, int32_t height, int32_t bits);
   // Frees the picture; 0 when there was none.
   virtual int Release();
+  // The DC that draws into the picture (draws nothing without one).
+  virtual DeviceContext& GetDC();
+  // The picture fitted into r on dc (stretch mode kColorOnColor) with the
+  // raster operation; 1, or 0 without a picture.
+  virtual int Draw(DeviceContext* dc, const plat::Rect& r, uint32_t rop);
+  // The picture onto the clipboard through the UI host; 0 without a picture
+  // or when the host has no clipboard.
+  virtual int CopyToClipboard(DeviceContext* dc);
 
   // The header, or null without a picture.
   const BitmapInfoHeader* Header() const { return created_ ? &header_ : nullptr; }
@@ -41,6 +43,7 @@ class MemoryDC {
   const uint8_t* Bits() const { return created_ ? bits_.data() : nullptr; }
 
  private:
+  PixelDC dc_;
   BitmapInfoHeader header_;
   std::vector<uint8_t> bits_;
   bool created_ = false;

@@ -11,9 +11,11 @@
 #include "lib/text/strings.h"
 #include "platform/fs.h"
 
+// The destructor only copies and deletes: the process-wide lists run it at
+// exit, when neither the window nor the settings may be used any more.
 DelFileE::~DelFileE() {
   DelFileE::CopyAll();
-  DelFileE::DeleteAll();
+  Delete(false);
 }
 
 int DelFileE::Add(const Text& path) {
@@ -45,13 +47,33 @@ int DelFileE::CopyAll() {
 }
 
 namespace {
+// Repeated entries dropped (exact comparison), the first of each kept; a
+// progress message steps once per entry.
+void DropRepeated(TextList& list, Message* progress) {
+  TextList unique;
+  unique.reserve(list.size());
+  std::set<Text> seen;
+  for (Text& entry : list) {
+    if (seen.insert(entry).second) unique.push_back(std::move(entry));
+    if (progress) progress->Step();
+  }
+  list = std::move(unique);
+}
+
 void RemoveIfEmptyFolder(const Text& folder) {
   if (!folder.empty() && FolderExists(folder) && IsFolderEmptyCs(folder)) RemoveFolder(folder);
 }
 }  // namespace
 
-int DelFileE::DeleteAll() {
-  if (paths_.size() > 1) RemoveDuplicates(paths_);
+int DelFileE::DeleteAll() { return Delete(true); }
+
+int DelFileE::Delete(bool showProgress) {
+  if (paths_.size() > 1) {
+    if (showProgress)
+      RemoveDuplicates(paths_);
+    else
+      DropRepeated(paths_, nullptr);
+  }
   TextList leftOver;
   for (const Text& path : paths_) {
     if (path.empty() || !FileExists(path, false)) continue;
@@ -77,14 +99,7 @@ int RemoveDuplicates(TextList& list) {
   Message message;
   const int32_t count = static_cast<int32_t>(list.size());
   message.Start(list.size() < 1000 ? Text() : ToText(count) + u" 個をチェック中...", count, 0x8000);
-  TextList unique;
-  unique.reserve(list.size());
-  std::set<Text> seen;
-  for (Text& entry : list) {
-    if (seen.insert(entry).second) unique.push_back(std::move(entry));
-    message.Step();
-  }
-  list = std::move(unique);
+  DropRepeated(list, &message);
   return 1;
 }
 #endif

@@ -59,6 +59,8 @@ bool PurgeOldDumps(const Text& pattern, int days, const Text& keep = Text());
 class DelFileE {
  public:
   DelFileE() = default;
+  // Runs CopyAll, then deletes as DeleteAll does but without showing progress
+  // (the process-wide lists run it at exit).
   virtual ~DelFileE();
   DelFileE(const DelFileE&) = delete;
   DelFileE& operator=(const DelFileE&) = delete;
@@ -74,6 +76,8 @@ class DelFileE {
   const TextList& Paths() const { return paths_; }
 
  private:
+  int Delete(bool showProgress);
+
   TextList paths_;
   TextList targets_;
 };

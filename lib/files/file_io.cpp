@@ -19,23 +19,30 @@ namespace {
 
 constexpr uint32_t kRetryMs = 100;
 
-// The rest of an open stream; false on a read error.
-bool ReadToEnd(std::FILE* f, Bytes& out) {
+// The rest of an open stream; false on a read error or when it holds more
+// than maxBytes (checked first by its size, then as it is read: a file may
+// grow, and some report no size).
+bool ReadToEnd(std::FILE* f, Bytes& out, uint64_t maxBytes = kWholeFileLimit) {
   int64_t size = 0;
-  if (plat::OpenFileSize(f, size) == 0 && size > 0) out.reserve(static_cast<size_t>(size));
+  if (plat::OpenFileSize(f, size) == 0 && size > 0) {
+    if (static_cast<uint64_t>(size) > maxBytes) return false;
+    out.reserve(static_cast<size_t>(size));
+  }
   uint8_t buf[64 * 1024];
   for (;;) {
     size_t n = std::fread(buf, 1, sizeof buf, f);
+    if (out.size() + n > maxBytes) return false;
     out.insert(out.end(), buf, buf + n);
     if (n < sizeof buf) return !std::ferror(f);
   }
 }
 
-// Writes all bytes and closes the stream; false when either fails.
-bool WriteAndClose(std::FILE* f, const Bytes& bytes) {
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fflush(f) == 0 && ok;
-  return std::fclose(f) == 0 && ok;
+// The file replaced by the bytes through a temporary file beside it (see
+// plat::ReplaceFile); opened tells whether anything could be opened for writing.
+bool Replace(const Text& path, const Bytes& bytes, bool& opened) {
+  opened = false;
+  const std::string os = plat::OsPath(path);
+  return !os.empty() && plat::ReplaceFile(os, reinterpret_cast<const char*>(bytes.data()), bytes.size(), opened) == 0;
 }
 
 }  // namespace
@@ -48,7 +55,10 @@ std::FILE* Open_File(const Text& path, const char* mode, int seconds) {
   int tries = std::max(1, seconds * 1000 / static_cast<int>(kRetryMs));
   std::unique_ptr<MessageBase> meter;
   for (int i = 0; i < tries; ++i) {
-    if (std::FILE* f = plat::OpenFile(os, mode)) return f;
+    int error = 0;
+    if (std::FILE* f = plat::OpenFile(os, mode, &error)) return f;
+    // Only a file that another program holds can open later.
+    if (!plat::IsSharingViolation(error)) return nullptr;
 #if TW_NARROW
     if (!meter) meter = MakeMeter(TX("::Open_File ..."), static_cast<uint32_t>(tries));
     meter->Step();
@@ -58,14 +68,14 @@ std::FILE* Open_File(const Text& path, const char* mode, int seconds) {
   return nullptr;
 }
 
-Bytes ReadFileBytes(const Text& path) {
+Bytes ReadFileBytes(const Text& path, uint64_t maxBytes) {
   Bytes out;
   std::FILE* f = Open_File(path, "rb", 10);
   if (!f) {
     DumpLine(TX("Can't open rb  ") + path);
     return out;
   }
-  bool ok = ReadToEnd(f, out);
+  bool ok = ReadToEnd(f, out, maxBytes);
   std::fclose(f);
   if (!ok) {
     DumpLine(TX("Can't read rb  ") + path);
@@ -76,13 +86,9 @@ Bytes ReadFileBytes(const Text& path) {
 
 bool WriteFileBytes(const Text& path, const Bytes& bytes) {
   for (int attempt = 0;; ++attempt) {
-    std::FILE* f = Open_File(path, "wb", 10);
-    if (!f) {
-      DumpLine(TX("Can't open wb  ") + path);
-      return false;
-    }
-    if (!WriteAndClose(f, bytes)) {
-      DumpLine(TX("Can't write wb  ") + path);
+    bool opened = false;
+    if (!Replace(path, bytes, opened)) {
+      DumpLine((opened ? TX("Can't write wb  ") : TX("Can't open wb  ")) + path);
       return false;
     }
     if (bytes.empty() || F_Stat(path).Size() != 0) return true;
@@ -161,10 +167,9 @@ Text XmlDeclHead(std::string_view bytes) {
   return Cp932ToUtf16(bytes);
 }
 
-// Writes the bytes to a stream that FileWait opened for writing.
 bool SaveBytes(const Text& path, const Bytes& bytes) {
-  std::FILE* f = FileWait(path, FileWaitMode::kWrite);
-  return f && WriteAndClose(f, bytes);
+  bool opened = false;
+  return Replace(path, bytes, opened);
 }
 
 }  // namespace
@@ -248,6 +253,8 @@ Bytes SerializeLines(const TextList& lines, bool raw) {
 }
 
 bool ReadLinesText(const Bytes& content, TextList& lines, size_t count) {
+  // The count may come from a file: no more lines than the bytes can hold.
+  count = std::min(count, content.size() + 1);
   lines.resize(count);
   size_t pos = 0;
   for (size_t i = 0; i < count && pos < content.size(); ++i) {

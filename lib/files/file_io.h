@@ -11,16 +11,26 @@
 
 #include "lib/text/text.h"
 
-// fopen retried every 100 ms for seconds (at least one try, 100 ms wait after
-// every failed try); nullptr for an empty path or when every try failed.
+// fopen retried every 100 ms for seconds while another program holds the file
+// (at least one try, 100 ms wait after every such failure); nullptr for an
+// empty path, at once for any other failure, or when every try failed.
 // The caller closes the stream with fclose.
 std::FILE* Open_File(const Text& path, const char* mode, int seconds);
 
-// The whole file; empty when it cannot be opened within 10 seconds
-// ("Can't open rb  " + path logged) or cannot be read to its end (logged).
-Bytes ReadFileBytes(const Text& path);
-// The file replaced by the bytes; false when it cannot be opened
-// ("Can't open wb  " + path logged), written completely or closed.
+// Whole-file reads take regular files of at most this many bytes (4 GiB
+// less one, the limit of the model readers); anything else is refused, so no
+// read runs without end.
+constexpr uint64_t kWholeFileLimit = (uint64_t{1} << 32) - 1;
+
+// The whole file; empty when it cannot be opened within 10 seconds or is no
+// regular file ("Can't open rb  " + path logged), or cannot be read to its
+// end or holds more than maxBytes ("Can't read rb  " + path logged).
+Bytes ReadFileBytes(const Text& path, uint64_t maxBytes = kWholeFileLimit);
+// The file replaced by the bytes, through a temporary file beside it that is
+// renamed over it (the mode kept), so a failed write leaves the old content;
+// false when nothing can be opened for writing or the file is read-only
+// ("Can't open wb  " + path logged), or the bytes cannot all be written
+// ("Can't write wb  " + path logged).
 bool WriteFileBytes(const Text& path, const Bytes& bytes);
 // The text as UTF-8, with EF BB BF in front when withMark is set.
 bool SaveUtf8Bom(const Text& path, const Text& text, bool withMark);
@@ -54,14 +64,16 @@ bool LoadTextFile(const Text& path, Text& out);
 // Raw: the UTF-16LE units. Otherwise code page 932 when that loses nothing,
 // else FF FE and the UTF-16LE units.
 Bytes WriteTextToArchive(const Text& text, bool raw);
-// The file replaced by the text; with raw, FF FE goes in front.
+// The file replaced by the text as WriteFileBytes replaces it (nothing
+// logged); with raw, FF FE goes in front.
 bool SaveTextFile(const Text& path, const Text& text, bool raw);
 // Loading: the text split at "\r\n", appended to lines.
 bool SerializeLines(const Bytes& content, TextList& lines, bool raw);
 // Storing: every line followed by "\r\n", through WriteTextToArchive.
 Bytes SerializeLines(const TextList& lines, bool raw);
-// Loading: lines resized to count and filled with the content's byte lines
-// (each byte one character; "\n" or "\r\n" ends a line), stopping at the end.
+// Loading: lines resized to count (at most one more than the content has
+// bytes) and filled with the content's byte lines (each byte one character;
+// "\n" or "\r\n" ends a line), stopping at the end.
 bool ReadLinesText(const Bytes& content, TextList& lines, size_t count);
 // Storing: the first count lines, every character as its low eight bits,
 // with nothing between them.
@@ -69,7 +81,8 @@ Bytes WriteLinesText(const TextList& lines, size_t count);
 
 // True when the file starts with FF FE or FE FF.
 bool IsUtf16File(const Text& path);
-// Makes sure a text file is stored as UTF-16LE with FF FE; false, with the file
-// left as it was, when it cannot be read or written.
+// Makes sure a text file is stored as UTF-16LE with FF FE, rewritten as
+// SaveTextFile does; false, with the file left as it was, when it cannot be
+// read or written.
 bool ConvertToUtf16File(const Text& path);
 #endif

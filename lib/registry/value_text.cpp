@@ -1,7 +1,9 @@
 #include "lib/registry/value_text.h"
 
 #include <charconv>
+#include <algorithm>
 #include <climits>
+#include <limits>
 #include <ios>
 #include <string>
 #include <type_traits>
@@ -51,6 +53,34 @@ Text JoinNumbers(const int32_t* v, size_t count, bool pad09, bool quoted) {
   return out;
 }
 
+// For a number from_chars found out of range: true when it is too large (the
+// C runtime gives an infinity), false when too small (it gives zero). The
+// decimal exponent of the first significant digit decides.
+bool OverflowsDouble(std::string_view number) {
+  int64_t lead = 0;  // decimal exponent of the first non-zero digit
+  bool seen = false, point = false;
+  size_t k = 0;
+  for (; k < number.size() && number[k] != 'e' && number[k] != 'E'; ++k) {
+    const char c = number[k];
+    if (c == '.') {
+      point = true;
+    } else if (!seen && c == '0') {
+      if (point) --lead;
+    } else if (!seen) {
+      seen = true;
+      if (point) --lead;
+    } else if (!point) {
+      ++lead;
+    }
+  }
+  int64_t exponent = 0;
+  bool negative = false;
+  if (k < number.size()) ++k;
+  if (k < number.size() && (number[k] == '+' || number[k] == '-')) negative = number[k++] == '-';
+  for (; k < number.size(); ++k) exponent = std::min<int64_t>(exponent * 10 + (number[k] - '0'), int64_t{1} << 40);
+  return lead + (negative ? -exponent : exponent) > 0;
+}
+
 }  // namespace
 
 Text IntToText(int64_t value) { return Widen(std::to_string(value)); }
@@ -84,9 +114,16 @@ double TextToDoubleValue(const Text& text) {
   size_t i = 0;
   bool neg = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  // One sign only: from_chars would take a second "-".
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) return 0;
   double v = 0;
   auto res = std::from_chars(s.data() + i, s.data() + s.size(), v, std::chars_format::general);
-  if (res.ec != std::errc() && res.ec != std::errc::result_out_of_range) return 0;
+  if (res.ec == std::errc::result_out_of_range)
+    v = OverflowsDouble(std::string_view(s.data() + i, static_cast<size_t>(res.ptr - (s.data() + i))))
+            ? std::numeric_limits<double>::infinity()
+            : 0.0;
+  else if (res.ec != std::errc())
+    return 0;
   return neg ? -v : v;
 }
 

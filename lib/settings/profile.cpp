@@ -448,12 +448,20 @@ int Profile::RestoreDialogPos(plat::WindowPos* window, const Text& name) {
   plat::WinRect r = GetProfileRect(kDialogs, DialogKey(*window, name).c_str(), plat::WinRect{});
   if (r.IsZero()) return 0;
   const plat::WinRect area = window->WorkArea();
-  const int32_t w = std::min(r.Width(), area.Width());
-  const int32_t h = std::min(r.Height(), area.Height());
-  if (r.right > area.right) r.right = area.right, r.left = r.right - w;
-  if (r.bottom > area.bottom) r.bottom = area.bottom, r.top = r.bottom - h;
-  if (r.left < area.left) r.left = area.left, r.right = r.left + w;
-  if (r.top < area.top) r.top = area.top, r.bottom = r.top + h;
+  // In 64 bits: a hand-edited rectangle may span the whole 32-bit range. A
+  // size below 0 (right left of left) is no size; the rectangle then lies
+  // within the work area, so it fits 32 bits again.
+  auto fit = [](int64_t& low, int64_t& high, int64_t areaLow, int64_t areaHigh) {
+    const int64_t size = std::clamp(high - low, int64_t{0}, std::max(areaHigh - areaLow, int64_t{0}));
+    high = low + size;
+    if (high > areaHigh) high = areaHigh, low = high - size;
+    if (low < areaLow) low = areaLow, high = low + size;
+  };
+  int64_t left = r.left, top = r.top, right = r.right, bottom = r.bottom;
+  fit(left, right, area.left, area.right);
+  fit(top, bottom, area.top, area.bottom);
+  r = plat::WinRect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                    static_cast<int32_t>(bottom)};
   window->MoveWindow(r, true);
   return 1;
 }

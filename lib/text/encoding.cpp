@@ -38,7 +38,7 @@ struct Mark {
   size_t size = 0;
 };
 
-Mark ReadMark(const Bytes& bytes) {
+Mark MarkShape(const Bytes& bytes) {
   auto at = [&](size_t k) -> unsigned { return k < bytes.size() ? bytes[k] : 0xFF; };
   const unsigned b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
   if (b0 == 0xFF && b1 == 0xFE) return b2 == 0x00 && b3 == 0x00 ? Mark{kEncUtf32LE, 4} : Mark{kEncUtf16LE, 2};
@@ -46,6 +46,13 @@ Mark ReadMark(const Bytes& bytes) {
   if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) return {kEncUtf8, 3};
   if (b0 == 0xFE && b1 == 0xFF) return {kEncUtf16BE, 2};
   return {};
+}
+
+// A mark counts only when all its bytes are there: the padding 0xFF beyond
+// the end would otherwise complete FE (FE FF) or 00 00 FE (00 00 FE FF).
+Mark ReadMark(const Bytes& bytes) {
+  const Mark mark = MarkShape(bytes);
+  return mark.size <= bytes.size() ? mark : Mark{};
 }
 
 // Bytes in one code unit of an encoding (and in its terminator).

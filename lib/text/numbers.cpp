@@ -188,12 +188,15 @@ Text ToRadixStringPad(int32_t value, int radix, size_t width) {
   return PadLeft(ToRadixString(value, radix), width, TX('0'));
 }
 
+Text ToText(int value) { return ToText(static_cast<long>(value)); }
+Text ToText(unsigned value) { return ToText(static_cast<unsigned long>(value)); }
+Text ToText(long value) { return ToRadixString(static_cast<int64_t>(value), 10, value < 0); }
+Text ToText(unsigned long value) { return ToRadixDigits(value, 10); }
+
 #if !TW_NARROW
 Text ToRadixCString(int32_t value, int radix) { return ToRadixString(value, radix, radix == 10 && value < 0); }
 Text ToRadixCString(uint32_t value, int radix) { return ToRadixDigits(value, radix); }
 Text ToRadixCString(int64_t value, int radix) { return ToRadixString(value, radix); }
-Text ToText(int32_t value) { return ToRadixCString(value, 10); }
-Text ToText(uint32_t value) { return ToRadixCString(value, 10); }
 
 Text ToRadixCStringPad(int32_t value, int radix, size_t width) {
   const Text digits = ToRadixCString(value, radix);

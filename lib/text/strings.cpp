@@ -66,6 +66,24 @@ Text Unquote(const Text& text) { return IsQuoted(text) ? text.substr(1, text.siz
 
 Text Bracket(const Text& text, Char open) { return open + text + Partner(open); }
 
+Text BetweenBrackets(const Text& text, Char open) {
+  const Char close = Partner(open);
+  size_t start = Text::npos;
+  int depth = 0;
+  for (size_t i = 0; i < text.size(); i += CharLen(text, i)) {
+    if (CharLen(text, i) != 1) continue;
+    if (start == Text::npos) {
+      if (text[i] == open) start = i + 1;
+    } else if (text[i] == close) {
+      if (depth == 0) return text.substr(start, i - start);
+      --depth;
+    } else if (text[i] == open) {
+      ++depth;
+    }
+  }
+  return Text();
+}
+
 bool IsBracketed(const Text& text) {
   if (text.size() < 2) return false;
   const Char first = text.front();
@@ -188,7 +206,7 @@ Text TrimRight(const Text& text, Char c) {
   return text.substr(0, keep);
 }
 
-Text Trim(const Text& text) { return TrimRight(TrimLeft(text, 0), 0); }
+Text Trim(const Text& text, Char c) { return TrimRight(TrimLeft(text, c), c); }
 
 // ASCII A-Z only. In the narrow build the bytes of a double-byte character
 // are kept as they are, which is what the C runtime does under code page 932.

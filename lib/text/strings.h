@@ -28,11 +28,15 @@ Text ToRadixStringPad(int32_t value, int radix, size_t width);
 Text ToRadixCString(int32_t value, int radix);
 Text ToRadixCString(uint32_t value, int radix);
 Text ToRadixCString(int64_t value, int radix);
-Text ToText(int32_t value);
-Text ToText(uint32_t value);
 // Padded with "0", or with blanks in front of the sign for negative radix-10 values.
 Text ToRadixCStringPad(int32_t value, int radix, size_t width);
 #endif
+// Decimal text, "-" for negative values; one form per type, so that no call is
+// ambiguous where long is 64 bits wide.
+Text ToText(int value);
+Text ToText(unsigned value);
+Text ToText(long value);
+Text ToText(unsigned long value);
 
 // ---- Floating-point numbers and sizes ----
 // flags: std::ios_base::fixed, std::ios_base::scientific or 0 (general, as
@@ -64,6 +68,9 @@ bool IsQuoted(const Text& text);
 Text Unquote(const Text& text);
 // text wrapped in open and its partner: (), <>, [], {}; any other character on both sides.
 Text Bracket(const Text& text, Char open);
+// The text between the first open and its partner (pairs nest; any other
+// character pairs with itself); empty when there is none.
+Text BetweenBrackets(const Text& text, Char open);
 bool IsBracketed(const Text& text);
 #if !TW_NARROW
 Text QuoteIfNeeded(const Text& text);
@@ -92,7 +99,7 @@ bool IsSpace(Char c);
 // c == 0 trims white space.
 Text TrimLeft(const Text& text, Char c = 0);
 Text TrimRight(const Text& text, Char c = 0);
-Text Trim(const Text& text);
+Text Trim(const Text& text, Char c = 0);
 // Narrow: the user's locale, double-byte characters kept whole; UTF-16: A-Z only.
 Text ToLower(const Text& text);
 bool EqualsNoCase(const Text& a, const Text& b);

@@ -8,11 +8,10 @@
 // and no element knows its parent. Names
 // are compared exactly (case-sensitive, whole text).
 //
-// Copying, destroying and searching walk the tree with an explicit work list,
-// never one call per level, so a tree of any depth (for instance from a
-// hostile file) cannot exhaust the stack. The text writers (GetText here,
-// Xml_Out in xml_out.h) recurse per level; they write trees that the programs
-// build themselves.
+// Copying, destroying, searching and writing (GetText here, Xml_Out in
+// xml_out.h) walk the tree with an explicit work list, never one call per
+// level, so a tree of any depth (for instance from a hostile file) cannot
+// exhaust the stack.
 //
 //   Xml_E a(TX("a"));
 //   a.AddAttribute(TX("href"), TX("x.htm"));

@@ -1,9 +1,11 @@
 #include "lib/xml/xml_out.h"
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "lib/messages/message_base.h"
 
@@ -57,35 +59,113 @@ Text OpeningTag(const Xml_E& element, bool chooseQuote) {
 
 // ---- One-line text ----
 
+namespace {
+
+// True when an element writes no text: an unnamed one without value whose
+// children write none (there are none, or one such). Walks down a chain of
+// such elements only, so every element is passed at most once per writer.
+bool WritesNothing(const Xml_E* element) {
+  for (;;) {
+    if (!element->Name().empty() || !element->Value().empty()) return false;
+    const std::vector<Xml_E>& children = element->Children();
+    if (children.size() != 1) return children.empty();
+    element = &children[0];
+  }
+}
+
+bool ChildrenWriteNothing(const Xml_E& element) {
+  const std::vector<Xml_E>& children = element.Children();
+  return children.empty() || (children.size() == 1 && WritesNothing(&children[0]));
+}
+
+// The one-line writer, with a list of what is still to write in place of one
+// call per level, so a tree of any depth can be written.
+class LineWriter {
+ public:
+  explicit LineWriter(Text& out) : out_(out) {}
+
+  void Element(const Xml_E& element) { Run({&element, kElement}); }
+  void Children(const Xml_E& element) { Run({&element, kChildren}); }
+
+ private:
+  enum Kind { kElement, kChildren, kTab, kCloseTag, kCloseComment };
+  struct Step {
+    const Xml_E* element;
+    Kind kind;
+  };
+
+  void Run(Step first) {
+    todo_.push_back(first);
+    while (!todo_.empty()) {
+      const Step step = todo_.back();
+      todo_.pop_back();
+      const Xml_E& e = *step.element;
+      switch (step.kind) {
+        case kElement: Open(e); break;
+        case kChildren: PushChildren(e); break;
+        case kTab: out_ += Char('\t'); break;
+        case kCloseTag: out_ += TX("\t</") + e.Name() + TX(">"); break;
+        case kCloseComment: out_ += TX("-->"); break;
+      }
+    }
+  }
+
+  // Children in order, a tab between neighbours (pushed last to first).
+  void PushChildren(const Xml_E& e) {
+    const std::vector<Xml_E>& children = e.Children();
+    for (size_t i = children.size(); i-- > 0;) {
+      todo_.push_back({&children[i], kElement});
+      if (i > 0) todo_.push_back({&e, kTab});
+    }
+  }
+
+  void Open(const Xml_E& e) {
+    if (e.Name().empty()) {
+      if (!e.Value().empty()) {
+        out_ += e.Value();
+      } else {
+        PushChildren(e);
+      }
+      return;
+    }
+    if (e.IsComment()) {
+      out_ += TX("<!--") + e.Value() + TX("-->");
+      if (!e.Children().empty()) {
+        out_ += TX("\r\n<!--");
+        todo_.push_back({&e, kCloseComment});
+        PushChildren(e);
+      }
+      return;
+    }
+    out_ += OpeningTag(e, false);
+    const bool hasValue = !e.Value().empty();
+    if (hasValue) out_ += TX(">") + e.Value();
+    if (!ChildrenWriteNothing(e)) {
+      out_ += hasValue ? TX("\t\t") : TX(">\t\t");
+      todo_.push_back({&e, kCloseTag});
+      PushChildren(e);
+    } else if (hasValue) {
+      out_ += TX("</") + e.Name() + TX(">");
+    } else {
+      out_ += TX("/>");
+    }
+  }
+
+  Text& out_;
+  std::vector<Step> todo_;
+};
+
+}  // namespace
+
 Text Xml_E::GetText() const {
-  if (name_.empty()) return value_.empty() ? GetChildText() : value_;
-  if (IsComment()) {
-    Text out = TX("<!--") + value_ + TX("-->");
-    if (!children_.empty()) out += TX("\r\n<!--") + GetChildText() + TX("-->");
-    return out;
-  }
-  Text out = OpeningTag(*this, false);
-  const bool hasValue = !value_.empty();
-  if (hasValue) out += TX(">") + value_;
-  const Text childText = GetChildText();
-  if (!childText.empty()) {
-    out += hasValue ? TX("\t\t") : TX(">\t\t");
-    out += childText;
-    out += TX("\t</") + name_ + TX(">");
-  } else if (hasValue) {
-    out += TX("</") + name_ + TX(">");
-  } else {
-    out += TX("/>");
-  }
+  Text out;
+  LineWriter(out).Element(*this);
   return out;
 }
 
 Text Xml_E::GetChildText() const {
   Text out;
-  for (size_t i = 0; i < children_.size(); ++i) {
-    if (i > 0) out += Char('\t');
-    out += children_[i].GetText();
-  }
+  LineWriter(out).Children(*this);
   return out;
 }
 
@@ -118,40 +198,71 @@ TextList Xml_Out::CreateElement(const Xml_E& element, int32_t depth) {
   return lines;
 }
 
+namespace {
+
+// An element whose children are being written by Xml_Out::AppendLines.
+struct OpenElement {
+  OpenElement(const Xml_E& e, int32_t d, TextList& out) : element(&e), depth(d), lines(&out) {}
+  const Xml_E* element;
+  int32_t depth;
+  TextList* lines;      // where the element's own lines go
+  size_t next = 0;      // the next child to write
+  TextList childLines;  // a comment's children, which become part of its one entry
+  std::unique_ptr<MessageBase> meter;
+};
+
+}  // namespace
+
 void Xml_Out::AppendLines(TextList& lines, const Xml_E& element, int32_t depth) {
-  if (element.name_.empty()) return;
-  const Text close = TX("</") + element.name_ + TX(">");
-  if (element.IsComment()) {
-    Text entry = Indent(depth) + TX("<!--") + element.value_ + TX("-->");
-    if (!element.children_.empty()) {
-      entry += TX("\r\n") + Indent(depth) + TX("<!--");
-      TextList childLines;
-      for (const Xml_E& child : element.children_) AppendLines(childLines, child, depth + 1);
-      if (!childLines.empty()) entry += TX("\r\n") + Join(childLines, Text(TX("\r\n"))) + TX("\r\n");
-      entry += Indent(depth + 1) + TX("-->");
+  // A list of open elements in place of one call per level, so a tree of any
+  // depth can be written. A deque keeps the lists of open elements in place.
+  std::deque<OpenElement> open;
+  // Writes what an element writes before its children; true when it has
+  // children to write.
+  auto start = [&](const Xml_E& e, int32_t d, TextList& out) {
+    if (e.name_.empty()) return;
+    if (e.IsComment()) {
+      if (e.children_.empty()) {
+        out.push_back(Indent(d) + TX("<!--") + e.value_ + TX("-->"));
+      } else {
+        open.emplace_back(e, d, out);
+      }
+      return;
     }
-    lines.push_back(std::move(entry));
-    return;
+    Text line = Indent(d) + OpeningTag(e, true);
+    if (e.value_.empty() && e.children_.empty()) {
+      out.push_back(line + TX("/>"));
+      return;
+    }
+    line += TX(">") + e.value_;
+    if (e.children_.empty()) {
+      out.push_back(line + TX("</") + e.name_ + TX(">"));
+      return;
+    }
+    out.push_back(std::move(line));
+    open.emplace_back(e, d, out);
+    open.back().meter = MakeMeter(TX("Xml_Out::CreateElement ..."), static_cast<uint32_t>(e.children_.size()));
+  };
+  start(element, depth, lines);
+  while (!open.empty()) {
+    OpenElement& top = open.back();
+    const Xml_E& e = *top.element;
+    if (top.next < e.children_.size()) {
+      if (top.meter) top.meter->Step();
+      start(e.children_[top.next++], top.depth + 1, e.IsComment() ? top.childLines : *top.lines);
+      continue;
+    }
+    if (e.IsComment()) {
+      Text entry = Indent(top.depth) + TX("<!--") + e.value_ + TX("-->\r\n") + Indent(top.depth) + TX("<!--");
+      if (!top.childLines.empty()) entry += TX("\r\n") + Join(top.childLines, Text(TX("\r\n"))) + TX("\r\n");
+      entry += Indent(top.depth + 1) + TX("-->");
+      top.lines->push_back(std::move(entry));
+    } else {
+      // The closing tag is indented like the children.
+      top.lines->push_back(Indent(top.depth + 1) + TX("</") + e.name_ + TX(">"));
+    }
+    open.pop_back();
   }
-  Text line = Indent(depth) + OpeningTag(element, true);
-  if (element.value_.empty() && element.children_.empty()) {
-    lines.push_back(line + TX("/>"));
-    return;
-  }
-  line += TX(">") + element.value_;
-  if (element.children_.empty()) {
-    lines.push_back(line + close);
-    return;
-  }
-  lines.push_back(std::move(line));
-  std::unique_ptr<MessageBase> meter =
-      MakeMeter(TX("Xml_Out::CreateElement ..."), static_cast<uint32_t>(element.children_.size()));
-  for (const Xml_E& child : element.children_) {
-    meter->Step();
-    AppendLines(lines, child, depth + 1);
-  }
-  // The closing tag is indented like the children.
-  lines.push_back(Indent(depth + 1) + close);
 }
 
 // ---- HTML page ----

@@ -1,5 +1,6 @@
 #include "meshpage/app/convert_driver.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -70,6 +71,12 @@ void ConvertFile(const Text& path) {
   const Box3d box = GetBox(model);
   const Vec3d extent = box.max - box.min;
   if (extent.x == 0.0 && extent.y == 0.0 && extent.z == 0.0) return;
+  // A box (or size) not finite even without the values that are not (the box
+  // skips them): nothing to draw, and the page must never get such a number.
+  if (!std::isfinite(extent.x) || !std::isfinite(extent.y) || !std::isfinite(extent.z)) {
+    ReportFailure("the model's box is not finite, nothing written: ", path);
+    return;
+  }
 
   const Text folder = NewOutputFolder();
   CreateFolder(folder);
@@ -142,9 +149,12 @@ GonsA CopyTextures(const GonsA& model, const Text& outputPath) {
     Text name = safe;
     for (int n = 1; !taken.insert(ToLower(name)).second; ++n) name = WithSuffix(safe, n);
     const Text copy = target + name;
+    if (!CopyFileTo(chosen, copy, false)) {
+      ReportFailure("texture not copied, the model keeps its path: ", source);
+      continue;
+    }
     copiedFrom.push_back(source);
     copies.push_back(copy);
-    CopyFileTo(chosen, copy, false);
   }
   return RenameTextures(model, copiedFrom, copies);
 }

@@ -1,6 +1,7 @@
 #include "meshpage/app/front_end.h"
 
 #include <clocale>
+#include <cstdio>
 
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
@@ -47,14 +48,15 @@ Text OpenFileDlg(const Text& initialPath, const Text& filter, const Text& title)
   request.title = TextToUtf8(title);
   request.initialFolder = TextToUtf8(folder);
   request.filter = TextToUtf8(filter.empty() ? Text("All Files (*.*)|*.*||") : filter);
-  std::string chosen;
-  if (!plat::AskOpenFileName(request, chosen)) return Text();
-  Text path;
-  if (!plat::Utf8ToCp932Exact(chosen, path)) {
+  // A name code page 932 cannot hold is reported, and the next one asked for:
+  // only Cancel ends the session.
+  for (;;) {
+    std::string chosen;
+    if (!plat::AskOpenFileName(request, chosen)) return Text();
+    Text path;
+    if (plat::Utf8ToCp932Exact(chosen, path)) return path;
     std::fprintf(stderr, "meshpage: the name cannot be held in code page 932: %s\n", chosen.c_str());
-    return Text();
   }
-  return path;
 }
 
 Text SelectModelFile(const Text& title, const Text& filter) {
@@ -70,7 +72,10 @@ int MeshpageMain(int argc, char** argv) {
   TextList arguments;
   for (int i = 0; i < argc; ++i) {
     Text argument;
-    if (plat::Utf8ToCp932Exact(argv[i], argument)) arguments.push_back(argument);
+    if (plat::Utf8ToCp932Exact(argv[i], argument))
+      arguments.push_back(argument);
+    else
+      std::fprintf(stderr, "meshpage: the argument cannot be held in code page 932: %s\n", argv[i]);
   }
   SetSavedArguments(arguments);
   for (;;) {

@@ -1,5 +1,6 @@
 #include "meshpage/app/page_writer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -95,6 +96,13 @@ bool Export_HTML(const Text& outputPath, const Box3d& box, const Char* templateN
 
 bool MakeHtmlPage(const Text& pagePath, const Text& title, const Text& modelPath, const Box3d& box,
                   const Char* templateName) {
+  // The page's script stops at a number that is not finite: no such page.
+  for (const double v : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z}) {
+    if (!std::isfinite(v)) {
+      ReportError("MakeHtmlPage   box is not finite   " + pagePath);
+      return false;
+    }
+  }
   const Text pageTitle = title.empty() ? GetFileTitle(pagePath) : title;
   if (FileExists(pagePath, false)) RescueCopy(pagePath, true);
   Text tp = InstallTemplate(modelPath);

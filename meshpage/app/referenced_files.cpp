@@ -6,6 +6,7 @@
 
 #include "lib/files/file_lists.h"
 #include "lib/files/file_ops.h"
+#include "lib/files/file_records.h"
 #include "lib/files/paths.h"
 #include "lib/text/strings.h"
 #include "meshpage/app/console_meter.h"
@@ -13,6 +14,10 @@
 namespace {
 
 bool SameNameNoCase(const Text& a, const Text& lowerB) { return ToLower(a) == lowerB; }
+
+// Only a regular file (or a link to one) is taken as a library or texture: a
+// folder, a device or a FIFO of the name is passed over.
+bool IsRegularFile(const Text& path) { return F_Stat(path).IsFile(); }
 
 // Visits the listing of the folder and then of every subfolder, level by
 // level; stops when the visitor returns false. Links are listed as files by
@@ -40,7 +45,7 @@ Text ModelFolder(const Text& modelPath) {
 
 Text FindExistingPath(const Text& path) {
   if (path.empty()) return Text();
-  if (FileExists(path, false)) return path;
+  if (IsRegularFile(path)) return path;
   const Text name = GetFileName(path);
   if (name.empty()) return Text();
   // A name without folder is looked for in the current folder.
@@ -51,7 +56,7 @@ Text FindExistingPath(const Text& path) {
   for (const Text& entry : ListFiles(folder, true)) {
     if (EndsWithSeparator(entry)) continue;
     const Text entryName = GetFileName(entry);
-    if (SameNameNoCase(entryName, lowerName))
+    if (SameNameNoCase(entryName, lowerName) && IsRegularFile(entry))
       return hasFolder ? AddSeparator(folder) + entryName : entryName;
   }
   return Text();
@@ -79,7 +84,7 @@ Text FindReferencedFile(const Text& modelPath, const Text& reference) {
     const Text lowerName = ToLower(name);
     WalkFolderTree(folder.empty() ? Text(".") : folder, [&](const TextList& listing) {
       for (const Text& entry : listing) {
-        if (!EndsWithSeparator(entry) && SameNameNoCase(GetFileName(entry), lowerName)) {
+        if (!EndsWithSeparator(entry) && SameNameNoCase(GetFileName(entry), lowerName) && IsRegularFile(entry)) {
           found = entry;
           return false;
         }

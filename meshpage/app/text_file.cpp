@@ -46,13 +46,17 @@ class FileCloser {
 
 }  // namespace
 
-// Up to `tries` opens, 100 ms apart, with the console meter of the wait.
+// Up to `tries` opens, 100 ms apart while another program holds the file,
+// with the console meter of the wait.
 static std::FILE* OpenWaiting(const Text& path, const char* mode, int tries) {
   if (path.empty()) return nullptr;
   MessageBase::ResetDepth();
   MessageCon wait("::Open_File ...", static_cast<uint32_t>(tries));
   for (int i = 0; i < tries; ++i) {
-    if (std::FILE* f = FOpen(path, mode)) return f;
+    int error = 0;
+    if (std::FILE* f = plat::OpenFile(plat::OsPath(path), mode, &error)) return f;
+    // Only a file that another program holds can open later.
+    if (!plat::IsSharingViolation(error)) return nullptr;
     plat::GetClock().SleepMs(100);
     wait.Step();
   }

@@ -140,8 +140,8 @@ Box3d GetBox(const GonsA& model) {
       any = true;
       continue;
     }
-    box.min = box.min.Min(b.min);
-    box.max = box.max.Max(b.max);
+    box.min = box.min.MinFinite(b.min);
+    box.max = box.max.MaxFinite(b.max);
   }
   return box;
 }

@@ -96,10 +96,12 @@ bool GonsA::SetModified(bool value) {
 Box3d GetBox(const GonsGeo& part) {
   const std::vector<Vec3d>& v = part.vertices;
   if (v.empty()) return {};
+  // Values that are not finite are skipped; an axis without a finite value
+  // keeps the first vertex's, so the caller sees the box is not finite.
   Box3d box(v[0], v[0]);
   for (size_t i = 1; i < v.size(); ++i) {
-    box.min = box.min.Min(v[i]);
-    box.max = box.max.Max(v[i]);
+    box.min = box.min.MinFinite(v[i]);
+    box.max = box.max.MaxFinite(v[i]);
   }
   return box;
 }

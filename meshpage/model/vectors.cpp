@@ -76,6 +76,14 @@ SinCos SinCosDegrees(double degrees) {
 Vec3d Vec3d::Min(const Vec3d& b) const { return {std::min(x, b.x), std::min(y, b.y), std::min(z, b.z)}; }
 Vec3d Vec3d::Max(const Vec3d& b) const { return {std::max(x, b.x), std::max(y, b.y), std::max(z, b.z)}; }
 
+namespace {
+double MinFinite(double a, double b) { return !std::isfinite(b) ? a : !std::isfinite(a) ? b : std::min(a, b); }
+double MaxFinite(double a, double b) { return !std::isfinite(b) ? a : !std::isfinite(a) ? b : std::max(a, b); }
+}  // namespace
+
+Vec3d Vec3d::MinFinite(const Vec3d& b) const { return {::MinFinite(x, b.x), ::MinFinite(y, b.y), ::MinFinite(z, b.z)}; }
+Vec3d Vec3d::MaxFinite(const Vec3d& b) const { return {::MaxFinite(x, b.x), ::MaxFinite(y, b.y), ::MaxFinite(z, b.z)}; }
+
 Vec3f Vec3f::Normalized() const {
   Vec3d n = ToVec3d().Normalized();
   return {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
@@ -90,6 +98,10 @@ Matrix4d::Matrix4d() {
 Matrix4d::Matrix4d(std::span<const double, 16> values) {
   for (int k = 0; k < 16; ++k) rows[k / 4][k % 4] = values[k];
 }
+
+Matrix4d::Matrix4d(double m00, double m01, double m02, double m03, double m10, double m11, double m12, double m13,
+                   double m20, double m21, double m22, double m23, double m30, double m31, double m32, double m33)
+    : rows{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}} {}
 
 Matrix4d Matrix4d::operator*(const Matrix4d& n) const {
   Matrix4d p;

@@ -51,6 +51,10 @@ struct Vec3d {
   // NaN, this one's is kept.
   Vec3d Min(const Vec3d& b) const;
   Vec3d Max(const Vec3d& b) const;
+  // The same for boxes of hostile models: a component that is not finite
+  // (NaN, an infinity) never wins over a finite one.
+  Vec3d MinFinite(const Vec3d& b) const;
+  Vec3d MaxFinite(const Vec3d& b) const;
 };
 
 struct Vec2d {
@@ -125,6 +129,9 @@ struct Matrix4d {
   Matrix4d();  // identity
   // Sixteen values in row order: value k is row k / 4, column k % 4.
   explicit Matrix4d(std::span<const double, 16> values);
+  // The same sixteen values given one by one.
+  Matrix4d(double m00, double m01, double m02, double m03, double m10, double m11, double m12, double m13, double m20,
+           double m21, double m22, double m23, double m30, double m31, double m32, double m33);
   double operator()(int r, int c) const { return rows[r][c]; }
   double& operator()(int r, int c) { return rows[r][c]; }
   Vec4d Row(int r) const { return rows[r]; }

@@ -186,7 +186,14 @@ StlSolid ReadSTL(const Text& path) {
 
   // Decoded text stops at its first NUL, so its length tells text from binary.
   const Text text = DecodeText(bytes);
-  return LooksLikeText(bytes, size, text) ? STL_ParseASCII(text) : ParseBinaryChecked(bytes, size);
+  if (!LooksLikeText(bytes, size, text)) return ParseBinaryChecked(bytes, size);
+  StlSolid solid = STL_ParseASCII(text);
+  // A binary file cut short whose header starts with "solid" and holds no zero
+  // byte looks like text without facets: with zero bytes in it, the records
+  // that are really there are read.
+  if (solid.facets.empty() && std::find(bytes.begin(), bytes.end(), uint8_t{0}) != bytes.end())
+    return ParseBinaryChecked(bytes, size);
+  return solid;
 }
 
 int32_t StlAttrColor(uint16_t attribute) {

@@ -3,7 +3,8 @@
 //   GonsA model = STL_FileToGonsA(path);   // no parts when nothing was read
 //
 // ReadSTL decides by content whether a file is ASCII or binary (never by its
-// extension), reads the facets into an StlSolid, and STL_ToGonsA makes one
+// extension; text in which the ASCII reader finds no facet but whose bytes
+// hold zeros is a binary file cut short), reads the facets into an StlSolid, and STL_ToGonsA makes one
 // part per run of facets with the same attribute word, coloured from that
 // word. The model is not rotated or scaled.
 //

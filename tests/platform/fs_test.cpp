@@ -1,4 +1,5 @@
 #include "platform/fs.h"
+#include "platform/text_codec.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,6 +20,14 @@ TEST(FsNames, LibraryPathsBecomeUtf8WithSlashes) {
   // What does not convert exactly names nothing.
   EXPECT_EQ(plat::OsPath(std::string("a\xA0\x81")), std::string());
   EXPECT_EQ(plat::OsPath(std::u16string(u"a\xD800")), std::string());
+  // There are no network paths here: their form names nothing rather than a
+  // folder under the root.
+  for (const char* net : {"\\\\server\\share\\x", "//server/share/x", "\\/tmp", "/\\tmp", "\\\\"}) {
+    EXPECT_EQ(plat::OsPath(std::string(net)), std::string()) << net;
+    EXPECT_EQ(plat::OsPath(plat::Utf8ToUtf16(net)), std::string()) << net;
+  }
+  EXPECT_EQ(plat::OsPath(std::string("\\tmp\\x")), "/tmp/x");
+  EXPECT_EQ(plat::OsPath(std::string("/")), "/");
 }
 
 TEST(FsNames, OsNamesComeBackExactlyOrNotAtAll) {

@@ -190,6 +190,14 @@ TEST_F(ProfileCalls, BackslashPathsAndBrokenFiles) {
   // A folder in place of the file is an error, not a crash.
   EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "d", scratch.path()), "d");
   EXPECT_FALSE(plat::WritePrivateProfileString("s", "k", "v", scratch.path() + "/"));
+  // So is a FIFO or a device, never waited on or read without end.
+  ASSERT_EQ(mkfifo(scratch.Join("fifo.ini").c_str(), 0600), 0);
+  for (const std::string& path : {scratch.Join("fifo.ini"), std::string("/dev/zero")}) {
+    EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "d", path), "d");
+    std::string bytes = "old";
+    EXPECT_FALSE(plat::ReadWholeFile(path, bytes, 1 << 20));
+    EXPECT_EQ(bytes, "");
+  }
 }
 
 TEST(ProfileFold, CaseFoldKeepsByteLength) {

@@ -109,6 +109,28 @@ TEST_F(Registry, KeysEnumerateDeleteAndCreate) {
   EXPECT_EQ(names, (std::vector<std::string>{"C"}));
 }
 
+// Trailing separators never make a second key: a path is the same key when
+// stored, written to the file and read back.
+TEST_F(Registry, TrailingSeparatorsNameTheSameKey) {
+  ASSERT_EQ(plat::RegSetValue("A", "v", RegValue::String("plain")), RegStatus::kOk);
+  ASSERT_EQ(plat::RegSetValue("A\\\\", "v", RegValue::String("trailing")), RegStatus::kOk);
+  ASSERT_EQ(plat::RegSetValue("Software\\B\\\\\\", "w", RegValue::Dword(2)), RegStatus::kOk);
+  ASSERT_EQ(plat::RegSetValue("C", "unrelated", RegValue::Dword(1)), RegStatus::kOk);
+  for (const char* key : {"A", "A\\", "A\\\\"}) {
+    RegValue v;
+    ASSERT_EQ(plat::RegQueryValue(key, "v", v), RegStatus::kOk) << key;
+    EXPECT_EQ(v.text, "trailing") << key;
+  }
+  std::vector<std::string> names;
+  ASSERT_EQ(plat::RegEnumKeys("", names), RegStatus::kOk);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "Software", "C"}));
+  ASSERT_EQ(plat::RegEnumKeys("Software", names), RegStatus::kOk);
+  EXPECT_EQ(names, (std::vector<std::string>{"B"}));
+  EXPECT_EQ(scratch.Read("registry.reg").find("\\]"), std::string::npos);
+  EXPECT_EQ(plat::RegDeleteKey("", "A\\\\"), RegStatus::kOk);
+  EXPECT_EQ(plat::RegKeyExists("A"), RegStatus::kNoKey);
+}
+
 TEST_F(Registry, UnchangedValueIsNotWritten) {
   ASSERT_EQ(plat::RegSetValue("K", "v", RegValue::String("x")), RegStatus::kOk);
   struct stat before = Stat();

@@ -42,4 +42,18 @@ TEST(TextCodec, UnmappableBecomesDefaultCharacter) {
   EXPECT_EQ(out, "\x95\x5C.obj");
 }
 
+// A character whose code page 932 form reads back as another one is a
+// character the code page cannot hold: the yen sign would become a backslash,
+// a path separator.
+TEST(TextCodec, OneWayMappingsBecomeTheDefaultCharacter) {
+  const char16_t* oneWay[] = {u"\u00A5", u"\u203E", u"\u00A2", u"\u00A3", u"\u00AC",
+                              u"\u2014", u"\u2016", u"\u2212", u"\u301C"};
+  for (const char16_t* c : oneWay) {
+    const std::u16string text = std::u16string(u"..") + c + u"x";
+    EXPECT_EQ(plat::Utf16ToCp932(text), ".._x") << plat::Utf16ToUtf8(text);
+  }
+  // Their code page 932 forms stand for other characters, which stay.
+  EXPECT_EQ(plat::Utf16ToCp932(u"\\~\uFFE0\u2015\u2225\uFF0D\uFF5E"), "\\~\x81\x91\x81\x5C\x81\x61\x81\x7C\x81\x60");
+}
+
 }  // namespace

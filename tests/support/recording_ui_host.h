@@ -63,6 +63,11 @@ class RecordingCanvas : public plat::Canvas {
     Add("drawtext " + RectText(r) + " " + (tc < 0 ? std::string("-1") : Hex(static_cast<uint32_t>(tc))) + " " +
         Hex(bk) + " " + Hex(flags) + " " + text);
   }
+  void DrawBitmap(const plat::Rect& r, const std::vector<uint32_t>& pixels, bool blend) override {
+    std::string s = std::string(blend ? "blend " : "bitmap ") + RectText(r);
+    for (uint32_t v : pixels) s += " " + Hex(v);
+    Add(s);
+  }
   ~RecordingCanvas() override { Add("release"); }
 
  private:
@@ -110,6 +115,13 @@ class RecordingUiHost : public plat::UiHost {
   }
   void Invalidate(plat::WindowId w, bool erase) override {
     calls.push_back("invalidate " + std::to_string(w) + (erase ? " erase" : ""));
+  }
+  bool clipboard = true;  // false: the host has no clipboard
+  bool SetClipboardBitmap(int32_t width, int32_t height, const std::vector<uint32_t>& pixels) override {
+    std::string s = "clipboard " + std::to_string(width) + "x" + std::to_string(height);
+    for (uint32_t v : pixels) s += " " + Hex(v);
+    calls.push_back(s);
+    return clipboard;
   }
 
   // Calls that start with a prefix.

@@ -8,17 +8,11 @@ meshpage=$1
 model=$2
 shot=${3:-}
 
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-export TMPDIR=$root/tmp TARNWELL_COMMON_DOCUMENTS=$root/docs TARNWELL_REGISTRY_FILE=$root/registry.reg
-export TARNWELL_OPENER=true
-mkdir -p "$TMPDIR" "$TARNWELL_COMMON_DOCUMENTS"
-chmod 700 "$TMPDIR" "$TARNWELL_COMMON_DOCUMENTS"
-# Pages load their scripts from the host that serves them.
-"$here/../../scripts/local_settings.sh"
+# A scratch folder for the program, settings for the local script host.
+source "$here/../support/browser_env.sh"
 
 printf '%s\n' "$model" | "$meshpage" 2>"$root/meshpage.err" || { cat "$root/meshpage.err"; exit 1; }
 cd "$TMPDIR/Tarnwell.tmp"
 page=$(find . -path './meshpage/2*' -name '*.html' | head -n 1)
 [ -n "$page" ] || { echo "no page written"; cat "$root/meshpage.err"; exit 1; }
-node "$here/browser_check.js" --root "$TMPDIR/Tarnwell.tmp" --page "${page#./}" ${shot:+--screenshot "$shot"}
+TMPDIR=$browser_tmp node "$here/browser_check.js" --root "$TMPDIR/Tarnwell.tmp" --page "${page#./}" ${shot:+--screenshot "$shot"}

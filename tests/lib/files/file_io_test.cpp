@@ -1,10 +1,17 @@
 #include "lib/files/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
 
 #include "lib/files/file_lists.h"
 #include "lib/files/file_records.h"
+#include "platform/fs.h"
 #include "tests/lib/files/files_test_util.h"
 #include "tests/support/recording_meters.h"
 
@@ -14,7 +21,11 @@ using FileIo = FilesFixture;
 
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-TEST_F(FileIo, OpenRetriesEveryTenthOfASecond) {
+// The running test program: opening it for writing fails with "text file
+// busy", the error of a file that another program holds.
+Text BusyFile() { return T(plat::ModulePath()); }
+
+TEST_F(FileIo, OpenRetriesEveryTenthOfASecondWhileTheFileIsHeld) {
   const struct {
     int seconds;
     uint64_t sleptMs;
@@ -22,19 +33,35 @@ TEST_F(FileIo, OpenRetriesEveryTenthOfASecond) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
     uint64_t before = clock.slept_total();
-    EXPECT_EQ(Open_File(Path("missing"), "rb", c.seconds), nullptr);
+    EXPECT_EQ(Open_File(BusyFile(), "r+b", c.seconds), nullptr);
     EXPECT_EQ(clock.slept_total() - before, c.sleptMs);
   }
-  uint64_t before = clock.slept_total();
-  EXPECT_EQ(Open_File(TX(""), "rb", 10), nullptr);
-  EXPECT_EQ(clock.slept_total(), before);
   scratch.Write("f", "x");
   std::FILE* f = Open_File(Path("f"), "rb", 10);
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  EXPECT_EQ(clock.slept_total(), before);
-  // A folder is not a file.
-  EXPECT_EQ(Open_File(Dir(), "rb", 1), nullptr);
+}
+
+// Other failures will not go away by waiting: they fail at once.
+TEST_F(FileIo, OpenFailsAtOnceWhenTheFileIsNotHeld) {
+  scratch.Write("file", "x");
+  const struct {
+    const char* what;
+    Text path;
+    const char* mode;
+  } cases[] = {
+      {"empty path", TX(""), "rb"},
+      {"missing", Path("missing"), "rb"},
+      {"missing folder", Path("no/dir/f"), "wb"},
+      {"a file as folder", Path("file/f"), "wb"},
+      {"folder", Dir(), "rb"},
+      {"folder for writing", Dir(), "wb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Open_File(c.path, c.mode, 10), nullptr);
+  }
+  EXPECT_EQ(clock.slept_total(), 0u);
 }
 
 TEST_F(FileIo, ReadsWholeFiles) {
@@ -48,7 +75,37 @@ TEST_F(FileIo, ReadsWholeFiles) {
   EXPECT_TRUE(ReadFileBytes(Path("missing")).empty());
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0], TX("Can't open rb  ") + Path("missing"));
-  EXPECT_EQ(clock.slept_total(), 10000u);
+  EXPECT_EQ(clock.slept_total(), 0u);
+}
+
+// Only regular files are read whole: a folder, a device or a FIFO is refused,
+// never read without end or blocked on.
+TEST_F(FileIo, WholeFileReadsTakeRegularFilesOnly) {
+  ASSERT_EQ(mkfifo(scratch.Join("fifo").c_str(), 0600), 0);
+  const Text cases[] = {Dir(), Path("fifo"), TX("/dev/zero"), TX("/dev/null")};
+  for (const Text& path : cases) {
+    SCOPED_TRACE(U(path));
+    log.lines.clear();
+    EXPECT_EQ(Open_File(path, "rb", 10), nullptr);
+    EXPECT_TRUE(ReadFileBytes(path).empty());
+    EXPECT_EQ(log.lines, TextList{TX("Can't open rb  ") + path});
+    EXPECT_TRUE(ReadTextFile(path).empty());
+  }
+  EXPECT_EQ(clock.slept_total(), 0u);
+}
+
+// A whole-file read stops at its limit: a larger file is refused, not read.
+TEST_F(FileIo, WholeFileReadsAreBounded) {
+  scratch.Write("ten", "0123456789");
+  EXPECT_EQ(ReadFileBytes(Path("ten"), 10), B("0123456789"));
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(ReadFileBytes(Path("ten"), 9).empty());
+  EXPECT_EQ(log.lines, TextList{TX("Can't read rb  ") + Path("ten")});
+  // 4 GiB without a byte on the disk: refused before anything is read.
+  scratch.Write("sparse", "");
+  ASSERT_EQ(truncate(scratch.Join("sparse").c_str(), static_cast<off_t>(kWholeFileLimit) + 1), 0);
+  EXPECT_TRUE(ReadFileBytes(Path("sparse")).empty());
+  EXPECT_TRUE(ReadTextFile(Path("sparse")).empty());
 }
 
 TEST_F(FileIo, ReadsToTheEndOfFilesWhoseSizeIsUnknown) {
@@ -69,6 +126,83 @@ TEST_F(FileIo, WritesAreChecked) {
   EXPECT_FALSE(WriteFileBytes(TX("/dev/full"), B("data")));
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0], TX("Can't write wb  /dev/full"));
+}
+
+// A size limit on written files for the life of a scope: a write beyond it
+// fails (EFBIG) instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit old_;
+  void (*signal_)(int);
+};
+
+// Files are rewritten through a temporary file beside them: a rewrite that
+// fails (disk full, size limit) leaves the old content, the mode stays, and
+// nothing is left behind.
+TEST_F(FileIo, AFailedRewriteKeepsTheOldContent) {
+  const std::string old = "old content, forty bytes of plain text..";
+  const struct {
+    const char* name;
+    std::function<bool(const Text&)> write;
+  } writers[] = {
+      {"WriteFileBytes", [](const Text& p) { return WriteFileBytes(p, Bytes(100, 'n')); }},
+      {"SaveUtf8Bom", [](const Text& p) { return SaveUtf8Bom(p, Text(100, TX('n')), true); }},
+#if !TW_NARROW
+      {"SaveTextFile", [](const Text& p) { return SaveTextFile(p, Text(100, u'n'), false); }},
+      {"ConvertToUtf16File", [](const Text& p) { return ConvertToUtf16File(p); }},
+#endif
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.name);
+    const std::string name = std::string(w.name) + "/file";
+    scratch.Write(name, old);
+    ASSERT_EQ(chmod(scratch.Join(name).c_str(), 0640), 0);
+    {
+      FileSizeLimit limit(64);
+      EXPECT_FALSE(w.write(Path(name)));
+    }
+    EXPECT_EQ(scratch.Read(name), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Join(w.name)), {}), 1);
+    EXPECT_TRUE(w.write(Path(name)));
+    EXPECT_NE(scratch.Read(name), old);
+    struct stat st;
+    ASSERT_EQ(stat(scratch.Join(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+}
+
+// A link is written through, as an open for writing would: the link stays.
+TEST_F(FileIo, RewritesFollowLinksAndRefuseReadOnlyFiles) {
+  scratch.Write("target", "old");
+  ASSERT_EQ(symlink(scratch.Join("target").c_str(), scratch.Join("link").c_str()), 0);
+  EXPECT_TRUE(WriteFileBytes(Path("link"), B("new")));
+  EXPECT_EQ(scratch.Read("target"), "new");
+  struct stat st;
+  ASSERT_EQ(lstat(scratch.Join("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  // A read-only file is not replaced.
+  scratch.Write("readonly", "kept");
+  ASSERT_EQ(chmod(scratch.Join("readonly").c_str(), 0444), 0);
+  EXPECT_FALSE(WriteFileBytes(Path("readonly"), B("new")));
+  EXPECT_EQ(scratch.Read("readonly"), "kept");
+  // New files get the usual mode for new files.
+  const mode_t mask = umask(022);
+  EXPECT_TRUE(WriteFileBytes(Path("fresh"), B("x")));
+  umask(mask);
+  ASSERT_EQ(stat(scratch.Join("fresh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST_F(FileIo, SavesUtf8WithOrWithoutMark) {
@@ -187,6 +321,12 @@ TEST_F(FileIo, TextFilesAndLines) {
   TextList head = {u"old"};
   EXPECT_TRUE(ReadLinesText(B(";Width\r\n10\n;Height"), head, 5));
   EXPECT_EQ(head, (TextList{u";Width", u"10", u";Height", u"", u""}));
+  // A count from a file is bounded by the bytes there: no list of 2^40 lines.
+  TextList few;
+  EXPECT_TRUE(ReadLinesText(B("a\nb"), few, size_t{1} << 40));
+  ASSERT_LE(few.size(), 4u);
+  EXPECT_EQ(few[0], u"a");
+  EXPECT_EQ(few[1], u"b");
   EXPECT_EQ(WriteLinesText(TextList{u"ab", u"\u0141c", u"z"}, 2), B("abAc"));
 }
 
@@ -270,6 +410,8 @@ TEST_F(FileIo, WaitsShowOnTheProgramsMeter) {
   std::fclose(f);
   EXPECT_TRUE(meters.entries().empty());  // no wait, no meter
   EXPECT_EQ(Open_File(Path("missing"), "rb", 2), nullptr);
+  EXPECT_TRUE(meters.entries().empty());  // nothing to wait for
+  EXPECT_EQ(Open_File(BusyFile(), "r+b", 2), nullptr);
 #if TW_NARROW
   ASSERT_EQ(meters.entries().size(), 1u);
   EXPECT_EQ(meters.entries()[0].caption, TX("::Open_File ..."));

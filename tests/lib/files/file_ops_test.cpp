@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
+#include "lib/files/file_io.h"
 #include "lib/files/file_lists.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
@@ -198,6 +201,22 @@ TEST_F(FileOps, CreateFolderNeverMakesServerOrShare) {
   EXPECT_FALSE(CreateFolder(TX("\\\\twnoserver\\twnoshare\\x\\y")));
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0], TX("Can't create //twnoserver/twnoshare/x"));
+}
+
+// The network form of a local path ("\\\\work\\x" for "/work/x") names
+// nothing: nothing is found, read or made through it.
+TEST_F(FileOps, NetworkFormPathsNameNothing) {
+  scratch.Write("full.txt", "x");
+  for (const char* sep : {"/", "\\"}) {
+    SCOPED_TRACE(sep);
+    Text net = T("\\\\" + scratch.path().substr(1));
+    std::replace(net.begin(), net.end(), Char('/'), Char(*sep));
+    EXPECT_FALSE(FolderExists(net));
+    EXPECT_FALSE(FileExists(net + TX("/full.txt"), false));
+    EXPECT_TRUE(ReadFileBytes(net + TX("/full.txt")).empty());
+    EXPECT_FALSE(CreateFolder(net + TX("\\new\\deep")));
+    EXPECT_FALSE(scratch.Exists("new"));
+  }
 }
 
 TEST_F(FileOps, DeletionKeepsWindowsRules) {

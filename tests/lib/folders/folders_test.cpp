@@ -11,6 +11,7 @@
 #include "lib/text/encoding.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/ui_host.h"
 #include "tests/support/env_var.h"
 #include "tests/support/in_folder.h"
 #include "tests/support/scratch.h"
@@ -320,6 +321,36 @@ TEST_F(FoldersTest, SettingsFolderMadeHereGoesAtExitWhenEmpty) {
   EXPECT_FALSE(fs::exists(Docs("Temp/Tarnwell"))) << "_Setting and Tarnwell were empty";
   EXPECT_TRUE(fs::exists(Docs("Temp/keep.txt")));
   EXPECT_TRUE(fs::exists(Docs())) << "the common documents folder itself is never queued";
+}
+
+// A window layer that ends the process when anything calls it.
+class NoUiHost : public plat::UiHost {
+ public:
+  int MessageBox(const std::string&, const std::string&, unsigned) override { Touched(); }
+  void Beep(unsigned) override { Touched(); }
+  bool HasMainWindow() override { Touched(); }
+  std::string GetTitle() override { Touched(); }
+  void SetTitle(const std::string&) override { Touched(); }
+  void Pump() override { Touched(); }
+  plat::WindowId FindStatusBar() override { Touched(); }
+
+ private:
+  [[noreturn]] static void Touched() { std::_Exit(3); }
+};
+
+// At exit the lists only delete: nothing reads or writes settings, the
+// registry or the window.
+TEST_F(FoldersTest, ExitListsOnlyDelete) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        if (U(GetSettingsFolder()) != Docs("Temp/Tarnwell/_Setting")) std::exit(1);
+        plat::SetUiHost(new NoUiHost);  // kept until the process ends
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(fs::exists(Docs("Temp")));
+  EXPECT_FALSE(s.Exists("registry.reg"));
 }
 
 TEST_F(FoldersTest, CleanWorkFolderRemovesEmptyFoldersAtExit) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "lib/registry/product_key.h"
 #include "lib/registry/value_text.h"
 #include "lib/text/encoding.h"
+#include "tests/support/locale.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -150,6 +153,31 @@ TEST(ValueText, NumberForms) {
   EXPECT_EQ(TextToDoubleValue(u"abc"), 0.0);
   EXPECT_EQ(TextToRect(u"'1 2'"), (plat::WinRect{1, 2, 0, 0}));
   EXPECT_EQ(RectToText({10, 20, 300, 400}, true, false), u"000000010 000000020 000000300 000000400");
+}
+
+// Settings numbers keep the point under a locale with a decimal comma.
+TEST(ValueText, TheLocaleChangesNothing) {
+  testsupport::ScopedLocale german;
+  ASSERT_TRUE(german.ok()) << german.missing();
+  EXPECT_EQ(TextToDoubleValue(u"1.5e3"), 1500.0);
+  EXPECT_EQ(TextToDoubleValue(u"2,5"), 2.0);
+  EXPECT_EQ(DoubleToTextShort(0.1234567), u"0.123457");
+}
+
+// Numbers in settings read as the C runtime reads them: an overflow is an
+// infinity, an underflow zero, and a sign only in front of digits.
+TEST(ValueText, TextToDoubleValueAsTheCRuntime) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char16_t* text;
+    double value;
+  } cases[] = {
+      {u"1e400", inf},   {u"-1e400", -inf}, {u"1.8e308", inf}, {u" +1.8e308x", inf}, {u"1e-400", 0.0},
+      {u"--1.289", 0.0}, {u"+-1", 0.0},     {u"-+1", 0.0},     {u"- 1", 0.0},        {u"-.5", -0.5},
+      {u"+.5e1", 5.0},   {u"1.7976931348623157e308", 1.7976931348623157e308},          {u"4.9e-324", 4.9e-324},
+      {u"12e", 12.0},    {u"-", 0.0},       {u"", 0.0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextToDoubleValue(c.text), c.value) << testing::PrintToString(std::u16string(c.text));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
+#include "lib/text/locks.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -229,6 +230,25 @@ TEST_F(ProfileTest, LogSwitchTracesReadsAndFlushes) {
   EXPECT_EQ(records.back(), u"GetStr\t " + p.GetIniPath() + u"\t S\t t\t x\t x");
 }
 
+// Every read of the store is bracketed by the one process-wide settings lock:
+// it is held while the read (and its trace record) runs, and free afterwards.
+TEST_F(ProfileTest, ReadsHoldTheProcessWideSettingsLock) {
+  std::vector<int32_t> heldWhileTraced;
+  ScopedLogSink sink([&](const Text&) {
+    heldWhileTraced.push_back(SettingsLock().held());
+    return true;
+  });
+  scratch.Write("settings/lock.ini", Utf16Le("[Debug]\r\nLog=1\r\n"));
+  Profile p(u"lock");
+  heldWhileTraced.clear();
+  p.GetProfileInt(u"S", u"k", 4);
+  p.GetProfileString(u"S", u"t", u"x");
+  EXPECT_EQ(heldWhileTraced, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(SettingsLock().held(), 0);
+  EXPECT_EQ(p.WriteProfileInt(u"S", u"k", 5), 1);
+  EXPECT_EQ(SettingsLock().held(), 0);
+}
+
 class FakeWindow : public plat::WindowPos {
  public:
   bool handle = true;
@@ -266,6 +286,24 @@ TEST_F(ProfileTest, DialogPositions) {
   ASSERT_EQ(p.RestoreDialogPos(&w, u"Up"), 1);
   EXPECT_EQ(w.moved, (plat::WinRect{0, 0, 200, 100}));
   EXPECT_EQ(p.RestoreDialogPos(&w, u"Never"), 0);
+  // Hand-edited rectangles at the ends of the number range land on the screen.
+  const int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+  const struct {
+    plat::WinRect saved;
+    plat::WinRect restored;
+  } edited[] = {
+      {{lo, 0, hi, 100}, {0, 0, 1920, 100}},
+      {{0, lo, 100, hi}, {0, 0, 100, 1040}},
+      {{hi, hi, hi, hi}, {1920, 1040, 1920, 1040}},
+      {{lo, lo, lo + 648, lo + 48}, {0, 0, 648, 48}},
+      {{hi - 10, 5, lo, 50}, {1920, 5, 1920, 50}},  // right of left: no width
+      {{500, 0, 100, 100}, {500, 0, 500, 100}},
+  };
+  for (const auto& e : edited) {
+    p.WriteDialogRect(u"Position_Edited_CPageliftDlg", e.saved);
+    ASSERT_EQ(p.RestoreDialogPos(&w, u"Edited"), 1);
+    EXPECT_EQ(w.moved, e.restored) << e.saved.left << " " << e.saved.top << " " << e.saved.right << " " << e.saved.bottom;
+  }
   w.iconic = true;
   EXPECT_EQ(p.SaveDialogPos(&w, u"Main", nullptr), 0);
   w.handle = false;

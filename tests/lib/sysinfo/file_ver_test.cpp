@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <cstdio>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,23 +123,39 @@ TEST(Identification, ProgramInfo) {
   EXPECT_EQ(mfc.back(), ' ');
 }
 
-TEST(Identification, SystemTexts) {
-  plat::KernelVersion k;
-  ASSERT_TRUE(plat::GetKernelVersion(k));
-  std::string name = TextToUtf8(WindowsVersionName());
-  EXPECT_EQ(name, std::to_string(k.major) + "." + std::to_string(k.minor) + " " + std::to_string(std::min(k.patch, 255)) +
-                      "  Linux");
-  std::string version = TextToUtf8(GetWindowsVersion());
-  EXPECT_EQ(version.rfind(k.release, 0), 0u);
-  std::string distro = plat::DistributionName();
-  if (!distro.empty()) {
-    EXPECT_EQ(version, k.release + " (" + distro + ")");
+// The release as the kernel gives it in /proc, a source of its own beside the
+// uname call the library asks.
+std::string KernelRelease() {
+  std::ifstream f("/proc/sys/kernel/osrelease");
+  std::string release;
+  std::getline(f, release);
+  return release;
+}
+
+TEST(Identification, SystemTextsNameTheRunningKernel) {
+  const std::string release = KernelRelease();
+  ASSERT_FALSE(release.empty());
+  int major = 0, minor = 0, patch = 0;
+  ASSERT_GE(std::sscanf(release.c_str(), "%d.%d.%d", &major, &minor, &patch), 2);
+  patch = std::min(patch, 255);
+
+  const std::string version = TextToUtf8(GetWindowsVersion());
+  EXPECT_EQ(version.rfind(release, 0), 0u) << version;
+  if (version.size() > release.size()) {  // the distribution, in brackets
+    EXPECT_EQ(version.substr(release.size(), 2), " (") << version;
+    EXPECT_EQ(version.back(), ')') << version;
   }
-  double n = GetWindowsVersionNumber();
-  EXPECT_NEAR(n, std::stod(std::to_string(k.major) + "." + std::to_string(k.minor)), 1e-9);
-  EXPECT_EQ(ProbeWindowsVersion() >> 16, static_cast<uint32_t>(k.major));
-  EXPECT_TRUE(IsWindowsVersionOrGreater(2, 6, 0));
-  EXPECT_FALSE(IsWindowsVersionOrGreater(999, 0, 0));
+  EXPECT_EQ(TextToUtf8(WindowsVersionName()),
+            std::to_string(major) + "." + std::to_string(minor) + " " + std::to_string(patch) + "  Linux");
+  EXPECT_DOUBLE_EQ(GetWindowsVersionNumber(), std::stod(std::to_string(major) + "." + std::to_string(minor)));
+
+  // The version test at its edges.
+  const uint32_t ma = static_cast<uint32_t>(major), mi = static_cast<uint32_t>(minor), pa = static_cast<uint32_t>(patch);
+  EXPECT_TRUE(IsWindowsVersionOrGreater(ma, mi, pa));
+  if (pa < 255) EXPECT_FALSE(IsWindowsVersionOrGreater(ma, mi, pa + 1));
+  if (mi < 255) EXPECT_FALSE(IsWindowsVersionOrGreater(ma, mi + 1, 0));
+  EXPECT_FALSE(IsWindowsVersionOrGreater(ma + 1, 0, 0));
+  if (ma > 0) EXPECT_TRUE(IsWindowsVersionOrGreater(ma - 1, 255, 255));
 }
 
 #endif

@@ -120,12 +120,28 @@ TEST(DecodeText, EveryEncoding) {
   }
 }
 
+// A mark counts only when all its bytes are there: a file cut inside one is
+// read by the content test, and decoding never starts past its end.
+TEST(DecodeText, MarkLongerThanTheBufferIsNoMark) {
+  const Bytes cases[] = {B({0xFE}), B({0, 0, 0xFE}), B({0, 0}), B({0xEF, 0xBB}), B({0xFE, 0x41})};
+  for (const Bytes& input : cases) {
+    Bytes buffer = input;
+    EXPECT_EQ(DetectEncoding(buffer), GuessEncoding(input));
+    Bytes terminated = input;
+    terminated.push_back(0);
+    EXPECT_EQ(buffer, terminated);
+    EXPECT_EQ(DecodeText(input), FromCp932(std::string_view(reinterpret_cast<const char*>(input.data()), input.size())));
+  }
+}
+
 TEST(DecodeText, CharactersOutsideCodePage932) {
   const Bytes utf8 = B("caf\xC3\xA9 \xE3\x81\x82");
   const Bytes utf32 = B({0xFF, 0xFE, 0, 0, 0x00, 0xF6, 0x01, 0x00, 0x61, 0, 0, 0});
 #if TW_NARROW
   EXPECT_EQ(DecodeText(utf8), "caf_ \x82\xA0");
   EXPECT_EQ(DecodeText(utf32), "_a");
+  // The yen sign has no form of its own: 0x5C would read as a backslash.
+  EXPECT_EQ(DecodeText(B("..\xC2\xA5x")), ".._x");
 #else
   EXPECT_EQ(DecodeText(utf8), u"caf\u00E9 \u3042");
   EXPECT_EQ(DecodeText(utf32), u"\U0001F600a");

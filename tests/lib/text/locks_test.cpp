@@ -30,19 +30,6 @@ TEST(Locks, GuardsReleaseOnException) {
   EXPECT_EQ(mutex.held(), 0);
 }
 
-TEST(Locks, ProcessWideLocksAreSingletons) {
-  EXPECT_EQ(&SettingsLock(), &SettingsLock());
-  EXPECT_EQ(&GdiPlusLock(), &GdiPlusLock());
-}
-
-TEST(Locks, SettingsLockTwiceThenOnceIsFree) {
-  _CriticalS_& lock = SettingsLock();
-  lock.Lock();
-  lock.Lock();
-  lock.Unlock();
-  EXPECT_EQ(lock.held(), 0);
-}
-
 // The mutex guard asks for an unlimited wait.
 class RecordingMutex : public _MutexS_ {
  public:

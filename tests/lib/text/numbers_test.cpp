@@ -12,6 +12,7 @@
 #include <string>
 
 #include "lib/text/strings.h"
+#include "tests/support/locale.h"
 
 namespace {
 
@@ -69,10 +70,21 @@ TEST(RadixText, CLibraryForms) {
   EXPECT_EQ(ToRadixCString(int64_t{-1}, 10), u"-1");
   EXPECT_EQ(ToRadixCString(int64_t{-1}, 16), u"ffffffffffffffff");
   EXPECT_EQ(ToRadixCString(int32_t{255}, 50), u"73");  // radix 36
-  EXPECT_EQ(ToText(int32_t{-42}), u"-42");
-  EXPECT_EQ(ToText(uint32_t{42}), u"42");
 }
 #endif
+
+// Every integer type of the C library has its own form, so no call is ambiguous.
+TEST(RadixText, DecimalTextOfEveryIntegerType) {
+  EXPECT_EQ(ToText(-42), TX("-42"));
+  EXPECT_EQ(ToText(42u), TX("42"));
+  EXPECT_EQ(ToText(4294967295u), TX("4294967295"));
+  EXPECT_EQ(ToText(-42L), TX("-42"));
+  EXPECT_EQ(ToText(42UL), TX("42"));
+  EXPECT_EQ(ToText(std::numeric_limits<int>::min()), TX("-2147483648"));
+  EXPECT_EQ(ToText(std::numeric_limits<long>::min()), TX("-9223372036854775808"));
+  EXPECT_EQ(ToText(std::numeric_limits<long>::max()), TX("9223372036854775807"));
+  EXPECT_EQ(ToText(std::numeric_limits<unsigned long>::max()), TX("18446744073709551615"));
+}
 
 struct DoubleCase {
   double value;
@@ -191,6 +203,25 @@ TEST(DoubleText, TrimmedZeros) {
 }
 
 TEST(DoubleText, AtofIsReliable) { EXPECT_FALSE(AtofUnreliable()); }
+
+// Numbers are written with a point under a locale with a decimal comma too.
+TEST(DoubleText, TheLocaleChangesNothing) {
+  testsupport::ScopedLocale german;
+  ASSERT_TRUE(german.ok()) << german.missing();
+  EXPECT_EQ(DoubleToText(3.14159, 0, 2), TX("3.14"));
+  EXPECT_EQ(DoubleToText(-2.5e-7, 0, 3, std::ios_base::scientific), TX("-2.500e-007"));
+  EXPECT_EQ(DoubleToText(1234.5, 0, 6, std::ios_base::fmtflags(0)), TX("1234.5"));
+  EXPECT_EQ(DoubleToTextTrim(1.5, 0, 3), TX("1.5"));
+  char buf[DoubleTrimRoom(15)];
+  EXPECT_EQ(std::string(buf, WriteDoubleTrim(buf, 0.125, 15)), "0.125");
+  EXPECT_FALSE(AtofUnreliable());
+#if !TW_NARROW
+  EXPECT_EQ(DoubleToCString(12.5, 3), u"12.5");
+  EXPECT_EQ(DoubleToTextG(0.1), u"0.10000000000000001");
+  EXPECT_EQ(SizeToText(1536), u"  1.50 K");
+  EXPECT_DOUBLE_EQ(VersionToNumber(u"6.1.7601"), 6.17601);
+#endif
+}
 
 #if !TW_NARROW
 TEST(DoubleText, CStringForms) {

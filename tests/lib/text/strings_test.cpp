@@ -137,6 +137,29 @@ TEST(Quoting, QuotesAndBrackets) {
 #endif
 }
 
+TEST(Quoting, TextBetweenBrackets) {
+  const struct {
+    const char* name;
+    Text text;
+    Char open;
+    Text inner;
+  } cases[] = {
+      {"round", TX("Linux 6.1 (Debian 12)"), TX('('), TX("Debian 12")},
+      {"first pair", TX("a<b>c<d>"), TX('<'), TX("b")},
+      {"nested pair", TX("{a{b}c}d}"), TX('{'), TX("a{b}c")},
+      {"partner before the opening one", TX("x)(y)"), TX('('), TX("y")},
+      {"empty inside", TX("[]"), TX('['), TX("")},
+      {"no opening bracket", TX("plain"), TX('('), TX("")},
+      {"no partner", TX("(open"), TX('('), TX("")},
+      {"same character on both sides", TX("*a*b*"), TX('*'), TX("a")},
+#if TW_NARROW
+      // 0x95 0x5D is one character; its trail byte is not the closing bracket.
+      {"double-byte trail byte", "[\x95]x]", '[', "\x95]x"},
+#endif
+  };
+  for (const auto& c : cases) EXPECT_EQ(BetweenBrackets(c.text, c.open), c.inner) << c.name;
+}
+
 struct TrimCase {
   const char* name;
   Text text;
@@ -160,6 +183,9 @@ TEST(Trimming, LeftRightAndBoth) {
   }
   EXPECT_EQ(Trim(TX("  a b  ")), TX("a b"));
   EXPECT_EQ(Trim(TX("\t\t")), TX(""));
+  EXPECT_EQ(Trim(TX("xxaxbxx"), TX('x')), TX("axb"));
+  EXPECT_EQ(Trim(TX(" a "), 0), TX("a"));
+  EXPECT_EQ(Trim(TX("\\表\\"), TX('\\')), TX("表"));
 #if !TW_NARROW
   EXPECT_EQ(Trim(u"\u3000\u00A0a\u2003"), u"a");
 #endif

@@ -18,6 +18,7 @@
 #include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 
+using xmltest::Chain;
 using xmltest::Comment;
 using xmltest::Make;
 using xmltest::WithAttribute;
@@ -85,6 +86,22 @@ TEST(XmlOut, IndentationStopsAtThirteenTabs) {
   EXPECT_EQ(lines[17], Text(13, u'\t') + TX("</e15>"));
   EXPECT_EQ(lines[32], TX("\t</e0>"));
   EXPECT_EQ(Xml_Out::CreateElement(Make(TX("x")), -3), TextList{TX("<x\t/>")});
+}
+
+TEST(XmlOut, DeepTreesAreWrittenWhole) {
+  const int depth = 200000;
+  Xml_E comment = Comment(TX("c"));
+  comment.AddChild(Chain(TX("a"), depth));
+  const TextList lines = Xml_Out::CreateElement(comment, 0);
+  ASSERT_EQ(lines.size(), 1u);
+  const Text entry = lines[0];
+  const TextList parts = SplitLines(entry, true);
+  ASSERT_EQ(parts.size(), size_t{2} * depth + 2);
+  EXPECT_EQ(parts[2], TX("\t<a\t>"));
+  EXPECT_EQ(parts[depth + 1], Text(13, u'\t') + TX("<a\t/>"));
+  EXPECT_EQ(parts[2 * depth], TX("\t\t</a>"));
+  EXPECT_EQ(parts.back(), TX("\t-->"));
+  EXPECT_EQ(Xml_Out::CreateElement(Chain(TX("b"), depth), 0).size(), size_t{2} * depth - 1);
 }
 
 TEST(XmlOut, MeterStepsOncePerChild) {

@@ -4,6 +4,7 @@
 #include "lib/xml/xml_element.h"
 #include "tests/lib/xml/tree_helpers.h"
 
+using xmltest::Chain;
 using xmltest::Comment;
 using xmltest::Make;
 using xmltest::WithAttribute;
@@ -53,4 +54,19 @@ TEST(XmlGetText, DoubleByteTextPassesUnchanged) {
   // "表" ends in the byte 0x5C in code page 932.
   Xml_E e = WithAttribute(Make(TX("td"), TX("表示")), TX("title"), TX("日本語\\"));
   EXPECT_EQ(e.GetText(), TX("<td\ttitle=\"日本語\\\"\t>表示</td>"));
+}
+
+// Any tree the reader accepts can be written: no call per level.
+TEST(XmlGetText, DeepTreesAreWrittenWhole) {
+  const int depth = 200000;
+  const Xml_E chain = Chain(TX("a"), depth);
+  Text expected;
+  for (int i = 1; i < depth; ++i) expected += TX("<a\t>\t\t");
+  expected += TX("<a\t/>");
+  for (int i = 1; i < depth; ++i) expected += TX("\t</a>");
+  EXPECT_EQ(chain.GetText(), expected);
+  Xml_E group;
+  group.AddChild(chain);
+  group.AddChild(Make(TX("b")));
+  EXPECT_EQ(group.GetChildText(), expected + TX("\t<b\t/>"));
 }

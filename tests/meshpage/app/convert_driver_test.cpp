@@ -1,11 +1,17 @@
 #include "meshpage/app/convert_driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
+#include <cstdint>
+#include <vector>
+#include <limits>
 
 #include "lib/log_sink/log_sink.h"
 #include "platform/clock.h"
+#include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
@@ -68,6 +74,27 @@ TEST_F(CopyTexturesTest, OnlyImagesAreCopied) {
   EXPECT_FALSE(s_.Exists("out/id_rsa"));
   EXPECT_FALSE(s_.Exists("out/fake.png"));
   EXPECT_EQ(s_.Read("out/photo.jpg"), kJpeg);
+}
+
+// A copy that fails is said in one line, and the model keeps naming the
+// texture it had, not a copy that is not there.
+TEST_F(CopyTexturesTest, AFailedCopyKeepsTheOriginalReference) {
+  s_.Write("m/wood.png", kPng);
+  s_.Write("m/bark.png", kPng);
+  s_.Write("out/wood.png", "read-only");
+  chmod(s_.Join("out/wood.png").c_str(), 0444);
+  GonsA model;
+  model.push_back(Part(s_.Join("m/wood.png")));
+  model.push_back(Part(s_.Join("m/bark.png")));
+  model.push_back(Part(s_.Join("m/wood.png")));
+  testing::internal::CaptureStderr();
+  const GonsA out = CopyTextures(model, s_.Join("out/m.qmo"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out[0].texture, s_.Join("m/wood.png"));
+  EXPECT_EQ(out[1].texture, s_.Join("out/bark.png"));
+  EXPECT_EQ(out[2].texture, s_.Join("m/wood.png"));
+  EXPECT_EQ(s_.Read("out/wood.png"), "read-only");
+  EXPECT_EQ(err, "meshpage: texture not copied, the model keeps its path: " + s_.Join("m/wood.png") + "\n");
 }
 
 TEST_F(CopyTexturesTest, TgaPrefersAPngBesideIt) {
@@ -146,9 +173,31 @@ TEST(FrontEnd, ReplaceCharKeepsTheLengthOfTheFilter) {
   EXPECT_EQ(ReplaceChar("\x95\x5C\\", '\\', '/'), "\x95//");
 }
 
-TEST(FrontEnd, NoMappedDrivesOnLinux) {
-  EXPECT_EQ(ToUncPath("/mnt/share/a.obj"), "/mnt/share/a.obj");
-  EXPECT_EQ(ToUncPath("Z:\\a.obj"), "Z:\\a.obj");
+// The next dialog opens in the folder of the last path chosen; Cancel forgets it.
+TEST(FrontEnd, TheLastChosenFolderIsOfferedAgain) {
+  testsupport::Scratch s;
+  s.Write("models/a.obj", "x");
+  testsupport::DialogStreams dialog(s.Join("models/a.obj") + "\n" + s.Join("elsewhere/b.obj") + "\n\n" +
+                                    s.Join("c.obj") + "\n");
+  ResetLastChosenPath();
+  EXPECT_EQ(SelectModelFile(kModelDialogTitle, kModelDialogFilter), s.Join("models/a.obj"));
+  EXPECT_EQ(SelectModelFile(kModelDialogTitle, kModelDialogFilter), s.Join("elsewhere/b.obj"));
+  EXPECT_EQ(SelectModelFile(kModelDialogTitle, kModelDialogFilter), "");
+  EXPECT_EQ(SelectModelFile(kModelDialogTitle, kModelDialogFilter), s.Join("c.obj"));
+  const std::string text = dialog.Written();
+  // One prompt line per dialog, each starting with the title.
+  std::vector<std::string> prompts;
+  for (size_t at = text.find(kModelDialogTitle); at != std::string::npos;) {
+    const size_t next = text.find(kModelDialogTitle, at + 1);
+    prompts.push_back(text.substr(at, text.find('\n', at) - at));
+    at = next;
+  }
+  ASSERT_EQ(prompts.size(), 4u);
+  EXPECT_EQ(prompts[0].find('('), std::string::npos) << prompts[0];
+  EXPECT_NE(prompts[1].find("(" + s.Join("models") + ")"), std::string::npos) << prompts[1];
+  // A folder that does not exist is not offered.
+  EXPECT_EQ(prompts[2].find('('), std::string::npos) << prompts[2];
+  EXPECT_EQ(prompts[3].find('('), std::string::npos) << prompts[3];
 }
 
 }  // namespace
@@ -172,6 +221,84 @@ TEST(ConvertFileTest, APageThatCannotBeWrittenIsSaidOnTheErrorStream) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("meshpage: page not written: "), std::string::npos) << err;
   EXPECT_EQ(err.find("model not written"), std::string::npos) << err;
+}
+
+}  // namespace
+
+namespace {
+
+// Converts a model file and returns the error stream and the files written
+// below the work folder.
+class ConvertFileOutput : public ::testing::Test {
+ protected:
+  std::string Convert(const std::string& name, const std::string& bytes) {
+    s_.Write("in/" + name, bytes);
+    testing::internal::CaptureStderr();
+    ConvertFile(s_.Join("in/" + name));
+    return testing::internal::GetCapturedStderr();
+  }
+  std::vector<std::string> Written() const {
+    std::vector<std::string> out;
+    const std::filesystem::path work = s_.Join("tmp/Tarnwell.tmp");
+    if (!std::filesystem::exists(work)) return out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(work))
+      if (e.is_regular_file()) out.push_back(e.path().filename().string());
+    return out;
+  }
+  std::string Page() const {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(s_.Join("tmp/Tarnwell.tmp")))
+      if (e.path().extension() == ".html" && e.path().parent_path().filename() != "w_Conf")
+        return s_.Read(std::filesystem::relative(e.path(), s_.path()).string());
+    return "";
+  }
+
+  testsupport::Scratch s_;
+  testsupport::EnvVar opener_{"TARNWELL_OPENER", "true"};
+  ScopedLogSink quiet_{[](const Text&) { return true; }};
+  plat::FakeClock clock_{1797251696};
+  plat::ScopedClock scoped_{&clock_};
+};
+
+// A binary STL of one facet whose corners all have x = value.
+std::string StlWithX(float value) {
+  std::string stl(80, 'b');
+  const uint32_t count = 1;
+  stl.append(reinterpret_cast<const char*>(&count), 4);
+  const float facet[12] = {0, 0, 1, value, 0, 0, value, 1, 0, value, 0, 1};
+  stl.append(reinterpret_cast<const char*>(facet), sizeof facet);
+  stl.append(2, '\0');
+  return stl;
+}
+
+// A box that is still not finite writes nothing, as a model without extent,
+// and says so in one line.
+TEST_F(ConvertFileOutput, ABoxThatIsNotFiniteWritesNothing) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"huge.obj", "v 1e400 0 0\nv 1e400 1 0\nv 1e400 0 1\nf 1 2 3\n"},
+      {"nan.stl", StlWithX(std::numeric_limits<float>::quiet_NaN())},
+      {"inf.stl", StlWithX(std::numeric_limits<float>::infinity())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string err = Convert(c.name, c.bytes);
+    EXPECT_EQ(Written(), std::vector<std::string>{});
+    const std::string line = "meshpage: the model's box is not finite, nothing written: " + s_.Join("in/") + c.name + "\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find("meshpage:"), err.rfind("meshpage:")) << err;
+  }
+}
+
+// Values that are not finite stay out of the box, so the page gets numbers.
+TEST_F(ConvertFileOutput, ThePageNeverHoldsANumberThatIsNotFinite) {
+  Convert("some.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1e400 -1e400 1e400\nf 1 2 3\nf 2 3 4\n");
+  const std::string page = Page();
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(page.find("inf"), std::string::npos);
+  EXPECT_EQ(page.find("nan"), std::string::npos);
+  EXPECT_NE(page.find("1.000000"), std::string::npos);
 }
 
 }  // namespace

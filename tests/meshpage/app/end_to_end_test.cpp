@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <filesystem>
@@ -18,8 +19,9 @@
 #include "meshpage/app/obj_writer.h"
 #include "meshpage/app/page_writer.h"
 #include "platform/clock.h"
-#include "platform/file_dialog.h"
+#include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
+#include "tests/support/locale.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/whole_file.h"
@@ -48,25 +50,17 @@ class EndToEnd : public ::testing::Test {
     ResetLastChosenPath();
   }
 
-  // Runs the program with these answers to its prompt; returns what it wrote
-  // on the error stream.
-  std::string Run(const std::string& answers) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    std::fputs(answers.c_str(), in);
-    std::rewind(in);
-    plat::SetDialogStreams(in, err);
+  // Runs the program with these answers to its prompt (and these arguments
+  // after its own path); returns what it wrote on the error stream.
+  std::string Run(const std::string& answers, std::vector<std::string> arguments = {}) {
+    testsupport::DialogStreams dialog(answers);
     // In this process the program is the test binary.
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    char* argv[] = {self.data(), nullptr};
-    EXPECT_EQ(MeshpageMain(1, argv), 0);
-    plat::SetDialogStreams(nullptr, nullptr);
-    std::rewind(err);
-    std::string out;
-    for (int c; (c = std::fgetc(err)) != EOF;) out += static_cast<char>(c);
-    std::fclose(in);
-    std::fclose(err);
-    return out;
+    arguments.insert(arguments.begin(), fs::read_symlink("/proc/self/exe").string());
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(MeshpageMain(static_cast<int>(arguments.size()), argv.data()), 0);
+    return dialog.Written();
   }
 
   fs::path Work() const {
@@ -159,6 +153,22 @@ TEST_F(EndToEnd, TexturedCubeFromThePrompt) {
   EXPECT_EQ(ReadWholeFile(scratch_.Join("opened.txt")), out.string() + "\n");
 }
 
+// The program takes the user's locale at start; one with a decimal comma
+// changes nothing in the files it writes.
+TEST_F(EndToEnd, TheSameFilesUnderALocaleWithADecimalComma) {
+  testsupport::ScopedLocale restore("C");
+  {
+    testsupport::ScopedLocale german;
+    ASSERT_TRUE(german.ok()) << german.missing();
+  }
+  testsupport::EnvVar lang("LC_ALL", testsupport::kCommaLocale);
+  Run(kSamples + "textured_cube/textured_cube.obj\n");
+  ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));  // the program's own setting
+  const fs::path out = Work() / "20261214/123456";
+  ExpectGolden(out / "textured_cube.qmo", "textured_cube.qmo");
+  ExpectGolden(out / "textured_cube.html", "textured_cube.html");
+}
+
 TEST_F(EndToEnd, SeveralModelsThenCancel) {
   // Two models in the same second get their own folders; the empty line ends
   // the program before the third.
@@ -174,6 +184,25 @@ TEST_F(EndToEnd, SeveralModelsThenCancel) {
   };
   EXPECT_EQ(Files(), expected);
   ExpectGolden(Work() / "20261214/123456/house.qmo", "house.qmo");
+}
+
+// A name code page 932 cannot hold is reported and skipped: the session goes
+// on with the next line, and an argument is not dropped silently either.
+TEST_F(EndToEnd, NamesCodePage932CannotHoldAreReportedAndSkipped) {
+  testing::internal::CaptureStderr();
+  const std::string prompt =
+      Run("caf\xC3\xA9.obj\n" + kSamples + "house/house.obj\n", {"caf\xC3\xA9.stl", "plain.obj"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::vector<std::string> expected = {
+      "20261214/123456/house.html",
+      "20261214/123456/house.qmo",
+      "w_Conf/three_js_2021_08.html",
+  };
+  EXPECT_EQ(Files(), expected);
+  EXPECT_NE(err.find("cannot be held in code page 932: caf\xC3\xA9.stl"), std::string::npos) << err;
+  EXPECT_NE(err.find("cannot be held in code page 932: " + fs::current_path().string() + "/caf\xC3\xA9.obj"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("plain.obj"), std::string::npos) << err;
 }
 
 TEST_F(EndToEnd, ModelWithoutExtentCreatesNothing) {

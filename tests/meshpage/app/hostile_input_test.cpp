@@ -2,6 +2,7 @@
 // merging, normals, the ".qmo" text and the page) without a crash, a hang or
 // a file written outside the output folder. The sanitizers watch the memory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <random>
@@ -57,6 +58,34 @@ TEST_F(HostileInput, CraftedObjFiles) {
   for (const std::string& c : cases) {
     for (const std::string& file : Convert("model.obj", c))
       EXPECT_EQ(file.rfind("tmp/Tarnwell.tmp/", 0), 0u) << file;
+  }
+}
+
+// A file cut inside a byte-order mark, as a model, as its material library
+// and as the settings file: each is read as text and the model converts.
+TEST_F(HostileInput, FilesCutInsideAByteOrderMark) {
+  const std::string ini = "docs/Temp/Tarnwell/_Setting/Tarnwell.ini";
+  for (const std::string cut : {std::string("\xFE"), std::string("\0\0\xFE", 3)}) {
+    EXPECT_TRUE(Convert("cut.obj", cut).empty());
+    s_.Write("in/cut.mtl", cut);
+    s_.Write(ini, cut);
+    const std::vector<std::string> written = Convert("model.obj", std::string(kTriangle) + "mtllib cut.mtl\nf 1 2 3\n");
+    EXPECT_EQ(written.size(), 4u);  // .qmo, page, template, and the settings file above
+    fs::remove(s_.Join(ini));
+  }
+}
+
+// Libraries and textures that are no regular files are not taken: no read
+// without end, no wait for a FIFO's writer, no folder read as a file.
+TEST_F(HostileInput, ReferencesToFilesThatAreNotRegular) {
+  std::filesystem::create_directories(s_.Join("in/folder.mtl"));
+  ASSERT_EQ(mkfifo(s_.Join("in/fifo.mtl").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(s_.Join("in/fifo.png").c_str(), 0600), 0);
+  s_.Write("in/ok.mtl", "newmtl m\nmap_Kd fifo.png\nnewmtl z\nmap_Kd /dev/zero\n");
+  for (const char* lib : {"/dev/zero", "fifo.mtl", "folder.mtl", "ok.mtl", "/dev/stdin"}) {
+    SCOPED_TRACE(lib);
+    const std::string obj = std::string(kTriangle) + "mtllib " + lib + "\nusemtl m\nf 1 2 3\nusemtl z\nf 3 2 1\n";
+    EXPECT_EQ(Convert("model.obj", obj).size(), 3u);  // .qmo, page, template
   }
 }
 

@@ -16,6 +16,7 @@
 #include "meshpage/app/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "platform/clock.h"
+#include "tests/support/locale.h"
 #include "tests/support/shape.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
@@ -156,6 +157,17 @@ TEST_F(ObjWriterTest, QmoMatchesTheGoldenFile) {
   ASSERT_TRUE(Export_OBJ(SampleModel(dir_), dir_ + "/cube.qmo", FixedStamps()));
   ExpectGolden("cube.qmo", "cube.qmo");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/cube.mtl"));
+}
+
+// Numbers are written with a point under a locale with a decimal comma too.
+TEST_F(ObjWriterTest, TheSameFilesUnderALocaleWithADecimalComma) {
+  testsupport::ScopedLocale german;
+  ASSERT_TRUE(german.ok()) << german.missing();
+  ASSERT_TRUE(Export_OBJ(SampleModel(dir_), dir_ + "/cube.qmo", FixedStamps()));
+  ExpectGolden("cube.qmo", "cube.qmo");
+  ASSERT_TRUE(Export_OBJ(SampleModel(dir_), dir_ + "/cube.obj", FixedStamps()));
+  ExpectGolden("cube.obj", "cube.obj");
+  ExpectGolden("cube.mtl", "cube.mtl");
 }
 
 TEST_F(ObjWriterTest, ObjWithSeparateMtlMatchesTheGoldenFiles) {

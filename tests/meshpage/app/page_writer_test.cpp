@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
@@ -283,6 +284,21 @@ TEST_F(PageWriterTest, ExistingPageIsRescuedBeforeItIsOverwritten) {
   EXPECT_EQ(ReadWholeFile(Rescued(out_ + "/cube.html", "cube.000.html")), first);
   EXPECT_EQ(ReadWholeFile(Rescued(out_ + "/cube.html", "cube.001.html")), second);
   EXPECT_NE(ReadWholeFile(out_ + "/cube.html").find("obj_G_W =  3.000000 ;"), std::string::npos);
+}
+
+// A page's script stops at a number that is not finite: such a box writes no page.
+TEST_F(PageWriterTest, ABoxThatIsNotFiniteWritesNoPage) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const Vec3d corners[][2] = {{{0, 0, 0}, {NAN, 1, 1}}, {{-inf, 0, 0}, {1, 1, 1}}, {{0, 0, 0}, {1, 1, inf}}};
+  for (const auto& corner : corners) {
+    Box3d box;
+    box.min = corner[0];
+    box.max = corner[1];
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Export_HTML(model_, box));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("box is not finite"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(out_ + "/cube.html"));
+  }
 }
 
 TEST_F(PageWriterTest, NamedTemplateIsLookedUpInTheConfigurationFolder) {

@@ -5,6 +5,9 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "tests/support/locale.h"
 
 namespace {
 
@@ -48,13 +51,22 @@ TEST(ParseHelpersTest, DoublesReadAsTheRuntimeReadsDecimalText) {
   EXPECT_TRUE(std::signbit(ReadDouble("-1e-400")));
 }
 
+// Model files write numbers with a point whatever the user's locale: under
+// one with a decimal comma they read the same.
 TEST(ParseHelpersTest, NumbersIgnoreTheLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
-  EXPECT_EQ(TextToDouble("1.25"), 1.25);
-  EXPECT_EQ(TextToDouble("1,25"), 1.0);
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  testsupport::ScopedLocale german;
+  ASSERT_TRUE(german.ok()) << german.missing();
+  ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));
+  const struct {
+    std::string_view text;
+    double value;
+  } cases[] = {{"1.25", 1.25}, {"1,25", 1.0}, {"-2.5e3", -2500}, {".5", 0.5}, {"1e400", HUGE_VAL}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextToDouble(c.text), c.value) << c.text;
+    EXPECT_EQ(ReadDouble(c.text), c.value) << c.text;
+  }
+  EXPECT_EQ(ParseVec3d("1.5 -2.25 3e-1", " "), Vec3d(1.5, -2.25, 0.3));
+  EXPECT_EQ(ParseDoubleList("0.5,1.5", ","), (std::vector<double>{0.5, 1.5}));
 }
 
 TEST(ParseHelpersTest, IntegersSaturateAtThe32BitRange) {

@@ -1,6 +1,7 @@
 #include "meshpage/app/referenced_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -47,6 +48,26 @@ TEST_F(ReferencedFilesTest, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(FindExistingPath(InM("wood.png")), InM("Wood.PNG"));
   EXPECT_EQ(FindExistingPath(InM("none.png")), "");
   EXPECT_EQ(FindExistingPath(InM("nofolder/wood.png")), "");
+}
+
+// Only regular files are taken: a folder, a FIFO or a device of the name is
+// passed over as if it were not there.
+TEST_F(ReferencedFilesTest, OnlyRegularFilesAreTaken) {
+  std::filesystem::create_directories(scratch_.Join("m/lib.mtl"));
+  ASSERT_EQ(mkfifo(scratch_.Join("m/wood.png").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(scratch_.Join("m/Bark.png").c_str(), 0600), 0);
+  std::filesystem::create_directories(scratch_.Join("m/deeper"));
+  Touch("deeper/wood.png");
+  Touch("deeper/bark.png");
+  for (const char* path : {"/dev/zero", "/dev/null", "/"}) EXPECT_EQ(FindExistingPath(path), "") << path;
+  EXPECT_EQ(FindExistingPath(InM("lib.mtl")), "");
+  EXPECT_EQ(FindExistingPath(InM("wood.png")), "");
+  EXPECT_EQ(FindExistingPath(InM("bark.png")), "");
+  EXPECT_EQ(Find("wood.png"), InM("deeper/wood.png"));
+  EXPECT_EQ(Find("bark.png"), InM("deeper/bark.png"));
+  EXPECT_NE(Find("/dev/zero"), "/dev/zero");
+  Touch("deeper/lib.mtl");
+  EXPECT_EQ(Find("lib.mtl"), InM("deeper/lib.mtl"));
 }
 
 TEST_F(ReferencedFilesTest, TreeSearchIsBreadthFirst) {

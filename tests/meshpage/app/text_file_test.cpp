@@ -121,7 +121,7 @@ TEST_F(TextFileTest, SaveUtf8WritesMarkLinesAndCrLf) {
 TEST_F(TextFileTest, SaveUtf8ReportsAFileThatCannotBeOpened) {
   const Text path = Path("no/such/folder/x.txt");
   EXPECT_FALSE(SaveUTF8(path, {"a"}, true));
-  EXPECT_EQ(clock_.slept_total(), 100u * 100u);  // 100 tries, 100 ms apart
+  EXPECT_EQ(clock_.slept_total(), 0u);  // no waiting for what will not appear
   EXPECT_EQ(log_, TextList{"Can't open wb  " + path});
   EXPECT_FALSE(SaveUTF8("", {"a"}, true));
   EXPECT_EQ(log_.back(), "Can't open wb  ");
@@ -198,7 +198,7 @@ TEST_F(TextFileTest, ReadHeadGivesTheFirstBytesInAZeroedBuffer) {
   EXPECT_EQ(std::string(head.begin(), head.begin() + 7), std::string("abcdef\0", 7));
   EXPECT_TRUE(ReadHead(Path("missing"), 16).empty());
   EXPECT_EQ(log_, TextList{"::ReadHead   Can't open   " + Path("missing")});
-  EXPECT_EQ(clock_.slept_total(), 100u);
+  EXPECT_EQ(clock_.slept_total(), 0u);
 }
 
 TEST_F(TextFileTest, SaveAndSaveAsUtf8) {

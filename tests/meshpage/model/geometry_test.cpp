@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <unordered_set>
 
@@ -38,6 +39,23 @@ TEST(ModelBoxTest, PartsWithoutVerticesDoNotPullTheBoxToTheOrigin) {
   GonsA empty;
   empty.push_back(Gons());
   EXPECT_EQ(GetBox(empty).max, Vec3d(0, 0, 0));
+}
+
+TEST(ModelBoxTest, ValuesThatAreNotFiniteDoNotJoin) {
+  const double inf = std::numeric_limits<double>::infinity();
+  GonsA model;
+  model.push_back(PartWithVertices({{inf, NAN, -inf}}));
+  model.push_back(PartWithVertices({{1, 2, 3}, {4, 1e308 * 10, 5}}));
+  Box3d box = GetBox(model);
+  EXPECT_EQ(box.min, Vec3d(1, 2, 3));
+  EXPECT_EQ(box.max, Vec3d(4, 2, 5));
+  GonsA broken;
+  broken.push_back(PartWithVertices({{NAN, 0, 0}}));
+  broken.push_back(PartWithVertices({{NAN, 1, 1}}));
+  box = GetBox(broken);
+  EXPECT_TRUE(std::isnan(box.min.x) && std::isnan(box.max.x));
+  EXPECT_EQ(box.max.y, 1);
+  EXPECT_EQ(box.max.z, 1);
 }
 
 // ---- Pack ----

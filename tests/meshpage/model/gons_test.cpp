@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -78,6 +79,23 @@ TEST(GonsGeoTest, GetBoxKeepsTheFirstOfEqualZerosAndSkipsLaterNaN) {
   EXPECT_EQ(corners.max.x, 2);
   EXPECT_TRUE(std::isnan(corners.min.y) && std::isnan(corners.max.y));  // the first point's NaN stays
   EXPECT_TRUE(std::signbit(corners.min.z) && std::signbit(corners.max.z));
+}
+
+// Coordinates that are not finite (NaN, infinities from a broken file) never
+// join the box; an axis without a finite value keeps the first vertex's.
+TEST(GonsGeoTest, GetBoxSkipsValuesThatAreNotFinite) {
+  const double inf = std::numeric_limits<double>::infinity();
+  Gons g;
+  g.vertices = {{NAN, inf, 1}, {2, -inf, NAN}, {3, 5, -inf}, {-inf, NAN, 4}};
+  EXPECT_EQ(GetBox(g).min, Vec3d(2, 5, 1));
+  EXPECT_EQ(GetBox(g).max, Vec3d(3, 5, 4));
+  g.vertices = {{NAN, 1, inf}, {-inf, 2, NAN}};
+  const Box3d box = GetBox(g);
+  EXPECT_TRUE(std::isnan(box.min.x) && std::isnan(box.max.x));
+  EXPECT_EQ(box.min.y, 1);
+  EXPECT_EQ(box.max.y, 2);
+  EXPECT_EQ(box.min.z, inf);
+  EXPECT_EQ(box.max.z, inf);
 }
 
 TEST(GonsGeoTest, GetAllCopiesOnlyWhatIsAsked) {

@@ -165,6 +165,15 @@ TEST(MatrixTest, IdentityProductsAndRows) {
   EXPECT_EQ(square(2, 3), 9 * 4 + 10 * 8 + 11 * 12 + 12 * 16);
 }
 
+TEST(MatrixTest, SixteenNumbersGivenOneByOneInRowOrder) {
+  const Matrix4d m(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16.5);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(m(r, c), r * 4 + c + 1 + (r == 3 && c == 3 ? 0.5 : 0)) << r << c;
+  // A node transform as a reader finds it: a translation in the last column.
+  const Matrix4d move(1, 0, 0, 10, 0, 1, 0, -2, 0, 0, 1, 0.25, 0, 0, 0, 1);
+  EXPECT_EQ(move * Vec4d(1, 2, 3, 1), Vec4d(11, 0, 3.25, 1));
+}
+
 TEST(ExactSinCosTest, TableForWholeDegrees) {
   struct Case {
     int degrees;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/text/encoding.h"
+#include "meshpage/app/reader_selection.h"
 #include "platform/clock.h"
 #include "tests/support/scratch.h"
 #include "tests/support/utf16le.h"
@@ -117,15 +119,18 @@ TEST_F(StlTest, DetectionTable) {
     size_t facets;
     bool ascii = false;
   } cases[] = {
-      // 200 / 4 = 50: the text is a quarter of the file.
-      {"quarter bound", text50 + std::string(1, '\0') + std::string(149, 'b'), "", 0, true},
       // 204 / 4 = 51 > 50, and a zero byte.
       {"above quarter", text50 + std::string(1, '\0') + std::string(153, 'b'), text50.c_str(), 2},
+      // 200 / 4 = 50: the text is a quarter of the file, but the ASCII pass
+      // finds no facet in bytes that hold zeros: the records that are there.
+      {"quarter bound", text50 + std::string(1, '\0') + std::string(149, 'b'), text50.c_str(), 2},
       {"header starts with solid", BinaryStl(Strip(3), "solid but binary"), "solid but binary", 3},
       {"header starts with zero", BinaryStl(Strip(1), std::string(1, '\0') + "x"), "", 1},
       // Header without zero byte and a tail: the size does not fit the count,
-      // the text runs into the count and is long enough to count as ASCII.
-      {"zero-free header, size off", BinaryStl(Strip(3), zeroFreeHeader) + "0123456789", "", 0, true},
+      // the text runs into the count and is long enough to count as ASCII,
+      // which finds no facet: the bytes hold zeros, so binary.
+      {"zero-free header, size off", BinaryStl(Strip(3), zeroFreeHeader) + "0123456789", zeroFreeHeader.c_str(), 3},
+      {"ascii without facets", "solid none\nendsolid none\n" + std::string(200, ' '), "", 0, true},
       {"zip signature", std::string("PK\x03\x04") + std::string(296, 'z'), "PK\x03\x04zzzz", 4},
       {"ascii", kOneFacet, "", 1, true},
       {"ascii utf-8 mark", "\xEF\xBB\xBF" + kOneFacet, "", 1, true},
@@ -142,6 +147,28 @@ TEST_F(StlTest, DetectionTable) {
       for (const StlFacet& f : s.facets) EXPECT_EQ(f.GetAttr(), kStlAsciiAttribute);
     }
   }
+}
+
+// A binary file cut short whose header starts with "solid" and holds no zero
+// byte reads as text; the ASCII pass finds no facet, and the zero bytes of the
+// records make it binary: the facets that are really there.
+TEST_F(StlTest, TruncatedBinaryWithSolidHeaderGivesTheFacetsThere) {
+  const std::string header = "solid " + std::string(74, 'x');
+  const std::string whole = BinaryStl(Strip(5, 0x801F), header);
+  for (size_t cut : {size_t{50} * 3 + 25, size_t{50} * 4, size_t{50} * 2 + 1}) {
+    SCOPED_TRACE(cut);
+    const StlSolid s = Read(whole.substr(0, 84 + cut));
+    ASSERT_EQ(s.facets.size(), cut / 50);
+    for (size_t k = 0; k < s.facets.size(); ++k) {
+      EXPECT_EQ(s.facets[k].GetCorner1(), Vec3d(static_cast<double>(k), 0, 0));
+      EXPECT_EQ(s.facets[k].GetAttr(), 0x801F);
+    }
+    EXPECT_EQ(s.GetValue().substr(0, 6), "solid ");
+  }
+  // The quarter rule still decides what is read first.
+  const std::string text50(50, 'a');
+  EXPECT_TRUE(LooksLikeText(ToBytes(text50 + std::string(1, '\0') + std::string(149, 'b')), 200, text50));
+  EXPECT_FALSE(LooksLikeText(ToBytes(text50 + std::string(1, '\0') + std::string(153, 'b')), 204, text50));
 }
 
 // Mend: a valid binary file whose header holds no zero byte has a decoded

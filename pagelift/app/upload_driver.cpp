@@ -1,0 +1,107 @@
+#include "pagelift/app/upload_driver.h"
+
+#include <cstdio>
+
+#include "lib/filelists/filelists.h"
+#include "lib/files/file_lists.h"
+#include "lib/files/file_ops.h"
+#include "lib/files/file_records.h"
+#include "lib/files/paths.h"
+#include "lib/folders/folders.h"
+#include "lib/log_sink/log_sink.h"
+#include "lib/text/encoding.h"
+#include "lib/text/strings.h"
+#include "pagelift/app/index_page.h"
+#include "pagelift/app/upload_request.h"
+#include "pagelift/app/upload_settings.h"
+
+namespace {
+
+// The copies and the folder of the last successful upload; what it still
+// holds at exit is deleted then.
+DelFF_E& PreviousUploadQueue() {
+  static DelFF_E queue;
+  return queue;
+}
+
+bool IsFileToUpload(const Text& path) { return FileExists(path, false) && F_Stat(path).IsFile(); }
+
+void ReportFailure(const Text& what) {
+  DumpLine(what);
+  PrintUtf8(stderr, TextToUtf8(what) + "\n");
+}
+
+Text NumberedName(const Text& name, int n) {
+  const Text ext = GetExt(name);
+  return RemoveExt(name) + u"_" + ToRadixStringSigned(n, 10) + (ext.empty() ? Text() : u"." + ext);
+}
+
+}  // namespace
+
+Text NewUploadFolder(const Text& datedFolder) {
+  const Text base = AddSeparator(datedFolder) + FormatNow(u"%H%M%S");
+  Text folder = base;
+  for (int n = 1; FileExists(folder, false) && n < 10000; ++n) folder = base + u"_" + ToRadixStringSigned(n, 10);
+  return folder;
+}
+
+Text TakeDistinctName(const Text& name, std::set<Text>& taken) {
+  Text chosen = name;
+  for (int n = 1; !taken.insert(ToLower(chosen)).second; ++n) chosen = NumberedName(name, n);
+  return chosen;
+}
+
+bool UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
+                  const Text& scriptPath) {
+  const bool safe = GetNameTo7bit() == u"1";
+  const Text page = GetIndexPageName(indexPageName);
+
+  // With nothing to upload, an empty index page must not replace the server's.
+  bool anyFile = false;
+  for (const Text& path : files) anyFile = anyFile || IsFileToUpload(path);
+  if (!anyFile) return false;
+
+  const Text dated = GetDateFolder();
+  QueueFolderTreeForCleanup(dated);
+  const Text folder = NewUploadFolder(dated);
+  if (!CreateFolder(folder)) {
+    ReportFailure(u"Can't create " + folder);
+    return false;
+  }
+
+  std::set<Text> taken;
+  for (const Text& path : files) {
+    if (!IsFileToUpload(path)) continue;
+    const Text own = GetFileName(path);
+    const Text name = TakeDistinctName(safe ? ToSafeName(own) : own, taken);
+    if (!CopyFileTo(path, AddSeparator(folder) + name, false)) {
+      ReportFailure(u"Can't copy " + path);
+      return false;
+    }
+  }
+
+  bool pagePresent = false;
+  for (const Text& entry : ListFiles(folder, true)) {
+    const Text name = GetFileName(entry);
+    if (name == u"index.htm" || name == u"index.html") {
+      MoveFileTo(entry, AddSeparator(folder) + page, false);
+      pagePresent = true;
+    }
+  }
+  if (!pagePresent) {
+    SetIndexPageSettings({&GetResultUrl, &GetPathLinkHtml});
+    MakeIndexPage(folder, page);
+  }
+
+  const TextList entries = ListFiles(folder, true);
+  if (!UploadFiles(entries, scheme, server, scriptPath)) return false;
+
+  DelFF_E& previous = PreviousUploadQueue();
+  previous.DeleteAll();
+  previous.AddList(entries);
+  previous.Add(folder);
+  CleanWorkFolder();
+  const Text aboveWork = GetFolder(RemoveSeparator(GetWorkFolderPath()));
+  if (FolderExists(aboveWork)) QueueFolderTreeForCleanup(aboveWork);
+  return true;
+}

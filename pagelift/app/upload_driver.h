@@ -1,0 +1,27 @@
+// One press of the upload button: the listed files are copied into a fresh
+// upload folder "<work folder>/<%Y%m%d>/<%H%M%S>", the folder gets its index
+// page (a dropped "index.htm" or "index.html" renamed to the page name, else
+// one built by MakeIndexPage), and every file of the folder is posted
+// (UploadFiles). After a successful upload the copies of the one before are
+// deleted, and this upload's copies are kept until the next success or the
+// end of the program; a failed upload keeps its copies.
+//
+//   UploadDriver(files, u"kim.htm", u"", u"", u"");   // scheme, server, script from the settings
+#pragma once
+#include <set>
+
+#include "lib/text/text.h"
+
+// True only when every file of the upload folder was posted. False, with
+// nothing posted, when no listed path is an existing file, or when a file
+// cannot be copied (a line on the error stream). Folders in the list are
+// skipped.
+bool UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
+                  const Text& scriptPath);
+
+// datedFolder + "%H%M%S" of now; when that exists (an upload in the same
+// second), with "_1", "_2", ... appended. Not made.
+Text NewUploadFolder(const Text& datedFolder);
+// The name, or name_N.ext for the first N that is free; the chosen name goes
+// into taken (names compared lower-cased, as a server's file system may).
+Text TakeDistinctName(const Text& name, std::set<Text>& taken);

@@ -1,0 +1,187 @@
+#include "platform/http.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace plat {
+
+namespace {
+
+// Big enough for fast local uploads, small enough to keep memory low.
+constexpr long kUploadBufferBytes = 512 * 1024;
+constexpr long kMaxRedirects = 5;
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CURL* Handle(void* h) { return static_cast<CURL*>(h); }
+
+// A host that would change what the address means (a path, a user, another
+// port) is refused rather than sent.
+bool IsPlainHost(const std::string& host) {
+  if (host.empty()) return false;
+  for (unsigned char c : host) {
+    if (c <= 0x20 || c == 0x7F) return false;
+    if (std::strchr("/\\?#@:[]%", c)) return false;
+  }
+  return true;
+}
+
+struct Transfer {
+  HttpBody* body = nullptr;
+  bool bodyFailed = false;
+  std::string statusLine;
+  // Stall watch: the byte counts last seen and when they last changed.
+  uint32_t stallSeconds = 0;
+  curl_off_t sent = -1, received = -1;
+  std::chrono::steady_clock::time_point lastMove;
+  bool stalled = false;
+};
+
+size_t ReadBody(char* out, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const long n = t->body->Read(out, size * count);
+  if (n < 0) {
+    t->bodyFailed = true;
+    return CURL_READFUNC_ABORT;
+  }
+  return static_cast<size_t>(n);
+}
+
+int SeekBody(void* user, curl_off_t offset, int origin) {
+  auto* t = static_cast<Transfer*>(user);
+  if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+  return t->body->Seek(static_cast<uint64_t>(offset)) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+// Keeps the last status line (an interim "100 Continue" comes first).
+size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+    size_t end = n;
+    while (end > 0 && (data[end - 1] == '\r' || data[end - 1] == '\n')) --end;
+    t->statusLine.assign(data, end);
+  }
+  return n;
+}
+
+// Gives up once no byte went either way for the stall time (libcurl's own
+// low-speed check averages over seconds before, so it would wait longer).
+int WatchProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto* t = static_cast<Transfer*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  if (sent != t->sent || received != t->received) {
+    t->sent = sent;
+    t->received = received;
+    t->lastMove = now;
+    return 0;
+  }
+  if (now - t->lastMove < std::chrono::seconds(t->stallSeconds)) return 0;
+  t->stalled = true;
+  return 1;
+}
+
+size_t DropResponseBody(char*, size_t size, size_t count, void*) { return size * count; }
+
+}  // namespace
+
+std::string HttpCaFile() {
+  const char* v = std::getenv("TARNWELL_CA_FILE");
+  return v ? std::string(v) : std::string();
+}
+
+HttpClient::HttpClient() {
+  GlobalInit();
+  handle_ = curl_easy_init();
+}
+
+HttpClient::~HttpClient() {
+  if (handle_) curl_easy_cleanup(Handle(handle_));
+}
+
+HttpResponse HttpClient::Post(const HttpRequest& request, HttpBody& body) {
+  HttpResponse response;
+  CURL* curl = Handle(handle_);
+  if (!curl) {
+    response.error = "the HTTP library could not be started";
+    return response;
+  }
+  if (!IsPlainHost(request.host)) {
+    response.error = "invalid host name: " + request.host;
+    return response;
+  }
+  std::string url = request.secure ? "https://" : "http://";
+  url += request.host;
+  if (request.port != 0) url += ":" + std::to_string(request.port);
+  url += request.target;
+
+  // Every option is set again for each request; the handle keeps only its
+  // connections between requests.
+  curl_easy_reset(curl);
+  Transfer transfer;
+  transfer.body = &body;
+  transfer.stallSeconds = request.limits.stallSeconds;
+  transfer.lastMove = std::chrono::steady_clock::now();
+  char errorText[CURL_ERROR_SIZE] = {0};
+  curl_slist* headers = nullptr;
+  for (const std::string& h : request.headers) headers = curl_slist_append(headers, h.c_str());
+  // The body goes out at once; no waiting for "100 Continue".
+  headers = curl_slist_append(headers, "Expect:");
+
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  // A script may answer its upload with a redirect (to a page that shows the
+  // result): it is followed to its end, never from https to plain http.
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, request.secure ? "https" : "http,https");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.Size()));
+  curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadBody);
+  curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, SeekBody);
+  curl_easy_setopt(curl, CURLOPT_SEEKDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DropResponseBody);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  const std::string ca = HttpCaFile();
+  if (!ca.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.limits.connectSeconds));
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+
+  const CURLcode code = curl_easy_perform(curl);
+  curl_slist_free_all(headers);
+  if (code != CURLE_OK) {
+    response.error = errorText[0] ? errorText : curl_easy_strerror(code);
+    if (transfer.bodyFailed) response.error = "the file could not be read to its end";
+    if (transfer.stalled)
+      response.error = "timed out: nothing moved for " + std::to_string(request.limits.stallSeconds) + " seconds";
+    return response;
+  }
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  response.completed = true;
+  response.status = status;
+  response.statusLine = transfer.statusLine;
+  return response;
+}
+
+}  // namespace plat

@@ -1,0 +1,60 @@
+// Image codecs: PNG, GIF, JPEG and TIFF decoded and encoded through the system
+// libraries (libpng, giflib, libjpeg-turbo, libtiff), behind plain pixel
+// buffers. The image library's bridge (Image::LoadWithGdiPlus and
+// SaveWithGdiPlus) is the only user; it reads and writes the files itself.
+//
+//   plat::CodecPicture pic;
+//   std::string why;
+//   if (plat::DecodePicture(bytes.data(), bytes.size(), kPixelBudget, pic, why) != plat::CodecStatus::kOk) ...
+//   std::vector<uint8_t> png;
+//   plat::EncodePicture(pic, true, "png", png, why);
+//
+// Decoding refuses a picture whose header promises more pixels than the
+// budget, or more than the file's bytes could hold in its encoding, before
+// anything is allocated for its pixels.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// A picture: pixels 0xAARRGGBB (byte 0 blue, byte 3 alpha), rows top-down.
+struct CodecPicture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  // The depth the picture takes as a bitmap in memory: 1, 4 or 8 for indexed
+  // and grey pictures (their pixels still come expanded, opaque), 24 for
+  // colour without transparency, 32 with an alpha channel or transparency.
+  int bitCount = 0;
+  std::vector<uint32_t> pixels;
+};
+
+enum class CodecStatus {
+  kOk,
+  kUnknownFormat,  // not PNG, GIF, JPEG or TIFF (decoding), or no encoder for the extension
+  kBroken,         // the library could not read or write it
+  kTooLarge,       // beyond the pixel budget or the file's bytes, or out of memory
+};
+
+// The HRESULT-style number shown for a status (0 for kOk).
+uint32_t CodecStatusCode(CodecStatus status);
+
+// The first picture of the bytes (the first frame of a GIF, the first page of
+// a TIFF). The format is told by the content. On failure why says what the
+// library reported and picture is empty.
+CodecStatus DecodePicture(const uint8_t* data, size_t size, uint64_t maxPixels, CodecPicture& picture,
+                          std::string& why);
+
+// True when an encoder takes this lower-case extension: "png", "gif", "jpg",
+// "jpeg", "jpe", "jfif", "tif", "tiff".
+bool CanEncodeExtension(std::string_view ext);
+// The picture in the format the extension names; withAlpha keeps the alpha
+// channel where the format has one (PNG, TIFF), else the pixels are opaque.
+// GIF pictures of more than 256 colours are reduced to a 6 x 7 x 6 colour cube.
+CodecStatus EncodePicture(const CodecPicture& picture, bool withAlpha, std::string_view ext,
+                          std::vector<uint8_t>& out, std::string& why);
+
+}  // namespace plat

@@ -1,0 +1,182 @@
+#include "pagelift/app/upload_driver.h"
+
+#include "lib/files/paths.h"
+#include "lib/folders/folders.h"
+#include "lib/text/strings.h"
+#include "pagelift/app/upload_settings.h"
+#include "platform/clock.h"
+#include "tests/pagelift/app/upload_fixture.h"
+#include "tests/support/time_zone.h"
+
+namespace {
+
+using testing::HasSubstr;
+using uploadtest::fs::exists;
+using uploadtest::fs::path;
+using uploadtest::T;
+using uploadtest::U8;
+
+class UploadDriverTest : public uploadtest::UploadTest {
+ protected:
+  const std::string script = "/up/send.php";
+  testsupport::ScopedTimeZone zone{"UTC0"};
+  plat::FakeClock clock{1699920000 + 3600 * 2 + 60 * 3 + 4};  // 2023-11-14 02:03:04 UTC
+  plat::ScopedClock useClock{&clock};
+  uploadtest::ReceivingServer server{Path("served"), script};
+  std::string out, err;
+
+  void SetUp() override {
+    UploadTest::SetUp();
+    SetSavedArguments({GetModulePath()});  // as the program does at start-up
+    ASSERT_GT(server.port(), 0);
+  }
+  path root() const { return Path("served"); }
+  std::string Served(const std::string& name) const { return testsupport::ReadWholeFile(root() / name); }
+  std::vector<std::string> ServedNames() const {
+    std::vector<std::string> names;
+    for (const auto& e : uploadtest::fs::directory_iterator(root())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The upload folder of the n-th upload in this second.
+  path UploadFolder(int n) const {
+    return TextToUtf8(GetDateFolder() + T("020304") + (n ? T("_" + std::to_string(n)) : T("")));
+  }
+  bool Upload(const TextList& files, const char* page = "kim.htm") {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool ok = UploadDriver(files, T(page), T("http"), T(server.server()), T(script));
+    out = testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    return ok;
+  }
+};
+
+TEST_F(UploadDriverTest, StoresEveryFileAndTheIndexPage) {
+  Ini({"name_to_7bit=0"});
+  const std::string a = uploadtest::RandomBytes(120000, 1), b = uploadtest::RandomBytes(3000, 2);
+  const std::string jp = U8(u8"写真 1.jpg");
+  ASSERT_TRUE(Upload({Make("pics/a.png", a), Make("docs/" + jp, b), Make("docs/notes.txt", "")}));
+  EXPECT_EQ(ServedNames(), (std::vector<std::string>{"a.png", "kim.htm", "notes.txt", jp}));
+  EXPECT_EQ(Served("a.png"), a);
+  EXPECT_EQ(Served(jp), b);
+  EXPECT_EQ(Served("notes.txt"), "");
+  EXPECT_EQ(Served("kim.htm"), testsupport::ReadWholeFile(UploadFolder(0) / "kim.htm"));
+  // The page names the files and the address of the upload settings.
+  EXPECT_THAT(Served("kim.htm"), HasSubstr("a.png"));
+  EXPECT_THAT(Served("kim.htm"), HasSubstr(TextToUtf8(GetResultUrl())));
+  EXPECT_THAT(out, HasSubstr("\t" + script + "\tkim.htm\n"));
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(UploadDriverTest, SafeNamesUnlessSwitchedOff) {
+  const std::string jp = U8(u8"写真 1.jpg");
+  ASSERT_TRUE(Upload({Make("docs/" + jp, "x")}));
+  const std::string safe = TextToUtf8(ToSafeName(T(jp)));
+  EXPECT_EQ(ServedNames(), (std::vector<std::string>{safe, "kim.htm"}));
+  EXPECT_EQ(Served(safe), "x");
+}
+
+// Two files of the same name are both uploaded, the second as name_1, and the
+// page lists both.
+TEST_F(UploadDriverTest, SameNamesGetDistinctNames) {
+  ASSERT_TRUE(Upload({Make("one/a.png", "first"), Make("two/a.png", "second"), Make("two/A.PNG", "third"),
+                      Make("two/noext", "4"), Make("three/noext", "5")}));
+  EXPECT_EQ(Served("a.png"), "first");
+  EXPECT_EQ(Served("a_1.png"), "second");
+  EXPECT_EQ(Served("A_1.PNG"), "");  // compared without case: the third is A_2.PNG
+  EXPECT_EQ(Served("A_2.PNG"), "third");
+  EXPECT_EQ(Served("noext"), "4");
+  EXPECT_EQ(Served("noext_1"), "5");
+  const std::string page = Served("kim.htm");
+  for (const char* name : {"a.png", "a_1.png", "A_2.PNG"}) EXPECT_THAT(page, HasSubstr(name));
+}
+
+TEST_F(UploadDriverTest, DroppedIndexHtmlIsUploadedUnderThePageName) {
+  for (const char* index : {"index.html", "index.htm"}) {
+    SCOPED_TRACE(index);
+    uploadtest::fs::remove_all(root());
+    uploadtest::fs::create_directories(root());
+    ASSERT_TRUE(Upload({Make(std::string("site/") + index, "<p>mine</p>"), Make("site/b.png", "b")}));
+    EXPECT_EQ(ServedNames(), (std::vector<std::string>{"b.png", "kim.htm"}));
+    EXPECT_EQ(Served("kim.htm"), "<p>mine</p>");
+  }
+  // Index.htm is not an index page: it goes up as it is, beside a built page.
+  uploadtest::fs::remove_all(root());
+  uploadtest::fs::create_directories(root());
+  ASSERT_TRUE(Upload({Make("site/Index.htm", "<p>other</p>")}));
+  EXPECT_EQ(ServedNames(), (std::vector<std::string>{"Index.htm", "kim.htm"}));
+}
+
+TEST_F(UploadDriverTest, EmptyPageNameMeansTheUserIndex) {
+  ASSERT_TRUE(Upload({Make("a.txt", "a")}, ""));
+  EXPECT_TRUE(exists(root() / TextToUtf8(GetSafeUserName() + T("_index.htm"))));
+}
+
+// No existing file: no page is built and nothing is posted over the server's page.
+TEST_F(UploadDriverTest, NothingToUploadPostsNothing) {
+  uploadtest::fs::create_directories(Path("a folder"));
+  EXPECT_FALSE(Upload({}));
+  EXPECT_FALSE(Upload({T(scratch.Join("missing.png")), T(scratch.Join("a folder"))}));
+  EXPECT_EQ(ServedNames(), std::vector<std::string>{});
+  EXPECT_EQ(out, "");
+  EXPECT_FALSE(exists(UploadFolder(0)));
+}
+
+// A dropped folder is skipped; the files beside it go up.
+TEST_F(UploadDriverTest, FoldersInTheListAreSkipped) {
+  uploadtest::fs::create_directories(Path("a folder/inner"));
+  ASSERT_TRUE(Upload({T(scratch.Join("a folder")), Make("b.txt", "b")}));
+  EXPECT_EQ(ServedNames(), (std::vector<std::string>{"b.txt", "kim.htm"}));
+}
+
+// A file that cannot be copied fails the upload before anything is posted,
+// with a line on the error stream; the copies made so far stay.
+TEST_F(UploadDriverTest, FailedCopyFailsTheUploadAndDeletesNothing) {
+  const Text first = Make("ok/first.png", "1");
+  EXPECT_FALSE(Upload({first, T("/proc/self/mem"), Make("ok/third.png", "3")}));
+  EXPECT_EQ(err, "Can't copy /proc/self/mem\n");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(ServedNames(), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::ReadWholeFile(UploadFolder(0) / "first.png"), "1");
+  EXPECT_TRUE(exists(TextToUtf8(first)));
+}
+
+// Uploads in the same second get folders of their own; the copies of upload N
+// go when upload N+1 succeeds, and a failed upload deletes nothing.
+TEST_F(UploadDriverTest, UploadFoldersAndTheirCopiesOverTime) {
+  ASSERT_TRUE(Upload({Make("a.png", "a")}));
+  EXPECT_TRUE(exists(UploadFolder(0) / "a.png"));
+  EXPECT_TRUE(exists(UploadFolder(0) / "kim.htm"));
+
+  ASSERT_TRUE(Upload({Make("b.png", "b")}));
+  EXPECT_TRUE(exists(UploadFolder(1) / "b.png"));
+  EXPECT_FALSE(exists(UploadFolder(0)));  // files deleted, then the empty folder
+
+  server.Stop();
+  EXPECT_FALSE(Upload({Make("c.png", "c")}));
+  EXPECT_TRUE(exists(UploadFolder(1) / "b.png"));  // the last success stays
+  EXPECT_TRUE(exists(UploadFolder(0) / "c.png"));  // the folder's name was free again
+  EXPECT_TRUE(exists(UploadFolder(0) / "kim.htm"));
+  EXPECT_THAT(err, HasSubstr("onnect"));
+}
+
+TEST(UploadNamesTest, DistinctNamesAndFolders) {
+  std::set<Text> taken;
+  const char* names[][2] = {{"a.png", "a.png"},   {"a.png", "a_1.png"}, {"A.PNG", "A_2.PNG"},
+                            {"a_1.png", "a_1_1.png"}, {"x", "x"},       {"x", "x_1"}};
+  for (const auto& n : names) EXPECT_EQ(TakeDistinctName(T(n[0]), taken), T(n[1])) << n[0];
+
+  testsupport::Scratch scratch;
+  testsupport::ScopedTimeZone zone("UTC0");
+  plat::FakeClock clock(1699920000 + 59);
+  plat::ScopedClock useClock(&clock);
+  const Text dated = T(scratch.path());
+  EXPECT_EQ(NewUploadFolder(dated), dated + T("/000059"));
+  for (const char* made : {"000059", "000059_1", "000059_2"}) {
+    uploadtest::fs::create_directories(scratch.Join(made));
+  }
+  EXPECT_EQ(NewUploadFolder(dated), dated + T("/000059_3"));
+}
+
+}  // namespace

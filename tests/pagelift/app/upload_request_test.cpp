@@ -1,0 +1,358 @@
+#include "pagelift/app/upload_request.h"
+
+#include "lib/files/paths.h"
+#include "lib/text/strings.h"
+#include "pagelift/app/multipart.h"
+#include "platform/clock.h"
+#include "tests/pagelift/app/upload_fixture.h"
+
+namespace {
+
+using testing::HasSubstr;
+using uploadtest::fs::path;
+using uploadtest::T;
+using uploadtest::U8;
+
+class UploadRequestTest : public uploadtest::UploadTest {};
+
+TEST_F(UploadRequestTest, TargetOfSchemeAndServer) {
+  struct Case {
+    const char* scheme;
+    const char* server;
+    bool secure;
+    const char* host;
+    uint16_t port;
+  } cases[] = {
+      {"https", "h:8080", true, "h", 8080},   // a secure request to 8080
+      {"http", "h:8080", false, "h", 8080},
+      {"http", "h", false, "h", 0},           // 0: the default port 80
+      {"https", "h", true, "h", 443},
+      {"http", "h:443", true, "h", 443},      // port 443 is secure whatever the scheme
+      {"HTTPS", "h", true, "h", 443},         // the scheme in any letter case
+      {"Https", "h:80", true, "h", 80},
+      {"ftp", "h", false, "h", 0},
+      {"", "h", false, "h", 0},
+      {"http", "h:99999", false, "h", 34463}, // cut to 16 bits
+      {"http", "h:x", false, "h", 0},
+      {"http", "h: 81", false, "h", 81},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scheme) + " " + c.server);
+    const UploadTarget t = ResolveUploadTarget(T(c.scheme), T(c.server));
+    EXPECT_EQ(t.secure, c.secure);
+    EXPECT_EQ(t.host, T(c.host));
+    EXPECT_EQ(t.port, c.port);
+  }
+}
+
+// The attempts for one file; after a secure first attempt the fallbacks stay
+// https, so a file never goes out unencrypted after a failed secure post.
+TEST_F(UploadRequestTest, AttemptsNeverFallBackFromSecureToPlain) {
+  struct Case {
+    std::vector<std::string> ini;
+    const char* scheme;
+    const char* server;
+    std::vector<std::pair<std::string, std::string>> attempts;
+  } cases[] = {
+      {{}, "https", "h:8080", {{"https", "h:8080"}, {"https", "h:8080"}, {"https", "h"}}},
+      {{}, "HTTPS", "h", {{"HTTPS", "h"}, {"https", "h"}, {"https", "h"}}},
+      {{}, "http", "h:8080", {{"http", "h:8080"}, {"http", "h:8080"}, {"http", "h"}}},
+      {{}, "http", "h:443", {{"http", "h:443"}, {"https", "h:443"}, {"https", "h"}}},
+      {{}, "", "h", {{"", "h"}, {"https", "h"}, {"https", "h"}}},  // "open_http" defaults to https
+      {{"open_http=http"}, "", "h:81", {{"", "h:81"}, {"http", "h:81"}, {"http", "h"}}},
+      {{"open_http="}, "", "h", {{"", "h"}, {"http", "h"}, {"http", "h"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scheme) + " " + c.server);
+    Ini(c.ini);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const UploadAttempt& a : UploadAttempts(T(c.scheme), T(c.server)))
+      got.emplace_back(TextToUtf8(a.scheme), TextToUtf8(a.server));
+    EXPECT_EQ(got, c.attempts);
+  }
+}
+
+TEST_F(UploadRequestTest, ScriptPathBecomesAnEncodedRequestTarget) {
+  struct Case {
+    std::string path;
+    std::string target;
+  } cases[] = {
+      {"/Test/upload/up.php", "/Test/upload/up.php"},
+      {"/up/send.php?User=kim&x=1", "/up/send.php?User=kim&x=1"},
+      {"up.php", "/up.php"},
+      {"", "/"},
+      {"/a b/" + U8(u8"ü") + ".php", "/a%20b/%C3%BC.php"},
+      {"/a%20b.php", "/a%20b.php"},
+      {"/x.php#frag", "/x.php%23frag"},
+      {"/x\r\nHost: evil.php", "/x%0D%0AHost:%20evil.php"},
+      {"/a\\b.php", "/a%5Cb.php"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(EncodeRequestTarget(T(c.path)), c.target);
+  }
+}
+
+TEST_F(UploadRequestTest, AgentTextNamesTheProgramAndStaysOneLine) {
+  EXPECT_EQ(TextInBrackets(T("6.1.0-18-amd64 (Debian GNU/Linux 12 (bookworm))")), T("Debian GNU/Linux 12 (bookworm)"));
+  EXPECT_EQ(TextInBrackets(T("a (b) (c)")), T("b"));
+  EXPECT_EQ(TextInBrackets(T("no brackets")), T(""));
+  EXPECT_EQ(TextInBrackets(T("(unclosed")), T(""));
+  const std::string agent = MakeAgentText();
+  EXPECT_EQ(agent.rfind("pagelift.EXE Windows NT ", 0), 0u) << agent;
+  for (char c : agent) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << agent;
+}
+
+// ---- Transfers to the receiving script ----
+
+class UploadTransferTest : public uploadtest::UploadTest {
+ protected:
+  const std::string script = "/up/send.php";
+  path root() const { return Path("served"); }
+  std::string Served(const std::string& name) const { return testsupport::ReadWholeFile(root() / name); }
+};
+
+TEST_F(UploadTransferTest, HttpStoresEveryByteUnderTheFileName) {
+  uploadtest::ReceivingServer server(root(), script);
+  ASSERT_GT(server.port(), 0);
+  struct File {
+    std::string name;
+    std::string bytes;
+    std::string stored;  // the name on the server
+  } files[] = {
+      {"random.bin", uploadtest::RandomBytes(300000, 1), "random.bin"},
+      {"empty.txt", "", "empty.txt"},
+      {U8(u8"写真 1.png"), uploadtest::RandomBytes(1000, 2), U8(u8"写真 1.png")},
+      {"a\"b.txt", "quote", "a%22b.txt"},
+      {"crlf.bin", "\r\n--" + std::string(70, '-') + "\r\n", "crlf.bin"},
+  };
+  TextList paths;
+  for (const File& f : files) paths.push_back(Make("up/" + f.name, f.bytes));
+  paths.push_back(T(scratch.Join("up/missing.bin")));  // skipped
+
+  testing::internal::CaptureStdout();
+  const bool ok = UploadFiles(paths, T("http"), T(server.server()), T(script));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(ok);
+  for (const File& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(Served(f.stored), f.bytes);
+    EXPECT_THAT(out, HasSubstr("127.0.0.1\t" + std::to_string(server.port()) + "\t" + script + "\t" + f.name + "\n"));
+  }
+  EXPECT_FALSE(uploadtest::fs::exists(root() / "missing.bin"));
+}
+
+TEST_F(UploadTransferTest, HttpsWithTheTestAuthority) {
+  const uploadtest::Certificates certs = uploadtest::MakeCertificates(Path("certs"));
+  ASSERT_TRUE(certs.made);
+  uploadtest::ReceivingServer server(root(), script, certs.cert, certs.key);
+  ASSERT_GT(server.port(), 0);
+  testsupport::EnvVar ca("TARNWELL_CA_FILE", certs.ca.c_str());
+  const std::string bytes = uploadtest::RandomBytes(200000, 3), jp = U8(u8"秘密の写真.png");
+  const TextList files = {Make("up/secure.bin", bytes), Make("up/" + jp, "jp")};
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(UploadFiles(files, T("HTTPS"), T(server.server()), T(script)));  // the scheme in capitals
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Served("secure.bin"), bytes);
+  EXPECT_EQ(Served(jp), "jp");
+}
+
+// A certificate the client cannot trust, or one for another host, fails every
+// attempt; the retries stay secure (the last goes to 443, never to plain 80).
+TEST_F(UploadTransferTest, BadCertificateFailsWithoutPlainFallback) {
+  const uploadtest::Certificates certs = uploadtest::MakeCertificates(Path("certs"));
+  ASSERT_TRUE(certs.made);
+  struct Case {
+    const char* what;
+    std::string cert, key;
+    bool withCa;
+  } cases[] = {
+      {"unknown authority", certs.cert, certs.key, false},
+      {"other host name", certs.otherCert, certs.otherKey, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uploadtest::ReceivingServer server(root(), script, c.cert, c.key);
+    ASSERT_GT(server.port(), 0);
+    testsupport::EnvVar ca("TARNWELL_CA_FILE", c.withCa ? certs.ca.c_str() : nullptr);
+    const Text file = Make("up/secret.bin", "secret");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(UploadFiles({file}, T("https"), T(server.server()), T(script)));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(uploadtest::fs::exists(root() / "secret.bin"));
+    const std::string port = std::to_string(server.port());
+    EXPECT_THAT(out, HasSubstr("127.0.0.1\t" + port + "\t" + script + "\tsecret.bin\n127.0.0.1\t" + port + "\t"));
+    EXPECT_THAT(out, HasSubstr("127.0.0.1\t443\t" + script + "\tsecret.bin\n"));
+    EXPECT_THAT(out, testing::Not(HasSubstr("127.0.0.1\t0\t")));
+    EXPECT_THAT(err, testing::Not(testing::IsEmpty()));
+  }
+}
+
+TEST_F(UploadTransferTest, ServerDownFailsWithTheReasonOnTheErrorStream) {
+  int port = 0;
+  {
+    uploadtest::ReceivingServer gone(root(), script);
+    port = gone.port();
+  }
+  ASSERT_GT(port, 0);
+  const Text file = Make("up/a.bin", "a");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PostFile(T("http"), T("127.0.0.1:" + std::to_string(port)), T(script), file));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "127.0.0.1\t" + std::to_string(port) + "\t" + script +
+                                                         "\ta.bin\n127.0.0.1\t" + std::to_string(port) + "\t");
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("onnect"));
+}
+
+// Only a 2xx answer delivers a file: a 500 (the server cannot store it) or a
+// 404 (wrong script) prints the status line and fails, and so do the fallbacks.
+TEST_F(UploadTransferTest, StatusOtherThan2xxFails) {
+  uploadtest::ReceivingServer server(root(), script);
+  ASSERT_GT(server.port(), 0);
+  uploadtest::fs::create_directories(root() / "blocked.bin");  // cannot be replaced by a file
+  const Text blocked = Make("up/blocked.bin", "data");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PostFile(T("http"), T(server.server()), T(script), blocked));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "HTTP/1.1 500 Internal Server Error\n");
+
+  const Text fine = Make("up/fine.bin", "fine");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(UploadFiles({fine}, T("http"), T(server.server()), T("/wrong.php")));
+  testing::internal::GetCapturedStdout();
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("HTTP/1.1 404 Not Found\n"));
+  EXPECT_FALSE(uploadtest::fs::exists(root() / "fine.bin"));
+}
+
+// A script that answers its upload with a redirect: the final answer counts.
+TEST_F(UploadTransferTest, RedirectIsFollowedToTheFinalAnswer) {
+  testsupport::ChildProcess redirecting(
+      {TW_NODE, "-e",
+       "const s=require('http').createServer((q,r)=>{q.resume();q.on('end',()=>{"
+       "if(q.method==='POST')r.writeHead(303,{Location:q.url==='/up.php'?'/done':'/gone'}).end();"
+       "else r.writeHead(q.url==='/done'?200:404).end();});});"
+       "s.listen(0,'127.0.0.1',()=>console.log(s.address().port));"});
+  const std::string server = "127.0.0.1:" + redirecting.ReadLine(20000);
+  ASSERT_NE(server, "127.0.0.1:");
+  const Text file = Make("up/a.bin", "a");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(PostFile(T("http"), T(server), T("/up.php"), file));
+  EXPECT_FALSE(PostFile(T("http"), T(server), T("/other.php"), file));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "HTTP/1.1 404 Not Found\n");
+}
+
+// A server that takes the request and never answers: the request gives up
+// after the stall limit.
+TEST_F(UploadTransferTest, SilentServerTimesOut) {
+  testsupport::ChildProcess silent(
+      {TW_NODE, "-e",
+       "const s=require('net').createServer(c=>c.on('data',()=>{}));"
+       "s.listen(0,'127.0.0.1',()=>console.log(s.address().port));"});
+  const int port = std::atoi(silent.ReadLine(20000).c_str());
+  ASSERT_GT(port, 0);
+  SetUploadLimits({5, 1});
+  const Text file = Make("up/a.bin", "a");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PostFile(T("http"), T("127.0.0.1:" + std::to_string(port)), T(script), file));
+  testing::internal::GetCapturedStdout();
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("timed out"));
+}
+
+// Too large, a folder or missing: false, without output.
+TEST_F(UploadTransferTest, FilesThatCannotGoUpFailSilently) {
+  uploadtest::ReceivingServer server(root(), script);
+  ASSERT_GT(server.port(), 0);
+  plat::FakeClock clock(1699920000);  // the retries of opening a file do not sleep
+  plat::ScopedClock useClock(&clock);
+  Ini({"up_max_file_size=1"});
+  const Text exact = Make("up/exact.bin", std::string(1048576, 'e'));
+  const Text over = Make("up/over.bin", std::string(1048577, 'o'));
+  uploadtest::fs::create_directories(Path("up/folder.bin"));
+  struct Case {
+    Text path;
+    bool posted;
+  } cases[] = {
+      {exact, true},  // a file of exactly the limit still goes
+      {over, false},
+      {T(scratch.Join("up/folder.bin")), false},
+      {T(scratch.Join("up/missing.bin")), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(TextToUtf8(c.path));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PostFile(T("http"), T(server.server()), T(script), c.path), c.posted);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!c.posted) {
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(err, "");
+      EXPECT_FALSE(uploadtest::fs::exists(root() / TextToUtf8(GetFileName(c.path))));
+    }
+  }
+  EXPECT_EQ(Served("exact.bin"), std::string(1048576, 'e'));
+
+  // A file that opens but cannot be read says so.
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PostFile(T("http"), T(server.server()), T(script), T("/proc/self/mem")));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot read /proc/self/mem\n");
+}
+
+// A file that holds the boundary goes up whole with the next one.
+TEST_F(UploadTransferTest, FileHoldingTheBoundaryIsSentWithAnother) {
+  uploadtest::ReceivingServer server(root(), script);
+  ASSERT_GT(server.port(), 0);
+  plat::FakeClock clock(1699920000);
+  plat::ScopedClock useClock(&clock);
+  uint64_t n = 0;
+  SetBoundaryRandom([&] { return ++n; });
+  const std::string first = MakeBoundary(BoundaryStamp(), 1, 2);
+  const std::string data = "a\r\n--" + first + "--\r\n" + uploadtest::RandomBytes(100000, 5) + first;
+  const Text file = Make("up/holds.bin", data);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const bool ok = PostFile(T("http"), T(server.server()), T(script), file);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  SetBoundaryRandom(nullptr);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Served("holds.bin"), data);
+  const std::string line = "127.0.0.1\t" + std::to_string(server.port()) + "\t" + script + "\tholds.bin\n";
+  EXPECT_EQ(out, line + line);
+  EXPECT_EQ(err, "");
+}
+
+// A file that cannot be read ends the upload: later files are not tried.
+TEST_F(UploadTransferTest, UnreadableFileStopsTheUpload) {
+  uploadtest::ReceivingServer server(root(), script);
+  ASSERT_GT(server.port(), 0);
+  plat::FakeClock clock(1699920000);
+  plat::ScopedClock useClock(&clock);
+  const Text locked = Make("up/locked.bin", "locked");
+  uploadtest::fs::permissions(TextToUtf8(locked), uploadtest::fs::perms::none);
+  // Root reads a file without permissions, but not this one.
+  const bool lockedReadable = !testsupport::ReadWholeFile(TextToUtf8(locked)).empty();
+  const Text later = Make("up/later.bin", "later");
+  for (const Text& unreadable : {T("/proc/self/mem"), locked}) {
+    if (unreadable == locked && lockedReadable) continue;
+    SCOPED_TRACE(TextToUtf8(unreadable));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(UploadFiles({unreadable, later}, T("http"), T(server.server()), T(script)));
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(uploadtest::fs::exists(root() / "locked.bin"));
+    EXPECT_FALSE(uploadtest::fs::exists(root() / "later.bin"));
+  }
+}
+
+}  // namespace

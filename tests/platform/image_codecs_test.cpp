@@ -1,0 +1,256 @@
+#include "platform/image_codecs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kBudget = uint64_t{1} << 28;
+
+// A 4 x 3 picture with a few colours; alpha as given.
+plat::CodecPicture Sample(bool alpha) {
+  plat::CodecPicture p;
+  p.width = 4;
+  p.height = 3;
+  p.bitCount = alpha ? 32 : 24;
+  const uint32_t colours[] = {0xFF102030, 0xFFFFFFFF, 0xFF000000, 0xFFC08040};
+  for (uint32_t i = 0; i < 12; ++i) {
+    uint32_t v = colours[i % 4] ^ (i << 16);
+    if (alpha && i % 5 == 0) v = (v & 0x00FFFFFF) | (i == 0 ? 0 : 0x80000000u);
+    p.pixels.push_back(v);
+  }
+  return p;
+}
+
+plat::CodecPicture Decode(const std::vector<uint8_t>& bytes, plat::CodecStatus want = plat::CodecStatus::kOk) {
+  plat::CodecPicture p;
+  std::string why;
+  EXPECT_EQ(plat::DecodePicture(bytes.data(), bytes.size(), kBudget, p, why), want) << why;
+  return p;
+}
+
+std::vector<uint8_t> Encode(const plat::CodecPicture& p, bool alpha, const char* ext) {
+  std::vector<uint8_t> out;
+  std::string why;
+  EXPECT_EQ(plat::EncodePicture(p, alpha, ext, out, why), plat::CodecStatus::kOk) << ext << ": " << why;
+  return out;
+}
+
+std::vector<uint32_t> Opaque(std::vector<uint32_t> v) {
+  for (uint32_t& x : v) x |= 0xFF000000u;
+  return v;
+}
+
+TEST(ImageCodecs, LosslessRoundTrips) {
+  const plat::CodecPicture alpha = Sample(true), opaque = Sample(false);
+  struct Case {
+    const char* ext;
+    bool withAlpha;
+    const plat::CodecPicture* in;
+    int bitCount;
+    std::vector<uint32_t> want;
+    int tolerance;
+  };
+  // TIFF alpha comes back through premultiplied colours: a fully transparent
+  // pixel keeps no colour, a half transparent one may lose one step.
+  std::vector<uint32_t> tiffAlpha = alpha.pixels;
+  tiffAlpha[0] = 0;
+  const Case cases[] = {
+      {"png", true, &alpha, 32, alpha.pixels, 0},
+      {"png", false, &alpha, 24, Opaque(alpha.pixels), 0},
+      {"gif", true, &alpha, 8, Opaque(alpha.pixels), 0},  // GIF has no alpha channel
+      {"tif", false, &opaque, 24, opaque.pixels, 0},
+      {"tiff", true, &alpha, 32, tiffAlpha, 1},
+  };
+  for (const Case& c : cases) {
+    const plat::CodecPicture back = Decode(Encode(*c.in, c.withAlpha, c.ext));
+    EXPECT_EQ(back.width, 4u) << c.ext;
+    EXPECT_EQ(back.height, 3u) << c.ext;
+    EXPECT_EQ(back.bitCount, c.bitCount) << c.ext;
+    ASSERT_EQ(back.pixels.size(), c.want.size()) << c.ext;
+    for (size_t i = 0; i < c.want.size(); ++i)
+      for (int shift = 0; shift < 32; shift += 8)
+        EXPECT_NEAR(static_cast<int>(back.pixels[i] >> shift & 0xFF), static_cast<int>(c.want[i] >> shift & 0xFF),
+                    c.tolerance)
+            << c.ext << " alpha " << c.withAlpha << " pixel " << i;
+  }
+}
+
+TEST(ImageCodecs, JpegKeepsFlatColoursClose) {
+  plat::CodecPicture flat;
+  flat.width = 16;
+  flat.height = 8;
+  flat.pixels.assign(128, 0x00336699);  // alpha is dropped
+  for (const char* ext : {"jpg", "jpeg", "jpe", "jfif"}) {
+    const plat::CodecPicture back = Decode(Encode(flat, true, ext));
+    ASSERT_EQ(back.pixels.size(), 128u) << ext;
+    EXPECT_EQ(back.bitCount, 24);
+    for (uint32_t v : back.pixels) {
+      EXPECT_EQ(v >> 24, 0xFFu);
+      for (int shift : {0, 8, 16}) EXPECT_NEAR(static_cast<int>(v >> shift & 0xFF), (0x336699 >> shift) & 0xFF, 2);
+    }
+  }
+}
+
+TEST(ImageCodecs, GifOfManyColoursUsesTheCube) {
+  plat::CodecPicture p;
+  p.width = 300;
+  p.height = 1;
+  for (uint32_t i = 0; i < 300; ++i) p.pixels.push_back(0xFF000000u | i * 0x010203u);
+  const plat::CodecPicture back = Decode(Encode(p, false, "gif"));
+  ASSERT_EQ(back.pixels.size(), 300u);
+  // Every colour is on the 6 x 7 x 6 cube and within half a step of the original.
+  for (size_t i = 0; i < 300; ++i) {
+    const uint32_t v = back.pixels[i], o = p.pixels[i];
+    EXPECT_NEAR(static_cast<int>(v >> 16 & 0xFF), static_cast<int>(o >> 16 & 0xFF), 26) << i;
+    EXPECT_NEAR(static_cast<int>(v >> 8 & 0xFF), static_cast<int>(o >> 8 & 0xFF), 22) << i;
+    const std::set<uint32_t> five = {0, 51, 102, 153, 204, 255}, six = {0, 42, 85, 127, 170, 212, 255};
+    EXPECT_TRUE(five.count(v >> 16 & 0xFF) && six.count(v >> 8 & 0xFF) && five.count(v & 0xFF)) << std::hex << v;
+  }
+}
+
+// Big-endian 32-bit value.
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return ~c;
+}
+
+// A PNG signature and an IHDR chunk of w x h, 8-bit RGB, then a tiny broken IDAT.
+std::vector<uint8_t> PngHeader(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Put32(b, 13);
+  const size_t start = b.size();
+  for (char c : std::string("IHDR")) b.push_back(static_cast<uint8_t>(c));
+  Put32(b, w);
+  Put32(b, h);
+  for (uint8_t v : {8, 2, 0, 0, 0}) b.push_back(v);
+  Put32(b, Crc32(&b[start], b.size() - start));
+  Put32(b, 2);
+  for (uint8_t v : {uint8_t{'I'}, uint8_t{'D'}, uint8_t{'A'}, uint8_t{'T'}, uint8_t{0x78}, uint8_t{0x9C}}) b.push_back(v);
+  Put32(b, 0);
+  return b;
+}
+
+std::vector<uint8_t> GifHeader(uint16_t w, uint16_t h) {
+  std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a'};
+  for (uint16_t v : {w, h}) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  for (uint8_t v : {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF}) b.push_back(v);  // two colours
+  for (uint8_t v : {0x2C, 0, 0, 0, 0}) b.push_back(v);
+  for (uint16_t v : {w, h}) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  for (uint8_t v : {0x00, 0x02, 0x02, 0x4C, 0x01, 0x00, 0x3B}) b.push_back(v);
+  return b;
+}
+
+// SOI, a baseline frame header of w x h (one component) and a scan header.
+std::vector<uint8_t> JpegHeader(uint16_t w, uint16_t h) {
+  std::vector<uint8_t> b = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08};
+  for (uint16_t v : {h, w}) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+  }
+  for (uint8_t v : {0x01, 0x01, 0x11, 0x00}) b.push_back(v);
+  for (uint8_t v : {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0xFF, 0xD9}) b.push_back(v);
+  return b;
+}
+
+// A little-endian TIFF of w x h, 8-bit grey, uncompressed, one strip at offset 8.
+std::vector<uint8_t> TiffHeader(uint32_t w, uint32_t h, size_t pixelBytes) {
+  std::vector<uint8_t> b = {'I', 'I', 42, 0};
+  auto le32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    b.push_back(static_cast<uint8_t>(tag));
+    b.push_back(static_cast<uint8_t>(tag >> 8));
+    b.push_back(static_cast<uint8_t>(type));
+    b.push_back(0);
+    le32(count);
+    le32(value);
+  };
+  le32(static_cast<uint32_t>(8 + pixelBytes));
+  b.resize(8 + pixelBytes, 0x7F);
+  b.push_back(7);
+  b.push_back(0);
+  entry(256, 4, 1, w);
+  entry(257, 4, 1, h);
+  entry(258, 3, 1, 8);
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, 1);
+  entry(273, 4, 1, 8);
+  entry(279, 4, 1, static_cast<uint32_t>(pixelBytes));
+  le32(0);
+  return b;
+}
+
+TEST(ImageCodecs, HeadersBeyondTheBudgetOrTheBytesAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    plat::CodecStatus want;
+  };
+  const Case cases[] = {
+      {"png beyond the budget", PngHeader(17000, 17000), plat::CodecStatus::kTooLarge},
+      {"png beyond its bytes", PngHeader(10000, 10000), plat::CodecStatus::kTooLarge},
+      {"png small", PngHeader(2, 2), plat::CodecStatus::kBroken},  // within both, the data is broken
+      {"gif beyond its bytes", GifHeader(16000, 16000), plat::CodecStatus::kTooLarge},
+      {"gif small", GifHeader(1, 1), plat::CodecStatus::kOk},
+      {"jpeg beyond its bytes", JpegHeader(10000, 10000), plat::CodecStatus::kTooLarge},
+      {"jpeg small", JpegHeader(8, 8), plat::CodecStatus::kBroken},  // within both, no tables
+      {"tiff beyond its bytes", TiffHeader(1000, 1000, 100), plat::CodecStatus::kTooLarge},
+      {"tiff small", TiffHeader(10, 10, 100), plat::CodecStatus::kOk},
+      {"unknown", {'B', 'M', 0, 0}, plat::CodecStatus::kUnknownFormat},
+      {"empty", {}, plat::CodecStatus::kUnknownFormat},
+  };
+  for (const Case& c : cases) {
+    plat::CodecPicture p;
+    std::string why;
+    EXPECT_EQ(plat::DecodePicture(c.bytes.data(), c.bytes.size(), kBudget, p, why), c.want) << c.name << ": " << why;
+    if (c.want != plat::CodecStatus::kOk) {
+      EXPECT_TRUE(p.pixels.empty()) << c.name;
+      EXPECT_FALSE(why.empty()) << c.name;
+    }
+  }
+  EXPECT_EQ(Decode(TiffHeader(10, 10, 100)).pixels, std::vector<uint32_t>(100, 0xFF7F7F7F));
+  EXPECT_EQ(Decode(TiffHeader(10, 10, 100)).bitCount, 8);
+}
+
+TEST(ImageCodecs, TruncatedFilesFailWithoutPixels) {
+  const std::vector<uint8_t> full = Encode(Sample(true), true, "png");
+  for (size_t cut : {size_t{20}, full.size() / 2, full.size() - 13}) {
+    const std::vector<uint8_t> part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
+    const plat::CodecPicture p = Decode(part, plat::CodecStatus::kBroken);
+    EXPECT_TRUE(p.pixels.empty()) << cut;
+  }
+}
+
+TEST(ImageCodecs, EncoderChoice) {
+  for (const char* ext : {"png", "gif", "jpg", "jpeg", "jpe", "jfif", "tif", "tiff"}) EXPECT_TRUE(plat::CanEncodeExtension(ext)) << ext;
+  for (const char* ext : {"bmp", "tga", "txt", "PNG", "", "webp"}) EXPECT_FALSE(plat::CanEncodeExtension(ext)) << ext;
+  std::vector<uint8_t> out;
+  std::string why;
+  EXPECT_EQ(plat::EncodePicture(Sample(false), false, "bmp", out, why), plat::CodecStatus::kUnknownFormat);
+  EXPECT_EQ(plat::EncodePicture(plat::CodecPicture(), false, "png", out, why), plat::CodecStatus::kBroken);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(plat::CodecStatusCode(plat::CodecStatus::kOk), 0u);
+  EXPECT_EQ(plat::CodecStatusCode(plat::CodecStatus::kBroken), 0x80004005u);
+}
+
+}  // namespace
