@@ -6,7 +6,10 @@
 # Each library module is its own pair of static libraries so that a module and
 # its tests build on their own.
 
-# Narrow code keeps its Japanese literals as code page 932 bytes.
+# Narrow code keeps its Japanese literals as code page 932 bytes. The
+# options stay with the sources that need them (PRIVATE): a source compiled
+# with them cannot include headers whose literals code page 932 cannot hold
+# (<chrono> has "\u00b5s").
 set(TW_NARROW_OPTIONS -finput-charset=UTF-8 -fexec-charset=CP932)
 if(TW_FUZZ)
   # clang takes no -fexec-charset other than UTF-8: the fuzz build keeps the
@@ -14,6 +17,29 @@ if(TW_FUZZ)
   # No parser compares input against one, so the targets fuzz the same code.
   set(TW_NARROW_OPTIONS)
 endif()
+
+# tw_narrow_text(<target>): every source of the target in code page 932
+# (the library's narrow builds, the narrow test programs).
+function(tw_narrow_text target)
+  target_compile_options(${target} PRIVATE ${TW_NARROW_OPTIONS})
+endfunction()
+
+# tw_narrow_sources(<source>...): the sources among these that hold text
+# beyond ASCII (a byte from 0x80 up, or a \u or \U escape) in code page 932;
+# pure ASCII sources are compiled as they are. For meshpage's own libraries
+# and programs. A header's literals are compiled with the source that
+# includes it, so headers keep their literals ASCII (checked by the
+# structure test).
+function(tw_narrow_sources)
+  foreach(src ${ARGN})
+    file(READ ${src} hex HEX)
+    string(REGEX MATCH "^(..)*[89a-f]" beyond "${hex}")
+    file(STRINGS ${src} escape REGEX "\\\\[uU][0-9a-fA-F]" LIMIT_COUNT 1)
+    if(beyond OR escape)
+      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS ${TW_NARROW_OPTIONS})
+    endif()
+  endforeach()
+endfunction()
 
 # tw_dual_library(<name> DIR <folder> [DEPS <dual modules>] [LINK <targets>])
 function(tw_dual_library name)
@@ -24,7 +50,7 @@ function(tw_dual_library name)
     target_include_directories(${name}_${v} PUBLIC ${PROJECT_SOURCE_DIR})
     if(v STREQUAL "n")
       target_compile_definitions(${name}_${v} PUBLIC TW_NARROW=1)
-      target_compile_options(${name}_${v} PUBLIC ${TW_NARROW_OPTIONS})
+      tw_narrow_text(${name}_${v})
     else()
       target_compile_definitions(${name}_${v} PUBLIC TW_NARROW=0)
     endif()
@@ -42,6 +68,7 @@ function(tw_narrow_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LINK})
+  tw_narrow_sources(${srcs})
 endfunction()
 
 # tw_dual_test(<name> DIR <folder> DEPS <dual modules> [LINK <targets>]):
@@ -55,16 +82,23 @@ function(tw_dual_test name)
       target_link_libraries(test_${name}_${v} PRIVATE ${d}_${v})
     endforeach()
     target_link_libraries(test_${name}_${v} PRIVATE ${A_LINK} tw_testsupport tw_home_guard GTest::gtest_main)
+    if(v STREQUAL "n")
+      tw_narrow_text(test_${name}_${v})
+    endif()
     add_test(NAME ${name}_${v} COMMAND test_${name}_${v})
     tw_isolate_test(${name}_${v})
   endforeach()
 endfunction()
 
-# tw_test(<name> DIR <folder> LINK <targets>): one test program.
+# tw_test(<name> DIR <folder> LINK <targets> [NARROW]): one test program;
+# NARROW for tests of narrow code, whose literals are code page 932 bytes.
 function(tw_test name)
-  cmake_parse_arguments(A "" "DIR" "LINK" ${ARGN})
+  cmake_parse_arguments(A "NARROW" "DIR" "LINK" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   add_executable(test_${name} ${srcs})
+  if(A_NARROW)
+    tw_narrow_text(test_${name})
+  endif()
   target_link_libraries(test_${name} PRIVATE ${A_LINK} tw_testsupport tw_home_guard GTest::gtest_main)
   add_test(NAME ${name} COMMAND test_${name})
   tw_isolate_test(${name})

@@ -27,11 +27,11 @@ std::string TempPath();
 // creates it with mode 0700 (its parent must exist) or, when it exists,
 // refuses a link, a non-folder or a folder of another user, and takes group
 // and other permissions off one of ours.
-bool MakePrivateFolder(const std::string& path);
+[[nodiscard]] bool MakePrivateFolder(const std::string& path);
 
 // Creates every missing level of an absolute or relative path with mode 0700;
 // true when the path then is a folder (links followed).
-bool MakeFolders(const std::string& path);
+[[nodiscard]] bool MakeFolders(const std::string& path);
 
 // $TARNWELL_COMMON_DOCUMENTS when set, else
 // ${XDG_DATA_HOME:-$HOME/.local/share}/Tarnwell; created (0700) when missing.

@@ -90,7 +90,7 @@ bool IsReadOnlyFile(const std::string& path);
 
 // ---- Changes ----
 int SetTimes(const std::string& path, int64_t atime, int64_t mtime);
-int MakeFolder(const std::string& path);
+[[nodiscard]] int MakeFolder(const std::string& path);
 // Only an empty folder.
 int RemoveFolder(const std::string& path);
 // A file or link; EACCES for a read-only file, EISDIR for a folder.
@@ -98,9 +98,9 @@ int RemoveFile(const std::string& path);
 // Copies through a temporary file beside the target and renames it into place,
 // so a failed copy leaves the target as it was. EEXIST when failIfExists and the
 // target exists; EACCES when the target is a read-only file; EISDIR for folders.
-int CopyFile(const std::string& source, const std::string& target, bool failIfExists);
+[[nodiscard]] int CopyFile(const std::string& source, const std::string& target, bool failIfExists);
 // Rename that never replaces an existing target (EEXIST); EXDEV across file systems.
-int MoveFile(const std::string& source, const std::string& target);
+[[nodiscard]] int MoveFile(const std::string& source, const std::string& target);
 // The file's content replaced by n bytes. A regular file (or a new one) is
 // written as a temporary file beside it, flushed to the disk and renamed over
 // it, so a failed write leaves the old content; the new file keeps the old
@@ -108,12 +108,12 @@ int MoveFile(const std::string& source, const std::string& target);
 // the file it names. EACCES for a read-only file, EISDIR for a folder; a
 // device or FIFO is written in place. opened is false when nothing could be
 // opened for writing.
-int ReplaceFile(const std::string& path, const char* data, size_t n, bool& opened);
+[[nodiscard]] int ReplaceFile(const std::string& path, const char* data, size_t n, bool& opened);
 // The step ReplaceFile (and the settings writers) end with: n bytes written to
 // a temporary file beside target with the given mode, flushed to the disk and
 // renamed over target; the temporary file is removed on failure. opened, when
 // given, tells whether the temporary file could be made.
-int WriteAndRename(const std::string& target, unsigned mode, const char* data, size_t n, bool* opened = nullptr);
+[[nodiscard]] int WriteAndRename(const std::string& target, unsigned mode, const char* data, size_t n, bool* opened = nullptr);
 
 // ---- Folders ----
 struct DirEntry {
@@ -126,7 +126,7 @@ int ListFolder(const std::string& path, std::vector<DirEntry>& out);
 // ---- Files ----
 // Writes all n bytes to the descriptor, going on after interruptions; false
 // (errno set) when a write fails or writes nothing.
-bool WriteAll(int fd, const char* buf, size_t n);
+[[nodiscard]] bool WriteAll(int fd, const char* buf, size_t n);
 // fopen with the C library's modes ("rb", "wb", ...); a folder is refused (EISDIR).
 // Read-only modes ("r", "rb") open regular files only: a device, a FIFO or a
 // socket is refused (ENODEV) without waiting for a FIFO's writer.

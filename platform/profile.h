@@ -37,9 +37,9 @@ int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
 // nullptr deletes the key. False on an empty section, on names or values that
 // would break the file's line structure (line breaks, '=' in a key, ']' in a
 // section), on a file that cannot be read or written.
-bool WritePrivateProfileString(const std::string& section, const std::string* key, const std::string* value,
+[[nodiscard]] bool WritePrivateProfileString(const std::string& section, const std::string* key, const std::string* value,
                                const std::string& path);
-bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+[[nodiscard]] bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& path);
 
 // --- Shared by the profile and registry files ---
@@ -55,7 +55,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes,
 // file is a temporary file in the same folder, flushed and renamed over the
 // old one; it keeps the old file's mode, or
 // gets newMode. createFolder makes a missing folder (mode 0700).
-bool UpdateFileLocked(const std::string& path,
+[[nodiscard]] bool UpdateFileLocked(const std::string& path,
                       const std::function<bool(const std::string& current, bool exists, std::string& out)>& update,
                       unsigned newMode, bool createFolder, size_t maxBytes);
 

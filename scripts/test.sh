@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test.
 #   TW_SANITIZE=1   builds with AddressSanitizer and UndefinedBehaviorSanitizer
+#   TW_WERROR=1     compiler warnings are errors (as in CI)
 #   BUILD_DIR=dir   build folder (default: build, or build-san with sanitizers)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,9 @@ san=OFF
 [ "${TW_SANITIZE:-0}" = 1 ] && san=ON
 build=${BUILD_DIR:-build}
 [ "$san" = ON ] && build=${BUILD_DIR:-build-san}
+werror=OFF
+[ "${TW_WERROR:-0}" = 1 ] && werror=ON
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_SANITIZE="$san" >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_SANITIZE="$san" -DTW_WERROR="$werror" >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

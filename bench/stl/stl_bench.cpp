@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/support/bench_clock.h"
-#include "meshpage/app/obj_writer.h"
+#include "meshpage/io/obj_writer.h"
 #include "meshpage/app/page_writer.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"

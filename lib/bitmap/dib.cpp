@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "lib/bytes/byte_reader.h"
 #include "lib/files/file_io.h"
 
 namespace {
@@ -35,11 +36,7 @@ void PutInfoHeader(uint8_t* p, int32_t width, int32_t height) {
 }
 
 // Blue, green and red bytes as 0x00RRGGBB.
-uint32_t Pixel24(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
-}
-
-uint32_t Pixel32(const uint8_t* p) { return Pixel24(p) | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t Pixel24(const uint8_t* p) { return ByteReader::Load16LE(p) | static_cast<uint32_t>(p[2]) << 16; }
 
 }  // namespace
 
@@ -69,10 +66,7 @@ bool q_DIB::Clear() {
 
 bool q_DIB::IsEmpty() const { return GetPixelCount() == 0; }
 
-int32_t q_DIB::HeaderInt(size_t offset) const {
-  if (header_.size() < offset + 4) return 0;
-  return static_cast<int32_t>(Pixel32(&header_[offset]));
-}
+int32_t q_DIB::HeaderInt(size_t offset) const { return ByteReader(header_).SubAt(offset, 4).I32LE(); }
 
 int32_t q_DIB::GetWidth() const { return HeaderInt(4); }
 int32_t q_DIB::GetHeight() const { return HeaderInt(8); }
@@ -151,7 +145,7 @@ q_DIB DibFromBitmap(const BitmapData* bitmap) {
     uint32_t* out = &dib.Pixels()[static_cast<size_t>(y) * w];
     for (int32_t x = 0; x < w; ++x) {
       const uint8_t* p = row + static_cast<size_t>(x) * step;
-      out[x] = step == 4 ? Pixel32(p) : Pixel24(p);
+      out[x] = step == 4 ? ByteReader::Load32LE(p) : Pixel24(p);
     }
   }
   return dib;

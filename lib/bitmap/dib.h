@@ -61,4 +61,4 @@ q_DIB DibFromMemoryDC(const MemoryDC& dc);
 q_DIB DibFromBitmap(const BitmapData* bitmap);
 // A 32-bit BMP file. An empty bitmap leaves an empty file and gives false;
 // false also when the file cannot be opened (10 s) or written completely.
-bool SaveBMP(const q_DIB& dib, const Text& path);
+[[nodiscard]] bool SaveBMP(const q_DIB& dib, const Text& path);

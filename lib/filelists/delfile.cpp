@@ -7,7 +7,7 @@
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
-#include "lib/messages/message.h"
+#include "lib/messages/status_progress.h"
 #include "lib/text/strings.h"
 #include "platform/fs.h"
 
@@ -49,7 +49,7 @@ int DelFileE::CopyAll() {
 namespace {
 // Repeated entries dropped (exact comparison), the first of each kept; a
 // progress message steps once per entry.
-void DropRepeated(TextList& list, Message* progress) {
+void DropRepeated(TextList& list, StatusProgress* progress) {
   TextList unique;
   unique.reserve(list.size());
   std::set<Text> seen;
@@ -95,11 +95,11 @@ int DelFileE::Delete(bool showProgress) {
 }
 
 int RemoveDuplicates(TextList& list) {
-  // A long check shows its progress in the status bar.
-  Message message;
+  // A long check shows its progress in the status bar (the program's kind).
+  const std::unique_ptr<StatusProgress> status = MakeStatusProgress();
   const int32_t count = static_cast<int32_t>(list.size());
-  message.Start(list.size() < 1000 ? Text() : ToText(count) + u" 個をチェック中...", count, 0x8000);
-  DropRepeated(list, &message);
+  status->Start(list.size() < 1000 ? Text() : ToText(count) + u" 個をチェック中...", count, 0x8000);
+  DropRepeated(list, status.get());
   return 1;
 }
 #endif

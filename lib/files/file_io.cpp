@@ -127,18 +127,18 @@ TextList ReadLines(const Text& path) {
 namespace {
 
 Text UnitsLE(const Bytes& b, size_t from, bool toZero) {
-  Text out;
-  for (size_t i = from; i + 1 < b.size(); i += 2) {
-    char16_t u = static_cast<char16_t>(b[i] | (b[i + 1] << 8));
-    if (toZero && u == 0) break;
-    out += u;
-  }
+  Text out = Utf16LeUnits(std::span<const uint8_t>(b).subspan(std::min(from, b.size())));
+  if (toZero) out.resize(std::min(out.size(), out.find(u'\0')));
   return out;
 }
 
 Bytes WithMark(const Bytes& body) {
-  Bytes out = {0xFF, 0xFE};
-  out.insert(out.end(), body.begin(), body.end());
+  // Sized once and filled: GCC 12 sees an out-of-bounds copy (a false
+  // -Warray-bounds) in an insert after a two-byte list.
+  Bytes out(body.size() + 2);
+  out[0] = 0xFF;
+  out[1] = 0xFE;
+  std::copy(body.begin(), body.end(), out.begin() + 2);
   return out;
 }
 

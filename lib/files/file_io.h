@@ -31,9 +31,9 @@ Bytes ReadFileBytes(const Text& path, uint64_t maxBytes = kWholeFileLimit);
 // false when nothing can be opened for writing or the file is read-only
 // ("Can't open wb  " + path logged), or the bytes cannot all be written
 // ("Can't write wb  " + path logged).
-bool WriteFileBytes(const Text& path, const Bytes& bytes);
+[[nodiscard]] bool WriteFileBytes(const Text& path, const Bytes& bytes);
 // The text as UTF-8, with EF BB BF in front when withMark is set.
-bool SaveUtf8Bom(const Text& path, const Text& text, bool withMark);
+[[nodiscard]] bool SaveUtf8Bom(const Text& path, const Text& text, bool withMark);
 // The decoded text of an existing file; empty text for a missing one.
 Text ReadTextFile(const Text& path);
 // The decoded lines without their "\r\n".
@@ -66,7 +66,7 @@ bool LoadTextFile(const Text& path, Text& out);
 Bytes WriteTextToArchive(const Text& text, bool raw);
 // The file replaced by the text as WriteFileBytes replaces it (nothing
 // logged); with raw, FF FE goes in front.
-bool SaveTextFile(const Text& path, const Text& text, bool raw);
+[[nodiscard]] bool SaveTextFile(const Text& path, const Text& text, bool raw);
 // Loading: the text split at "\r\n", appended to lines.
 bool SerializeLines(const Bytes& content, TextList& lines, bool raw);
 // Storing: every line followed by "\r\n", through WriteTextToArchive.
@@ -84,5 +84,5 @@ bool IsUtf16File(const Text& path);
 // Makes sure a text file is stored as UTF-16LE with FF FE, rewritten as
 // SaveTextFile does; false, with the file left as it was, when it cannot be
 // read or written.
-bool ConvertToUtf16File(const Text& path);
+[[nodiscard]] bool ConvertToUtf16File(const Text& path);
 #endif

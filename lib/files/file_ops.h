@@ -24,11 +24,11 @@ uint32_t GetPathAttributes(const Text& path);
 // Copies source onto target, creating the target's folder. False without
 // touching anything when the source is missing, when failIfExists and the
 // target exists, or when the folder cannot be made. Keeps mode and mtime.
-bool CopyFileTo(const Text& source, const Text& target, bool failIfExists);
+[[nodiscard]] bool CopyFileTo(const Text& source, const Text& target, bool failIfExists);
 #if !TW_NARROW
 // As CopyFileTo; a move that cannot rename copies and then deletes the source,
 // only after the copy succeeded.
-bool MoveFileTo(const Text& source, const Text& target, bool failIfExists);
+[[nodiscard]] bool MoveFileTo(const Text& source, const Text& target, bool failIfExists);
 // Deletes file when its modification time and the reference's fall in
 // different 4-second steps; always true.
 bool DeleteIfOutdated(const Text& file, const Text& reference);
@@ -38,10 +38,10 @@ bool SetModifiedTime(const Text& path, int64_t time);
 
 // Creates the folder with every missing level; logs "Can't create " + the
 // level that failed and stops there.
-bool CreateFolder(const Text& path);
+[[nodiscard]] bool CreateFolder(const Text& path);
 #if !TW_NARROW
 // The string-class form: its log text is "フォルダが作成できません" + the path.
-bool CreateFolderCs(const Text& path);
+[[nodiscard]] bool CreateFolderCs(const Text& path);
 #endif
 
 // Deletes a file as the C library's remove does on Windows: false for a

@@ -65,7 +65,7 @@ Text FindProgram(const Text& name);
 
 #if !TW_NARROW
 // True when the file existed and a rescue copy was made.
-bool RescueCopyIfExists(const Text& path, bool numbered);
+[[nodiscard]] bool RescueCopyIfExists(const Text& path, bool numbered);
 // Tarnwell/_Setting
 Text GetSettingsSubfolder();
 // <common documents>/Tarnwell/_Setting when it exists, else

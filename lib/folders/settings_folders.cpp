@@ -79,7 +79,8 @@ Text GetSettingsFolder() {
   if (FolderExists(direct)) return direct;
   const Text underTemp = documents + kPathSep + TX("Temp") + kPathSep + GetSettingsSubfolder();
   if (FolderExists(underTemp)) return underTemp;
-  CreateFolder(underTemp);
+  // Not checked: a folder that cannot be made fails the settings writes, which say so.
+  (void)CreateFolder(underTemp);
   DelFileE& cleanup = SettingsFolderCleanupList();
   cleanup.Add(underTemp);
   Text parent = underTemp;

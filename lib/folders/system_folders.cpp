@@ -78,7 +78,8 @@ Text GetTempFolderFrom(const Text& systemTemp, const Text& sharedTemp) {
     if (plat::MakePrivateFolder(plat::OsPath(shared))) return shared;
   }
   Text local = AddSeparator(GetCurrentFolder()) + user;
-  CreateFolder(local);
+  // The last resort: writes into it report their own failure.
+  (void)CreateFolder(local);
   return local;
 }
 

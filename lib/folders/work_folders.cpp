@@ -67,7 +67,8 @@ Text GetRescuePath(const Text& path, bool create) {
   if (!F_Stat(path).IsDir()) folder = GetFolder(path);
   const Text mirror = Join(MirrorPieces(NormalizeSeparators(folder, kPathSep)), kPathSep);
   const Text rescue = NormalizeSeparators(AddSeparator(GetTempFolder()) + TX("Rescue") + kPathSep + mirror, kPathSep);
-  if (create && !FolderExists(rescue)) CreateFolder(rescue);
+  // Not checked: the rescue copy into it reports its own failure.
+  if (create && !FolderExists(rescue)) (void)CreateFolder(rescue);
   return rescue;
 }
 

@@ -68,7 +68,8 @@ bool DbgDumpWriter::Write(const Bytes& record) {
   const Text file = FileFor(now);
   if (firstRecord_) PurgeOldDumps(DbgDumpFolder() + TX(".txt"), kDbgDumpKeepDays);
   const Text folder = ProgramDumpFolder();
-  CreateFolder(folder);
+  // Not checked: the record's write below fails and says so.
+  (void)CreateFolder(folder);
   // The hour's file has no year in its name: an old one of the same hour is
   // appended to, so it must not be purged with the others.
   if (firstRecord_) PurgeOldDumps(AddSeparator(folder) + TX(".txt"), kDbgDumpKeepDays, file);

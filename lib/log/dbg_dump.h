@@ -33,7 +33,7 @@ class DbgDumpWriter {
 };
 
 // The program's writer.
-bool WriteDbgDump(const Bytes& record);
+[[nodiscard]] bool WriteDbgDump(const Bytes& record);
 // Builds one record from the text and appends it.
 bool DbgDumpLine(const Text& text);
 // What DbgLog does: DbgDumpLine under a lock flag of its own, nothing (false)

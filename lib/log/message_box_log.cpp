@@ -4,7 +4,7 @@
 #if !TW_NARROW
 #include "lib/files/paths.h"
 #include "lib/log_sink/log_sink.h"
-#include "lib/messages/message.h"
+#include "lib/window_messages/message.h"
 #include "lib/text/encoding.h"
 #include "platform/ui_host.h"
 

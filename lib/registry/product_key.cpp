@@ -26,7 +26,8 @@ Text GetRegKeyBaseValue() {
   RegAccess reg;
   const Text set = reg.GetString(kHkeyCurrentUser, key, Text(), Text());
   if (!set.empty()) base = set;
-  reg.WriteString(kHkeyCurrentUser, key, TX("RegKey_Base は"), base.c_str());
+  // Written back only for the user to see which base is in use.
+  (void)reg.WriteString(kHkeyCurrentUser, key, TX("RegKey_Base は"), base.c_str());
   return base;
 }
 

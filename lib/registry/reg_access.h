@@ -42,18 +42,18 @@ class RegAccess {
   virtual Text GetString(RegRoot root, const Text& path, const Text& name, const Text& def);
   virtual uint32_t GetDword(RegRoot root, const Text& path, const Text& name, uint32_t def);
   // text == nullptr deletes the value.
-  virtual int WriteString(RegRoot root, const Text& path, const Text& name, const Char* text);
-  virtual int WriteDword(RegRoot root, const Text& path, const Text& name, uint32_t value);
+  [[nodiscard]] virtual int WriteString(RegRoot root, const Text& path, const Text& name, const Char* text);
+  [[nodiscard]] virtual int WriteDword(RegRoot root, const Text& path, const Text& name, uint32_t value);
   virtual int64_t GetI64(RegRoot root, const Text& path, const Text& name, int64_t def);
-  virtual int WriteI64(RegRoot root, const Text& path, const Text& name, int64_t value);
+  [[nodiscard]] virtual int WriteI64(RegRoot root, const Text& path, const Text& name, int64_t value);
   virtual double GetFlt(RegRoot root, const Text& path, const Text& name, double def);
-  virtual int WriteFlt(RegRoot root, const Text& path, const Text& name, double value);
+  [[nodiscard]] virtual int WriteFlt(RegRoot root, const Text& path, const Text& name, double value);
   virtual plat::WinRect GetRect(RegRoot root, const Text& path, const Text& name, const plat::WinRect& def);
-  virtual int WriteRect(RegRoot root, const Text& path, const Text& name, const plat::WinRect& rect);
+  [[nodiscard]] virtual int WriteRect(RegRoot root, const Text& path, const Text& name, const plat::WinRect& rect);
   virtual plat::WinPoint GetPoint(RegRoot root, const Text& path, const Text& name, const plat::WinPoint& def);
-  virtual int WritePoint(RegRoot root, const Text& path, const Text& name, const plat::WinPoint& point);
+  [[nodiscard]] virtual int WritePoint(RegRoot root, const Text& path, const Text& name, const plat::WinPoint& point);
   virtual int64_t GetHL(RegRoot root, const Text& path, const Text& name, int64_t def);
-  virtual int WriteHL(RegRoot root, const Text& path, const Text& name, int64_t value);
+  [[nodiscard]] virtual int WriteHL(RegRoot root, const Text& path, const Text& name, int64_t value);
   // An empty name (or subkey) counts as missing: 0.
   virtual int DeleteValue(RegRoot root, const Text& path, const Text& name);
   virtual int DeleteKey(RegRoot root, const Text& path, const Text& subkey);

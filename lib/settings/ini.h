@@ -43,10 +43,10 @@ void ResetPreferenceChoiceForTest();
 #if !TW_NARROW
 // The Windows profile write; false when path, section or key is empty or the
 // write fails.
-bool WriteIniValue(const Text& path, const Text& section, const Text& key, const Text& value);
+[[nodiscard]] bool WriteIniValue(const Text& path, const Text& section, const Text& key, const Text& value);
 // True when the key is already there (also with the value "0" or "1");
 // otherwise the result of WriteIniValue.
-bool WriteIniIfAbsent(const Text& path, const Text& section, const Text& key, const Text& value);
+[[nodiscard]] bool WriteIniIfAbsent(const Text& path, const Text& section, const Text& key, const Text& value);
 // The product-wide settings (<settings base>/Tarnwell.ini), each through an
 // Env "Tarnwell" of its own made at first use.
 int32_t GetCommonInt(const Text& section, const Text& key, int32_t def);

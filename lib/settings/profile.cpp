@@ -103,7 +103,8 @@ Text GetIniFullBase() {
   RegAccess reg;
   const Text set = reg.GetString(kHkeyCurrentUser, key, u"IniFullBase", Text());
   if (!set.empty()) folder = set;
-  reg.WriteString(kHkeyCurrentUser, key, u"IniFullBase は", folder.c_str());
+  // Written back only for the user to see which base is in use.
+  (void)reg.WriteString(kHkeyCurrentUser, key, u"IniFullBase は", folder.c_str());
   return folder;
 }
 
@@ -114,7 +115,8 @@ Text MakeIniPath(const Text& name) {
   if (GetExtLower(path) != u"ini") path += u".ini";
   CriticalGuard guard(&SettingsLock());
   const Text folder = GetFolder(path);
-  if (!FolderExists(folder)) CreateFolderCs(folder);
+  // Not checked: the settings writes into it fail and say so.
+  if (!FolderExists(folder)) (void)CreateFolderCs(folder);
   if (FileExists(path, false)) ConvertToUtf16WithHeader(path);
   return path;
 }

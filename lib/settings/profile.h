@@ -59,41 +59,41 @@ class Profile {
   virtual ~Profile() = default;
 
   virtual int32_t GetProfileInt(const Char* section, const Char* key, int32_t def);
-  virtual int WriteProfileInt(const Char* section, const Char* key, int32_t value);
+  [[nodiscard]] virtual int WriteProfileInt(const Char* section, const Char* key, int32_t value);
   virtual Text GetProfileString(const Char* section, const Char* key, const Char* def);
-  virtual int WriteProfileString(const Char* section, const Char* key, const Char* text);
+  [[nodiscard]] virtual int WriteProfileString(const Char* section, const Char* key, const Char* text);
   // Write only when the key is missing (see the .cpp for how the cache and
   // the write-back switch take part); the write's result, or 0.
   virtual int WriteStringIfAbsent(const Char* section, const Char* key, const Char* text);
   virtual int WriteIntIfAbsent(const Char* section, const Char* key, int32_t value);
   virtual int64_t GetProfileI64(const Char* section, const Char* key, int64_t def);
-  virtual int WriteProfileI64(const Char* section, const Char* key, int64_t value);
+  [[nodiscard]] virtual int WriteProfileI64(const Char* section, const Char* key, int64_t value);
   virtual double GetProfileFlt(const Char* section, const Char* key, double def);
-  virtual int WriteProfileFlt(const Char* section, const Char* key, double value);
+  [[nodiscard]] virtual int WriteProfileFlt(const Char* section, const Char* key, double value);
   virtual plat::WinRect GetProfileRect(const Char* section, const Char* key, const plat::WinRect& def);
-  virtual int WriteProfileRect(const Char* section, const Char* key, const plat::WinRect& rect);
+  [[nodiscard]] virtual int WriteProfileRect(const Char* section, const Char* key, const plat::WinRect& rect);
   virtual plat::WinPoint GetProfilePoint(const Char* section, const Char* key, const plat::WinPoint& def);
-  virtual int WriteProfilePoint(const Char* section, const Char* key, const plat::WinPoint& point);
+  [[nodiscard]] virtual int WriteProfilePoint(const Char* section, const Char* key, const plat::WinPoint& point);
   virtual int64_t GetProfileHL(const Char* section, const Char* key, int64_t def);
-  virtual int WriteProfileHL(const Char* section, const Char* key, int64_t value);
+  [[nodiscard]] virtual int WriteProfileHL(const Char* section, const Char* key, int64_t value);
   virtual double GetProfileDbl(const Char* section, const Char* key, double def);
-  virtual int WriteProfileDbl(const Char* section, const Char* key, double value);
+  [[nodiscard]] virtual int WriteProfileDbl(const Char* section, const Char* key, double value);
   virtual plat::WinRect GetRectText(const Char* section, const Char* key, const plat::WinRect& def);
-  virtual int WriteRectText(const Char* section, const Char* key, const plat::WinRect& rect);
+  [[nodiscard]] virtual int WriteRectText(const Char* section, const Char* key, const plat::WinRect& rect);
   virtual plat::WinPoint GetPointText(const Char* section, const Char* key, const plat::WinPoint& def);
-  virtual int WritePointText(const Char* section, const Char* key, const plat::WinPoint& point);
+  [[nodiscard]] virtual int WritePointText(const Char* section, const Char* key, const plat::WinPoint& point);
   // The uncached, unlocked accessors behind the four above.
   virtual int32_t GetInt(const Char* section, const Char* key, int32_t def);
-  virtual int WriteInt(const Char* section, const Char* key, int32_t value);
+  [[nodiscard]] virtual int WriteInt(const Char* section, const Char* key, int32_t value);
   virtual Text GetStr(const Char* section, const Char* key, const Char* def);
-  virtual int WriteStr(const Char* section, const Char* key, const Char* text);
+  [[nodiscard]] virtual int WriteStr(const Char* section, const Char* key, const Char* text);
   virtual Text GetIniPath() const { return path_; }
   // Window positions; rect == nullptr takes the window's own.
-  virtual int SaveDialogPos(plat::WindowPos* window, const Text& name, const plat::WinRect* rect);
-  virtual int SaveFramePos(plat::WindowPos* window, const plat::WinRect* rect);
+  [[nodiscard]] virtual int SaveDialogPos(plat::WindowPos* window, const Text& name, const plat::WinRect* rect);
+  [[nodiscard]] virtual int SaveFramePos(plat::WindowPos* window, const plat::WinRect* rect);
   virtual int RestoreDialogPos(plat::WindowPos* window, const Text& name);
   virtual int RestoreFramePos(plat::WindowPos* window);
-  virtual int WriteDialogRect(const Text& name, const plat::WinRect& rect);
+  [[nodiscard]] virtual int WriteDialogRect(const Text& name, const plat::WinRect& rect);
   // The process-wide caches.
   virtual int FindCachedInt(const Char* section, const Char* key);
   virtual int FindCachedStr(const Char* section, const Char* key);

@@ -9,4 +9,4 @@ Text ProfileString(const Text& path, const Text& section, const Text& key, const
 // GetPrivateProfileInt.
 int32_t ProfileInt(const Text& path, const Text& section, const Text& key, int32_t def);
 // WritePrivateProfileString: key == nullptr deletes the section, value == nullptr the key.
-bool ProfileWrite(const Text& path, const Text& section, const Text* key, const Text* value);
+[[nodiscard]] bool ProfileWrite(const Text& path, const Text& section, const Text* key, const Text* value);

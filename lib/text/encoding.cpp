@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/bytes/byte_reader.h"
 #include "lib/text/strings.h"
 #include "platform/text_codec.h"
 
@@ -16,14 +17,6 @@ std::basic_string_view<C> UpToZero(std::basic_string_view<C> s) {
 
 std::string_view AsChars(const Bytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// Little-endian 16-bit units of a buffer; a final odd byte is not a unit.
-std::u16string Utf16LeUnits(const Bytes& bytes) {
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-  return units;
 }
 
 void AppendUnitLe(Bytes& out, char16_t unit) {
@@ -155,6 +148,13 @@ Text DecodeText(const Bytes& bytes) {
 
 // ---- Byte orders ----
 
+std::u16string Utf16LeUnits(std::span<const uint8_t> bytes) {
+  ByteReader in(bytes);
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (char16_t& unit : units) unit = in.U16LE();
+  return units;
+}
+
 Bytes SwapBytes16(const Bytes& bytes) {
   Bytes out = bytes;
   for (size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
@@ -176,8 +176,9 @@ Bytes SwapBytes32(const Bytes& bytes) {
 Bytes DropZeroUnits(const Bytes& bytes) {
   Bytes out;
   out.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
-    const uint32_t cp = bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (uint32_t{bytes[i + 3]} << 24);
+  ByteReader in(bytes);
+  for (size_t n = bytes.size() / 4; n > 0; --n) {
+    const uint32_t cp = in.U32LE();
     if (cp == 0) continue;
     if (cp <= 0xFFFF) {
       AppendUnitLe(out, static_cast<char16_t>(cp));

@@ -6,6 +6,8 @@
 // (code page 932 in the narrow build, where characters it cannot hold become
 // "_"). Nothing here reports an error.
 #pragma once
+#include <span>
+
 #include "lib/text/text.h"
 
 // Encoding codes; shared with content sniffing of model files.
@@ -28,6 +30,8 @@ unsigned DetectEncoding(Bytes& bytes);
 // The content test alone: 65, 74, 8 or 0.
 unsigned GuessEncoding(const Bytes& bytes);
 
+// The little-endian 16-bit units of a buffer; a final odd byte is not a unit.
+std::u16string Utf16LeUnits(std::span<const uint8_t> bytes);
 Bytes SwapBytes16(const Bytes& bytes);
 Bytes SwapBytes32(const Bytes& bytes);
 // Keeps every 2-byte unit (at even offsets) that is not zero; UTF-32 code

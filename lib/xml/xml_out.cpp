@@ -273,7 +273,8 @@ bool SaveHtmlDocument(const Xml_E& element, const Text& path) {
   lines.insert(lines.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
   const Text text = JoinLines(lines);
   if (SaveUtf8Bom(path, text, false)) return true;
-  SaveUtf8Bom(GetWorkFolder() + ReplaceUnsafeChars(path), text, false);
+  // A copy in the work folder, if it can be written; the save has failed either way.
+  (void)SaveUtf8Bom(GetWorkFolder() + ReplaceUnsafeChars(path), text, false);
   return false;
 }
 

@@ -30,5 +30,5 @@ class Xml_Out {
 // as UTF-8 without byte-order mark. When that write fails the same text goes
 // into the work folder under a name made from the whole path (a rescue copy
 // nobody reports). True when the page was written at the given path.
-bool SaveHtmlDocument(const Xml_E& element, const Text& path);
+[[nodiscard]] bool SaveHtmlDocument(const Xml_E& element, const Text& path);
 #endif

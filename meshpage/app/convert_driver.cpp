@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "lib/bytes/byte_reader.h"
 #include "lib/files/file_io.h"
 #include "lib/files/file_ops.h"
 #include "lib/files/paths.h"
@@ -13,10 +14,10 @@
 #include "lib/shell/s_exec.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
-#include "meshpage/app/obj_writer.h"
+#include "meshpage/io/obj_writer.h"
 #include "meshpage/app/page_writer.h"
 #include "meshpage/app/reader_selection.h"
-#include "meshpage/app/text_file.h"
+#include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 
@@ -47,7 +48,7 @@ bool PlausibleTga(const Bytes& h) {
   const bool typeOk = imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9 || imageType == 10 ||
                       imageType == 11;
   const bool depthOk = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
-  const int width = h[12] | (h[13] << 8), height = h[14] | (h[15] << 8);
+  const int width = ByteReader::Load16LE(&h[12]), height = ByteReader::Load16LE(&h[14]);
   return (mapType == 0 || mapType == 1) && typeOk && depthOk && width > 0 && height > 0;
 }
 
@@ -79,7 +80,8 @@ void ConvertFile(const Text& path) {
   }
 
   const Text folder = NewOutputFolder();
-  CreateFolder(folder);
+  // Not checked: the model's and the page's writes into it fail and are reported.
+  (void)CreateFolder(folder);
   const Text outputPath = folder + "/" + ToSafeName(GetFileTitle(path) + ".qmo");
 
   model = PackAll(std::move(model));

@@ -14,8 +14,8 @@
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
 #include "lib/web/web_roots.h"
-#include "meshpage/app/parse_helpers.h"
-#include "meshpage/app/text_file.h"
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/io/text_file.h"
 
 namespace {
 
@@ -59,8 +59,10 @@ void RetireTemplate(const Text& path) {
   doomed.DeleteAll();
 }
 
+// Not checked here: a template that could not be written is found missing or
+// empty when it is read, which reports it.
 void WriteTemplate(const Text& path) {
-  CreateFolder(GetFolder(path));
+  (void)CreateFolder(GetFolder(path));
   const Text scriptHost = DefaultScriptServer();
   Text text = BuiltinTemplate();
   const Text scheme = GetUrlScheme();
@@ -73,7 +75,7 @@ void WriteTemplate(const Text& path) {
   text = ReplaceAll(text, kSampleHost, scriptHost);
   const Text created = ReformatDate(kInstallStamp, kStampFormat, kDateFormat) + "\thtm_tj_t";
   text = ReplaceAll(text, "%c_d_time%", created);
-  SaveUtf8Bom(path, text, false);
+  (void)SaveUtf8Bom(path, text, false);
 }
 
 // The first of <conf>/<name>, with ".html" and with ".htm" that exists; else fallback.

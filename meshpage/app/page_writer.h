@@ -25,13 +25,13 @@ inline constexpr char kSampleHostAddress[] = "//samples.tarnwell.example";
 // htm (any case) is the page itself and the model has the extension qmo;
 // otherwise the page is the output path with the extension html. The title is
 // the page's file title. The result is MakeHtmlPage's.
-bool Export_HTML(const Text& outputPath, const Box3d& box, const Char* templateName = nullptr);
+[[nodiscard]] bool Export_HTML(const Text& outputPath, const Box3d& box, const Char* templateName = nullptr);
 
 // Writes the page from the default template, or from the named one in the
 // configuration folder (the name as given, with ".html" or with ".htm") when
 // it exists. False when the template gives no lines (reported on the error
 // stream and in the debug dump) or the page cannot be written.
-bool MakeHtmlPage(const Text& pagePath, const Text& title, const Text& modelPath, const Box3d& box,
+[[nodiscard]] bool MakeHtmlPage(const Text& pagePath, const Text& title, const Text& modelPath, const Box3d& box,
                   const Char* templateName = nullptr);
 
 // The default template's path, after bringing the file up to date.

@@ -1,61 +1,54 @@
-// Reader selection: which reader turns a model file into a GonsA. The
-// extension decides first; a text file that gave no model is looked at again
-// by the name of its XML root element or by format words in its first bytes.
+// Reader selection: which reader turns a model file into a GonsA.
 //
 //   GonsA model = ImportModel(path);   // no parts when nothing could read it
 //
-// The content tests are separate functions because readers use them too.
-// Nothing is cached: every test reads the file anew.
+// The readers stand in one ordered table, a row per format (reader_table.cpp).
+// For a file, in this order:
+//   1. the first row listing its lower-case extension is called; when no row
+//      lists it and the file is a ZIP archive, the row that takes ZIP
+//      archives of any other extension;
+//   2. a model with parts, or a file that is no text file, ends the search;
+//   3. an XML file goes to the row of its root element's name, any other
+//      text file to the row of SniffFormat's word (the same reader may be
+//      called a second time here);
+//   4. still no parts: the row that takes the extension as its last resort.
+// A row without an entry (its reader is not in this build) gives no model
+// but still takes its files. Every call reads the file once: the content
+// tests and the chosen readers share one ModelSource.
 #pragma once
+#include <string_view>
+#include <vector>
+
 #include "lib/text/text.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
 GonsA ImportModel(const Text& path);
+// The same for a file unpacked from an archive `depth` levels down (0: the
+// file the user chose); the archive readers reach it through ReadContext::Import.
+GonsA ImportModelAt(const Text& path, int depth);
 
-// "<?xml" anywhere in the text.
-bool HasXmlDecl(const Text& text);
-// The file's first 1024 bytes (as code page 932, then as UTF-16), else the
-// whole decoded file, hold an XML declaration.
-bool IsXmlFile(const Text& path);
-Text XmlRootName(const Text& path);
-// The first element after the declaration (and after a "<!D..." line).
-Text RootElementName(const Text& text);
-// Starts with "PK" and 03 04, 05 06 or 07 08.
-bool IsZipFile(const Text& path);
-bool IsTextFile(const Text& path);
-// IsTextFile's rule on a file already read (its bytes, size and decoded text):
-// the text is at least a quarter of the file, or holds an XML declaration or a
-// declared encoding, or the bytes hold no zero byte.
-bool LooksLikeText(const Bytes& bytes, uint64_t size, const Text& decoded);
-// Starts with "PK" and 03 04, 05 06 or 07 08 (a head of at least 4 bytes).
-bool HasZipSignature(const Bytes& head);
-// 8, 16, 74 or 0, from the first 10 lines (XML, HTML, then VRML/X3D rules).
-unsigned GetDeclaredEncoding(const TextList& lines);
-// "mqo", "ply", "obj", "wrl", "ac3", "stl" or "non".
-Text SniffFormat(const Text& path);
-
-// The reader entries ImportModel calls. A format whose reader is not part of
-// this build has no entry and gives no model. Tests replace the table.
-using ReaderEntry = GonsA (*)(const Text& path);
-struct ReaderTable {
-  ReaderEntry obj = nullptr;
-  ReaderEntry x3d = nullptr;
-  ReaderEntry wrl = nullptr;
-  ReaderEntry ac3d = nullptr;
-  ReaderEntry nxr = nullptr;
-  ReaderEntry amf = nullptr;
-  ReaderEntry threemf = nullptr;
-  ReaderEntry threeds = nullptr;
-  ReaderEntry qx3 = nullptr;
-  ReaderEntry dae = nullptr;
-  ReaderEntry zae = nullptr;
-  ReaderEntry stl = nullptr;
-  ReaderEntry qpl = nullptr;  // called with its flag false
-  ReaderEntry zip = nullptr;
-  ReaderEntry ply = nullptr;
-  ReaderEntry mqo = nullptr;
+// One format. Empty texts match nothing.
+struct ReaderRow {
+  std::string_view name = {};
+  // Lower case, without the dot; the first row listing an extension takes it.
+  std::vector<std::string_view> extensions = {};
+  // The root element's name of XML text files it takes.
+  std::string_view xmlRoot = {};
+  // The SniffFormat word of other text files it takes.
+  std::string_view sniffWord = {};
+  // Takes ZIP archives whose extension no row lists.
+  bool zipSignature = false;
+  // An extension it takes last, for a text file that gave no model otherwise.
+  std::string_view lastResort = {};
+  // nullptr: the reader is not part of this build.
+  ReaderEntry entry = nullptr;
 };
-// The readers of this build.
+using ReaderTable = std::vector<ReaderRow>;
+
+// The readers of this build, in selection order.
 ReaderTable BuiltinReaders();
+// The table in use.
+const ReaderTable& Readers();
 // Installs a table (tests); returns the previous one.
-ReaderTable SetReaders(const ReaderTable& table);
+ReaderTable SetReaders(ReaderTable table);

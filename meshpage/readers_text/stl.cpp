@@ -1,16 +1,16 @@
 #include "meshpage/readers_text/stl.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
+#include "lib/bytes/byte_reader.h"
 #include "lib/files/file_io.h"
 #include "lib/files/file_records.h"
+#include "lib/messages/message_base.h"
 #include "lib/text/encoding.h"
-#include "meshpage/app/console_meter.h"
-#include "meshpage/app/parse_helpers.h"
-#include "meshpage/app/reader_selection.h"
-#include "meshpage/app/text_file.h"
+#include "meshpage/io/content_tests.h"
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/io/text_file.h"
 #include "meshpage/model/point_search.h"
 
 namespace {
@@ -21,18 +21,15 @@ constexpr uint64_t kRecordSize = 50;
 constexpr uint64_t kMinBinarySize = kRecordsStart + kRecordSize;
 constexpr uint64_t kMaxBinarySize = uint64_t{1} << 32;
 
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+Vec3d ReadVec3(ByteReader& in) {
+  const double x = in.F32LE(), y = in.F32LE(), z = in.F32LE();
+  return Vec3d(x, y, z);
 }
-
-double LeFloat(const uint8_t* p) { return static_cast<double>(std::bit_cast<float>(Le32(p))); }
-
-Vec3d LeVec3(const uint8_t* p) { return Vec3d(LeFloat(p), LeFloat(p + 4), LeFloat(p + 8)); }
 
 // Size and facet count agree exactly: a binary file whatever its header says.
 bool IsExactBinary(const Bytes& b, uint64_t size) {
   if (size < kRecordsStart || b.size() != size) return false;
-  return size == kRecordsStart + kRecordSize * uint64_t{Le32(b.data() + kHeaderSize)};
+  return size == kRecordsStart + kRecordSize * uint64_t{ByteReader(b).SubAt(kHeaderSize, 4).U32LE()};
 }
 
 // Up to five blank-separated tokens of a line, and how many there were (at most 5).
@@ -81,21 +78,21 @@ StlSolid STL_ParseBinary(const Bytes& bytes) {
   header.resize(kHeaderSize + 100, 0);
   solid.SetValue(DecodeText(header));
 
-  const uint32_t count = Le32(bytes.data() + kHeaderSize);
+  ByteReader in(bytes);
+  in.Skip(kHeaderSize);
+  const uint32_t count = in.U32LE();
   // Never trust the count beyond what the file holds.
-  const uint64_t fit = (size - kRecordsStart) / kRecordSize;
+  const uint64_t fit = in.Remaining() / kRecordSize;
   const size_t n = static_cast<size_t>(std::min<uint64_t>(count, fit));
   solid.facets.resize(n);
-  MessageCon meter("STL_Read_Binary ...", count);
-  const uint8_t* p = bytes.data() + kRecordsStart;
+  const auto meter = MakeMeter("STL_Read_Binary ...", count);
   for (StlFacet& f : solid.facets) {
-    f.normal = LeVec3(p);
-    f.corner1 = LeVec3(p + 12);
-    f.corner2 = LeVec3(p + 24);
-    f.corner3 = LeVec3(p + 36);
-    f.attribute = static_cast<uint16_t>(p[48] | p[49] << 8);
-    p += kRecordSize;
-    meter.Step();
+    f.normal = ReadVec3(in);
+    f.corner1 = ReadVec3(in);
+    f.corner2 = ReadVec3(in);
+    f.corner3 = ReadVec3(in);
+    f.attribute = in.U16LE();
+    meter->Step();
   }
   return solid;
 }
@@ -107,17 +104,17 @@ StlSolid STL_ParseASCII(std::string_view text) {
   uint32_t total = 0;
   for (LineCursor c(text); c.Next(line);) ++total;
 
-  MessageCon meter("STL_Read_ASCII ...", total);
+  const auto meter = MakeMeter("STL_Read_ASCII ...", total);
   Level level = Level::kOuter;
   StlFacet facet = FreshAsciiFacet();
   int corners = 0;
   uint32_t index = 0;
   for (LineCursor c(text); c.Next(line); ++index) {
     if (level == Level::kOuter) {
-      meter.Step();
-    } else if (meter.SetCurrent(index) && index % 64 == 0 && MessageBase::ProgressDue()) {
+      meter->Step();
+    } else if (meter->SetCurrent(index) && index % 64 == 0 && MessageBase::ProgressDue()) {
       // The clock is asked every 64 lines; the meter prints at most every 100 ms anyway.
-      meter.Print();
+      meter->Print();
     }
     const LineTokens tok(line);
     if (tok.count == 0) continue;
@@ -169,13 +166,17 @@ StlSolid STL_Read_Binary(const Text& path) {
 }
 
 StlSolid ReadSTL(const Text& path) {
+  ModelSource source(path);
+  return ReadSTL(source);
+}
+
+StlSolid ReadSTL(ModelSource& source) {
   // A missing file reads as empty text, which the ASCII reader finds nothing in.
-  const F_Stat stat(path);
-  if (path.empty() || stat.HasError() || !stat.IsFile()) return StlSolid();
-  const uint64_t size = static_cast<uint64_t>(stat.Size());
+  if (source.Path().empty() || !source.IsFile()) return StlSolid();
+  const uint64_t size = source.Size();
   // The binary reader refuses such a size, and no text that long is read into memory.
   if (size >= kMaxBinarySize) return StlSolid();
-  const Bytes bytes = ReadFileBytes(path);
+  const Bytes& bytes = source.AllBytes();
 
   // Header, count and records agree: binary first, whatever the header holds.
   if (IsExactBinary(bytes, size)) {
@@ -185,14 +186,13 @@ StlSolid ReadSTL(const Text& path) {
   if (HasZipSignature(bytes)) return ParseBinaryChecked(bytes, size);
 
   // Decoded text stops at its first NUL, so its length tells text from binary.
-  const Text text = DecodeText(bytes);
+  const Text& text = source.DecodedText();
   if (!LooksLikeText(bytes, size, text)) return ParseBinaryChecked(bytes, size);
   StlSolid solid = STL_ParseASCII(text);
   // A binary file cut short whose header starts with "solid" and holds no zero
   // byte looks like text without facets: with zero bytes in it, the records
   // that are really there are read.
-  if (solid.facets.empty() && std::find(bytes.begin(), bytes.end(), uint8_t{0}) != bytes.end())
-    return ParseBinaryChecked(bytes, size);
+  if (solid.facets.empty() && source.HasZeroByte()) return ParseBinaryChecked(bytes, size);
   return solid;
 }
 
@@ -207,7 +207,7 @@ int32_t StlAttrColor(uint16_t attribute) {
 GonsA STL_ToGonsA(const StlSolid& solid) {
   GonsA model;
   const std::vector<StlFacet>& facets = solid.facets;
-  MessageCon meter("STL_ToGonsA ...", static_cast<uint32_t>(std::min<size_t>(facets.size(), UINT32_MAX)));
+  const auto meter = MakeMeter("STL_ToGonsA ...", static_cast<uint32_t>(std::min<size_t>(facets.size(), UINT32_MAX)));
   PointIndex<Vec3d> vertices;
   PointIndex<Vec3d> normals;
   FaceList faces;
@@ -243,7 +243,7 @@ GonsA STL_ToGonsA(const StlSolid& solid) {
     const int32_t b = vertices.FindOrAppend(f.corner2, kStlSearchLimit);
     const int32_t c = vertices.FindOrAppend(f.corner3, kStlSearchLimit);
     faces.push_back(Face{{a, n, -1}, {b, n, -1}, {c, n, -1}});
-    meter.Step();
+    meter->Step();
   }
   if (vertices.Size() > 0) emit();
 
@@ -252,7 +252,15 @@ GonsA STL_ToGonsA(const StlSolid& solid) {
 }
 
 GonsA STL_FileToGonsA(const Text& path) {
-  GonsA model = STL_ToGonsA(ReadSTL(path));
-  model.SetName(path.c_str());
+  ModelSource source(path);
+  return STL_FileToGonsA(source);
+}
+
+GonsA STL_FileToGonsA(ModelSource& source) {
+  const StlSolid solid = ReadSTL(source);
+  // Facets make a model, so the file is not asked for again: its memory goes back.
+  if (!solid.facets.empty()) source.Release();
+  GonsA model = STL_ToGonsA(solid);
+  model.SetName(source.Path().c_str());
   return model;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lib/text/text.h"
+#include "meshpage/io/model_source.h"
 #include "meshpage/model/gons.h"
 
 // The attribute word of every facet read from ASCII text.
@@ -58,9 +59,12 @@ class StlSolid {
 
 // ReadSTL, STL_ToGonsA, and the model named after the path.
 GonsA STL_FileToGonsA(const Text& path);
+// The same on reader selection's read-once source.
+GonsA STL_FileToGonsA(ModelSource& source);
 
 // ASCII or binary by content; an empty StlSolid for a missing or unusable file.
 StlSolid ReadSTL(const Text& path);
+StlSolid ReadSTL(ModelSource& source);
 // The encoding an XML declaration, an HTML charset or a VRML/X3D "utf8" in the
 // text names (8, 16, 74), or 0.
 unsigned DetectTextEncoding(const Text& text);

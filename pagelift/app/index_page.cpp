@@ -112,7 +112,8 @@ bool MakeIndexPage(const Text& uploadFolder, const Text& pageName) {
   Xml_E html = HT_Make_html();
   html.AddChild(std::move(head));
   html.AddChild(std::move(body));
-  RescueCopyIfExists(pagePath, true);
+  // The page is written whether or not the old one could be kept.
+  (void)RescueCopyIfExists(pagePath, true);
   return SaveHtmlDocument(html, pagePath);
 }
 
@@ -185,8 +186,9 @@ Text GetMainLinkHtml() {
   const Text path = GetMainLinkPath();
   if (!FileExists(path, false)) {
     // The settings folder may not be there yet (settings read from elsewhere).
-    CreateFolder(GetFolder(path));
-    SaveUtf8Bom(path, MakeMainLinkPage(), false);
+    // Not checked: a file that could not be written reads as empty below.
+    (void)CreateFolder(GetFolder(path));
+    (void)SaveUtf8Bom(path, MakeMainLinkPage(), false);
   }
   return ReadTextFile(path);
 }

@@ -31,7 +31,7 @@ IndexPageSettings SetIndexPageSettings(const IndexPageSettings& settings);
 
 // Writes the page <upload folder>/<page name> (a page already there is first
 // saved aside in the rescue folder). True when the page was written.
-bool MakeIndexPage(const Text& uploadFolder, const Text& pageName);
+[[nodiscard]] bool MakeIndexPage(const Text& uploadFolder, const Text& pageName);
 
 // The "style" element and its blocks.
 Xml_E MakeIndexStyle();

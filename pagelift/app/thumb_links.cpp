@@ -62,7 +62,8 @@ Text GetThumbPath(const Text& file) {
   for (const Text& dump : {ChangeExt(thumb, TX("dib")), ChangeExt(thumb, TX("dib.jpg")), thumb + TX(".dib")}) {
     if (FileExists(dump, false)) QueueForCleanup(dump);
   }
-  if (below) CreateFolder(GetFolder(thumb));
+  // Not checked: the thumbnail's write into it reports its own failure.
+  if (below) (void)CreateFolder(GetFolder(thumb));
   return thumb;
 }
 

@@ -84,13 +84,17 @@ bool UploadDriver(const TextList& files, const Text& indexPageName, const Text& 
   for (const Text& entry : ListFiles(folder, true)) {
     const Text name = GetFileName(entry);
     if (name == u"index.htm" || name == u"index.html") {
-      MoveFileTo(entry, AddSeparator(folder) + page, false);
-      pagePresent = true;
+      // A page that keeps its own name is no page: one is made below instead.
+      if (MoveFileTo(entry, AddSeparator(folder) + page, false))
+        pagePresent = true;
+      else
+        ReportFailure(u"Can't rename " + entry);
     }
   }
   if (!pagePresent) {
     SetIndexPageSettings({&GetResultUrl, &GetPathLinkHtml});
-    MakeIndexPage(folder, page);
+    // The files go up without their page rather than not at all.
+    if (!MakeIndexPage(folder, page)) ReportFailure(u"Can't write " + AddSeparator(folder) + page);
   }
 
   const TextList entries = ListFiles(folder, true);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lib/bytes/byte_reader.h"
+
 namespace {
 
 // The byte at i, or 0xFF past the data.
@@ -9,10 +11,11 @@ uint32_t ByteOr0xFF(const Bytes& bytes, uint64_t i, uint64_t limit) {
   return i < limit && i < bytes.size() ? bytes[static_cast<size_t>(i)] : 0xFF;
 }
 
-// True when n bytes from position lie before the limit and the array's end.
-bool Inside(const Bytes& bytes, uint64_t position, uint64_t limit, uint64_t n) {
+// The n bytes from position, before the limit and the array's end; a reader
+// that gives 0 when they are not all there.
+ByteReader At(const Bytes& bytes, uint64_t position, uint64_t limit, size_t n) {
   const uint64_t end = std::min<uint64_t>(limit, bytes.size());
-  return position < end && end - position >= n;
+  return ByteReader(bytes.data(), static_cast<size_t>(end)).SubAt(static_cast<size_t>(std::min(position, end)), n);
 }
 
 }  // namespace
@@ -46,25 +49,16 @@ void GetTextUntil(Text& out, const Bytes& bytes, uint64_t position, uint64_t cou
 }
 
 uint32_t GetUInt32BE(const Bytes& bytes, uint64_t position, uint64_t limit) {
-  if (!Inside(bytes, position, limit, 4)) return 0;
-  const uint8_t* p = &bytes[static_cast<size_t>(position)];
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+  return At(bytes, position, limit, 4).U32BE();
 }
-
 uint32_t GetUInt32LE(const Bytes& bytes, uint64_t position, uint64_t limit) {
-  if (!Inside(bytes, position, limit, 4)) return 0;
-  const uint8_t* p = &bytes[static_cast<size_t>(position)];
-  return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+  return At(bytes, position, limit, 4).U32LE();
 }
-
 uint16_t GetUInt16BE(const Bytes& bytes, uint64_t position, uint64_t limit) {
-  if (!Inside(bytes, position, limit, 2)) return 0;
-  return static_cast<uint16_t>(bytes[static_cast<size_t>(position)] << 8 | bytes[static_cast<size_t>(position) + 1]);
+  return At(bytes, position, limit, 2).U16BE();
 }
-
 uint16_t GetUInt16LE(const Bytes& bytes, uint64_t position, uint64_t limit) {
-  if (!Inside(bytes, position, limit, 2)) return 0;
-  return static_cast<uint16_t>(bytes[static_cast<size_t>(position) + 1] << 8 | bytes[static_cast<size_t>(position)]);
+  return At(bytes, position, limit, 2).U16LE();
 }
 
 uint64_t CopyByteRange(const Bytes& bytes, uint64_t start, uint64_t end, Bytes& out) {

@@ -7,7 +7,7 @@
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
-#include "lib/messages/message.h"
+#include "lib/window_messages/message.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
 #include "pagelift/image/image_archive.h"

@@ -44,7 +44,8 @@ bool MakeThumbnail(const Text& source, const Text& thumbnail, int32_t size) {
     dib = DibFromBitmap(bitmap.get());
   else
     dib = DibFromFileIcon(source, size);
-  if (GetCommonInt(TX("Debug"), TX("dump_dib"), 0) != 0) SaveBMP(dib, thumbnail + TX(".dib"));
+  // A debug dump: the thumbnail is made whether or not it could be written.
+  if (GetCommonInt(TX("Debug"), TX("dump_dib"), 0) != 0) (void)SaveBMP(dib, thumbnail + TX(".dib"));
   if (!dib.IsEmpty()) {
     Image image = ImageFromDib(dib);
     image.SaveWithGdiPlus(thumbnail);

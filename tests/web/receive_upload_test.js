@@ -10,6 +10,9 @@ const path = require("path");
 const test = require("node:test");
 const { serve, resultFolder } = require("../../web/receive_upload.js");
 
+// CTest points TMPDIR into a scratch folder of this test that may not exist yet.
+fs.mkdirSync(os.tmpdir(), { recursive: true, mode: 0o700 });
+
 function start(script) {
   const base = fs.mkdtempSync(path.join(os.tmpdir(), "tw-receive-"));
   const root = path.join(base, "root");

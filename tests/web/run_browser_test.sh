@@ -8,6 +8,12 @@ meshpage=$1
 model=$2
 shot=${3:-}
 
+# Without the web packages (scripts/setup.sh installs them) there is nothing to run.
+if [ ! -d "$here/../../node_modules/playwright-core" ]; then
+  echo "skipped: node_modules/playwright-core is missing (scripts/setup.sh)"
+  exit 77
+fi
+
 # A scratch folder for the program, settings for the local script host.
 source "$here/../support/browser_env.sh"
 

@@ -128,18 +128,18 @@ TEST_F(DrawTest, SwitchReadsBothSettings) {
   Env product(u"Tarnwell");
   Profile own;
   // Only the product settings say 0: the program's own default 1 wins.
-  product.WriteProfileInt(u"GDIPlus", u"UseGDIPlus", 0);
+  ASSERT_EQ(product.WriteProfileInt(u"GDIPlus", u"UseGDIPlus", 0), 1);
   ResetGdiPlusSwitch();
   EXPECT_EQ(ReadUseGdiPlusEnv(), 0);
   EXPECT_EQ(ReadUseGdiPlusProfile(), 1);
   EXPECT_TRUE(GdiPlusEnabled());
-  own.WriteProfileInt(u"GDIPlus", u"UseGDIPlus", 0);
+  ASSERT_EQ(own.WriteProfileInt(u"GDIPlus", u"UseGDIPlus", 0), 1);
   ResetGdiPlusSwitch();
   EXPECT_FALSE(GdiPlusEnabled());
   // Read once: a later change waits for the next start.
-  own.WriteProfileInt(u"GDIPlus", u"UseGDIPlus", 1);
+  ASSERT_EQ(own.WriteProfileInt(u"GDIPlus", u"UseGDIPlus", 1), 1);
   EXPECT_FALSE(GdiPlusEnabled());
-  product.WriteProfileInt(u"GDIPlus", u"UseGDIPlus", 1);
+  ASSERT_EQ(product.WriteProfileInt(u"GDIPlus", u"UseGDIPlus", 1), 1);
 }
 #endif
 

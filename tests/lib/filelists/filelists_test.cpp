@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "lib/messages/message.h"
+#include "lib/window_messages/message.h"
 #include "lib/text/encoding.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -185,6 +185,9 @@ TEST(RemoveDuplicates, KeepsFirstOfEachExactly) {
 }
 
 TEST(RemoveDuplicates, LongListsShowTheirCountInTheStatus) {
+  // pagelift's status progress: a Message in the window.
+  const StatusProgressFactory previous = SetStatusProgressFactory(nullptr);
+  InstallWindowStatusProgress();
   testsupport::RecordingUiHost host;
   host.main_window = true;
   plat::ScopedUiHost scoped(&host);
@@ -198,6 +201,21 @@ TEST(RemoveDuplicates, LongListsShowTheirCountInTheStatus) {
   bool shown = false;
   for (const std::string& call : host.Only("title")) shown |= call.find("1200 個をチェック中...") != std::string::npos;
   EXPECT_TRUE(shown);
+  SetStatusProgressFactory(previous);
+}
+
+// Without a window's kind installed the check is silent and gives the same list.
+TEST(RemoveDuplicates, SilentWithoutTheWindowsProgress) {
+  const StatusProgressFactory previous = SetStatusProgressFactory(nullptr);
+  testsupport::RecordingUiHost host;
+  host.main_window = true;
+  plat::ScopedUiHost scoped(&host);
+  TextList list(1500, u"x");
+  list.push_back(u"y");
+  RemoveDuplicates(list);
+  EXPECT_EQ(list, (TextList{u"x", u"y"}));
+  EXPECT_TRUE(host.Only("title").empty());
+  SetStatusProgressFactory(previous);
 }
 
 TEST_F(DelListTest, DelFileERemovesFoldersInEitherNestingOrder) {

@@ -282,7 +282,7 @@ TEST_F(ProfileTest, DialogPositions) {
   ASSERT_EQ(p.RestoreDialogPos(&w, u"Main"), 1);
   EXPECT_EQ(w.moved, (plat::WinRect{0, 50, 1920, 450}));
   // Above and left of the area.
-  p.WriteDialogRect(u"Position_Up_CPageliftDlg", plat::WinRect{-50, -30, 150, 70});
+  ASSERT_EQ(p.WriteDialogRect(u"Position_Up_CPageliftDlg", plat::WinRect{-50, -30, 150, 70}), 1);
   ASSERT_EQ(p.RestoreDialogPos(&w, u"Up"), 1);
   EXPECT_EQ(w.moved, (plat::WinRect{0, 0, 200, 100}));
   EXPECT_EQ(p.RestoreDialogPos(&w, u"Never"), 0);
@@ -300,7 +300,7 @@ TEST_F(ProfileTest, DialogPositions) {
       {{500, 0, 100, 100}, {500, 0, 500, 100}},
   };
   for (const auto& e : edited) {
-    p.WriteDialogRect(u"Position_Edited_CPageliftDlg", e.saved);
+    ASSERT_EQ(p.WriteDialogRect(u"Position_Edited_CPageliftDlg", e.saved), 1);
     ASSERT_EQ(p.RestoreDialogPos(&w, u"Edited"), 1);
     EXPECT_EQ(w.moved, e.restored) << e.saved.left << " " << e.saved.top << " " << e.saved.right << " " << e.saved.bottom;
   }

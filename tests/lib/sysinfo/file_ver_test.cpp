@@ -152,10 +152,16 @@ TEST(Identification, SystemTextsNameTheRunningKernel) {
   // The version test at its edges.
   const uint32_t ma = static_cast<uint32_t>(major), mi = static_cast<uint32_t>(minor), pa = static_cast<uint32_t>(patch);
   EXPECT_TRUE(IsWindowsVersionOrGreater(ma, mi, pa));
-  if (pa < 255) EXPECT_FALSE(IsWindowsVersionOrGreater(ma, mi, pa + 1));
-  if (mi < 255) EXPECT_FALSE(IsWindowsVersionOrGreater(ma, mi + 1, 0));
+  if (pa < 255) {
+    EXPECT_FALSE(IsWindowsVersionOrGreater(ma, mi, pa + 1));
+  }
+  if (mi < 255) {
+    EXPECT_FALSE(IsWindowsVersionOrGreater(ma, mi + 1, 0));
+  }
   EXPECT_FALSE(IsWindowsVersionOrGreater(ma + 1, 0, 0));
-  if (ma > 0) EXPECT_TRUE(IsWindowsVersionOrGreater(ma - 1, 255, 255));
+  if (ma > 0) {
+    EXPECT_TRUE(IsWindowsVersionOrGreater(ma - 1, 255, 255));
+  }
 }
 
 #endif

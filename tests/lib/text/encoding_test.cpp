@@ -87,6 +87,12 @@ TEST(ByteOrder, DropZeroUnitsDecodesUtf32ByCodePoint) {
   EXPECT_EQ(DropZeroUnits(B({0, 0, 0x11, 0})), B({0xFD, 0xFF}));
 }
 
+TEST(ByteOrder, Utf16LeUnitsDropAnOddLastByte) {
+  EXPECT_EQ(Utf16LeUnits(B({0x61, 0, 0x42, 0x30, 0x3D, 0xD8, 0x00})), std::u16string(u"a\u3042\xD83D"));
+  EXPECT_EQ(Utf16LeUnits(B({0, 0, 0x7A})), std::u16string(1, u'\0'));
+  EXPECT_EQ(Utf16LeUnits(B({0x7A})), std::u16string());
+}
+
 struct DecodeCase {
   const char* name;
   Bytes input;

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <cstdint>
 #include <vector>
 #include <limits>
 
 #include "lib/log_sink/log_sink.h"
+#include "meshpage/app/reader_selection.h"
 #include "platform/clock.h"
 #include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
@@ -205,6 +207,47 @@ TEST(FrontEnd, TheLastChosenFolderIsOfferedAgain) {
 #include <filesystem>
 
 namespace {
+
+// Two faces that meet along an edge 8 degrees apart, each with its own
+// copies of the edge's corners: equal positions under different indices.
+GonsA TwoFacesWithCopiedCorners(const ReadContext&) {
+  Gons part;
+  part.vertices = {Vec3d(0, 0, 0), Vec3d(1, 0, 0.1), Vec3d(0, 1, 0.1),
+                   Vec3d(1, 0, 0.1), Vec3d(1, 1, 0.3), Vec3d(0, 1, 0.1)};
+  part.faces = {Face{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}, Face{{3, -1, -1}, {4, -1, -1}, {5, -1, -1}}};
+  GonsA model;
+  model.push_back(part);
+  return model;
+}
+
+// The driver merges equal vertices before it computes normals: the edge's
+// corners then share the mean of both face normals (three normals in all).
+// Computed on the copies, each face would keep its own flat normal (two).
+TEST(ConvertFileTest, EqualVerticesAreMergedBeforeTheNormals) {
+  testsupport::Scratch s;
+  testsupport::EnvVar opener("TARNWELL_OPENER", "true");
+  ScopedLogSink quiet([](const Text&) { return true; });
+  plat::FakeClock clock(1797251696);
+  plat::ScopedClock scoped(&clock);
+  const ReaderTable previous =
+      SetReaders({{.name = "TEST", .extensions = {"test"}, .entry = TwoFacesWithCopiedCorners}});
+  s.Write("ridge.test", "");
+  ConvertFile(s.Join("ridge.test"));
+  SetReaders(previous);
+
+  std::string qmo;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(s.path()))
+    if (e.path().filename() == "ridge.qmo") qmo = s.Read(e.path().string().substr(s.path().size() + 1));
+  ASSERT_FALSE(qmo.empty());
+  auto count = [&](const std::string& start) {
+    size_t n = 0;
+    for (size_t at = qmo.find("\n" + start); at != std::string::npos; at = qmo.find("\n" + start, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("v "), 4u) << qmo;
+  EXPECT_EQ(count("vn "), 3u) << qmo;
+  EXPECT_EQ(count("f "), 2u) << qmo;
+}
 
 TEST(ConvertFileTest, APageThatCannotBeWrittenIsSaidOnTheErrorStream) {
   testsupport::Scratch s;

@@ -16,7 +16,7 @@
 #include "lib/folders/folders.h"
 #include "meshpage/app/front_end.h"
 #include "lib/files/paths.h"
-#include "meshpage/app/obj_writer.h"
+#include "meshpage/io/obj_writer.h"
 #include "meshpage/app/page_writer.h"
 #include "platform/clock.h"
 #include "tests/support/dialog_streams.h"

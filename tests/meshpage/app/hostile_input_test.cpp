@@ -65,7 +65,7 @@ TEST_F(HostileInput, CraftedObjFiles) {
 // and as the settings file: each is read as text and the model converts.
 TEST_F(HostileInput, FilesCutInsideAByteOrderMark) {
   const std::string ini = "docs/Temp/Tarnwell/_Setting/Tarnwell.ini";
-  for (const std::string cut : {std::string("\xFE"), std::string("\0\0\xFE", 3)}) {
+  for (const std::string& cut : {std::string("\xFE"), std::string("\0\0\xFE", 3)}) {
     EXPECT_TRUE(Convert("cut.obj", cut).empty());
     s_.Write("in/cut.mtl", cut);
     s_.Write(ini, cut);

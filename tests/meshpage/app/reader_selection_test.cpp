@@ -2,46 +2,49 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <string>
+#include <utility>
 
+#include "tests/support/open_count.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
-// Recording readers: each notes its name; the one named in g_gives returns a part.
+// Recording readers: each notes the name of its row; the row named in
+// g_gives returns a part.
 std::string g_calls;
 std::string g_gives;
+std::vector<std::string> g_names;
 
-GonsA Record(const char* name) {
+GonsA Record(size_t row) {
   if (!g_calls.empty()) g_calls += ",";
-  g_calls += name;
+  g_calls += g_names[row];
   GonsA model;
-  if (g_gives == name) model.push_back(Gons());
+  if (g_gives == g_names[row]) model.push_back(Gons());
   return model;
 }
 
-#define RECORDER(field) \
-  +[](const Text&) { return Record(#field); }
+template <size_t I>
+GonsA Recorder(const ReadContext&) {
+  return Record(I);
+}
 
-ReaderTable Recorders() {
-  ReaderTable t;
-  t.obj = RECORDER(obj);
-  t.x3d = RECORDER(x3d);
-  t.wrl = RECORDER(wrl);
-  t.ac3d = RECORDER(ac3d);
-  t.nxr = RECORDER(nxr);
-  t.amf = RECORDER(amf);
-  t.threemf = RECORDER(threemf);
-  t.threeds = RECORDER(threeds);
-  t.qx3 = RECORDER(qx3);
-  t.dae = RECORDER(dae);
-  t.zae = RECORDER(zae);
-  t.stl = RECORDER(stl);
-  t.qpl = RECORDER(qpl);
-  t.zip = RECORDER(zip);
-  t.ply = RECORDER(ply);
-  t.mqo = RECORDER(mqo);
-  return t;
+template <size_t... I>
+constexpr std::array<ReaderEntry, sizeof...(I)> MakeRecorders(std::index_sequence<I...>) {
+  return {&Recorder<I>...};
+}
+constexpr auto kRecorders = MakeRecorders(std::make_index_sequence<32>());
+
+// The given table (the built-in one by default) with a recorder in every row.
+ReaderTable Recorders(ReaderTable table = BuiltinReaders()) {
+  g_names.clear();
+  for (size_t i = 0; i < table.size(); ++i) {
+    table[i].entry = kRecorders.at(i);
+    g_names.emplace_back(table[i].name);
+  }
+  return table;
 }
 
 class ReaderSelection : public ::testing::Test {
@@ -72,33 +75,33 @@ struct Case {
 
 TEST_F(ReaderSelection, ExtensionThenContent) {
   const Case cases[] = {
-      {"a.obj", "v 0 0 0\n", "obj", "obj"},
-      {"a.QMO", "v 0 0 0\n", "obj", "obj"},
-      {"a.stl", "solid x\n", "stl", "stl"},
-      {"a.x3dv", "#X3D V3.0 utf8\n", "wrl", "wrl"},
-      {"a.model", "<?xml version=\"1.0\"?><model/>", "threemf", "threemf"},
+      {"a.obj", "v 0 0 0\n", "OBJ", "OBJ"},
+      {"a.QMO", "v 0 0 0\n", "OBJ", "OBJ"},
+      {"a.stl", "solid x\n", "STL", "STL"},
+      {"a.x3dv", "#X3D V3.0 utf8\n", "VRML", "VRML"},
+      {"a.model", "<?xml version=\"1.0\"?><model/>", "3MF", "3MF"},
       {"a.qpl", "anything", "qpl", "qpl"},
       // A ZIP archive with any other extension goes to the ZIP reader and is not text.
-      {"a.zip", kZip, "", "zip"},
-      {"a.foo", kZip, "zip", "zip"},
+      {"a.zip", kZip, "", "ZIP"},
+      {"a.foo", kZip, "ZIP", "ZIP"},
       // A ZIP-packed AMF file goes to its own reader by extension.
-      {"a.amf", kZip, "", "amf"},
+      {"a.amf", kZip, "", "AMF"},
       // An ASCII PLY with an unlisted extension is sniffed; mqo only by content or as the last resort.
-      {"a.txt", "ply\nformat ascii 1.0\n", "ply", "ply"},
-      {"a.mqo", "Metasequoia Document\nvertex 3\n", "mqo", "mqo"},
-      {"a.mqo", "nothing here", "mqo", "mqo"},
+      {"a.txt", "ply\nformat ascii 1.0\n", "PLY", "PLY"},
+      {"a.mqo", "Metasequoia Document\nvertex 3\n", "MQO", "MQO"},
+      {"a.mqo", "nothing here", "MQO", "MQO"},
       // The extension's reader gave nothing: the content picks a reader, the same one again.
-      {"a.stl", "solid x\n", "", "stl,stl"},
-      {"a.dat", "mtllib a.mtl\n", "obj", "obj"},
-      {"a.dat", "#VRML V2.0 utf8\n", "wrl", "wrl"},
-      {"a.dat", "AC3Db\n", "ac3d", "ac3d"},
+      {"a.stl", "solid x\n", "", "STL,STL"},
+      {"a.dat", "mtllib a.mtl\n", "OBJ", "OBJ"},
+      {"a.dat", "#VRML V2.0 utf8\n", "VRML", "VRML"},
+      {"a.dat", "AC3Db\n", "AC3D", "AC3D"},
       // A blank before "solid": no format word.
       {"a.dat", " solid x\n", "", ""},
       // XML files go by their root element; the sniffer is not tried for them.
-      {"a.xml", "<?xml version=\"1.0\"?>\r\n<X3D profile='x'>", "x3d", "x3d"},
-      {"a.xml", "<?xml version=\"1.0\"?><COLLADA xmlns='x'>", "dae", "dae"},
+      {"a.xml", "<?xml version=\"1.0\"?>\r\n<X3D profile='x'>", "X3D", "X3D"},
+      {"a.xml", "<?xml version=\"1.0\"?><COLLADA xmlns='x'>", "COLLADA", "COLLADA"},
       {"a.xml", "<?xml version=\"1.0\"?><!-- mtllib --><a/>", "", ""},
-      {"a.xml", "<?xml version=\"1.0\"?><amf unit='mm'>", "amf", "amf"},
+      {"a.xml", "<?xml version=\"1.0\"?><amf unit='mm'>", "AMF", "AMF"},
       {"a.xml", "<?xml version=\"1.0\"?><q_xml_3DS>", "qx3", "qx3"},
       // A binary file of an unknown format: nothing.
       {"a.bin", kBinary, "", ""},
@@ -115,74 +118,138 @@ TEST_F(ReaderSelection, ExtensionThenContent) {
   }
 }
 
-TEST_F(ReaderSelection, ContentTests) {
-  EXPECT_TRUE(IsZipFile(Put("z.bin", kZip)));
-  EXPECT_FALSE(IsZipFile(Put("y.bin", "PK\x01\x02")));
-  EXPECT_FALSE(IsZipFile(scratch_.Join("missing.zip")));
-  EXPECT_TRUE(IsTextFile(Put("e.txt", "")));
-  EXPECT_FALSE(IsTextFile(Put("b.bin", kBinary)));
-  EXPECT_FALSE(IsTextFile(Put("z2.bin", kZip)));
-  // UTF-16 XML with a byte-order mark is found by the second test.
-  std::string utf16 = "\xFF\xFE";
-  for (char ch : std::string("<?xml version=\"1.0\"?><X3D>")) utf16 += std::string{ch, '\0'};
-  const Text u = Put("u.x3d", utf16);
-  EXPECT_TRUE(IsXmlFile(u));
-  EXPECT_EQ(XmlRootName(u), "X3D");
+
+// Files that cannot be opened: the readers of their extension, then the
+// empty-text road (a missing file counts as text), the last resort.
+TEST_F(ReaderSelection, MissingFiles) {
+  const struct {
+    const char* name;
+    const char* calls;
+  } cases[] = {{"gone.stl", "STL"}, {"gone.mqo", "MQO"}, {"gone.dat", ""}, {"gone.amf", "AMF"}};
+  for (const auto& c : cases) {
+    g_calls.clear();
+    EXPECT_TRUE(ImportModel(scratch_.Join(c.name)).empty()) << c.name;
+    EXPECT_EQ(g_calls, c.calls) << c.name;
+  }
+  // A folder is no file either.
+  g_calls.clear();
+  scratch_.Write("dir.stl/x", "solid");
+  EXPECT_TRUE(ImportModel(scratch_.Join("dir.stl")).empty());
+  EXPECT_EQ(g_calls, "STL");
 }
 
-TEST(RootElementName, DeclarationDoctypeAndComments) {
-  const struct {
-    const char* text;
-    const char* root;
-  } cases[] = {
-      {"<?xml version=\"1.0\"?>\n<!DOCTYPE X3D PUBLIC \"x\" \"y\">\n<X3D profile=\"Immersive\">", "X3D"},
-      {"<?xml version=\"1.0\"?><!-- c --><X3D>", "!--"},
-      {"<?xml version=\"1.0\"?>\n<amf>", "amf"},
-      {"<?xml version=\"1.0\"?><model\txmlns='x'>", "model"},
-      {"<x3d>", ""},
-      {"<?xml version=\"1.0\"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(RootElementName(c.text), c.root) << c.text;
+// A row whose reader is not in the build still takes its extension: a
+// ZIP-packed ".amf" never reaches the ZIP reader.
+TEST_F(ReaderSelection, RowWithoutEntryKeepsItsFiles) {
+  ReaderTable table = Recorders();
+  for (ReaderRow& row : table)
+    if (row.name == "AMF") row.entry = nullptr;
+  SetReaders(table);
+  EXPECT_TRUE(ImportModel(Put("a.amf", kZip)).empty());
+  EXPECT_EQ(g_calls, "");
+  // Text files of the row's root name give nothing, and no other reader is asked.
+  EXPECT_TRUE(ImportModel(Put("b.xml", "<?xml version=\"1.0\"?><amf>")).empty());
+  EXPECT_EQ(g_calls, "");
 }
 
-TEST(GetDeclaredEncoding, Passes) {
-  const struct {
-    TextList lines;
-    unsigned code;
-  } cases[] = {
-      {{"<?xml version=\"1.0\" encoding=\"shift_jis\"?>"}, 74},
-      {{"<?xml version=\"1.0\" encoding='utf-8'?>"}, 8},
-      {{"<?xml version=\"1.0\" encoding=\"UTF-16\"?>"}, 16},
-      // Unknown in the XML pass: the HTML pass is tried.
-      {{"<?xml version=\"1.0\" encoding=\"EUC-JP\"?>", "<html><meta charset=\"UTF-8\">"}, 8},
-      {{"#VRML V2.0 utf8"}, 8},
-      {{"#X3D V3.0"}, 0},
-      {{"plain text"}, 0},
-      {{}, 0},
-      // Only the first 10 lines count.
-      {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "<?xml encoding=\"UTF-8\"?>"}, 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(GetDeclaredEncoding(c.lines), c.code) << (c.lines.empty() ? "" : c.lines[0]);
+// A new format is one row: its extension and its root name reach it.
+TEST_F(ReaderSelection, OneRowAddsAReader) {
+  ReaderTable table = BuiltinReaders();
+  table.push_back({.name = "TST", .extensions = {"tst", "tst2"}, .xmlRoot = "tst_root"});
+  SetReaders(Recorders(table));
+  g_gives = "TST";
+  EXPECT_EQ(ImportModel(Put("a.TST2", "anything")).size(), 1u);
+  EXPECT_EQ(ImportModel(Put("a.xml", "<?xml version=\"1.0\"?><tst_root>")).size(), 1u);
+  EXPECT_EQ(g_calls, "TST,TST");
 }
 
-TEST_F(ReaderSelection, SniffWordsInOrder) {
+// The first row listing an extension takes it; rows are tried in table order.
+TEST_F(ReaderSelection, FirstRowOfAnExtensionWins) {
+  ReaderTable table = BuiltinReaders();
+  table.insert(table.begin(), {.name = "FIRST", .extensions = {"stl"}});
+  SetReaders(Recorders(table));
+  g_gives = "FIRST";
+  ImportModel(Put("a.stl", "solid x\n"));
+  EXPECT_EQ(g_calls, "FIRST");
+}
+
+// Archive readers go back into reader selection through their context, one
+// level deeper each time.
+std::string g_inner;
+std::string g_depths;
+
+GonsA Unpacking(const ReadContext& context) {
+  g_depths += std::to_string(context.Depth());
+  // An archive whose "content" is the next file to import.
+  return context.Depth() < 3 ? context.Import(g_inner) : GonsA();
+}
+
+GonsA Leaf(const ReadContext& context) {
+  g_depths += "L" + std::to_string(context.Depth());
+  GonsA model;
+  model.push_back(Gons());
+  return model;
+}
+
+TEST_F(ReaderSelection, ArchivesImportThroughTheirContext) {
+  SetReaders({{.name = "ZIP", .zipSignature = true, .entry = Unpacking}});
+  g_inner = Put("inner.zip", kZip);
+  g_depths.clear();
+  EXPECT_TRUE(ImportModel(Put("outer.zip", kZip)).empty());
+  EXPECT_EQ(g_depths, "0123");
+
+  SetReaders({{.name = "ZIP", .zipSignature = true, .entry = Unpacking},
+              {.name = "LEAF", .extensions = {"leaf"}, .entry = Leaf}});
+  g_inner = Put("inner.leaf", "x");
+  g_depths.clear();
+  EXPECT_EQ(ImportModelAt(Put("outer.zip", kZip), 1).size(), 1u);
+  EXPECT_EQ(g_depths, "1L2");
+}
+
+std::string BinaryStl(uint32_t triangles) {
+  std::string b(80, ' ');
+  b.replace(0, 6, "binary");
+  for (int k = 0; k < 4; ++k) b += static_cast<char>((triangles >> (8 * k)) & 0xFF);
+  for (uint32_t t = 0; t < triangles; ++t) {
+    std::string record(50, '\0');
+    const float corners[12] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, float(t + 1), 0};
+    std::memcpy(record.data(), corners, sizeof corners);
+    b += record;
+  }
+  return b;
+}
+
+// Every road through reader selection opens the model file once: the
+// content tests and the reader share one read.
+TEST(ReadOnce, EachConversionOpensItsFileOnce) {
+  const ReaderTable previous = SetReaders(BuiltinReaders());
+  testsupport::Scratch scratch;
+  const std::string ascii = "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                            "vertex 0 1 0\nendloop\nendfacet\nendsolid x\n";
   const struct {
-    const char* content;
-    const char* word;
+    const char* name;
+    std::string content;
+    size_t parts;
   } cases[] = {
-      {"Metasequoia Document\nvertex", "mqo"},
-      {"Metasequoia only", "non"},
-      {"ply\nformat ascii 1.0", "ply"},
-      {"ply\nformat binary_little_endian 1.0", "non"},
-      {"# x\nmtllib a.mtl", "obj"},
-      {"#VRML V1.0 ascii", "wrl"},
-      {"#Inventor V2.1 ascii", "wrl"},
-      {"AC3Db", "ac3"},
-      {"solid cube", "stl"},
-      {"Solid cube", "non"},
+      {"binary.stl", BinaryStl(3), 1},
+      {"ascii.stl", ascii, 1},
+      // An unknown extension: signature, text, XML and sniff tests, then the reader.
+      {"ascii.dat", ascii, 1},
+      {"cube.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 1},
+      {"plain.dat", "nothing to read", 0},
+      // The OBJ reader finds nothing; the text test and the sniffer use what it read.
+      {"notes.obj", "# " + std::string(40000, '-') + "\n", 0},
+      {"packed.foo", std::string("PK\x03\x04", 4) + std::string(40, '\0'), 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(SniffFormat(Put("s.dat", c.content)), c.word) << c.content;
-  EXPECT_EQ(SniffFormat(scratch_.Join("missing.dat")), "non");
+  for (const auto& c : cases) {
+    scratch.Write(c.name, c.content);
+    const std::string path = scratch.Join(c.name);
+    testsupport::OpenCount opens(path);
+    if (!opens.Watching()) GTEST_SKIP() << "no file events here";
+    EXPECT_EQ(ImportModel(path).size(), c.parts) << c.name;
+    EXPECT_EQ(opens.Take(), 1) << c.name;
+  }
+  SetReaders(previous);
 }
 
 }  // namespace

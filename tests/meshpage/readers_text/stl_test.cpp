@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "lib/text/encoding.h"
-#include "meshpage/app/reader_selection.h"
+#include "meshpage/io/content_tests.h"
 #include "platform/clock.h"
+#include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 #include "tests/support/utf16le.h"
 
@@ -207,6 +208,37 @@ TEST_F(StlTest, MissingFileIsEmptyWithoutWaiting) {
   EXPECT_TRUE(STL_Read_ASCII(path).facets.empty());
   EXPECT_TRUE(STL_FileToGonsA(path).empty());
   EXPECT_EQ(clock_.slept_total(), 0u);
+}
+
+// The reader's meters come from the program's meter factory, whatever kind
+// the program installed: each opened with its total, stepped once per item.
+TEST_F(StlTest, MetersComeFromTheProgramsFactory) {
+  testsupport::RecordingMeters meters;
+  EXPECT_EQ(STL_FileToGonsA(Put(BinaryStl(Strip(12)))).size(), 1u);
+  auto find = [&](const char* caption) {
+    for (const auto& e : meters.entries())
+      if (e.caption == caption) return e;
+    return testsupport::RecordingMeters::Entry{};
+  };
+  EXPECT_EQ(find("STL_Read_Binary ...").total, 12u);
+  EXPECT_EQ(find("STL_Read_Binary ...").steps, 12u);
+  EXPECT_EQ(find("STL_ToGonsA ...").total, 12u);
+  EXPECT_EQ(find("STL_ToGonsA ...").steps, 12u);
+  for (const auto& e : meters.entries()) EXPECT_TRUE(e.ended) << e.caption;
+}
+
+// The entry on a source reads what the source holds; after a model the
+// source gives its memory back, and a later use reads the file anew.
+TEST_F(StlTest, SourceEntrySharesTheRead) {
+  const Text path = Put(kOneFacet);
+  ModelSource source(path);
+  EXPECT_EQ(source.Head(5).at(0), 's');
+  scratch_.Write("m.stl", BinaryStl(Strip(3)));  // never seen: the source read the file already
+  GonsA model = STL_FileToGonsA(source);
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].faces.size(), 1u);
+  EXPECT_EQ(model.name, path);
+  EXPECT_EQ(source.AllBytes().size(), BinaryStl(Strip(3)).size());
 }
 
 // A file of 4 GiB or more is refused by its size before anything is read.

@@ -1,5 +1,5 @@
 // pagelift's window messages (UTF-16 build only).
-#include "lib/messages/message.h"
+#include "lib/window_messages/message.h"
 
 #if !TW_NARROW
 #include <gtest/gtest.h>
@@ -136,9 +136,9 @@ TEST_F(MessageTest, FractionAndTotalOnly) {
 
 TEST_F(MessageTest, IsDrawTimeReadsTheTimingOnce) {
   Env product(u"Tarnwell");
-  product.WriteProfileInt(u"Message", u"DrawTiming", 250);
+  ASSERT_EQ(product.WriteProfileInt(u"Message", u"DrawTiming", 250), 1);
   EXPECT_EQ(ReadDrawTiming(), 250);
-  product.WriteProfileInt(u"Message", u"DrawTiming", 100);
+  ASSERT_EQ(product.WriteProfileInt(u"Message", u"DrawTiming", 100), 1);
   EXPECT_EQ(ReadDrawTiming(), 250);  // read once
   ResetMessageState();
   EXPECT_EQ(ReadDrawTiming(), 100);

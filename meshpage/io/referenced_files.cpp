@@ -1,4 +1,4 @@
-#include "meshpage/app/referenced_files.h"
+#include "meshpage/io/referenced_files.h"
 
 #include <algorithm>
 #include <functional>
@@ -9,7 +9,7 @@
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
 #include "lib/text/strings.h"
-#include "meshpage/app/console_meter.h"
+#include "lib/messages/message_base.h"
 
 namespace {
 
@@ -25,15 +25,15 @@ bool IsRegularFile(const Text& path) { return F_Stat(path).IsFile(); }
 void WalkFolderTree(const Text& folder, const std::function<bool(const TextList&)>& visit) {
   const TextList first = ListFiles(folder, true);
   TextList queue = CollectSubfolders(first);
-  MessageCon meter("Enumerate files ...", static_cast<uint32_t>(queue.size()));
+  const auto meter = MakeMeter("Enumerate files ...", static_cast<uint32_t>(queue.size()));
   if (!visit(first)) return;
   for (size_t i = 0; i < queue.size(); ++i) {
     const TextList listing = ListFiles(queue[i], true);
     const TextList subfolders = CollectSubfolders(listing);
     queue.insert(queue.end(), subfolders.begin(), subfolders.end());
     if (!visit(listing)) return;
-    meter.SetTotal(static_cast<uint32_t>(queue.size()));
-    meter.Step();
+    meter->SetTotal(static_cast<uint32_t>(queue.size()));
+    meter->Step();
   }
 }
 

@@ -1,4 +1,4 @@
-#include "meshpage/app/obj_reader.h"
+#include "meshpage/io/obj_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -26,8 +26,8 @@ ObjStamps BuildObjStamps();
 
 // Writes the OBJ text (and the separate MTL file for ".obj"); true when every
 // file was written completely. The model is not changed.
-bool Export_OBJ(const GonsA& model, const Text& path);
-bool Export_OBJ(const GonsA& model, const Text& path, const ObjStamps& stamps);
+[[nodiscard]] bool Export_OBJ(const GonsA& model, const Text& path);
+[[nodiscard]] bool Export_OBJ(const GonsA& model, const Text& path, const ObjStamps& stamps);
 
 // One material block, its lines each followed by "\r\n".
 Text Export_MTL(const GonsMtl& material, const Text& outputPath);

@@ -1,4 +1,4 @@
-#include "meshpage/app/referenced_files.h"
+#include "meshpage/io/referenced_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

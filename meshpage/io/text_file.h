@@ -59,10 +59,10 @@ class TextFile : public TextFileBase {
   // file is empty or missing.
   virtual bool Load(const Text& path);
   // The text's bytes unchanged (code page 932).
-  virtual bool Save(const Text& path);
-  virtual bool SaveAsUtf8(const Text& path, bool withMark);
+  [[nodiscard]] virtual bool Save(const Text& path);
+  [[nodiscard]] virtual bool SaveAsUtf8(const Text& path, bool withMark);
   virtual bool Read(const Text& path) { return Load(path); }
-  virtual bool Write(const Text& path) { return Save(path); }
+  [[nodiscard]] virtual bool Write(const Text& path) { return Save(path); }
   virtual bool SetPath(const Text& path);
 
   const Text& Path() const { return path_; }
@@ -83,11 +83,15 @@ bool IsAscii(std::string_view text);
 
 // One fopen of the path; nullptr for an empty path.
 std::FILE* FOpen(const Text& path, const char* mode);
+// meshpage's patient open: the meter nesting starts again at 0, then up to
+// `tries` opens, 100 ms apart while another program holds the file, stepping
+// a "::Open_File ..." meter; nullptr for an empty path or when it fails.
+std::FILE* OpenWaiting(const Text& path, const char* mode, int tries);
 
 // The lines as UTF-8, each followed by "\r\n", after EF BB BF when withMark is
 // set (and there are lines). False when the file cannot be opened within 100
 // tries ("Can't open wb  " + path logged), or when a write or the close fails.
-bool SaveUTF8(const Text& path, const TextList& lines, bool withMark);
+[[nodiscard]] bool SaveUTF8(const Text& path, const TextList& lines, bool withMark);
 
 // The writer behind SaveUTF8, for writers of millions of lines: output is
 // gathered in one block of about a megabyte at a time. A line of ASCII bytes
@@ -117,7 +121,7 @@ class Utf8LineWriter {
   void Commit(char* end);
   // Writes what is left and closes; false when the file did not open or a
   // write or the close failed.
-  bool Close();
+  [[nodiscard]] bool Close();
 
  private:
   void Flush();
@@ -129,5 +133,6 @@ class Utf8LineWriter {
 };
 
 // The first n bytes of a file in a zeroed buffer of 2n + 2 bytes; empty when
-// the file cannot be opened ("::ReadHead   Can't open   " + path logged).
+// the file cannot be opened or is no regular file ("::ReadHead   Can't open
+// " + path logged). ModelSource::Head on a source of its own.
 Bytes ReadHead(const Text& path, size_t n);

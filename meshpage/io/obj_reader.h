@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "lib/text/text.h"
+#include "meshpage/io/model_source.h"
 #include "meshpage/model/gons.h"
 
 GonsA OBJ_ToGonsA(const Text& path);
+// The same on reader selection's read-once source.
+GonsA OBJ_ToGonsA(ModelSource& source);
 
 // The material library that the OBJ lines name (or the OBJ file itself).
 std::vector<GonsMtl> ReadMTL(const TextList& objLines, const Text& objPath);

@@ -1,4 +1,4 @@
-#include "meshpage/app/obj_reader.h"
+#include "meshpage/io/obj_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include "lib/files/paths.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
-#include "meshpage/app/console_meter.h"
-#include "meshpage/app/parse_helpers.h"
-#include "meshpage/app/referenced_files.h"
-#include "meshpage/app/text_file.h"
+#include "lib/messages/message_base.h"
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/io/referenced_files.h"
+#include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 
@@ -251,23 +251,23 @@ enum class BreakKind { Object, Group, Material };
 
 class ObjReader {
  public:
-  explicit ObjReader(const Text& path) : path_(path) {}
+  explicit ObjReader(ModelSource& source) : source_(source), path_(source.Path()) {}
 
   GonsA Read() {
-    const Text head = DecodeText(ReadHead(path_, kHeadBytes));
+    const Text head = DecodeText(source_.Head(kHeadBytes));
     bool turn = true;
     for (std::string_view marker : kHeadMarkers)
       if (head.find(marker) != Text::npos) turn = false;
 
-    MessageCon meter("Import OBJ ...", 10);
-    TextFile file;
-    file.Load(path_);
-    const std::string_view text = file.RawText();
+    const auto meter = MakeMeter("Import OBJ ...", 10);
+    const std::string_view text = source_.DecodedText();
+    // Only the text is read from here on: the bytes' memory goes back.
+    source_.KeepTextOnly();
     size_t lineCount = 0;
     std::string_view line;
     for (LineCursor counter(text); counter.Next(line);) ++lineCount;
     if (lineCount == 0) return GonsA();
-    if (lineCount >= 10) meter.SetTotal(static_cast<uint32_t>(std::min<size_t>(lineCount, UINT32_MAX)));
+    if (lineCount >= 10) meter->SetTotal(static_cast<uint32_t>(std::min<size_t>(lineCount, UINT32_MAX)));
 
     ReadMaterials(text);
     if (materials_.size() >= 2) {
@@ -279,7 +279,7 @@ class ObjReader {
 
     int32_t i = 0;
     for (LineCursor cursor(text); cursor.Next(line); ++i) {
-      meter.Step();
+      meter->Step();
       ReadLine(line, i);
     }
     if (!pending_.Empty()) Flush(BreakKind::Material, i);
@@ -373,6 +373,7 @@ class ObjReader {
     return it->second;
   }
 
+  ModelSource& source_;
   Text path_;
   std::vector<Vec3d> vertices_;
   std::vector<Vec3d> normals_;
@@ -391,7 +392,12 @@ class ObjReader {
 
 }  // namespace
 
-GonsA OBJ_ToGonsA(const Text& path) { return ObjReader(path).Read(); }
+GonsA OBJ_ToGonsA(const Text& path) {
+  ModelSource source(path);
+  return OBJ_ToGonsA(source);
+}
+
+GonsA OBJ_ToGonsA(ModelSource& source) { return ObjReader(source).Read(); }
 
 std::vector<GonsMtl> ReadMTL(const TextList& objLines, const Text& objPath) {
   const Text libPath = LibraryPath(FindLibraryName(ListLines(objLines)), objPath);

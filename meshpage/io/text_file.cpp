@@ -1,4 +1,4 @@
-#include "meshpage/app/text_file.h"
+#include "meshpage/io/text_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,8 @@
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
-#include "meshpage/app/console_meter.h"
+#include "meshpage/io/model_source.h"
+#include "lib/messages/message_base.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 
@@ -33,32 +34,19 @@ size_t FindPair(std::string_view text, size_t from) {
   return std::string_view::npos;
 }
 
-class FileCloser {
- public:
-  explicit FileCloser(std::FILE* f) : f_(f) {}
-  ~FileCloser() {
-    if (f_) std::fclose(f_);
-  }
-
- private:
-  std::FILE* f_;
-};
-
 }  // namespace
 
-// Up to `tries` opens, 100 ms apart while another program holds the file,
-// with the console meter of the wait.
-static std::FILE* OpenWaiting(const Text& path, const char* mode, int tries) {
+std::FILE* OpenWaiting(const Text& path, const char* mode, int tries) {
   if (path.empty()) return nullptr;
   MessageBase::ResetDepth();
-  MessageCon wait("::Open_File ...", static_cast<uint32_t>(tries));
+  const auto wait = MakeMeter("::Open_File ...", static_cast<uint32_t>(tries));
   for (int i = 0; i < tries; ++i) {
     int error = 0;
     if (std::FILE* f = plat::OpenFile(plat::OsPath(path), mode, &error)) return f;
     // Only a file that another program holds can open later.
     if (!plat::IsSharingViolation(error)) return nullptr;
     plat::GetClock().SleepMs(100);
-    wait.Step();
+    wait->Step();
   }
   return nullptr;
 }
@@ -239,28 +227,12 @@ bool Utf8LineWriter::Close() {
 bool SaveUTF8(const Text& path, const TextList& lines, bool withMark) {
   Utf8LineWriter out(path, withMark && !lines.empty());
   if (!out.IsOpen()) return false;
-  MessageCon meter("::SaveUTF8 ...", static_cast<uint32_t>(lines.size()));
+  const auto meter = MakeMeter("::SaveUTF8 ...", static_cast<uint32_t>(lines.size()));
   for (const Text& line : lines) {
-    meter.Step();
+    meter->Step();
     out.Line(line);
   }
   return out.Close();
 }
 
-Bytes ReadHead(const Text& path, size_t n) {
-  std::FILE* f = OpenWaiting(path, "rb", 1);
-  if (!f) {
-    DumpLine("::ReadHead   Can't open   " + path);
-    return Bytes();
-  }
-  FileCloser closer(f);
-  int64_t size = 0;
-  if (plat::OpenFileSize(f, size) != 0) size = 0;
-  Bytes head(2 * n + 2, 0);
-  const size_t want = size > 0 ? std::min(static_cast<size_t>(size), n) : 0;
-  if (want > 0) {
-    const size_t got = std::fread(head.data(), 1, want, f);
-    (void)got;  // a short read leaves zeros, as the buffer was made
-  }
-  return head;
-}
+Bytes ReadHead(const Text& path, size_t n) { return ModelSource(path).Head(n); }

@@ -1,4 +1,4 @@
-#include "meshpage/app/text_file.h"
+#include "meshpage/io/text_file.h"
 
 #include <gtest/gtest.h>
 

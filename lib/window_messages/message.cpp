@@ -1,4 +1,4 @@
-#include "lib/messages/message.h"
+#include "lib/window_messages/message.h"
 
 #if !TW_NARROW
 #include <algorithm>
@@ -348,5 +348,22 @@ bool MessageMFC::ShowBar() {
   SetShown(true);
   return true;
 }
+
+namespace {
+
+class WindowStatusProgress : public StatusProgress {
+ public:
+  void Start(const Text& text, int32_t total, int32_t barColour) override { message_.Start(text, total, barColour); }
+  void Step() override { message_.Step(); }
+
+ private:
+  Message message_;
+};
+
+std::unique_ptr<StatusProgress> MakeWindowStatusProgress() { return std::make_unique<WindowStatusProgress>(); }
+
+}  // namespace
+
+void InstallWindowStatusProgress() { SetStatusProgressFactory(&MakeWindowStatusProgress); }
 
 #endif

@@ -1,4 +1,4 @@
-#include "meshpage/app/parse_helpers.h"
+#include "meshpage/io/parse_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "meshpage/app/obj_writer.h"
+#include "meshpage/io/obj_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 #include "lib/files/paths.h"
 #include "lib/text/strings.h"
-#include "meshpage/app/obj_reader.h"
-#include "meshpage/app/parse_helpers.h"
+#include "meshpage/io/obj_reader.h"
+#include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "platform/clock.h"
 #include "tests/support/locale.h"

@@ -1,4 +1,4 @@
-#include "meshpage/app/obj_writer.h"
+#include "meshpage/io/obj_writer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,8 +8,8 @@
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/text/strings.h"
-#include "meshpage/app/console_meter.h"
-#include "meshpage/app/text_file.h"
+#include "lib/messages/message_base.h"
+#include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "platform/text_codec.h"
 
@@ -293,7 +293,7 @@ bool Export_OBJ(const GonsA& model, const Text& path, const ObjStamps& stamps) {
     out.Line("#");
   }
 
-  MessageCon meter("Export OBJ ...", static_cast<uint32_t>(model.size()));
+  const auto meter = MakeMeter("Export OBJ ...", static_cast<uint32_t>(model.size()));
   out.Line(kSectionFace);
   int64_t vBase = 0, tBase = 0, nBase = 0;
   for (size_t i = 0; i < model.size(); ++i) {
@@ -302,11 +302,11 @@ bool Export_OBJ(const GonsA& model, const Text& path, const ObjStamps& stamps) {
     out.Line("#");
     out.Line("usemtl  " + n);
     out.Line("g       " + n);
-    meter.SetTotal(meter.Total() + static_cast<uint32_t>(part.faces.size()));
+    meter->SetTotal(meter->Total() + static_cast<uint32_t>(part.faces.size()));
     out.Line(CountLine(part.faces.size(), n));
     for (const Face& face : part.faces) {
       PutFace(out, face, vBase, tBase, nBase);
-      meter.Step();
+      meter->Step();
     }
     out.Line("g       " + n);
     for (const Polyline& polyline : part.lines) PutPolyline(out, polyline, vBase);
@@ -316,6 +316,6 @@ bool Export_OBJ(const GonsA& model, const Text& path, const ObjStamps& stamps) {
     nBase += static_cast<int64_t>(part.normals.size());
   }
   for (const Text& line : mtl) out.Line(line);
-  meter.Reset();
+  meter->Reset();
   return out.Close() && mtlOk;
 }

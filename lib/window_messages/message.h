@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "lib/messages/message_base.h"
+#include "lib/messages/status_progress.h"
 #include "platform/ui_host.h"
 
 class Message {
@@ -95,5 +96,9 @@ int32_t ReadDrawTiming();
 void ResetMessageState();
 // Takes this timing as if read from the settings (tests).
 void SetDrawTiming(int32_t ms);
+
+// Makes a Message the status progress that the library's list work shows
+// (MakeStatusProgress); pagelift calls it at start, beside its meter factory.
+void InstallWindowStatusProgress();
 
 #endif

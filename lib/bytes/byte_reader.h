@@ -1,0 +1,116 @@
+// ByteReader: a bounded cursor over bytes for the binary decoders (model
+// files, images, archives, byte-order work on text).
+//
+// Reads take fixed-size numbers in either byte order from the current
+// position and move past them. A read that does not fit in what is left
+// gives 0, moves the position to the end and sets a flag that stays set, so a
+// decoder reads a whole record and checks Overrun() once instead of testing
+// every field:
+//
+//   ByteReader r(bytes);
+//   r.Skip(80);
+//   const uint32_t count = r.U32LE();
+//   const float x = r.F32LE();
+//   if (r.Overrun()) return Error();
+//
+// Sub(n) cuts the next n bytes off as a reader of their own (a chunk, a
+// record); reading past its end sets its own flag, never the parent's. The
+// reader never owns the bytes: they must outlive it. Text-neutral, so one
+// build serves both programs.
+#pragma once
+#include <cstddef>
+#include <bit>
+#include <cstdint>
+#include <span>
+#include <type_traits>
+
+class ByteReader {
+ public:
+  ByteReader() = default;
+  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
+  explicit ByteReader(std::span<const uint8_t> bytes) : ByteReader(bytes.data(), bytes.size()) {}
+
+  size_t Size() const { return size_; }
+  size_t Position() const { return pos_; }
+  size_t Remaining() const { return size_ - pos_; }
+  bool AtEnd() const { return pos_ == size_; }
+  // True once any read, skip, seek or cut went past the end.
+  bool Overrun() const { return overrun_; }
+  // The bytes from the current position on.
+  const uint8_t* Here() const { return data_ + pos_; }
+
+  uint8_t U8() { return Read<1>([](const uint8_t* p) { return *p; }); }
+  uint16_t U16LE() { return Read<2>(Load16LE); }
+  uint16_t U16BE() { return Read<2>(Load16BE); }
+  uint32_t U32LE() { return Read<4>(Load32LE); }
+  uint32_t U32BE() { return Read<4>(Load32BE); }
+  uint64_t U64LE() { return Read<8>(Load64LE); }
+  uint64_t U64BE() { return Read<8>(Load64BE); }
+  int8_t I8() { return static_cast<int8_t>(U8()); }
+  int16_t I16LE() { return static_cast<int16_t>(U16LE()); }
+  int16_t I16BE() { return static_cast<int16_t>(U16BE()); }
+  int32_t I32LE() { return static_cast<int32_t>(U32LE()); }
+  int32_t I32BE() { return static_cast<int32_t>(U32BE()); }
+  int64_t I64LE() { return static_cast<int64_t>(U64LE()); }
+  int64_t I64BE() { return static_cast<int64_t>(U64BE()); }
+  // IEEE 754 single and double precision, bit for bit (NaN payloads kept).
+  float F32LE() { return std::bit_cast<float>(U32LE()); }
+  float F32BE() { return std::bit_cast<float>(U32BE()); }
+  double F64LE() { return std::bit_cast<double>(U64LE()); }
+  double F64BE() { return std::bit_cast<double>(U64BE()); }
+
+  // Moves n bytes on; past the end it stops at the end and sets the flag.
+  void Skip(size_t n);
+  // Moves to an absolute position; past the end as Skip.
+  void Seek(size_t position);
+  // The next n bytes as a view, moving past them; an empty view (flag set,
+  // position at the end) when fewer are left.
+  std::span<const uint8_t> Take(size_t n);
+  // The next n bytes as a reader of their own, moving past them. When fewer
+  // are left the new reader holds the rest and both flags are set.
+  ByteReader Sub(size_t n);
+  // The bytes [offset, offset + n) as a reader of their own, this reader
+  // unchanged; clipped to the bytes there are (its flag set when clipped).
+  ByteReader SubAt(size_t offset, size_t n) const;
+
+  // Reads from a place known to hold enough bytes (checked by the caller):
+  // the hot loops of decoders that test a record's size once.
+  static uint16_t Load16LE(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+  static uint16_t Load16BE(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+  static uint32_t Load32LE(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  }
+  static uint32_t Load32BE(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+  }
+  static uint64_t Load64LE(const uint8_t* p) { return uint64_t{Load32LE(p)} | uint64_t{Load32LE(p + 4)} << 32; }
+  static uint64_t Load64BE(const uint8_t* p) { return uint64_t{Load32BE(p)} << 32 | uint64_t{Load32BE(p + 4)}; }
+  static float LoadF32LE(const uint8_t* p) { return std::bit_cast<float>(Load32LE(p)); }
+  static double LoadF64LE(const uint8_t* p) { return std::bit_cast<double>(Load64LE(p)); }
+
+ private:
+  // The place of the next n bytes, moving past them; nullptr (flag set,
+  // position at the end) when fewer are left.
+  const uint8_t* Next(size_t n) {
+    if (n > size_ - pos_) {
+      Fail();
+      return nullptr;
+    }
+    const uint8_t* p = data_ + pos_;
+    pos_ += n;
+    return p;
+  }
+  // Position at the end, flag set.
+  void Fail();
+  // One number of N bytes through its load, 0 when it does not fit.
+  template <size_t N, class Load>
+  std::invoke_result_t<Load, const uint8_t*> Read(Load load) {
+    const uint8_t* p = Next(N);
+    return p ? load(p) : 0;
+  }
+
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t pos_ = 0;
+  bool overrun_ = false;
+};

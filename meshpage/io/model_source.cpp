@@ -1,0 +1,149 @@
+#include "meshpage/io/model_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "lib/log_sink/log_sink.h"
+#include "lib/text/encoding.h"
+#include "meshpage/io/text_file.h"
+#include "platform/fs.h"
+
+ModelSource::ModelSource(Text path) : path_(std::move(path)) {}
+
+ModelSource::~ModelSource() { Close(); }
+
+void ModelSource::Probe() {
+  if (probed_) return;
+  probed_ = true;
+  plat::FileStat stat;
+  if (path_.empty() || plat::Stat(plat::OsPath(path_), stat) != 0) return;
+  exists_ = true;
+  regular_ = (stat.mode & plat::kModeTypeMask) == plat::kModeFile;
+  if (regular_ && stat.size > 0) size_ = static_cast<uint64_t>(stat.size);
+}
+
+void ModelSource::Open() {
+  if (state_ != State::kClosed) return;
+  state_ = State::kFailed;
+  Probe();
+  // A pipe or device would block or never end; a folder is no model. A
+  // missing file takes its one try all the same (and is logged by Head).
+  if (path_.empty() || (exists_ && !regular_)) return;
+  file_ = OpenWaiting(path_, "rb", 1);
+  if (!file_) return;
+  // The size of what was opened is what is read.
+  int64_t size = 0;
+  if (plat::OpenFileSize(file_, size) != 0 || size < 0) size = 0;
+  size_ = static_cast<uint64_t>(size);
+  state_ = State::kOpen;
+  if (size_ == 0) Close();
+}
+
+void ModelSource::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (state_ == State::kOpen) state_ = State::kDone;
+}
+
+void ModelSource::LoadTo(uint64_t n) {
+  n = std::min(n, size_);
+  if (state_ != State::kOpen || bytes_.size() >= n) return;
+  const size_t had = bytes_.size();
+  const size_t want = static_cast<size_t>(n) - had;
+  bytes_.resize(had + want);
+  const size_t got = std::fread(bytes_.data() + had, 1, want, file_);
+  bytes_.resize(had + got);
+  if (got < want) {
+    readError_ = std::ferror(file_) != 0;
+    Close();
+  } else if (bytes_.size() == size_) {
+    Close();
+  }
+}
+
+bool ModelSource::IsFile() {
+  Probe();
+  return regular_ && state_ != State::kFailed;
+}
+
+uint64_t ModelSource::Size() {
+  Probe();
+  return state_ == State::kFailed || !regular_ ? 0 : size_;
+}
+
+bool ModelSource::TooLarge() { return Size() >= kModelFileLimit; }
+
+Bytes ModelSource::Head(size_t n) {
+  if (textOnly_ && n > bytes_.size() && bytes_.size() < size_) ReadAgain();
+  Open();
+  if (state_ == State::kFailed) {
+    if (!logged_) DumpLine("::ReadHead   Can't open   " + path_);
+    logged_ = true;
+    return Bytes();
+  }
+  LoadTo(n);
+  Bytes head(2 * n + 2, 0);
+  // A short read leaves zeros, as the buffer was made.
+  const size_t have = std::min(n, bytes_.size());
+  if (have > 0) std::memcpy(head.data(), bytes_.data(), have);
+  return head;
+}
+
+const Bytes& ModelSource::AllBytes() {
+  static const Bytes kNone;
+  // Not a file or too large: nothing is opened.
+  if (!IsFile() || TooLarge()) return kNone;
+  if (textOnly_) ReadAgain();
+  Open();
+  if (TooLarge()) return kNone;  // grown since it was looked at
+  LoadTo(size_);
+  if (!readError_) return bytes_;
+  if (!readErrorLogged_) DumpLine("Can't read rb  " + path_);
+  readErrorLogged_ = true;
+  return kNone;
+}
+
+const Text& ModelSource::DecodedText() {
+  if (!decoded_) text_ = DecodeText(AllBytes());
+  decoded_ = true;
+  return text_;
+}
+
+bool ModelSource::HasZeroByte() {
+  if (hasZero_ < 0) {
+    const Bytes& bytes = AllBytes();
+    hasZero_ = std::find(bytes.begin(), bytes.end(), uint8_t{0}) != bytes.end();
+  }
+  return hasZero_ == 1;
+}
+
+void ModelSource::KeepTextOnly() {
+  DecodedText();
+  HasZeroByte();
+  if (bytes_.size() <= kKeptHead) return;
+  bytes_.resize(kKeptHead);
+  bytes_.shrink_to_fit();
+  Close();
+  textOnly_ = true;
+}
+
+void ModelSource::ReadAgain() {
+  Close();
+  state_ = State::kClosed;
+  Bytes().swap(bytes_);
+  textOnly_ = false;
+}
+
+void ModelSource::Release() {
+  Close();
+  state_ = State::kClosed;
+  probed_ = exists_ = regular_ = false;
+  size_ = 0;
+  Bytes().swap(bytes_);
+  Text().swap(text_);
+  decoded_ = false;
+  hasZero_ = -1;
+  textOnly_ = false;
+  readError_ = false;
+}
