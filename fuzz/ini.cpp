@@ -3,9 +3,9 @@
 //
 // Input: one header line "op|section|key|value|section2|key2", then the
 // file. The file is read through every reader; op 'w' writes the value, 'k'
-// deletes the key, 's' deletes the section. Writes keep their promises:
-// a written value reads back, and no other key changes (a refused write
-// changes nothing).
+// deletes the key, 's' deletes the section. Writes and deletes keep their
+// promises: a written value reads back, no other key changes, and a refused
+// one changes nothing.
 #include <cstddef>
 #include <cstdint>
 
@@ -98,12 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Text after2 = ProfileString(path, section2, key2, def, 1024);
     Check((ok && samePair) || after2 == before2, "a write changes no other key, a refused one nothing");
   } else if (c.op == 'k') {
-    ProfileWrite(path, section, &key, nullptr);
-    Check(samePair || ProfileString(path, section2, key2, def, 1024) == before2, "deleting a key changes no other");
+    const bool ok = ProfileWrite(path, section, &key, nullptr);
+    Check((ok && samePair) || ProfileString(path, section2, key2, def, 1024) == before2,
+          "deleting a key changes no other, a refused delete nothing");
   } else if (c.op == 's') {
-    ProfileWrite(path, section, nullptr, nullptr);
-    Check(sameSection || ProfileString(path, section2, key2, def, 1024) == before2,
-          "deleting a section changes no other");
+    const bool ok = ProfileWrite(path, section, nullptr, nullptr);
+    Check((ok && sameSection) || ProfileString(path, section2, key2, def, 1024) == before2,
+          "deleting a section changes no other, a refused delete nothing");
   }
   return 0;
 }

@@ -13,8 +13,8 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "lib/registry/value_text.h"
-#include "meshpage/app/obj_reader.h"
-#include "meshpage/app/parse_helpers.h"
+#include "meshpage/io/obj_reader.h"
+#include "meshpage/io/parse_helpers.h"
 
 namespace {
 

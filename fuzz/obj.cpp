@@ -6,8 +6,8 @@
 
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
-#include "meshpage/app/obj_reader.h"
-#include "meshpage/app/text_file.h"
+#include "meshpage/io/obj_reader.h"
+#include "meshpage/io/text_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::FuzzFolder& folder = fuzzsupport::Folder();
