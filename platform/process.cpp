@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -57,21 +58,15 @@ bool WaitForEnd(pid_t pid, uint32_t waitMs, int& status) {
   return false;
 }
 
-}  // namespace
-
-SpawnOutcome SpawnAndWait(const std::vector<std::string>& argv, uint32_t waitMs) {
-  SpawnOutcome out;
-  if (argv.empty()) {
-    out.startError = EINVAL;
-    return out;
-  }
+// Starts argv (argv[0] with a '/' as it is, else from PATH) with standard
+// input from /dev/null; 0 and the child's id, or an errno value. A tool gets
+// a session of its own and its standard output on our standard error.
+int Start(const std::vector<std::string>& argv, bool asTool, pid_t& pid) {
+  if (argv.empty()) return EINVAL;
   const std::string& name = argv[0];
   std::string program = name.find('/') != std::string::npos ? (IsExecutableFile(name) ? name : std::string())
                                                             : FindOnPath(name);
-  if (program.empty()) {
-    out.startError = ENOENT;
-    return out;
-  }
+  if (program.empty()) return ENOENT;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -79,10 +74,37 @@ SpawnOutcome SpawnAndWait(const std::vector<std::string>& argv, uint32_t waitMs)
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  int err = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (asTool) {
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  }
+  int err = posix_spawn(&pid, program.c_str(), &actions, &attr, args.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) {
+  return err;
+}
+
+// How a child that was waited for ended.
+template <class Outcome>
+void ReadStatus(int status, Outcome& out) {
+  if (WIFEXITED(status)) {
+    out.exited = true;
+    out.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    out.signalled = true;
+  } else {
+    out.exited = true;
+  }
+}
+
+}  // namespace
+
+SpawnOutcome SpawnAndWait(const std::vector<std::string>& argv, uint32_t waitMs) {
+  SpawnOutcome out;
+  pid_t pid = 0;
+  if (int err = Start(argv, false, pid)) {
     out.startError = err;
     return out;
   }
@@ -97,14 +119,45 @@ SpawnOutcome SpawnAndWait(const std::vector<std::string>& argv, uint32_t waitMs)
     }).detach();
     return out;
   }
-  if (WIFEXITED(status)) {
-    out.exited = true;
-    out.exitCode = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    out.signalled = true;
-  } else {
-    out.exited = true;
+  ReadStatus(status, out);
+  return out;
+}
+
+ToolOutcome RunTool(const std::vector<std::string>& argv, uint32_t limitMs, const std::function<bool()>& watch,
+                    uint32_t watchMs) {
+  ToolOutcome out;
+  pid_t pid = 0;
+  if (int err = Start(argv, true, pid)) {
+    out.startError = err;
+    return out;
   }
+  if (watchMs == 0) watchMs = 1;
+  const int64_t deadline = MonotonicMs() + limitMs;
+  int status = 0;
+  bool ended = false;
+  for (;;) {
+    const int64_t left = deadline - MonotonicMs();
+    ended = WaitForEnd(pid, static_cast<uint32_t>(left <= 0 ? 0 : (left < watchMs ? left : watchMs)), status);
+    if (watch && !watch()) {
+      out.stopped = true;
+      break;
+    }
+    if (ended) break;
+    if (MonotonicMs() >= deadline) {
+      out.timedOut = true;
+      break;
+    }
+  }
+  if (out.stopped || out.timedOut) {
+    if (!ended) {
+      // The session's group has the tool's id: this ends whatever it started as well.
+      ::kill(-pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    return out;
+  }
+  ReadStatus(status, out);
   return out;
 }
 

@@ -6,6 +6,7 @@
 // still running after the wait is left to a reaper.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,23 @@ struct SpawnOutcome {
 
 // Starts argv[0] (a bare name from PATH, plat::FindOnPath) with argv and waits up to waitMs for it to end.
 SpawnOutcome SpawnAndWait(const std::vector<std::string>& argv, uint32_t waitMs);
+
+struct ToolOutcome {
+  int startError = 0;      // errno of a start that failed (ENOENT when not found); 0 when started
+  bool exited = false;     // ended by itself
+  int exitCode = 0;        // its exit status
+  bool signalled = false;  // ended by a signal it did not get from us
+  bool timedOut = false;   // still running at the time limit: ended by us
+  bool stopped = false;    // the watch said stop: ended by us
+};
+
+// Runs a command-line tool to its end. argv[0] is found as SpawnAndWait finds
+// it; standard input is /dev/null and the tool's standard output goes to our
+// standard error stream. The tool runs in a session of its own, so it has no
+// terminal to ask questions on, and ending it ends whatever it started too.
+// Every watchMs (and once it has ended) the watch, when given, is asked whether
+// it may go on; when it says no, or limitMs pass, the tool is killed and waited for.
+ToolOutcome RunTool(const std::vector<std::string>& argv, uint32_t limitMs, const std::function<bool()>& watch,
+                    uint32_t watchMs);
 
 }  // namespace plat

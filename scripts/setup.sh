@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demo need on Debian 12.
+# Installs what the build, the tests and the demo need on Debian 12 (netpbm:
+# the image tests read written BMP and TGA files with its converters).
 # Idempotent: only missing packages are installed, with one apt-get update;
 # the web packages (three.js, the browser test driver) come from npm by the
 # versions locked in package-lock.json.
@@ -11,6 +12,9 @@ packages=(
   libcurl4-openssl-dev openssl
   chromium locales
   libpng-dev libgif-dev libjpeg62-turbo-dev libtiff-dev
+  netpbm
+  unzip p7zip-full libzip-dev
+  libfltk1.3-dev libfontconfig-dev libx11-dev xvfb fonts-ipafont-gothic
   # scripts/fuzz.sh: clang with its libFuzzer runtime, llvm-symbolizer for readable stacks
   clang libclang-rt-14-dev llvm
 )

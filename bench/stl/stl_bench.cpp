@@ -17,16 +17,14 @@
 #include <vector>
 
 #include "bench/support/bench_clock.h"
-#include "meshpage/io/obj_writer.h"
-#include "meshpage/app/page_writer.h"
-#include "meshpage/model/geometry.h"
-#include "meshpage/model/normals.h"
+#include "bench/support/conversion_stages.h"
 #include "meshpage/readers_text/stl.h"
 
 namespace {
 
 using bench::Now;
 using bench::PeakMiB;
+using bench::Stage;
 
 void PutFloat(std::vector<uint8_t>& out, double v) {
   const float f = static_cast<float>(v);
@@ -99,8 +97,6 @@ size_t WriteAsciiStl(const std::string& path, int side) {
   return size_t(side) * side * 2;
 }
 
-void Stage(const char* what, double seconds) { std::printf("  %-30s %8.3f s\n", what, seconds); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,33 +137,8 @@ int main(int argc, char** argv) {
   }
   std::printf("    %zu parts, %zu vertices, %zu normals after reading\n", model.size(), model[0].vertices.size(),
               model[0].normals.size());
-  t = Now();
-  model = PackAll(std::move(model));
-  Stage("PackAll", Now() - t);
-  std::printf("    peak %.0f MiB\n", PeakMiB());
-  t = Now();
-  model = CalcNormals(std::move(model), 30);
-  Stage("CalcNormals 30 degrees", Now() - t);
-  std::printf("    peak %.0f MiB\n", PeakMiB());
-  t = Now();
-  model = PackAll(std::move(model));
-  Stage("PackAll (normals merged)", Now() - t);
-  std::printf("    peak %.0f MiB\n", PeakMiB());
-  t = Now();
-  const bool written = Export_OBJ(model, qmoPath);
-  Stage("Export_OBJ (.qmo)", Now() - t);
-  std::printf("    peak %.0f MiB\n", PeakMiB());
-  t = Now();
-  const bool paged = Export_HTML(qmoPath, GetBox(model));
-  Stage("Export_HTML (page)", Now() - t);
-  const double total = Now() - start;
-  std::printf("  %-30s %8.3f s%s\n", "whole conversion", total, written && paged ? "" : "  (write FAILED)");
-  std::printf("  result: %zu vertices, %zu normals, %zu faces\n", model[0].vertices.size(), model[0].normals.size(),
-              model[0].faces.size());
-  std::printf("  peak memory %.0f MiB\n", PeakMiB());
+  const bool ok = bench::RunConversionStages(std::move(model), qmoPath, start);
   std::remove(stlPath.c_str());
-  std::remove(qmoPath.c_str());
-  std::remove((qmoPath.substr(0, qmoPath.size() - 4) + ".html").c_str());
 
   // ASCII reading on a fifth of the triangles.
   const std::string asciiPath = folder + "/bench_stl_ascii.stl";
@@ -178,5 +149,5 @@ int main(int argc, char** argv) {
   std::printf("ASCII STL of %zu triangles: ReadSTL %.3f s, %zu facets\n", asciiTriangles, Now() - t,
               ascii.facets.size());
   std::remove(asciiPath.c_str());
-  return written && paged ? 0 : 1;
+  return ok ? 0 : 1;
 }

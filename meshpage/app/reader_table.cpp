@@ -3,26 +3,29 @@
 // module linked into meshpage_app); a row without an entry keeps its files
 // from reaching other readers until its reader lands.
 #include "meshpage/app/reader_selection.h"
+#include "meshpage/archive/archive_readers.h"
 #include "meshpage/io/obj_reader.h"
+#include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/stl.h"
+#include "meshpage/readers_xml/nxr.h"
+#include "meshpage/readers_xml/x3d.h"
 
 ReaderTable BuiltinReaders() {
   return {
       {.name = "OBJ", .extensions = {"obj", "qmo"}, .sniffWord = "obj", .entry = BySource<OBJ_ToGonsA>},
-      {.name = "X3D", .extensions = {"x3d"}, .xmlRoot = "X3D"},
+      {.name = "X3D", .extensions = {"x3d"}, .xmlRoot = "X3D", .entry = ByPath<X3D_FileToGonsA>},
       {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl"},
       {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3"},
-      {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr"},
+      {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr", .entry = ByPath<NXR_ToGonsA>},
       {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf"},
       {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model"},
       {.name = "3DS", .extensions = {"3ds"}},
       {.name = "qx3", .extensions = {"qx3"}, .xmlRoot = "q_xml_3DS"},
       {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA"},
-      {.name = "ZAE", .extensions = {"zae"}},
+      {.name = "ZAE", .extensions = {"zae"}, .entry = ZAE_FileToGonsA},
       {.name = "STL", .extensions = {"stl"}, .sniffWord = "stl", .entry = BySource<STL_FileToGonsA>},
-      // QPL_FileToGonsA is called with its flag false.
-      {.name = "qpl", .extensions = {"qpl"}},
-      {.name = "ZIP", .zipSignature = true},
+      {.name = "qpl", .extensions = {"qpl"}, .entry = BySource<QPL_FileToGonsA>},
+      {.name = "ZIP", .zipSignature = true, .entry = ZIP_FileToGonsA},
       {.name = "PLY", .sniffWord = "ply"},
       {.name = "MQO", .sniffWord = "mqo", .lastResort = "mqo"},
   };

@@ -159,14 +159,13 @@ GonsA PackAll(GonsA model, PointSearch search) {
   return model;
 }
 
-GonsA RotateGonsA(const GonsA& model, const Vec3d& angles) {
-  GonsA out = model;
-  if (angles.x == 0 && angles.y == 0 && angles.z == 0) return out;
-  for (Gons& part : out) {
+GonsA RotateGonsA(GonsA model, const Vec3d& angles) {
+  if (angles.x == 0 && angles.y == 0 && angles.z == 0) return model;
+  for (Gons& part : model) {
     part.vertices = RotatePoints(part.vertices, angles);
     part.normals = RotatePoints(part.normals, angles);
   }
-  return out;
+  return model;
 }
 
 bool ScaleGons(Gons& part, const Vec3d& f) {
@@ -189,11 +188,10 @@ bool ScaleGons(Gons& part, const Vec3d& f) {
   return true;
 }
 
-GonsA ScaleGonsA(const GonsA& model, const Vec3d& factors) {
-  GonsA out = model;
-  if (factors == Vec3d(1, 1, 1)) return out;
-  for (Gons& part : out) ScaleGons(part, factors);
-  return out;
+GonsA ScaleGonsA(GonsA model, const Vec3d& factors) {
+  if (factors == Vec3d(1, 1, 1)) return model;
+  for (Gons& part : model) ScaleGons(part, factors);
+  return model;
 }
 
 bool AppendGons(Gons& a, const Gons& b) {

@@ -23,14 +23,15 @@ bool Pack(Gons& part, PointSearch search = PointSearch::Indexed);
 // model = PackAll(std::move(model)).
 GonsA PackAll(GonsA model, PointSearch search = PointSearch::Indexed);
 
-// Vertices and normals turned about the fixed X, then Y, then Z axes (radians).
-GonsA RotateGonsA(const GonsA& model, const Vec3d& angles);
+// Vertices and normals turned about the fixed X, then Y, then Z axes
+// (radians). Like PackAll, a model the caller gives up is reused.
+GonsA RotateGonsA(GonsA model, const Vec3d& angles);
 
 // Vertices multiplied by the factors; faces reversed when an odd number of
 // factors is negative; normals turned to stay perpendicular to the scaled
 // surface (and facing out of it) and normalized.
 bool ScaleGons(Gons& part, const Vec3d& factors);
-GonsA ScaleGonsA(const GonsA& model, const Vec3d& factors);
+GonsA ScaleGonsA(GonsA model, const Vec3d& factors);
 
 // b's geometry added to a's, b's indices raised past a's lists.
 bool AppendGons(Gons& a, const Gons& b);

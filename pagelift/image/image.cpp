@@ -92,14 +92,21 @@ ImageFormat* Image::FormatPart(ImageFormatId id) {
   // e.g. `case ImageFormatId::kBmp: return static_cast<ImageBMP*>(this);`.
   switch (id) {
     case ImageFormatId::kBmp:
+      return static_cast<ImageBMP*>(this);
     case ImageFormatId::kTga:
+      return static_cast<ImageTGA*>(this);
     case ImageFormatId::kPrw:
+      return static_cast<ImagePRW*>(this);
     case ImageFormatId::kJpg:
-    case ImageFormatId::kPcx:
-    case ImageFormatId::kPnm:
-    case ImageFormatId::kTif:
-    case ImageFormatId::kTxt:
       break;
+    case ImageFormatId::kPcx:
+      return static_cast<ImagePCX*>(this);
+    case ImageFormatId::kPnm:
+      return static_cast<ImagePNM*>(this);
+    case ImageFormatId::kTif:
+      return static_cast<ImageTIF*>(this);
+    case ImageFormatId::kTxt:
+      return static_cast<ImageTXT*>(this);
   }
   return nullptr;
 }

@@ -16,8 +16,15 @@
 #include <cstdint>
 #include <string>
 
+#include "pagelift/image/image_bmp.h"
 #include "pagelift/image/image_format.h"
+#include "pagelift/image/image_pcx.h"
+#include "pagelift/image/image_pnm.h"
+#include "pagelift/image/image_prw.h"
 #include "pagelift/image/image_root.h"
+#include "pagelift/image/image_tga.h"
+#include "pagelift/image/image_tif.h"
+#include "pagelift/image/image_txt.h"
 #include "platform/image_codecs.h"
 
 // The picture of a file through the codecs (by content; at most 4 GiB of file
@@ -26,7 +33,13 @@ plat::CodecStatus DecodeImageFile(const Text& path, plat::CodecPicture& picture,
 
 enum class ImageFormatId { kBmp, kTga, kPrw, kJpg, kPcx, kPnm, kTif, kTxt };
 
-class Image : public virtual ImageRoot {
+class Image : public ImageBMP,
+              public ImageTGA,
+              public ImagePCX,
+              public ImagePNM,
+              public ImagePRW,
+              public ImageTIF,
+              public ImageTXT {
  public:
   Image();
   Image(const Image& other);

@@ -1,10 +1,13 @@
 #include "pagelift/image/image_format.h"
 
+#include <algorithm>
+
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
 #include "lib/log/dbg_dump.h"
 #include "lib/text/strings.h"
+#include "lib/window_messages/message.h"
 #include "pagelift/image/image_archive.h"
 
 Text ArchiveExtension(const ImageArchive& ar) {
@@ -71,3 +74,32 @@ Text ImageFormat::InfoLine(uint64_t fileLength) const {
 }
 
 Text ImageFormat::ProgressCaption(const Text& fallback) const { return m_InfoText.empty() ? fallback : m_InfoText; }
+
+int ImageFormat::CannotRead() {
+  m_InfoText += m_InfoText.empty() ? TX("未サポート") : TX("　未サポート");
+  m_LoadResult = 0;
+  return 0;
+}
+
+bool ReadFormatBytes(ImageArchive& ar, Bytes& out) {
+  out.clear();
+  const uint64_t length = ar.GetLength(), position = ar.GetPosition();
+  if (position >= length) return true;
+  if (length - position > kMaxFormatFileBytes) return false;
+  out = ar.ReadRest();
+  return out.size() == length - position;
+}
+
+bool WritePixelsBGRA(ImageArchive& ar, const ImageRoot& image, int64_t count, Message* progress) {
+  constexpr int64_t kBlock = 16384;
+  Bytes block;
+  block.reserve(4 * kBlock);
+  for (int64_t i = 0; i < count; i += kBlock) {
+    block.clear();
+    const int64_t end = std::min(count, i + kBlock);
+    for (int64_t k = i; k < end; ++k) AppendLE(block, image.GetPixel(k), 4);
+    if (!ar.Write(block.data(), block.size())) return false;
+    if (progress) progress->Show(static_cast<int32_t>(end - 1));
+  }
+  return true;
+}

@@ -25,6 +25,7 @@
 #include "pagelift/image/image_root.h"
 
 class ImageArchive;
+class Message;
 
 struct ImageFormatTraits {
   // What Serialize does with a file whose extension is not the class's.
@@ -63,7 +64,32 @@ class ImageFormat : public virtual ImageRoot {
   Text InfoLine(uint64_t fileLength) const;
   // The caption of a pixel loop: the info text, or the fallback when it is empty.
   Text ProgressCaption(const Text& fallback) const;
+  // A file the reader cannot read (damaged, truncated, beyond the pixel
+  // budget): "　未サポート" after the info text ("未サポート" alone when it
+  // is empty), load result 0; the pixels read so far stay. 0.
+  int CannotRead();
 };
+
+// The bytes of the archive from its position to the end; false (out empty)
+// for a file beyond kMaxFormatFileBytes or when they cannot be held.
+bool ReadFormatBytes(ImageArchive& ar, Bytes& out);
+constexpr uint64_t kMaxFormatFileBytes = uint64_t{1} << 32;
+
+// The low n bytes of value, least significant first, appended (the writers'
+// headers); bytes beyond the eighth are 0.
+inline void AppendLE(Bytes& out, uint64_t value, int n) {
+  for (int i = 0; i < n; ++i) out.push_back(i < 8 ? static_cast<uint8_t>(value >> (8 * i)) : 0);
+}
+// The pixels 0 .. count - 1 of the picture written to the archive as four
+// bytes each (blue, green, red, alpha), in blocks; false once a write failed.
+bool WritePixelsBGRA(ImageArchive& ar, const ImageRoot& image, int64_t count, Message* progress);
+
+// Pixel codes the decoders share (0xAARRGGBB, as ImageRoot holds them).
+inline uint32_t OpaqueRGB(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | r << 16 | g << 8 | b; }
+// 1-5-5-5: alpha 0xFF when bit 15 is set, each channel's five bits times 8.
+inline uint32_t Pixel1555(uint32_t v) {
+  return (v & 0x8000 ? 0xFF000000u : 0u) | ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
+}
 
 // The lower-case extension of an archive's file; "itx" when it has none.
 Text ArchiveExtension(const ImageArchive& ar);

@@ -14,17 +14,23 @@
 #include <vector>
 
 #include "lib/folders/folders.h"
+#include "lib/text/strings.h"
 #include "meshpage/app/front_end.h"
 #include "lib/files/paths.h"
+#include "meshpage/app/reader_selection.h"
+#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/obj_writer.h"
 #include "meshpage/app/page_writer.h"
 #include "platform/clock.h"
+#include "platform/text_codec.h"
 #include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
 #include "tests/support/locale.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
+#include "tests/support/tool_path.h"
 #include "tests/support/whole_file.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -229,6 +235,181 @@ TEST_F(EndToEnd, RerunRescuesThePage) {
     if (e.is_regular_file()) rescued.push_back(ReadWholeFile(e.path()));
   EXPECT_EQ(rescued, std::vector<std::string>{"old page"});
   EXPECT_NE(ReadWholeFile(page), "old page");
+}
+
+// ---- XML model formats through the prompt ----
+
+// Faces and the vertex box of a written ".qmo".
+struct QmoFigures {
+  size_t faces = 0;
+  Vec3d min{1e300, 1e300, 1e300}, max{-1e300, -1e300, -1e300};
+};
+
+QmoFigures ReadQmoFigures(const fs::path& p) {
+  QmoFigures out;
+  std::istringstream lines(ReadWholeFile(p));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("f ", 0) == 0) ++out.faces;
+    if (line.rfind("v ", 0) != 0) continue;
+    std::istringstream numbers(line.substr(2));
+    Vec3d v;
+    numbers >> v.x >> v.y >> v.z;
+    out.min = out.min.Min(v);
+    out.max = out.max.Max(v);
+  }
+  return out;
+}
+
+// A box 2 x 1 x 0.5 (metres in X3D) as twelve triangles, and as NXR text.
+const char kBoxPoints[] = "0 0 0 2 0 0 2 1 0 0 1 0 0 0 0.5 2 0 0.5 2 1 0.5 0 1 0.5";
+const char kBoxTriangles[] =
+    "0 2 1 -1 0 3 2 -1 4 5 6 -1 4 6 7 -1 0 1 5 -1 0 5 4 -1 1 2 6 -1 1 6 5 -1 2 3 7 -1 2 7 6 -1 3 0 4 -1 3 4 7 -1";
+
+std::string BoxX3d() {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D 3.2//EN\" "
+                     "\"x3d-3.2.dtd\">\n<X3D version=\"3.2\">\n<Scene>\n"
+                     "<Transform><Shape DEF=\"box\"><Appearance><Material diffuseColor=\"1 0 0\"/></Appearance>\n"
+                     "<IndexedFaceSet coordIndex=\"") +
+         kBoxTriangles + "\">\n<Coordinate point=\"" + kBoxPoints +
+         "\"/></IndexedFaceSet></Shape></Transform>\n</Scene>\n</X3D>\n";
+}
+
+std::string BoxNxr() {
+  std::string indices;
+  std::istringstream in(kBoxTriangles);
+  for (int i; in >> i;)
+    if (i >= 0) indices += std::to_string(i + 1) + " ";
+  return std::string("<?xml version=\"1.0\"?>\n<nxr>\n<geometry name=\"box\">\n<coords>") + kBoxPoints +
+         "</coords>\n<indices>" + indices + "</indices>\n</geometry>\n</nxr>\n";
+}
+
+TEST_F(EndToEnd, XmlFormatsByExtensionAndByRootElement) {
+  struct Case {
+    const char* file;
+    std::string content;
+    double scale;  // X3D is in metres, written in millimetres
+  };
+  const Case cases[] = {
+      {"box.x3d", BoxX3d(), 1000},
+      {"x3d_as.xml", BoxX3d(), 1000},
+      {"box.nxr", BoxNxr(), 1},
+      {"nxr_as.txt", BoxNxr(), 1},
+  };
+  for (const Case& c : cases) {
+    scratch_.Write(c.file, c.content);
+    fs::remove_all(Work());
+    Run(scratch_.Join(c.file) + "\n");
+    const std::string title = fs::path(c.file).stem().string();
+    const std::vector<std::string> expected = {
+        "20261214/123456/" + title + ".html",
+        "20261214/123456/" + title + ".qmo",
+        "w_Conf/three_js_2021_08.html",
+    };
+    ASSERT_EQ(Files(), expected) << c.file;
+    // The quarter turn the reader gives is taken back by the writer.
+    const QmoFigures q = ReadQmoFigures(Work() / ("20261214/123456/" + title + ".qmo"));
+    EXPECT_EQ(q.faces, 12u) << c.file;
+    EXPECT_EQ(q.min, Vec3d(0, 0, 0)) << c.file;
+    EXPECT_EQ(q.max, Vec3d(2 * c.scale, 1 * c.scale, 0.5 * c.scale)) << c.file;
+  }
+}
+
+// ---- Models in archives ----
+
+// The output name the driver gives a model chosen as this (UTF-8) path.
+std::string OutputTitle(const std::string& utf8Path) {
+  std::string cp932;
+  plat::Utf8ToCp932Exact(utf8Path, cp932);
+  return ToSafeName(GetFileTitle(cp932));
+}
+
+const std::string kTriangleStl =
+    "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n";
+
+// An OBJ with its materials and texture, and an STL, each packed in an archive
+// with an odd name, through the prompt: with unzip, with only 7z, with neither.
+TEST_F(EndToEnd, ZipArchivesEveryWay) {
+  using testsupport::ZipFile;
+  const std::string cubeName = "my model & \xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB.zip";  // my model & モデル.zip
+  const std::string folder = "\xE3\x83\xA2/";                                           // モ/
+  std::vector<testsupport::ZipItem> cube;
+  for (const char* f : {"textured_cube.obj", "textured_cube.mtl", "checker.png"}) {
+    cube.push_back(ZipFile(folder + f, ReadWholeFile(kSamples + "textured_cube/" + f), true));
+    cube.back().utf8Mark = true;
+  }
+  scratch_.Write(cubeName, testsupport::MakeZip(cube));
+  const std::string stlName = "parts (1).zip";
+  scratch_.Write(stlName, testsupport::MakeZip({ZipFile("in/tri.stl", kTriangleStl), ZipFile("readme.txt", "x")}));
+  const std::string cubeTitle = OutputTitle(cubeName);
+  const std::string stlTitle = OutputTitle(stlName);
+  const std::vector<std::string> expected = {
+      "20261214/123456/checker.png",
+      "20261214/123456/" + cubeTitle + ".html",
+      "20261214/123456/" + cubeTitle + ".qmo",
+      "20261214/123456_1/" + stlTitle + ".html",
+      "20261214/123456_1/" + stlTitle + ".qmo",
+      "w_Conf/three_js_2021_08.html",
+      "zip_func/" + cubeName + "/" + folder + "checker.png",
+      "zip_func/" + cubeName + "/" + folder + "textured_cube.mtl",
+      "zip_func/" + cubeName + "/" + folder + "textured_cube.obj",
+      "zip_func/" + stlName + "/in/tri.stl",
+      "zip_func/" + stlName + "/readme.txt",
+  };
+  const std::string golden = ReadWholeFile(TW_SOURCE_DIR "/tests/meshpage/app/golden/end_to_end/textured_cube.qmo");
+  const std::vector<std::vector<testsupport::ToolPath::Tool>> ways = {{{"unzip", ""}, {"7z", ""}}, {{"7z", ""}}, {}};
+  for (const auto& tools : ways) {
+    const std::string way = tools.empty() ? "in process" : tools[0].name;
+    fs::remove_all(Work());
+    fs::remove(scratch_.Join("unzip.log"));
+    fs::remove(scratch_.Join("7z.log"));
+    testsupport::ToolPath path(scratch_, tools);
+    Run(scratch_.Join(cubeName) + "\n" + scratch_.Join(stlName) + "\n");
+    EXPECT_EQ(Files(), expected) << way;
+    const fs::path out = Work() / "20261214";
+    // The model as from the unpacked sample; only the names it was read from and saved as differ.
+    std::string qmo = Normalized(out / "123456" / (cubeTitle + ".qmo"));
+    std::string read = (Work() / "zip_func" / cubeName / folder / "textured_cube.obj").string();
+    Replace(read, scratch_.path(), "@SCRATCH@");
+    Replace(qmo, read, "@SOURCE@/samples/textured_cube/textured_cube.obj");
+    Replace(qmo, cubeTitle + ".qmo", "textured_cube.qmo");
+    EXPECT_EQ(qmo, golden) << way;
+    EXPECT_EQ(ReadWholeFile(out / "123456/checker.png"), ReadWholeFile(kSamples + "textured_cube/checker.png"));
+    const std::string stl = ReadWholeFile(out / "123456_1" / (stlTitle + ".qmo"));
+    EXPECT_NE(stl.find("\r\nf "), std::string::npos) << way;
+    // The tool that was found did the unpacking; the other never ran.
+    EXPECT_EQ(path.Runs("unzip").empty(), way != "unzip") << way;
+    EXPECT_EQ(path.Runs("7z").empty(), way != "7z") << way;
+  }
+}
+
+// A recording COLLADA reader stands in for the real one: the ZAE reader picks
+// the ".dae" file of the archive and hands it to reader selection.
+std::vector<std::string> g_daeCalls;
+
+GonsA RecordingDae(const Text& path) {
+  g_daeCalls.push_back(path);
+  return OBJ_ToGonsA(std::string(TW_SOURCE_DIR) + "/samples/house/house.obj");
+}
+
+TEST_F(EndToEnd, ZaeArchiveGoesToTheColladaReader) {
+  using testsupport::ZipFile;
+  struct ScopedReaders {
+    ReaderTable previous;
+    ~ScopedReaders() { SetReaders(previous); }
+  } scoped{SetReaders([] {
+    ReaderTable readers = BuiltinReaders();
+    for (ReaderRow& row : readers)
+      if (row.name == "COLLADA") row.entry = ByPath<RecordingDae>;
+    return readers;
+  }())};
+  g_daeCalls.clear();
+  scratch_.Write("scene & co.zae", testsupport::MakeZip({ZipFile("a.obj", "v 0 0 0\n"), ZipFile("doc/scene.dae", "<COLLADA/>"),
+                                                         ZipFile("doc/tex.png", "")}));
+  testsupport::EnvVar noTools("PATH", "");
+  Run(scratch_.Join("scene & co.zae") + "\n");
+  EXPECT_EQ(g_daeCalls, std::vector<std::string>{Work().string() + "/zip_func/scene & co.zae/doc/scene.dae"});
+  const std::string title = OutputTitle("scene & co.zae");
+  EXPECT_FALSE(ReadWholeFile(Work() / "20261214/123456" / (title + ".qmo")).empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -41,6 +42,22 @@ class HostileInput : public ::testing::Test {
 };
 
 const char kTriangle[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+
+// The bytes after 1 to maxEdits random edits: a changed byte, a cut, an
+// inserted run of number characters, or the end cut off.
+std::string Mutated(std::string bytes, std::mt19937& random, int maxEdits) {
+  const int edits = 1 + static_cast<int>(random() % maxEdits);
+  for (int e = 0; e < edits && !bytes.empty(); ++e) {
+    const size_t at = random() % bytes.size();
+    switch (random() % 4) {
+      case 0: bytes[at] = static_cast<char>(random()); break;
+      case 1: bytes.erase(at, 1 + random() % 16); break;
+      case 2: bytes.insert(at, std::string(1 + random() % 4, "0123456789 -/\n.eE\0"[random() % 18])); break;
+      case 3: bytes.resize(at); break;
+    }
+  }
+  return bytes;
+}
 
 TEST_F(HostileInput, CraftedObjFiles) {
   const std::string cases[] = {
@@ -107,20 +124,35 @@ TEST_F(HostileInput, MutatedObjAndStlFiles) {
   std::mt19937 random(12345);
   for (int round = 0; round < 60; ++round) {
     for (const auto& [name, original] : {std::pair{"m.obj", obj}, std::pair{"m.stl", stl}}) {
-      std::string bytes = original;
-      const int edits = 1 + static_cast<int>(random() % 8);
-      for (int e = 0; e < edits && !bytes.empty(); ++e) {
-        const size_t at = random() % bytes.size();
-        switch (random() % 4) {
-          case 0: bytes[at] = static_cast<char>(random()); break;
-          case 1: bytes.erase(at, 1 + random() % 16); break;
-          case 2: bytes.insert(at, std::string(1 + random() % 4, "0123456789 -/\n.eE\0"[random() % 18])); break;
-          case 3: bytes.resize(at); break;
-        }
-      }
+      const std::string bytes = Mutated(original, random, 8);
       for (const std::string& file : Convert(name, bytes))
         EXPECT_EQ(file.rfind("tmp/Tarnwell.tmp/", 0), 0u) << file;
     }
+  }
+}
+
+TEST_F(HostileInput, CraftedAndMutatedZipArchives) {
+  using testsupport::ZipFile;
+  testsupport::EnvVar noTools("PATH", "");  // unpacked in process: quick and the same every run
+  const std::string obj = std::string(kTriangle) + "f 1 2 3\n";
+  const std::string zip = testsupport::MakeZip({ZipFile("m/a.obj", obj, true), ZipFile("b.stl", "solid\n")});
+  // Unchanged, it converts (and its extraction folder holds the two files).
+  EXPECT_EQ(Convert("m.zip", zip).size(), 5u);
+
+  const std::string crafted[] = {
+      testsupport::MakeZip({ZipFile("../../../../../../escaped.obj", obj), ZipFile("/tmp/abs.obj", obj)}),
+      testsupport::MakeZip({testsupport::ZipLink("l", s_.path()), ZipFile("l/through.obj", obj)}),
+      testsupport::MakeZip({ZipFile("n.dxf", zip), ZipFile("x.qmo", "f 9 9 9\n")}),
+  };
+  for (const std::string& c : crafted)
+    for (const std::string& file : Convert("c.zip", c)) EXPECT_EQ(file.rfind("tmp/Tarnwell.tmp/", 0), 0u) << file;
+  EXPECT_FALSE(fs::exists("/tmp/abs.obj"));
+
+  std::mt19937 random(4321);
+  for (int round = 0; round < 60; ++round) {
+    const std::string bytes = Mutated(zip, random, 6);
+    for (const std::string& file : Convert("m.zip", bytes))
+      EXPECT_EQ(file.rfind("tmp/Tarnwell.tmp/", 0), 0u) << file;
   }
 }
 

@@ -220,7 +220,8 @@ std::string BinaryStl(uint32_t triangles) {
 }
 
 // Every road through reader selection opens the model file once: the
-// content tests and the reader share one read.
+// content tests and the reader share one read. Only an archive is opened a
+// second time, by the unpacking.
 TEST(ReadOnce, EachConversionOpensItsFileOnce) {
   const ReaderTable previous = SetReaders(BuiltinReaders());
   testsupport::Scratch scratch;
@@ -230,6 +231,7 @@ TEST(ReadOnce, EachConversionOpensItsFileOnce) {
     const char* name;
     std::string content;
     size_t parts;
+    int opens = 1;
   } cases[] = {
       {"binary.stl", BinaryStl(3), 1},
       {"ascii.stl", ascii, 1},
@@ -239,7 +241,9 @@ TEST(ReadOnce, EachConversionOpensItsFileOnce) {
       {"plain.dat", "nothing to read", 0},
       // The OBJ reader finds nothing; the text test and the sniffer use what it read.
       {"notes.obj", "# " + std::string(40000, '-') + "\n", 0},
-      {"packed.foo", std::string("PK\x03\x04", 4) + std::string(40, '\0'), 0},
+      // The ZIP reader's signature test uses the shared read; the archive
+      // library opens the file to unpack it (and finds it broken).
+      {"packed.foo", std::string("PK\x03\x04", 4) + std::string(40, '\0'), 0, 2},
   };
   for (const auto& c : cases) {
     scratch.Write(c.name, c.content);
@@ -247,7 +251,7 @@ TEST(ReadOnce, EachConversionOpensItsFileOnce) {
     testsupport::OpenCount opens(path);
     if (!opens.Watching()) GTEST_SKIP() << "no file events here";
     EXPECT_EQ(ImportModel(path).size(), c.parts) << c.name;
-    EXPECT_EQ(opens.Take(), 1) << c.name;
+    EXPECT_EQ(opens.Take(), c.opens) << c.name;
   }
   SetReaders(previous);
 }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-
 #include "lib/bitmap/device_context.h"
 #include "pagelift/image/image.h"
+#include "platform/clock.h"
 #include "tests/pagelift/image/image_test_util.h"
 #include "tests/support/memory_dc_rows.h"
 #include "tests/support/recording_ui_host.h"
@@ -111,16 +111,27 @@ TEST(ImageDrawing, SettingsDefaults) {
 
 TEST(ImageDrawing, SaveMemoryDC) {
   testsupport::Scratch dir;
+  plat::FakeClock clock;  // the bitmap writer's alert for a width of 2
+  plat::ScopedClock fake(&clock);
   MemoryDC m;
   ASSERT_EQ(m.Create(2, 1, 32), 1);
   m.GetDC().FillSolidRect(plat::Rect{0, 0, 1, 1}, 0x0000FF);
   EXPECT_EQ(SaveMemoryDC(m, T(dir.Join("shot.png"))), 1);
   const plat::CodecPicture back = imagetest::DecodeFile(dir.Read("shot.png"));
   EXPECT_EQ(back.pixels, (std::vector<uint32_t>{kRed, 0xFF000000}));
-  // No codec and no own writer (the TGA writer comes with its format class).
-  EXPECT_EQ(SaveMemoryDC(m, T(dir.Join("shot.xyz"))), 0);
+  // No codec writes it: a TGA file beside the name takes the picture.
+  EXPECT_EQ(SaveMemoryDC(m, T(dir.Join("shot.xyz"))), 1);
   EXPECT_FALSE(dir.Exists("shot.xyz"));
-  EXPECT_FALSE(dir.Exists("shot.xyz.tga"));
+  Image tga;
+  EXPECT_EQ(tga.SerializeFile(false, T(dir.Join("shot.xyz.tga"))), 1);
+  EXPECT_EQ(tga.GetPixels(), (std::vector<uint32_t>{kRed, 0xFF000000}));
+  // BMP and TGA go to the own writers directly.
+  for (const char* file : {"shot.bmp", "shot.tga"}) {
+    EXPECT_EQ(SaveMemoryDC(m, T(dir.Join(file))), 1) << file;
+    Image back;
+    EXPECT_EQ(back.SerializeFile(false, T(dir.Join(file))), 1) << file;
+    EXPECT_EQ(back.GetPixels(), (std::vector<uint32_t>{kRed, 0xFF000000})) << file;
+  }
   MemoryDC none;
   EXPECT_EQ(SaveMemoryDC(none, T(dir.Join("none.png"))), 0);
 }

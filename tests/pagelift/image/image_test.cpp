@@ -47,21 +47,34 @@ TEST(Image, LoadFileChoosesTheReaderByExtension) {
   }
 }
 
-TEST(Image, SerializeWithoutTheFormatClassesAnswersCannotRead) {
+TEST(Image, SerializeChoosesThePartByExtensionOrContent) {
   testsupport::Scratch dir;
+  plat::FakeClock clock;  // the bitmap writer's alert for a width of 2
+  plat::ScopedClock fake(&clock);
   dir.Write("a.bmp", "BM");
   dir.Write("a.itx", "anything");
+  // A bitmap under a foreign name is found by the probes.
+  Image bmp;
+  imagetest::Fill(bmp, 2, 1, {0xFF112233, 0x80445566});
+  ASSERT_EQ(bmp.SerializeFile(true, T(dir.Join("pic.bmp"))), 1);
+  dir.Write("bitmap.dat", dir.Read("pic.bmp"));
   Image img;
-  EXPECT_EQ(img.SerializeFile(false, T(dir.Join("a.bmp"))), 0);
-  EXPECT_EQ(img.GetInfoText(), kUnsupported);
-  EXPECT_EQ(img.SerializeFile(false, T(dir.Join("a.itx"))), 0);
+  EXPECT_EQ(img.SerializeFile(false, T(dir.Join("a.bmp"))), 0);  // the bitmap reader: headers cut
   EXPECT_EQ(img.GetInfoText(), T("未サポート"));
+  EXPECT_EQ(img.SerializeFile(false, T(dir.Join("bitmap.dat"))), 1);
+  EXPECT_EQ(img.GetPixels(), bmp.GetPixels());
+  // What no probe recognises is read as a pixel list: "anything" is the hexadecimal a.
+  EXPECT_EQ(img.SerializeFile(false, T(dir.Join("a.itx"))), 1);
+  EXPECT_EQ(img.GetWidth(), 1);
+  EXPECT_EQ(img.GetPixels(), std::vector<uint32_t>{0xA});
+  // An unknown extension is stored as a pixel list.
   imagetest::Fill(img, 1, 1, {0xFF000000});
-  EXPECT_EQ(img.SerializeFile(true, T(dir.Join("b.itx"))), 0);
-  for (const char* ext : {"bmp", "tga", "txt", "png", "jpg"}) {
-    EXPECT_FALSE(img.HasOwnWriter(T(ext))) << ext;
-    EXPECT_FALSE(img.HasOwnReader(T(ext))) << ext;
-  }
+  EXPECT_EQ(img.SerializeFile(true, T(dir.Join("b.itx"))), 1);
+  EXPECT_EQ(dir.Read("b.itx"), ";Width\r\n1\r\n;Height\r\n1\r\n;Data\r\n -16777216\r\n\r\n");
+  for (const char* ext : {"bmp", "tga", "txt"}) EXPECT_TRUE(img.HasOwnWriter(T(ext))) << ext;
+  for (const char* ext : {"png", "jpg", "pcx", "ppm", "prw", "tif"}) EXPECT_FALSE(img.HasOwnWriter(T(ext))) << ext;
+  for (const char* ext : {"bmp", "tga", "pcx", "ppm", "pgm", "pbm", "prw", "tif", "tiff"}) EXPECT_TRUE(img.HasOwnReader(T(ext))) << ext;
+  for (const char* ext : {"png", "jpg"}) EXPECT_FALSE(img.HasOwnReader(T(ext))) << ext;
 }
 
 TEST(Image, LoadsThroughTheCodecs) {
@@ -177,13 +190,22 @@ TEST(Image, SavesThroughTheCodecs) {
 
 TEST(Image, SaveFallsBackOnlyToAWriterOfThatFormat) {
   testsupport::Scratch dir;
+  plat::FakeClock clock;  // the bitmap writer's alert and the wait for a missing folder
+  plat::ScopedClock fake(&clock);
   Image img;
   imagetest::Fill(img, 2, 2, kBottomUp);
-  // No codec and no own writer for these (BMP, TGA and TXT writers come with
-  // their format classes): nothing is written, never another format under the name.
-  for (const char* file : {"pic.webp", "pic.bmp", "pic.tga", "pic.txt", "pic"}) {
+  // No codec and no own writer for these: nothing is written, never another
+  // format under the name.
+  for (const char* file : {"pic.webp", "pic"}) {
     EXPECT_EQ(img.SaveWithGdiPlus(T(dir.Join(file))), 0) << file;
     EXPECT_FALSE(dir.Exists(file)) << file;
+  }
+  // The codecs write none of these: the library's own writer of the format does.
+  for (const char* file : {"pic.bmp", "pic.tga", "pic.txt"}) {
+    EXPECT_EQ(img.SaveWithGdiPlus(T(dir.Join(file))), 1) << file;
+    Image back;
+    EXPECT_EQ(back.SerializeFile(false, T(dir.Join(file))), 1) << file;
+    EXPECT_EQ(back.GetPixels(), kBottomUp) << file;
   }
   EXPECT_EQ(img.SaveWithGdiPlus(T(dir.Join("no/such/folder/pic.png"))), 0);
   Image empty;

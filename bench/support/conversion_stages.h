@@ -1,0 +1,51 @@
+// The stages of a conversion after the reader, timed one by one as the driver
+// runs them: PackAll, CalcNormals at 30 degrees, PackAll again, Export_OBJ
+// and the page. Each stage's time goes out as one line, with the peak memory
+// after it; the caller adds the reading time it measured.
+//
+//   const double start = Now();
+//   GonsA model = STL_FileToGonsA(path);            // timed by the caller
+//   const bool ok = bench::RunConversionStages(std::move(model), qmoPath, start);
+#pragma once
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "bench/support/bench_clock.h"
+#include "meshpage/io/obj_writer.h"
+#include "meshpage/app/page_writer.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/model/normals.h"
+
+namespace bench {
+
+inline void Stage(const char* what, double seconds) { std::printf("  %-30s %8.3f s\n", what, seconds); }
+
+// Runs the stages on the model, prints the whole time since start and the
+// result's first part; removes the written files. True when both were written.
+inline bool RunConversionStages(GonsA model, const std::string& qmoPath, double start) {
+  auto timed = [](const char* what, auto step) {
+    const double t = Now();
+    step();
+    Stage(what, Now() - t);
+    std::printf("    peak %.0f MiB\n", PeakMiB());
+  };
+  bool written = false, paged = false;
+  timed("PackAll", [&] { model = PackAll(std::move(model)); });
+  timed("CalcNormals 30 degrees", [&] { model = CalcNormals(std::move(model), 30); });
+  timed("PackAll (normals merged)", [&] { model = PackAll(std::move(model)); });
+  timed("Export_OBJ (.qmo)", [&] { written = Export_OBJ(model, qmoPath); });
+  timed("Export_HTML (page)", [&] { paged = Export_HTML(qmoPath, GetBox(model)); });
+  std::printf("  %-30s %8.3f s%s\n", "whole conversion", Now() - start, written && paged ? "" : "  (write FAILED)");
+  if (!model.empty()) {
+    std::printf("  result: %zu vertices, %zu normals, %zu texture coordinates, %zu faces\n",
+                model[0].vertices.size(), model[0].normals.size(), model[0].texCoords.size(),
+                model[0].faces.size());
+  }
+  std::printf("  peak memory %.0f MiB\n", PeakMiB());
+  std::remove(qmoPath.c_str());
+  std::remove((qmoPath.substr(0, qmoPath.size() - 4) + ".html").c_str());
+  return written && paged;
+}
+
+}  // namespace bench

@@ -1,0 +1,6 @@
+// libFuzzer target for the PCX reader. Build and run: fuzz/image_format_fuzz.h.
+#include "fuzz/image_format_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return imagefuzz::LoadAs(u"fuzz.pcx", data, size, false);
+}

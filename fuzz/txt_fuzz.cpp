@@ -1,0 +1,6 @@
+// libFuzzer target for the TXT reader and writer (a picture read is written and read back). Build and run: fuzz/image_format_fuzz.h.
+#include "fuzz/image_format_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return imagefuzz::LoadAs(u"fuzz.txt", data, size, true);
+}

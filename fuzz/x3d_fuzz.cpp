@@ -1,0 +1,15 @@
+// The X3D reader on the tree the parser makes of any bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "meshpage/readers_xml/x3d.h"
+#include "meshpage/readers_xml/xml_parser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Xml_E root = ParseXml(std::string_view(reinterpret_cast<const char*>(data), size));
+  X3D_ToGonsA(root);
+  GonsA parts;
+  X3D_FindShapes(parts, root);
+  return 0;
+}

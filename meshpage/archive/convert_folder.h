@@ -1,0 +1,36 @@
+// Fresh places for files a reader has to write before a model can be used:
+// a free numbered neighbour of a path that is taken, a new time-stamped
+// folder per call in the "convert" area beside the programs' work folders,
+// and a short form of a long path for a console caption.
+//
+//   Text target = MakeUniquePath(folder + "/a.zip");   // a.zip, a.000.zip, ...
+//   if (target.empty()) ...                            // all 1000 names taken
+//   Text dir = GetConvertFolder("model.amf");          // <temp>/Tarnwell.tmp/convert/amf/<yymmdd>/<hhmmss>
+#pragma once
+#include "lib/text/text.h"
+
+// The path itself when nothing exists there, else the first free of
+// <folder>/<title>.000[.<ext>] .. <title>.999[.<ext>]; empty when all 1000 are
+// taken. Nothing is created: the caller makes the file or folder.
+Text MakeUniquePath(const Text& path);
+
+// A new folder, created, under <parent of the work folder>/convert/<lower-case
+// extension of name>/, named by the local time "%y%m%d/%H%M%S" (made unique);
+// empty when no free name is left or the folder cannot be made. The first call of a run queues every folder
+// of the work folders' parent for removal at exit, so those still empty then go.
+Text GetConvertFolder(const Text& name);
+
+// Every subfolder of the folder at every depth, breadth first, each with a
+// trailing separator (under the caption ShortenPath(folder, 20) + " Enumerate folders ...").
+TextList EnumerateFolders(const Text& folder);
+
+// The path itself when it is not longer than limit; else the root and first
+// folder, "...", and as many trailing parts as fit ("C:\data\...\x.obj"); the
+// file name alone when even that does not fit.
+Text ShortenPath(const Text& path, size_t limit);
+// "X:" of a drive path, or two separators and the server name of a network
+// path; empty otherwise.
+Text PathRoot(const Text& path);
+// The position of the first c at or after start (never inside a double-byte
+// character); -1 when there is none.
+long FindCharPos(const Text& text, Char c, size_t start);

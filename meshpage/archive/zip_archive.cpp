@@ -1,0 +1,254 @@
+#include "meshpage/archive/zip_archive.h"
+
+#include <zip.h>
+
+#include <cstdio>
+
+#include "platform/fs.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+ZipLimits& Limits() {
+  static ZipLimits limits;
+  return limits;
+}
+
+// Unix file types in the high half of a ZIP entry's external attributes.
+constexpr uint32_t kUnixTypeMask = 0170000;
+constexpr uint32_t kUnixFolder = 0040000;
+constexpr uint32_t kUnixFile = 0100000;
+constexpr uint32_t kUnixLink = 0120000;
+// The DOS folder attribute in the low byte.
+constexpr uint32_t kDosFolder = 0x10;
+
+bool IsAscii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      n = 1, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const unsigned char t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// A name libzip gives as a C string; empty for none.
+std::string NameOf(zip_t* zip, zip_uint64_t index, zip_flags_t flags) {
+  const char* name = zip_get_name(zip, index, flags);
+  return name ? std::string(name) : std::string();
+}
+
+ZipEntryKind KindOf(zip_t* zip, zip_uint64_t index, const std::string& name) {
+  const bool folderName = !name.empty() && (name.back() == '/' || name.back() == '\\');
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX &&
+      (attributes >> 16) != 0) {
+    switch ((attributes >> 16) & kUnixTypeMask) {
+      case kUnixFolder:
+        return ZipEntryKind::kFolder;
+      case kUnixFile:
+      case 0:
+        return folderName ? ZipEntryKind::kFolder : ZipEntryKind::kFile;
+      case kUnixLink:
+        return ZipEntryKind::kLink;
+      default:
+        return ZipEntryKind::kSpecial;
+    }
+  }
+  return folderName || (attributes & kDosFolder) ? ZipEntryKind::kFolder : ZipEntryKind::kFile;
+}
+
+}  // namespace
+
+const ZipLimits& GetZipLimits() { return Limits(); }
+
+ZipLimits SetZipLimits(const ZipLimits& limits) {
+  const ZipLimits previous = Limits();
+  Limits() = limits;
+  return previous;
+}
+
+uint64_t UnpackedSizeLimit(uint64_t archiveSize, const ZipLimits& limits) {
+  const uint64_t byRatio =
+      limits.sizeRatio != 0 && archiveSize > UINT64_MAX / limits.sizeRatio ? UINT64_MAX : archiveSize * limits.sizeRatio;
+  return byRatio > limits.minTotalBytes ? byRatio : limits.minTotalBytes;
+}
+
+bool SafeEntryPath(const std::string& utf8Name, std::string& path, const char*& refusal) {
+  path.clear();
+  refusal = nullptr;
+  std::string name = utf8Name;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  if (name.empty()) {
+    refusal = "empty name";
+  } else if (name[0] == '/') {
+    refusal = "absolute path";
+  } else if (name.size() >= 2 && name[1] == ':') {
+    refusal = "drive letter";
+  }
+  if (refusal) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    if (part == "..") {
+      refusal = "\"..\" in the path";
+      path.clear();
+      return false;
+    }
+    if (!part.empty() && part != ".") path += (path.empty() ? "" : "/") + part;
+    start = end + 1;
+  }
+  if (path.empty()) {
+    refusal = "empty name";
+    return false;
+  }
+  return true;
+}
+
+std::string EntryNameUtf8(const std::string& raw, const std::string& strict) {
+  if (raw == strict || IsAscii(raw)) return raw;
+  if (IsValidUtf8(raw)) return raw;
+  std::string utf8;
+  if (plat::Cp932ToUtf8Exact(raw, utf8)) return utf8;
+  return strict;
+}
+
+ZipArchive::ZipArchive(const Text& path, const ZipLimits& limits) {
+  std::FILE* file = plat::OpenFile(plat::OsPath(path), "rb");
+  if (!file) return;
+  int64_t size = 0;
+  if (plat::OpenFileSize(file, size) != 0) {
+    std::fclose(file);
+    return;
+  }
+  archiveSize_ = size > 0 ? static_cast<uint64_t>(size) : 0;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
+  if (!source) {
+    std::fclose(file);
+  } else {
+    zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!zip_) zip_source_free(source);  // closes the file
+  }
+  zip_error_fini(&error);
+  if (zip_) ReadDirectory(limits);
+}
+
+ZipArchive::~ZipArchive() {
+  if (zip_) zip_discard(zip_);
+}
+
+void ZipArchive::ReadDirectory(const ZipLimits& limits) {
+  const zip_int64_t count = zip_get_num_entries(zip_, 0);
+  if (count < 0) {
+    zip_discard(zip_);
+    zip_ = nullptr;
+    return;
+  }
+  if (static_cast<uint64_t>(count) > limits.maxEntries) {
+    refusal_ = "more than " + std::to_string(limits.maxEntries) + " entries (" + std::to_string(count) + ")";
+    return;
+  }
+  entries_.resize(static_cast<size_t>(count));
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+    ZipEntry& e = entries_[i];
+    const std::string raw = NameOf(zip_, i, ZIP_FL_ENC_RAW);
+    const std::string strict = NameOf(zip_, i, ZIP_FL_ENC_STRICT);
+    e.shown = EntryNameUtf8(raw, strict);
+    // A backslash is a separator here, but part of the name for a tool reading a Unix archive.
+    e.plainName = raw == strict && raw.find('\\') == std::string::npos;
+    e.kind = KindOf(zip_, i, raw);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip_, i, 0, &st) != 0) {
+      e.refusal = "unreadable entry";
+      continue;
+    }
+    if (st.valid & ZIP_STAT_SIZE) e.size = st.size;
+    const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    encrypted_ = encrypted_ || encrypted;
+    if (e.kind != ZipEntryKind::kFolder)
+      declaredBytes_ = e.size > UINT64_MAX - declaredBytes_ ? UINT64_MAX : declaredBytes_ + e.size;
+
+    std::string relative;
+    std::string cp932;
+    if (e.kind == ZipEntryKind::kLink) {
+      e.refusal = "link";
+    } else if (e.kind == ZipEntryKind::kSpecial) {
+      e.refusal = "device, FIFO or socket";
+    } else if (encrypted) {
+      e.refusal = "encrypted";
+    } else if (!SafeEntryPath(e.shown, relative, e.refusal)) {
+      // refusal set
+    } else if (!plat::Utf8ToCp932Exact(relative, cp932)) {
+      e.refusal = "name cannot be held in code page 932";
+    } else {
+      e.path = cp932;
+    }
+  }
+  const uint64_t limit = UnpackedSizeLimit(archiveSize_, limits);
+  if (declaredBytes_ > limit)
+    refusal_ = "declares " + std::to_string(declaredBytes_) + " unpacked bytes, more than " + std::to_string(limit);
+}
+
+bool ZipArchive::SafeForTools() const {
+  if (!IsOpen() || !refusal_.empty() || encrypted_) return false;
+  for (const ZipEntry& e : entries_)
+    if (e.path.empty() || !e.plainName) return false;
+  return true;
+}
+
+ZipArchive::UnpackResult ZipArchive::Unpack(size_t index, const std::function<bool(const char*, size_t)>& sink) {
+  if (!zip_ || index >= entries_.size()) return UnpackResult::kBroken;
+  zip_file_t* file = zip_fopen_index(zip_, index, 0);
+  if (!file) return UnpackResult::kBroken;
+  std::vector<char> buffer(64 * 1024);
+  UnpackResult result = UnpackResult::kDone;
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    if (n < 0) {
+      result = UnpackResult::kBroken;
+      break;
+    }
+    if (n == 0) break;
+    if (!sink(buffer.data(), static_cast<size_t>(n))) {
+      result = UnpackResult::kStopped;
+      break;
+    }
+  }
+  if (zip_fclose(file) != 0 && result == UnpackResult::kDone) result = UnpackResult::kBroken;
+  return result;
+}

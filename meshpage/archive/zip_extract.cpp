@@ -1,0 +1,202 @@
+#include "meshpage/archive/zip_extract.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "lib/files/file_ops.h"
+#include "lib/files/file_records.h"
+#include "lib/files/paths.h"
+#include "lib/folders/folders.h"
+#include "lib/log_sink/log_sink.h"
+#include "lib/messages/message_base.h"
+#include "lib/text/encoding.h"
+#include "lib/text/strings.h"
+#include "meshpage/archive/convert_folder.h"
+#include "meshpage/archive/zip_archive.h"
+#include "meshpage/archive/zip_shell.h"
+#include "meshpage/io/content_tests.h"
+#include "meshpage/io/referenced_files.h"
+#include "platform/file_tree.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+
+namespace {
+
+// How often a running tool's output is measured.
+constexpr uint32_t kWatchMs = 200;
+
+void Report(const Text& what, const Text& name) { DumpLine("ExtractZip   " + what + "   " + name); }
+
+void PrintLine(const Text& line) {
+  const std::string utf8 = TextToUtf8(line) + "\n";
+  std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+  std::fflush(stderr);
+}
+
+// The archive's file name, or the time when the path has none.
+Text ArchiveName(const Text& archive) {
+  const Text name = GetFileName(archive);
+  return name.empty() ? FormatNow("%H%M%S") : name;
+}
+
+// An OS path a tool cannot take for an option.
+std::string ToolPath(const Text& path) {
+  const std::string os = plat::OsPath(path);
+  return !os.empty() && os[0] != '/' ? "./" + os : os;
+}
+
+// The tree holds more than an archive of archiveSize may unpack to.
+bool TooMuch(const plat::TreeCount& count, uint64_t archiveSize, const ZipLimits& limits) {
+  return count.entries > limits.maxEntries || count.bytes > UnpackedSizeLimit(archiveSize, limits);
+}
+
+}  // namespace
+
+Text ExtractZip(const Text& archive) {
+  ModelSource source(archive);
+  return ExtractZip(source);
+}
+
+Text ExtractZip(ModelSource& source) {
+  if (!IsZipFile(source)) return Text();
+  const Text& archive = source.Path();
+  const Text target = MakeUniquePath(AddSeparator(GetWorkFolder()) + "zip_func/" + ArchiveName(archive));
+  if (target.empty()) {
+    Report("no free folder name", archive);
+    return Text();
+  }
+  bool toolsMay = false;
+  {
+    const ZipArchive zip(archive);
+    if (!zip.IsOpen()) {
+      Report("not a readable ZIP archive", archive);
+      return Text();
+    }
+    if (!zip.Refusal().empty()) {
+      Report(zip.Refusal(), archive);
+      return Text();
+    }
+    toolsMay = zip.SafeForTools() && ToolsTakeName(archive);
+    if (!toolsMay) Report("unpacked in process (entries or name not for the tools)", archive);
+  }
+  if (toolsMay) {
+    const ToolResult r = ExtractZipByTools(archive, target);
+    if (r == ToolResult::kDone) return target;
+    if (r == ToolResult::kStopped) return Text();
+  }
+  return ExtractZipByShell(archive, target) ? target : Text();
+}
+
+ToolResult ExtractZipByTools(const Text& archive, const Text& target) {
+  Text staging;
+  const ToolResult r = ExtractToTemp(archive, staging);
+  if (r != ToolResult::kDone) return r;
+  // The target exists also for an archive without files.
+  if (!CreateFolder(target)) {
+    plat::RemoveTree(plat::OsPath(staging));
+    Report("no target folder", target);
+    return ToolResult::kFailed;
+  }
+  CopyFolderFiles(staging, target);
+  // Only emptied folders (and names the program cannot hold) are left there.
+  plat::RemoveTree(plat::OsPath(staging));
+  return ToolResult::kDone;
+}
+
+ToolResult ExtractToTemp(const Text& archive, Text& staging) {
+  staging.clear();
+  if (!IsZipFile(archive)) return ToolResult::kFailed;
+  const Text folder = MakeUniquePath(AddSeparator(GetWorkFolder()) + ArchiveName(archive));
+  // A folder made here and now: nothing in it was put there by anyone else.
+  if (folder.empty() || plat::MakeFolder(plat::OsPath(folder)) != 0) {
+    Report("no new staging folder", archive);
+    return ToolResult::kFailed;
+  }
+  const ToolResult r = RunUnzipTools(archive, folder);
+  if (r == ToolResult::kDone)
+    staging = folder;
+  else
+    plat::RemoveTree(plat::OsPath(folder));
+  return r;
+}
+
+ToolResult RunUnzipTools(const Text& archive, const Text& folder) {
+  for (const Text& line : UnzipCommandLines(archive, folder)) PrintLine(line);
+  const Text tool = IsCommandAvailable("unzip") ? Text("unzip") : IsCommandAvailable("7z") ? Text("7z") : Text();
+  if (tool.empty()) return ToolResult::kFailed;
+
+  const ZipLimits limits = GetZipLimits();
+  const int64_t size = F_Stat(archive).Size();
+  const uint64_t archiveSize = size > 0 ? static_cast<uint64_t>(size) : 0;
+  const std::string osFolder = plat::OsPath(folder);
+  const plat::ToolOutcome o = plat::RunTool(
+      ToolArguments(tool, archive, folder), limits.toolSeconds * 1000,
+      [&] { return !TooMuch(plat::CountTree(osFolder), archiveSize, limits); }, kWatchMs);
+  if (o.startError != 0) {
+    Report(tool + " could not be started", archive);
+    return ToolResult::kFailed;
+  }
+  if (o.timedOut) {
+    Report(tool + " ran past " + std::to_string(limits.toolSeconds) + " seconds", archive);
+    return ToolResult::kStopped;
+  }
+  // Links, devices and FIFOs a tool made are never used; the rest may be read and moved.
+  plat::KeepFilesAndFolders(osFolder);
+  if (o.stopped || TooMuch(plat::CountTree(osFolder), archiveSize, limits)) {
+    Report("unpacks to more than " + std::to_string(UnpackedSizeLimit(archiveSize, limits)) + " bytes or " +
+               std::to_string(limits.maxEntries) + " entries",
+           archive);
+    return ToolResult::kStopped;
+  }
+  if (!o.exited || o.exitCode != 0) {
+    Report(tool + (o.exited ? " ended with exit code " + std::to_string(o.exitCode) : Text(" was killed")), archive);
+    return ToolResult::kFailed;
+  }
+  return ToolResult::kDone;
+}
+
+bool IsCommandAvailable(const Text& tool) { return !FindOnPath(tool).empty(); }
+
+TextList UnzipCommandLines(const Text& archive, const Text& folder) {
+  const Text qa = Quote(archive, '"');
+  const Text qf = Quote(folder, '"');
+  return {"unzip   " + qa + "   -d " + qf, "7z x " + qa + " -y -o" + qf};
+}
+
+std::vector<std::string> ToolArguments(const Text& tool, const Text& archive, const Text& folder) {
+  const std::string a = ToolPath(archive);
+  const std::string f = ToolPath(folder);
+  // Never a question: overwrite, quiet; 7z's output and progress lines off ("--" ends its options).
+  if (tool == "unzip") return {"unzip", "-o", "-qq", a, "-d", f};
+  return {"7z", "x", "-y", "-bso0", "-bsp0", "-o" + f, "--", a};
+}
+
+bool ToolsTakeName(const Text& archive) { return plat::OsPath(archive).find_first_of("*?[]") == std::string::npos; }
+
+bool CopyFolderFiles(const Text& source, const Text& target) {
+  if (source.empty() || target.empty()) return false;
+  Text base = RemoveSeparator(source);
+  // Every file: Windows' "*.*" also matches names without a dot.
+  Text pattern = "*";
+  const Text to = RemoveSeparator(target);
+  if (!FolderExists(base)) {
+    pattern = GetFileName(base);
+    base = GetFolder(base);
+  }
+  if (base == to || !FileExists(base, false)) return false;
+  const TextList files = EnumerateFiles(base, pattern);
+  std::unique_ptr<MessageBase> meter = MakeMeter("Move files ...", static_cast<uint32_t>(files.size()));
+  for (const Text& file : files) {
+    meter->Step();
+    if (file.compare(0, base.size(), base) != 0) continue;
+    const Text destination = to + file.substr(base.size());
+    // Not checked: the move and the copy below fail and say so.
+    (void)CreateFolder(GetFolder(destination));
+    if (plat::MoveFile(plat::OsPath(file), plat::OsPath(destination)) == 0) continue;
+    if (CopyFileTo(file, destination, false))
+      RemoveFile(file);
+    else
+      Report("cannot move", file);
+  }
+  return true;
+}

@@ -1,0 +1,15 @@
+// Extraction without an outside tool: where the Windows program hands an
+// archive to the desktop shell's ZIP folders, this one unpacks it in process
+// with libzip, entry by entry, straight into the target folder, and returns
+// when it is done (nothing to wait for).
+//
+//   if (ExtractZipByShell(archive, MakeUniquePath(target))) ... // target holds the files
+#pragma once
+#include "lib/text/text.h"
+
+// Unpacks the archive into target, which must not exist yet: it is created
+// here, so nothing below it was put there by anyone else. Entries that may not
+// be unpacked (see ZipArchive) and damaged ones are left out, each with a
+// debug line. False, with target removed again, when the archive cannot be
+// read, declares more than the limits allow or unpacks to more than it may.
+bool ExtractZipByShell(const Text& archive, const Text& target);

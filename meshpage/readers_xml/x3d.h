@@ -1,0 +1,37 @@
+// X3D files in their XML encoding, read into a GonsA.
+//
+//   GonsA model = X3D_FileToGonsA(path);   // no parts when nothing was read
+//
+// Every "Shape" element below "Scene", at any depth and in document order,
+// becomes one part: the first "Coordinate", "Normal", "TextureCoordinate",
+// "Material", "ImageTexture", "IndexedFaceSet" and "IndexedLineSet" anywhere
+// below the shape give its vertices, normals (one per face), texture
+// coordinates, colour, texture, faces and polylines. The scene graph around
+// the shapes (transforms, groups, "USE", lights, views) has no effect. The
+// model is turned a quarter turn about X and scaled from metres to
+// millimetres; a part without normals gets them at a 30 degree crease angle.
+//
+// Number lists are split at commas, blanks, tabs, CRs and LFs, the colour
+// too. A "Material" without "diffuseColor" gives the format's default 0.8
+// gray. Indices are not checked here: Pack deals with those outside the lists.
+#pragma once
+#include <cstdint>
+
+#include "lib/text/text.h"
+#include "lib/xml/xml_element.h"
+#include "meshpage/model/gons.h"
+
+// diffuseColor 0.8 0.8 0.8, the colour of a "Material" that names none.
+inline constexpr int32_t kX3dDefaultDiffuse = 0xCCCCCC;
+
+// The file's tree; an empty model unless its root is "X3D". The model is
+// named after the path and its textures are resolved beside the file.
+GonsA X3D_FileToGonsA(const Text& path);
+// The parts of every shape below the root's "Scene", turned and scaled; an
+// empty model unless the root is "X3D".
+GonsA X3D_ToGonsA(const Xml_E& root);
+// One shape's part; a shape without "Coordinate" gives a part with nothing
+// but the default colour.
+Gons X3D_Shape(const Xml_E& shape);
+// Appends the parts of the element (when it is a shape) and of every shape below it.
+void X3D_FindShapes(GonsA& model, const Xml_E& element);

@@ -1,0 +1,37 @@
+// Finding, for elements of a tree, the first element of each of a few names
+// in their subtrees, as Xml_E::FindDescendant finds one: depth first in
+// document order, the element itself excluded.
+//
+// Readers that make one part per owner element (an X3D "Shape", an NXR
+// "geometry") look up the same few names below every owner. Searching each
+// owner's subtree on its own costs the depth times the size when owners nest
+// (a crafted file can nest thousands), so OwnersBelow answers every owner in
+// one pass: when an element of a wanted name is met, each open owner still
+// without one takes it, and those owners are always the innermost ones.
+//
+//   const TextList names = {"Coordinate", "Normal"};
+//   for (const OwnerLookup& s : OwnersBelow(scene, "Shape", names))
+//     if (const Xml_E* coordinate = s.first[0]) ...
+//
+// Nothing recurses: trees of any depth are walked with a work list.
+#pragma once
+#include <vector>
+
+#include "lib/text/text.h"
+#include "lib/xml/xml_element.h"
+
+struct OwnerLookup {
+  const Xml_E* owner = nullptr;
+  // Per wanted name, in the order given: the first such element below the
+  // owner, or null.
+  std::vector<const Xml_E*> first;
+};
+
+// Every element named ownerName below top (top excluded), in document order,
+// with its lookups.
+std::vector<OwnerLookup> OwnersBelow(const Xml_E& top, const Text& ownerName, const TextList& names);
+// The same with top itself first when it is named ownerName.
+std::vector<OwnerLookup> OwnersWithin(const Xml_E& top, const Text& ownerName, const TextList& names);
+
+// The lookups of one element.
+OwnerLookup FirstBelow(const Xml_E& owner, const TextList& names);

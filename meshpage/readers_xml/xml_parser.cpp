@@ -1,0 +1,479 @@
+#include "meshpage/readers_xml/xml_parser.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "lib/files/file_io.h"
+#include "lib/messages/message_base.h"
+#include "lib/text/encoding.h"
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+// White space as the C library's isspace sees it.
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The characters that end a tag name after "<".
+bool EndsTagName(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; }
+
+std::string_view TrimSpace(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && IsSpace(s[a])) ++a;
+  while (b > a && IsSpace(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+// Library Unquote on a view: one pair of equal enclosing quotes removed.
+std::string_view UnquoteOnce(std::string_view s) {
+  if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
+    return s.substr(1, s.size() - 2);
+  return s;
+}
+
+// Calls token(view) for every token of a trimmed tag text, as SplitXmlTag cuts
+// them. A token is one contiguous stretch of the text: quoted runs extend it.
+template <class Token>
+void ForEachTagToken(std::string_view t, Token token) {
+  const size_t n = t.size();
+  size_t start = npos;
+  size_t k = 0;
+  for (; k < n; ++k) {
+    const char c = t[k];
+    if (c == '"' || c == '\'') {
+      if (start == npos) start = k;
+      const size_t close = t.find(c, k + 1);
+      k = close == npos ? n : close;
+    } else if (!IsSpace(c) && c != '/') {
+      if (start == npos) start = k;
+    } else if (start != npos) {
+      token(t.substr(start, k - start));
+      start = npos;
+    }
+  }
+  if (start != npos) token(t.substr(start, std::min(k, n) - start));
+}
+
+// Appends code point cp as code page 932 text; false for a number that names
+// no character, which then stays as written.
+bool AppendCodePoint(uint32_t cp, Text& out) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp > 0xFFFF) {
+    out += '_';  // outside the basic plane: nothing in code page 932
+  } else {
+    const char16_t unit = static_cast<char16_t>(cp);
+    out += Utf16ToCp932(std::u16string_view(&unit, 1));
+  }
+  return true;
+}
+
+// The reference at s[at] == '&' appended decoded; its length, or 0 when it is
+// none of the known forms.
+size_t DecodeReference(std::string_view s, size_t at, Text& out) {
+  const std::string_view rest = s.substr(at + 1);
+  static constexpr struct {
+    std::string_view name;
+    char ch;
+  } kNamed[] = {{"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+  for (const auto& e : kNamed) {
+    if (rest.substr(0, e.name.size()) == e.name) {
+      out += e.ch;
+      return 1 + e.name.size();
+    }
+  }
+  if (rest.empty() || rest[0] != '#') return 0;
+  const bool hex = rest.size() > 1 && rest[1] == 'x';
+  size_t k = hex ? 2 : 1;
+  const size_t digitsFrom = k;
+  uint32_t cp = 0;
+  for (; k < rest.size(); ++k) {
+    const char c = rest[k];
+    uint32_t d;
+    if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
+    else if (hex && c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
+    else break;
+    cp = cp * (hex ? 16 : 10) + d;
+    if (cp > 0x10FFFF) return 0;  // no such character; also keeps cp from overflowing
+  }
+  if (k == digitsFrom || k >= rest.size() || rest[k] != ';') return 0;
+  return AppendCodePoint(cp, out) ? 1 + k + 1 : 0;
+}
+
+// A forward search whose last answer is kept: the parse only moves forward,
+// so a search from a later position up to the last hit needs no new scan, and
+// every needle scans each stretch of the text at most once.
+class ForwardFind {
+ public:
+  template <class Search>
+  size_t Find(size_t from, Search search) {
+    if (valid_ && from_ <= from && hit_ >= from) return hit_;
+    hit_ = search(from);
+    from_ = from;
+    valid_ = true;
+    return hit_;
+  }
+
+ private:
+  bool valid_ = false;
+  size_t from_ = 0;
+  size_t hit_ = npos;
+};
+
+// The element being read and what its end tag is searched by.
+struct Frame {
+  Xml_E element;
+  std::string_view rawName;  // the tag name as written
+  // Children gathered apart, so that they can be taken out again: for an
+  // unnamed element (whose children go to its parent) and a top-level
+  // "!DOCTYPE" (whose last child can be the result).
+  bool loose = false;
+  std::vector<Xml_E> children;
+};
+
+// One top-level item read, with its children apart when it was loose.
+struct TopItem {
+  Xml_E element;
+  bool loose = false;
+  std::vector<Xml_E> children;
+};
+
+bool IsDoctype(const Xml_E& e) { return e.Name() == "!DOCTYPE"; }
+
+class XmlScanner {
+ public:
+  explicit XmlScanner(std::string_view text) : text_(text) {}
+
+  // ImportXml: one top-level item from i.
+  TopItem Import(size_t& i);
+  // True once an item below kXmlMaxDepth ended the parse.
+  bool Stopped() const { return stopped_; }
+
+ private:
+  enum class Item { kNone, kLeaf, kOpen };
+
+  // One item at or after i: a comment, a processing instruction, an empty
+  // element (kLeaf, i on its last character), or a start tag with its value
+  // (kOpen, i after the value). kNone when nothing could be read.
+  Item ReadItem(size_t& i, Xml_E& e, std::string_view& rawName);
+  // The element's end: i moves past its end tag when one is found.
+  void Close(std::string_view rawName, size_t& i);
+  size_t FindEndTag(std::string_view rawName, size_t from);
+  bool IsEndTagAt(size_t lt, std::string_view rawName) const;
+  // ReadTagName as a view.
+  std::string_view TagNameAt(size_t i);
+  void Add(Frame& parent, Xml_E&& child);
+  void Progress(size_t i);
+
+  size_t NextLt(size_t from) {
+    return lt_.Find(from, [this](size_t f) { return text_.find('<', f); });
+  }
+  size_t NextGt(size_t from) {
+    return gt_.Find(from, [this](size_t f) { return text_.find('>', f); });
+  }
+  size_t NameEnd(size_t from) {
+    return nameEnd_.Find(from, [this](size_t f) {
+      for (size_t k = f; k < text_.size(); ++k)
+        if (EndsTagName(text_[k])) return k;
+      return npos;
+    });
+  }
+  size_t CommentEnd(size_t from) {
+    return commentEnd_.Find(from, [this](size_t f) { return text_.find("-->", f); });
+  }
+  size_t PiEnd(size_t from) {
+    return piEnd_.Find(from, [this](size_t f) { return text_.find("?>", f); });
+  }
+
+  std::string_view text_;
+  ForwardFind lt_, gt_, nameEnd_, commentEnd_, piEnd_;
+  // Positions of the "/" of every end tag, by name; made on first need.
+  std::unordered_map<std::string_view, std::vector<size_t>> endTags_;
+  bool endTagsMade_ = false;
+  std::vector<Frame> stack_;
+  std::unique_ptr<MessageBase> meter_;
+  uint32_t shown_ = 0;
+  bool stopped_ = false;
+};
+
+std::string_view XmlScanner::TagNameAt(size_t i) {
+  const size_t lt = i < text_.size() && text_[i] == '<' ? i : NextLt(i);
+  if (lt == npos) return {};
+  const size_t end = NameEnd(lt + 1);
+  return text_.substr(lt + 1, (end == npos ? text_.size() : end) - (lt + 1));
+}
+
+XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& rawName) {
+  if (i >= text_.size()) return Item::kNone;
+  if (text_[i] != '<') {
+    const size_t lt = NextLt(i);
+    if (lt == npos) return Item::kNone;
+    i = lt;
+  }
+  const std::string_view at = text_.substr(i);
+  if (at.substr(0, 4) == "<!--") {
+    const size_t p = CommentEnd(i);
+    if (p == npos) return Item::kNone;
+    const size_t from = i + 4;
+    e.SetComment(Text(text_.substr(from, p > from ? p - from : 0)));
+    i = p + 2;
+    return Item::kLeaf;
+  }
+  if (at.substr(0, 2) == "<?") {
+    const size_t p = PiEnd(i);
+    if (p == npos) return Item::kNone;
+    const size_t from = i + 2;
+    e = ParseXmlTag(text_.substr(from, p > from ? p - from : 0));
+    i = p + 1;
+    return Item::kLeaf;
+  }
+  rawName = TagNameAt(i);
+  const size_t q = NextGt(i);
+  if (q == npos) return Item::kNone;
+  const std::string_view tag = text_.substr(i + 1, q - i - 1);
+  e = ParseXmlTag(tag);
+  i = q;
+  const std::string_view trimmed = TrimSpace(tag);
+  if (!trimmed.empty() && trimmed.back() == '/') return Item::kLeaf;
+  ++i;
+  const size_t r = NextLt(i);
+  if (r != npos) {
+    const std::string_view value = TrimSpace(text_.substr(i, r - i));
+    if (!value.empty()) e.SetValue(DecodeXmlReferences(value));
+    i = r;
+  }
+  return Item::kOpen;
+}
+
+bool XmlScanner::IsEndTagAt(size_t lt, std::string_view rawName) const {
+  const std::string_view at = text_.substr(lt);
+  if (at.size() < 2 + rawName.size() || at[1] != '/' || at.substr(2, rawName.size()) != rawName) return false;
+  return at.size() == 2 + rawName.size() || EndsTagName(at[2 + rawName.size()]);
+}
+
+size_t XmlScanner::FindEndTag(std::string_view rawName, size_t from) {
+  // Where the content ended is nearly always the element's own end tag.
+  const size_t lt = from < text_.size() && text_[from] == '<' ? from : NextLt(from);
+  if (lt == npos) return npos;
+  if (IsEndTagAt(lt, rawName)) return lt + 1;
+  // Otherwise the next end tag of that name further on, through an index of
+  // all end tags made once: searching the rest of the text for every
+  // unclosed element would make many of them quadratic.
+  if (!endTagsMade_) {
+    endTagsMade_ = true;
+    // A name ends at the latest at the "/" of the next end tag: the scans
+    // never overlap.
+    for (size_t p = text_.find("</"); p != npos; p = text_.find("</", p + 2)) {
+      size_t end = p + 2;
+      while (end < text_.size() && !EndsTagName(text_[end])) ++end;
+      endTags_[text_.substr(p + 2, end - p - 2)].push_back(p + 1);
+    }
+  }
+  const auto found = endTags_.find(rawName);
+  if (found == endTags_.end()) return npos;
+  const std::vector<size_t>& slashes = found->second;
+  const auto next = std::lower_bound(slashes.begin(), slashes.end(), from);
+  return next == slashes.end() ? npos : *next;
+}
+
+void XmlScanner::Close(std::string_view rawName, size_t& i) {
+  const size_t c = FindEndTag(rawName, i);
+  if (c == npos) return;
+  i = c;
+  const size_t gt = NextGt(c);
+  if (gt != npos) i = gt;
+}
+
+void XmlScanner::Add(Frame& parent, Xml_E&& child) {
+  if (!parent.loose) {
+    parent.element.AddChild(std::move(child));
+  } else if (!child.Name().empty()) {
+    parent.children.push_back(std::move(child));
+  }
+  // An unnamed leaf holds no children: nothing to add.
+}
+
+void XmlScanner::Progress(size_t i) {
+  if (!meter_) return;
+  meter_->SetCurrent(static_cast<uint32_t>(std::min<size_t>(i, UINT32_MAX)));
+  // The clock is asked every 64 items; output comes at most every 100 ms anyway.
+  if (++shown_ % 64 == 0 && MessageBase::ProgressDue()) meter_->Print();
+}
+
+TopItem XmlScanner::Import(size_t& i) {
+  TopItem top;
+  std::string_view rawName;
+  if (ReadItem(i, top.element, rawName) != Item::kOpen) return top;
+
+  // Only an element with content shows progress; the meter's positions are
+  // positions in the whole text.
+  meter_ = MakeMeter(TX("import xml ..."), static_cast<uint32_t>(std::min<size_t>(text_.size(), UINT32_MAX)));
+  stack_.clear();
+  const bool loose = IsDoctype(top.element) || top.element.Name().empty();
+  stack_.push_back(Frame{std::move(top.element), rawName, loose, {}});
+  for (;;) {
+    Frame& frame = stack_.back();
+    bool ended = stopped_;
+    if (!ended && TagNameAt(i).empty()) ended = true;  // an end tag, or no tag left
+    if (!ended && stack_.size() >= kXmlMaxDepth) {
+      stopped_ = true;
+      ended = true;
+    }
+    if (!ended) {
+      Xml_E child;
+      std::string_view childName;
+      const Item item = ReadItem(i, child, childName);
+      if (item == Item::kOpen) {
+        const bool loose = child.Name().empty();
+        stack_.push_back(Frame{std::move(child), childName, loose, {}});
+        continue;
+      }
+      if (item == Item::kLeaf) {
+        Progress(i);
+        Add(frame, std::move(child));
+        continue;
+      }
+      // An item that cannot be read does not move the position: the
+      // element's content ends here, with the children read so far.
+    }
+    if (!stopped_) Close(frame.rawName, i);
+    Frame done = std::move(stack_.back());
+    stack_.pop_back();
+    if (stack_.empty()) {
+      top.element = std::move(done.element);
+      top.loose = done.loose;
+      top.children = std::move(done.children);
+      break;
+    }
+    Progress(i);
+    Frame& parent = stack_.back();
+    if (done.loose) {
+      // Only unnamed elements are loose below the top: their children go up.
+      for (Xml_E& c : done.children) Add(parent, std::move(c));
+    } else {
+      Add(parent, std::move(done.element));
+    }
+  }
+  meter_.reset();
+  return top;
+}
+
+// The item with its loose children put back in.
+Xml_E Joined(TopItem&& item) {
+  Xml_E e = std::move(item.element);
+  for (Xml_E& c : item.children) e.AddChild(std::move(c));
+  return e;
+}
+
+}  // namespace
+
+Xml_E LoadXml(const Text& path) { return ParseXml(ReadTextFile(path)); }
+
+Xml_E ParseXml(std::string_view text) {
+  XmlScanner scanner(text);
+  // Only the count and the last top-level item decide the result.
+  size_t count = 0;
+  TopItem last;
+  for (size_t i = 0; i < text.size() && !scanner.Stopped(); ++i) {
+    if (text[i] != '<') continue;
+    TopItem item = scanner.Import(i);
+    if (!item.element.Name().empty()) {
+      ++count;
+      last = std::move(item);
+    } else if (!item.children.empty()) {
+      // An unnamed item stands for its children (it is loose: they are apart).
+      count += item.children.size();
+      last = TopItem{std::move(item.children.back()), false, {}};
+    }
+  }
+  if (count == 0) return Xml_E(TX("root"));
+  if (count > 1 && IsDoctype(last.element)) {
+    if (!last.children.empty()) return std::move(last.children.back());
+    // A "!DOCTYPE" that came as the child of an unnamed item keeps its
+    // children inside (malformed input only): the last one is copied.
+    const std::vector<Xml_E>& inside = last.element.Children();
+    return inside.empty() ? Xml_E() : inside.back();
+  }
+  return Joined(std::move(last));
+}
+
+Xml_E ImportXml(std::string_view text, size_t& position) {
+  XmlScanner scanner(text);
+  return Joined(scanner.Import(position));
+}
+
+Xml_E ParseXmlTag(std::string_view tag) {
+  Xml_E e;
+  const std::string_view t = TrimSpace(tag);
+  if (t.empty()) return e;
+  if (t.size() >= 2 && t.front() == '?' && t.back() == '?') return e;
+  if (t.size() >= 5 && t.substr(0, 3) == "!--" && t.substr(t.size() - 2) == "--") return e;
+  bool first = true;
+  ForEachTagToken(t, [&](std::string_view token) {
+    if (first) {
+      e.SetName(DecodeXmlReferences(token));
+      first = false;
+      return;
+    }
+    const size_t eq = token.find('=');
+    if (eq == npos) return;
+    e.AddAttribute(DecodeXmlReferences(token.substr(0, eq)), DecodeXmlReferences(UnquoteOnce(token.substr(eq + 1))));
+  });
+  return e;
+}
+
+TextList SplitXmlTag(std::string_view tag) {
+  TextList tokens;
+  ForEachTagToken(tag, [&](std::string_view token) { tokens.emplace_back(token); });
+  return tokens;
+}
+
+Text ReadQuotedRun(std::string_view text, char quote, size_t& position) {
+  if (position >= text.size() || text[position] != quote) return Text();
+  const size_t from = position;
+  const size_t close = text.find(quote, from + 1);
+  position = close == npos ? text.size() : close;
+  return Text(text.substr(from, close == npos ? npos : close - from + 1));
+}
+
+Text ReadTagName(std::string_view text, size_t position) {
+  const size_t lt = position < text.size() && text[position] == '<' ? position : text.find('<', position);
+  if (lt == npos) return Text();
+  size_t end = lt + 1;
+  while (end < text.size() && !EndsTagName(text[end])) ++end;
+  return Text(text.substr(lt + 1, end - lt - 1));
+}
+
+bool FindCharFrom(std::string_view text, size_t& position, char c) {
+  const size_t at = text.find(c, position);
+  if (at == npos) return false;
+  position = at;
+  return true;
+}
+
+Text DecodeXmlReferences(std::string_view text) {
+  size_t amp = text.find('&');
+  if (amp == npos) return Text(text);
+  Text out;
+  out.reserve(text.size());
+  size_t from = 0;
+  while (amp != npos) {
+    out.append(text.substr(from, amp - from));
+    const size_t length = DecodeReference(text, amp, out);
+    if (length == 0) {
+      out += '&';
+      from = amp + 1;
+    } else {
+      from = amp + length;
+    }
+    amp = text.find('&', from);
+  }
+  out.append(text.substr(from));
+  return out;
+}

@@ -1,0 +1,82 @@
+// The forgiving XML parser behind every XML-based model reader (X3D, NXR,
+// qx3, AMF, 3MF, COLLADA): a whole file becomes one Xml_E tree, and the
+// reader decides by the root element's name whether the tree is its format.
+//
+//   Xml_E root = LoadXml(path);              // "root" with nothing in it for a missing file
+//   if (root.Name() != "X3D") return GonsA();
+//   const Xml_E* scene = root.FindDescendant("Scene");
+//
+// It is not a validating parser. It knows start, end and empty tags,
+// attributes, comments and processing instructions; a "<!DOCTYPE ...>" or a
+// CDATA section is read as a tag that is never closed, nesting is not checked
+// and nothing is reported: what it cannot read is skipped or read as a tag.
+// The five predefined entities and numeric character references are decoded
+// in names, values and attribute values (a character code page 932 cannot
+// hold becomes "_"); other references, including entities a document type
+// declaration defines, stay as written. Comments keep their text unchanged.
+//
+// Tree shape: an element's name is the first token of its start tag, its
+// value the trimmed text between the start tag and the next "<" (inner line
+// breaks kept), its attributes the name=value tokens in the order written,
+// its children the items read up to its end tag. A comment is an element
+// named "---" (Xml_E::SetComment), a processing instruction an element named
+// by its first word ("xml") with its pseudo-attributes. At the top level the
+// last item read is the result, except that a "!DOCTYPE" item, which takes
+// every later element as its child, gives its last child; a file with no item
+// gives an element named "root".
+//
+// The parser works on bytes of code page 932 text: every delimiter it looks
+// for lies below 0x40 and so is never the second byte of a double-byte
+// character. Work is linear in the text's length on every input; nesting is
+// read to kXmlMaxDepth levels, and a deeper item ends the parse with what was
+// read so far.
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+#include "lib/text/text.h"
+#include "lib/xml/xml_element.h"
+
+// Elements at this depth are read (the top-level item is at depth 1); an item
+// below it ends the parse.
+inline constexpr size_t kXmlMaxDepth = 10000;
+
+// ParseXml of the file's text as ReadTextFile decodes it (byte-order mark or
+// content test; the declared encoding is not consulted).
+Xml_E LoadXml(const Text& path);
+
+// The top-level items of the text and the root rule above.
+Xml_E ParseXml(std::string_view text);
+
+// One top-level item from the "<" at position, under the "import xml ..."
+// meter; position is left on the last character consumed (unchanged when
+// nothing could be read there: an unterminated comment or processing
+// instruction, or a "<" without a later ">").
+Xml_E ImportXml(std::string_view text, size_t& position);
+
+// One tag's inner text (without the angle brackets) as an element: the first
+// token is the name, every later token holding "=" an attribute (value
+// unquoted once); tokens without "=" are ignored. Empty for "?...?" and
+// "!--...--".
+Xml_E ParseXmlTag(std::string_view tag);
+
+// The tokens of a tag's inner text: white space and "/" separate them outside
+// quotes; a quoted run (quotes kept) belongs to the token around it, and an
+// unclosed quote runs to the end. Nothing is decoded.
+TextList SplitXmlTag(std::string_view tag);
+
+// The quoted run starting at position (quotes included); position moves to
+// the closing quote, or to the end of the text when there is none. Empty,
+// with position unchanged, when the character there is not the quote.
+Text ReadQuotedRun(std::string_view text, char quote, size_t& position);
+
+// The name of the next tag at or after position: the text after its "<" up to
+// a blank, tab, CR, LF, "/" or ">". Empty for an end tag and when no "<" follows.
+Text ReadTagName(std::string_view text, size_t position);
+
+// Moves position to the next c at or after it; false, position unchanged,
+// when there is none.
+bool FindCharFrom(std::string_view text, size_t& position, char c);
+
+// &amp; &lt; &gt; &quot; &apos; and &#N; &#xH; decoded; anything else as written.
+Text DecodeXmlReferences(std::string_view text);

@@ -1,0 +1,67 @@
+// ImageTGA: Truevision TGA files. Reads true-colour pictures of 16, 24 and
+// 32 bits and colour-mapped pictures of 8 bits with a 24-bit colour map,
+// plain or run-length encoded, bottom-up or top-down; writes the picture as
+// an uncompressed 32-bit TGA file.
+//
+//   Image img;
+//   img.SerializeFile(false, u"sprite.tga");
+//   img.SerializeFile(true, u"copy.tga");
+//
+// The header's sizes are held to the pixel budget and to what the file's
+// bytes could hold before the pixels are allocated; run-length packets stop
+// at the end of the picture; colour-map indices beyond the map leave their
+// pixel as it is.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pagelift/image/image_format.h"
+
+// The 18-byte header in file order (little-endian).
+struct TgaHeader {
+  uint8_t idLength = 0;
+  uint8_t colourMapType = 0;
+  uint8_t imageType = 0;
+  uint16_t firstEntry = 0;
+  uint16_t mapLength = 0;
+  uint8_t entrySize = 0;
+  uint16_t xOrigin = 0;
+  uint16_t yOrigin = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint8_t pixelDepth = 0;
+  uint8_t descriptor = 0;
+};
+
+class ImageTGA : public ImageFormat {
+ public:
+  ImageTGA() = default;
+  ImageTGA(const ImageTGA& other) = default;
+  ImageTGA& operator=(const ImageTGA& other);
+
+  const ImageFormatTraits& Traits() const override;
+  // The header (sizes, bit depth, info text); 1 for a pixel depth of 8, 16,
+  // 24 or 32 and an image type of 1, 2, 9 or 10.
+  int ReadHeader(ImageArchive& ar) override;
+  // Loading: Clear and LoadData; storing: the 32-bit writer.
+  int SerializeFormat(ImageArchive& ar) override;
+
+  const TgaHeader& GetTgaHeader() const { return m_TgaHeader; }
+
+ protected:
+  void ClearFormat() override;
+  virtual bool LoadData(ImageArchive& ar);
+  // The 24-bit colour map at the start of data; 0 (after an alert) when the
+  // map is not one this class reads or not all there.
+  virtual int LoadPalette(std::span<const uint8_t> data, std::vector<uint32_t>& palette);
+  int Store(ImageArchive& ar);
+
+  TgaHeader m_TgaHeader;
+
+ private:
+  // Pixels from index 0 in file order, plain or in run-length packets of
+  // bytesPerPixel-byte values; the number of pixels stored.
+  template <typename PixelOf>
+  uint64_t LoadPixels(std::span<const uint8_t> data, bool runLength, uint32_t bytesPerPixel, PixelOf pixelOf);
+};

@@ -1,0 +1,221 @@
+// ImageTIF: TIFF files, one or several pages. The file is read whole; the
+// header gives the byte order and the first directory (IFD); the chain of
+// directories gives the pages; every entry of every directory is listed in
+// the extra text. Each page is read into an image of its own (m_Pages); the
+// image shows the first page that could be read.
+//
+//   Image img;
+//   img.SerializeFile(false, u"scan.tif");      // every page with its pixels
+//   for (int i = 0; i < img.GetPageCount(); ++i) img.SelectPage(i);
+//   img.LoadFile(u"scan.tif");                  // first page's sizes and texts only
+//
+// Pixels: uncompressed and PackBits strips or tiles of 1, 4, 8, 16, 24, 32,
+// 48 and 64 bits per pixel, chunky order (image_tif_pixels.cpp). A page in
+// another compression is refused (its info text names the compression),
+// never read as if its bytes were pixels. There is no writer.
+//
+// Hostile files: the directory chain stops at an offset seen before, at a
+// directory that runs past the file, and once the directories would need more
+// bytes than the file has (or kMaxTiffPages); an entry's values lie in its own
+// 4-byte field when they fit there, else at its offset, and must lie inside
+// the file (count x size in 64 bits); strips and tiles must lie inside the
+// file; a page is held to the pixel budget and to what the file's bytes could
+// hold before its pixels are allocated, and all pages together to the budget.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pagelift/image/image_format.h"
+
+class Message;
+
+// The most directories one file gives pages for.
+constexpr uint32_t kMaxTiffPages = 65536;
+
+// True for the compressions whose strips this reader decodes: none (1 and
+// 32771) and PackBits (32773).
+bool DecodableTiffCompression(uint32_t compression);
+// The tag's name, 25 characters, for the tags 254 to 335; "?? tag ??" beyond.
+Text TiffTagName(uint32_t tag);
+// PackBits: header byte n (signed) copies the next n + 1 bytes (0..127),
+// repeats the next byte 1 - n times (-127..-1), or is skipped (-128). The
+// output replaces out and stops at limit bytes; used (when given) receives
+// the number of input bytes taken. 1.
+int DecodePackBits(Bytes& out, std::span<const uint8_t> in, uint64_t limit = UINT64_MAX, size_t* used = nullptr);
+
+class ImageTIF : public ImageFormat {
+ public:
+  ImageTIF() = default;
+  ImageTIF(const ImageTIF& other) = default;
+  // Clear, then the picture, the file's scalars, the tables and the pages copied.
+  ImageTIF& operator=(const ImageTIF& other);
+
+  const ImageFormatTraits& Traits() const override;
+  // The first page's tags (sizes, bit depth, info text) and the tag listing of
+  // every directory; 1 when the file has a directory.
+  int ReadHeader(ImageArchive& ar) override;
+  // Loading: every page with its pixels, the first readable one shown.
+  // Storing: refused ("ＴＩＦ形式の出力はサポートしていません　").
+  int SerializeFormat(ImageArchive& ar) override;
+
+  // The number of directories in the chain.
+  virtual int GetPageCount() const { return m_PageCount; }
+  // The picture, sizes and info text of page n (the tag listing stays); 0 for
+  // a page that was not loaded.
+  virtual int SelectPage(int n);
+
+  // One page as loaded: a page that could not be read holds no pixels and
+  // load result 0.
+  struct Page {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitCount = 0;
+    int32_t loadResult = 0;
+    Text infoText;
+    std::vector<uint32_t> pixels;
+  };
+  const std::vector<Page>& GetPages() const { return m_Pages; }
+  const std::vector<uint32_t>& GetIfdOffsets() const { return m_IfdOffsets; }
+  int32_t GetEntryCount() const { return m_EntryCount; }
+  int32_t GetFirstReadable() const { return m_FirstReadable; }
+
+ protected:
+  void ClearFormat() override;
+
+  // The whole file; every page (withPixels) or the first page's tags only.
+  virtual bool LoadData(ImageArchive& ar, bool withPixels);
+  // "II" or "MM", the magic number and the first directory's offset.
+  virtual int ReadByteOrder(const Bytes& bytes);
+  // The chain of directories from m_FirstIFD; the number of pages.
+  virtual int ReadIFDList(const Bytes& bytes);
+  // Every entry of every directory into the tables, and the tag listing.
+  virtual int ReadIFD(const Bytes& bytes);
+  // One page: its tags, its info text, then (withPixels) its strips or
+  // tiles. 1 when read.
+  virtual int LoadPage(const Bytes& bytes, size_t first, size_t count, bool withPixels);
+
+  // Pixel data (image_tif_pixels.cpp).
+  virtual int ReadBitsPerSample(const Bytes& bytes, size_t entry);
+  virtual int ReadStripByteCounts(const Bytes& bytes, size_t entry);
+  virtual int ReadTileByteCounts(const Bytes& bytes, size_t entry);
+  virtual int ReadColorMap(const Bytes& bytes, size_t entry);
+  virtual int LoadStrips(const Bytes& bytes, size_t entry);
+  virtual int LoadTiles(const Bytes& bytes, size_t entry);
+  // The loaders: pixels of the page's depth from data, stored from index on
+  // (which moves past them) up to end; rows of 1 and 4 bits end on whole
+  // bytes. 0 when data remains once the index reached the pixel count (16
+  // bits and more).
+  virtual int Load_1(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
+  virtual int Load_4(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
+  virtual int Load_8(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
+  virtual int Load_16(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
+  virtual int Load_24(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
+  virtual int Load_32(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
+  virtual int Load_48(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
+  virtual int Load_64(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
+
+  char m_ByteOrder[2] = {0, 0};
+  uint32_t m_Length = 0;
+  uint32_t m_Cursor = 0;
+  uint32_t m_Compression = 0;
+  uint32_t m_Photometric = 0;
+  int32_t m_LittleEndian = 0;
+  uint16_t m_Magic = 0;
+  uint32_t m_FirstIFD = 0;
+  int32_t m_EntryCount = 0;
+  std::vector<uint16_t> m_Tags;
+  std::vector<uint16_t> m_Types;
+  std::vector<uint32_t> m_Counts;
+  std::vector<uint32_t> m_EntryValues;
+  std::vector<uint32_t> m_Palette;
+  std::vector<uint32_t> m_StripByteCounts;
+  int32_t m_TileWidth = 0;
+  int32_t m_TileLength = 0;
+  std::vector<uint32_t> m_TileByteCounts;
+  int32_t m_FirstReadable = -1;
+  int32_t m_PageCount = 0;
+  std::vector<uint32_t> m_IfdEntries;
+  std::vector<Page> m_Pages;
+  std::vector<uint32_t> m_IfdOffsets;
+  std::vector<uint32_t> m_IfdNext;
+
+ private:
+  // Where an entry's values lie: in its own field when count x size is at
+  // most 4 bytes, else at its offset; inside is false when they pass the file.
+  struct Values {
+    uint64_t position = 0;
+    uint32_t count = 0;
+    uint16_t type = 0;
+    bool inside = false;
+  };
+  Values EntryValues(const Bytes& bytes, size_t entry) const;
+  // Value k as an unsigned number (BYTE, SHORT, LONG and their signed forms);
+  // 0 for other types or past the file.
+  uint32_t ValueAt(const Bytes& bytes, const Values& v, uint32_t k) const;
+  uint32_t FirstValue(const Bytes& bytes, size_t entry) const;
+  uint16_t Read16(const Bytes& bytes, uint64_t position) const;
+  uint32_t Read32(const Bytes& bytes, uint64_t position) const;
+
+  // The page refused, its pixels dropped (withText: "　未サポート" after the
+  // info text). 0.
+  int RefusePage(bool withText);
+  // Counts n values or bytes read from tables and packed strips against what
+  // the file's length allows; false once that is used up.
+  bool TakeWork(uint64_t n);
+  uint64_t WorkLeft() const;
+  // The pixels of a page of the current sizes, within the budgets; false
+  // (nothing allocated) beyond them.
+  bool AllocatePage();
+  // The strips or tiles of an entry: their offsets, how many of them have a
+  // byte count (one strip or tile runs to the end of the file), and the
+  // byte counts. False when the table lies outside the file or is not SHORT
+  // or LONG.
+  struct Chunks {
+    Values offsets;
+    uint32_t count = 0;
+    const std::vector<uint32_t>* byteCounts = nullptr;
+  };
+  bool OpenChunks(const Bytes& bytes, size_t entry, const std::vector<uint32_t>& byteCounts, Chunks& chunks);
+  // What strips and tiles share before their pixels: a depth with a loader
+  // (else the depth is named), the table, the pixels, the palette; false
+  // when the page is refused.
+  bool StartChunks(const Bytes& bytes, size_t entry, const std::vector<uint32_t>& byteCounts, Chunks& chunks);
+  // Where chunk i lies; false when it does not lie inside the file.
+  bool ChunkAt(const Bytes& bytes, const Chunks& chunks, uint32_t i, uint64_t& offset, uint64_t& size) const;
+  // The bytes of a strip or tile, unpacked when PackBits (at most limit
+  // bytes); false once the file's reading budget is used up.
+  bool ChunkBytes(const Bytes& bytes, uint64_t offset, uint64_t size, uint64_t limit, std::span<const uint8_t>& out);
+  // A byte count table (tags 279 and 325) into target.
+  int ReadByteCounts(const Bytes& bytes, size_t entry, std::vector<uint32_t>& target);
+  // The loader of the page's depth; -1 for a depth without one.
+  int LoadPixels(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
+  bool DepthSupported() const;
+  // Bytes a row of w pixels takes at the page's depth.
+  uint64_t RowBytes(uint64_t w) const;
+  // "　この色数は未サポート" after the info text and in the extra text.
+  void NoteUnsupportedDepth();
+  template <int kBytes, typename PixelOf>
+  int LoadWide(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress, PixelOf pixelOf);
+  int LoadIndexed(int bits, std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
+  // The grey ramp of the page's depth (1, 4 and 8 bits) when it has no colour map.
+  void EnsurePalette();
+  // The page as it stands into m_Pages (its pixels move there).
+  void StorePage();
+
+  // Per page beyond the named tables: RowsPerStrip (0xFFFFFFFF without the
+  // tag), the samples of BitsPerSample, whether the page has a colour map.
+  uint32_t m_RowsPerStrip = 0xFFFFFFFFu;
+  uint32_t m_SampleCount = 1;
+  uint32_t m_SampleBits = 1;
+  bool m_HasColorMap = false;
+  // Where each entry's 4-byte value field lies in the file.
+  std::vector<uint32_t> m_EntryFields;
+  // Pixels held by the pages so far.
+  uint64_t m_PagePixels = 0;
+  // Table values and packed bytes read so far (TakeWork).
+  uint64_t m_Work = 0;
+  static constexpr uint64_t kWorkSlack = 65536;
+  // The unpacked bytes of the strip or tile being read.
+  Bytes m_Chunk;
+};

@@ -1,0 +1,178 @@
+#include "meshpage/archive/archive_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "lib/folders/folders.h"
+#include "meshpage/app/reader_selection.h"
+#include "tests/meshpage/archive/archive_fixtures.h"
+
+namespace {
+
+using namespace archive_test;
+namespace fs = std::filesystem;
+
+// Reader selection that notes each path it is given (relative to g_base) and
+// the depth, and gives a model with one part, named by the path, for the
+// names in g_gives.
+std::vector<std::string> g_calls;
+std::vector<int> g_depths;
+std::vector<std::string> g_gives;
+std::string g_base;
+
+GonsA RecordingImport(const Text& path, int depth) {
+  std::string name = path;
+  if (name.rfind(g_base, 0) == 0) name = name.substr(g_base.size());
+  g_calls.push_back(name);
+  g_depths.push_back(depth);
+  GonsA model;
+  if (std::find(g_gives.begin(), g_gives.end(), name) != g_gives.end()) {
+    model.push_back(Gons());
+    model.SetName(path.c_str());
+  }
+  return model;
+}
+
+// A reader entry called as reader selection calls it on a file `depth`
+// archives down, with RecordingImport as the way back.
+GonsA Read(ReaderEntry entry, const std::string& path, int depth = 0) {
+  ModelSource source(path);
+  return entry(ReadContext(source, RecordingImport, depth));
+}
+
+// A search of an unpacked folder, handing its candidates to RecordingImport.
+GonsA Search(GonsA (*search)(const Text&, const ReadContext&), const std::string& folder) {
+  ModelSource source(folder);
+  return search(folder, ReadContext(source, RecordingImport, 0));
+}
+
+class ArchiveReaders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls.clear();
+    g_depths.clear();
+    g_gives.clear();
+    g_base.clear();
+  }
+  testsupport::Scratch s_;
+  // No tools: extraction happens in process.
+  testsupport::EnvVar path_{"PATH", ""};
+};
+
+TEST_F(ArchiveReaders, CandidatesInListOrderFirstFileOnly) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> files;
+    std::vector<std::string> gives;
+    std::vector<std::string> calls;
+    bool found;
+    bool zae;
+  } const cases[] = {
+      {"the list decides, not the folder", {"a.obj", "b.qmo"}, {"b.qmo"}, {"b.qmo"}, true, false},
+      {"an empty candidate hands on", {"a.obj", "b.qmo"}, {"a.obj"}, {"b.qmo", "a.obj"}, true, false},
+      {"nothing gives a model",
+       {"a.obj", "b.qmo", "s/c.stl", "x.dxf"}, {}, {"b.qmo", "a.obj", "s/c.stl", "x.dxf"}, false, false},
+      {"only the first file of an extension", {"a.obj", "b.obj"}, {"b.obj"}, {"a.obj"}, false, false},
+      {"subfolders and letter case", {"deep/er/M.STL"}, {"deep/er/M.STL"}, {"deep/er/M.STL"}, true, false},
+      {"archives inside are not opened", {"scene.zae", "in.zip", "a.txt"}, {}, {}, false, false},
+      {"3MF parts by either name", {"3D/3dmodel.model", "p.3mf"}, {"p.3mf"}, {"p.3mf"}, true, false},
+      {"ZAE: the first dae only", {"a.dae", "b.dae", "c.obj"}, {"b.dae"}, {"a.dae"}, false, true},
+      {"ZAE: nothing but dae", {"c.obj"}, {"c.obj"}, {}, false, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(s_.Join("f"));
+    for (const char* f : c.files) s_.Write(std::string("f/") + f, "x");
+    g_calls.clear();
+    g_gives = c.gives;
+    g_base = s_.Join("f") + "/";
+    const GonsA model = Search(c.zae ? ReadFirstDae : ReadFirstModel, s_.Join("f"));
+    EXPECT_EQ(g_calls, c.calls) << c.what;
+    EXPECT_EQ(model.size(), c.found ? 1u : 0u) << c.what;
+  }
+  EXPECT_TRUE(Search(ReadFirstModel, "").empty());
+}
+
+TEST_F(ArchiveReaders, ArchivesAreUnpackedAndTheModelComesBackUnchanged) {
+  const std::string zip = WriteZip(s_, "a.zip", {ZipFile("m/a.obj", "v"), ZipFile("b.stl", "s")});
+  g_base = GetWorkFolder() + "zip_func/";
+  g_gives = {"a.zip/b.stl"};
+  const GonsA model = Read(ZIP_FileToGonsA, zip);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"a.zip/m/a.obj", "a.zip/b.stl"}));
+  EXPECT_EQ(g_depths, (std::vector<int>{1, 1}));  // one archive down
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model.name, g_base + "a.zip/b.stl");  // the extracted copy's name, as the reader gave it
+
+  // ZAE: the same with its one extension; the folder is named after the whole file name.
+  g_calls.clear();
+  g_gives = {"scene.zae/doc/scene.dae"};
+  const std::string zae = WriteZip(s_, "scene.zae", {ZipFile("doc/scene.dae", "<COLLADA/>"), ZipFile("t.png", "")});
+  EXPECT_EQ(Read(ZAE_FileToGonsA, zae).size(), 1u);
+  EXPECT_EQ(g_calls, std::vector<std::string>{"scene.zae/doc/scene.dae"});
+}
+
+TEST_F(ArchiveReaders, FoldersMissingFilesAndFailedExtractions) {
+  s_.Write("unpacked/x.obj", "v");
+  g_base = s_.path() + "/";
+  g_gives = {"unpacked/x.obj"};
+  // A folder is searched as it is: nothing is extracted.
+  EXPECT_EQ(Read(ZIP_FileToGonsA, s_.Join("unpacked")).size(), 1u);
+  EXPECT_FALSE(fs::exists(GetWorkFolderPath() + "zip_func"));
+  g_calls.clear();
+  s_.Write("broken.zip", "PK\x03\x04 and nothing");
+  s_.Write("plain.zip", "not an archive");
+  for (const char* bad : {"missing.zip", "broken.zip", "plain.zip"}) {
+    EXPECT_TRUE(Read(ZIP_FileToGonsA, s_.Join(bad)).empty()) << bad;
+    EXPECT_TRUE(Read(ZAE_FileToGonsA, s_.Join(bad)).empty()) << bad;
+  }
+  EXPECT_EQ(g_calls, std::vector<std::string>{});
+  // An archive without candidates gives nothing and leaves its folder.
+  EXPECT_TRUE(Read(ZIP_FileToGonsA, WriteZip(s_, "none.zip", {ZipFile("readme.txt", "x")})).empty());
+  EXPECT_TRUE(fs::exists(GetWorkFolder() + "zip_func/none.zip/readme.txt"));
+}
+
+// The bound is the context's depth: an archive inside three others is
+// unpacked and its files go one level deeper; one inside four is not touched.
+TEST_F(ArchiveReaders, TheDepthGivenDecidesTheBound) {
+  const std::string zip = WriteZip(s_, "d.zip", {ZipFile("b.stl", "s")});
+  g_base = GetWorkFolder() + "zip_func/";
+  g_gives = {"d.zip/b.stl"};
+  EXPECT_EQ(Read(ZIP_FileToGonsA, zip, kMaxArchiveNesting - 1).size(), 1u);
+  EXPECT_EQ(g_depths, std::vector<int>{kMaxArchiveNesting});
+  fs::remove_all(GetWorkFolder() + "zip_func");
+  g_calls.clear();
+  DebugLines log;
+  EXPECT_TRUE(Read(ZIP_FileToGonsA, zip, kMaxArchiveNesting).empty());
+  EXPECT_TRUE(Read(ZAE_FileToGonsA, zip, kMaxArchiveNesting).empty());
+  EXPECT_TRUE(log.Has("ZIP_FileToGonsA   archives nested more than 4 deep"));
+  EXPECT_TRUE(log.Has("ZAE_FileToGonsA   archives nested more than 4 deep"));
+  EXPECT_EQ(g_calls, std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(GetWorkFolder() + "zip_func"));
+}
+
+// Archives inside archives through the real reader selection: each level holds
+// the next as "n.dxf" (a candidate without a reader of its own, which selection
+// hands to the ZIP reader by its signature); the last holds a model.
+TEST_F(ArchiveReaders, NestingEndsAtFourLevels) {
+  const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  auto nested = [&](int levels) {
+    std::string inner = MakeZip({ZipFile("m.obj", obj)});
+    for (int i = 1; i < levels; ++i) inner = MakeZip({ZipFile("n.dxf", inner)});
+    s_.Write("nested.zip", inner);
+    return s_.Join("nested.zip");
+  };
+  EXPECT_EQ(ImportModel(nested(4)).size(), 1u);
+  DebugLines log;
+  fs::remove_all(GetWorkFolder() + "zip_func");
+  EXPECT_TRUE(ImportModel(nested(5)).empty());
+  EXPECT_TRUE(log.Has("archives nested more than 4 deep"));
+  // Four levels were unpacked; the fifth archive was not.
+  size_t folders = 0;
+  for (const auto& e : fs::directory_iterator(GetWorkFolder() + "zip_func")) folders += e.is_directory();
+  EXPECT_EQ(folders, 4u);
+  // The depth is given back: a plain archive afterwards reads again.
+  EXPECT_EQ(ImportModel(nested(1)).size(), 1u);
+}
+
+}  // namespace

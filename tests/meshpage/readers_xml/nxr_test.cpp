@@ -1,0 +1,116 @@
+// The NXR reader: geometries found below the root, triangles from indices
+// counted from 1, normals and texture coordinates by the same numbers, the
+// turn of the model, and the file entry.
+#include "meshpage/readers_xml/nxr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+Gons ReadGeometry(const std::string& inner) {
+  return NXR_Geometry(ParseXml("<geometry name='g'>" + inner + "</geometry>"));
+}
+
+const std::string kCoords = "<coords>0 0 0\r\n1 0 0\r\n1 1 0\r\n0 1 0</coords>";
+
+TEST(NxrTest, TrianglesFromIndicesCountedFromOne) {
+  struct Case {
+    const char* indices;
+    FaceList faces;
+  };
+  const CornerIdx none{-1, -1, -1};
+  const Case cases[] = {
+      {"1 2 3 1 3 4 9", {{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}, {{0, -1, -1}, {2, -1, -1}, {3, -1, -1}}}},
+      {"1 2", {}},
+      {"", {}},
+      {"0 0 0", {{none, none, none}}},
+      {"\t4\n3\r\n2  ", {{{3, -1, -1}, {2, -1, -1}, {1, -1, -1}}}},
+      {"-2147483648 5 -3", {{none, {4, -1, -1}, {-4, -1, -1}}}},
+  };
+  for (const Case& c : cases) {
+    Gons part = ReadGeometry(kCoords + "<indices>" + c.indices + "</indices>");
+    // The normals computed for a part without any are not what this table is about.
+    for (Face& f : part.faces)
+      for (CornerIdx& corner : f) corner.normal = -1;
+    EXPECT_EQ(part.faces, c.faces) << c.indices;
+  }
+}
+
+TEST(NxrTest, NormalsAndTextureCoordinatesGoByVertexNumber) {
+  const Gons part = ReadGeometry(kCoords + "<normals>0 0 1 0 0 1 0 0 1 0 0 1</normals>"
+                                           "<texcoords>0 0 1 0 1 1 0 1</texcoords><indices>1 3 4</indices>");
+  EXPECT_EQ(part.normals.size(), 4u);  // kept, not computed
+  EXPECT_EQ(part.texCoords.size(), 4u);
+  EXPECT_EQ(part.faces, (FaceList{{{0, 0, 0}, {2, 2, 2}, {3, 3, 3}}}));
+  EXPECT_EQ(part.GetName(), "g");
+  EXPECT_EQ(part.GetColor(), kDefaultPartColor);
+  EXPECT_EQ(part.GetTexture(), "");
+
+  // Without normals they are computed; without texture coordinates every
+  // corner's texture part is -1.
+  const Gons computed = ReadGeometry(kCoords + "<indices>1 2 3</indices>");
+  EXPECT_FALSE(computed.normals.empty());
+  ASSERT_EQ(computed.faces.size(), 1u);
+  for (const CornerIdx& c : computed.faces[0]) {
+    EXPECT_GE(c.normal, 0);
+    EXPECT_EQ(c.texCoord, -1);
+  }
+}
+
+TEST(NxrTest, GeometryWithoutCoordsOrNotAGeometry) {
+  const Gons bare = ReadGeometry("<indices>1 2 3</indices>");
+  EXPECT_TRUE(bare.vertices.empty());
+  EXPECT_TRUE(bare.faces.empty());
+  EXPECT_EQ(bare.GetName(), "");
+  EXPECT_EQ(bare.GetColor(), kDefaultPartColor);
+  EXPECT_TRUE(NXR_Geometry(ParseXml("<mesh>" + kCoords + "</mesh>")).vertices.empty());
+}
+
+TEST(NxrTest, ModelGeometriesAnywhereBelowTheRoot) {
+  const GonsA model = NXR_TreeToGonsA(ParseXml(
+      "<?xml version='1.0'?><nxr><group><geometry name='a'>" + kCoords +
+      "<geometry name='b'><coords>0 0 5</coords></geometry></geometry></group><geometry name='c'/></nxr>"));
+  ASSERT_EQ(model.size(), 3u);
+  EXPECT_EQ(model[0].GetName(), "a");
+  EXPECT_EQ(model[1].GetName(), "b");
+  EXPECT_EQ(model[2].GetName(), "");  // no coords: an empty part, not even named
+  // Turned a quarter turn about X, not scaled: (x, y, z) becomes (x, -z, y).
+  ASSERT_EQ(model[1].vertices.size(), 1u);
+  EXPECT_NEAR(model[1].vertices[0].x, 0, 1e-12);
+  EXPECT_NEAR(model[1].vertices[0].y, -5, 1e-12);
+  EXPECT_NEAR(model[1].vertices[0].z, 0, 1e-12);
+
+  EXPECT_TRUE(NXR_TreeToGonsA(ParseXml("<NXR><geometry>" + kCoords + "</geometry></NXR>")).empty());
+}
+
+TEST(NxrTest, FindGeometryIncludesTheElementItself) {
+  GonsA model;
+  NXR_FindGeometry(model, ParseXml("<geometry name='a'>" + kCoords + "<x><geometry name='b'>" + kCoords +
+                                   "</geometry></x></geometry>"));
+  ASSERT_EQ(model.size(), 2u);
+  EXPECT_EQ(model[0].GetName(), "a");
+  EXPECT_EQ(model[1].GetName(), "b");
+}
+
+TEST(NxrTest, FileEntry) {
+  testsupport::Scratch scratch;
+  scratch.Write("m.nxr", "<?xml version='1.0'?>\n<nxr>\n <geometry name='tri'>\n  <coords>0 0 0 1 0 0 0 1 0</coords>\n"
+                         "  <indices>1 2 3</indices>\n </geometry>\n</nxr>\n");
+  const GonsA model = NXR_ToGonsA(scratch.Join("m.nxr"));
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model.GetName(), scratch.Join("m.nxr"));
+  EXPECT_EQ(model[0].faces.size(), 1u);
+
+  scratch.Write("upper.nxr", "<NXR><geometry/></NXR>");
+  const GonsA upper = NXR_ToGonsA(scratch.Join("upper.nxr"));
+  EXPECT_TRUE(upper.empty());
+  EXPECT_EQ(upper.GetName(), "");
+  EXPECT_FALSE(upper.IsModified());
+}
+
+}  // namespace

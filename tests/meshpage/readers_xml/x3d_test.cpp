@@ -1,0 +1,203 @@
+// The X3D reader: shapes found below the scene, their lists, faces and
+// polylines, colour and texture, the turn and scale of the model, and the
+// file entry with its texture lookup.
+#include "meshpage/readers_xml/x3d.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+// One shape read on its own (not turned or scaled).
+Gons ReadShape(const std::string& inner) { return X3D_Shape(ParseXml("<Shape DEF='s'>" + inner + "</Shape>")); }
+
+std::string Document(const std::string& scene) {
+  return "<?xml version='1.0'?><!DOCTYPE X3D PUBLIC 'x' 'y.dtd'><X3D><Scene>" + scene + "</Scene></X3D>";
+}
+
+const std::string kSquare =
+    "<IndexedFaceSet coordIndex='0 1 2 -1 2 3 0'><Coordinate point='0 0 0, 1 0 0, 1 1 0, 0 1 0'/></IndexedFaceSet>";
+
+std::vector<int32_t> Vertices(const Face& face) {
+  std::vector<int32_t> v;
+  for (const CornerIdx& c : face) v.push_back(c.vertex);
+  return v;
+}
+
+TEST(X3dTest, FacesFromCoordIndex) {
+  struct Case {
+    const char* coordIndex;
+    std::vector<std::vector<int32_t>> faces;
+  };
+  const Case cases[] = {
+      {"0 1 2 -1 2 3 0", {{0, 1, 2}, {2, 3, 0}}},
+      {"0 1 2 -1 2 3 0 -1", {{0, 1, 2}, {2, 3, 0}}},
+      {"0,1,2,-1,2,3,0", {{0, 1, 2}, {2, 3, 0}}},
+      {"0 1 2 -1 -1 2 3 0", {{0, 1, 2}, {}, {2, 3, 0}}},
+      {"\r\n0\t1 2 3\n", {{0, 1, 2, 3}}},
+      {"", {}},
+      {"-1", {{}}},
+  };
+  for (const Case& c : cases) {
+    const Gons part = ReadShape(std::string("<IndexedFaceSet coordIndex='") + c.coordIndex +
+                                "'><Coordinate point='0 0 0 1 0 0 1 1 0 0 1 0'/></IndexedFaceSet>");
+    std::vector<std::vector<int32_t>> faces;
+    for (const Face& f : part.faces) faces.push_back(Vertices(f));
+    EXPECT_EQ(faces, c.faces) << c.coordIndex;
+  }
+}
+
+TEST(X3dTest, CornersTakeFaceNormalsAndTextureIndices) {
+  // Two normals for three faces: the third face has none. Texture indices go
+  // by position in coordIndex, -1 entries included.
+  const Gons part = ReadShape(
+      "<IndexedFaceSet coordIndex='0 1 2 -1 0 2 3 -1 1 2 3' texCoordIndex='5 6 7 -1 8'>"
+      "<Coordinate point='0 0 0 1 0 0 1 1 0 0 1 0'/><Normal vector='0 0 1, 0 0 -1'/>"
+      "<TextureCoordinate point='0 0 1 0 1 1 0 1'/></IndexedFaceSet>");
+  ASSERT_EQ(part.faces.size(), 3u);
+  EXPECT_EQ(part.faces[0][0], (CornerIdx{0, 0, 5}));
+  EXPECT_EQ(part.faces[0][2], (CornerIdx{2, 0, 7}));
+  EXPECT_EQ(part.faces[1][0], (CornerIdx{0, 1, 8}));
+  EXPECT_EQ(part.faces[1][1], (CornerIdx{2, 1, -1}));
+  EXPECT_EQ(part.faces[2][0], (CornerIdx{1, -1, -1}));
+  EXPECT_EQ(part.normals.size(), 2u);  // given normals are kept, none computed
+  EXPECT_EQ(part.texCoords.size(), 4u);
+}
+
+TEST(X3dTest, ColourTable) {
+  struct Case {
+    const char* what;
+    std::string appearance;
+    int32_t color;
+  };
+  const Case cases[] = {
+      {"blanks", "<Material diffuseColor='1 0.5 0'/>", 0x007FFF},
+      {"commas (mended: read as numbers)", "<Material diffuseColor='1,0.5,0'/>", 0x007FFF},
+      {"commas and blanks", "<Material diffuseColor='0, 0, 1'/>", 0xFF0000},
+      {"no diffuseColor (mended: 0.8 gray)", "<Material shininess='0.2'/>", kX3dDefaultDiffuse},
+      {"no Material", "<ImageTexture url='a.png'/>", kDefaultPartColor},
+      {"too few numbers", "<Material diffuseColor='1 1'/>", 0},
+      {"entities in the value", "<Material diffuseColor='1&#32;1&#x20;1'/>", 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    const Gons part = ReadShape("<Appearance>" + c.appearance + "</Appearance>" + kSquare);
+    EXPECT_EQ(part.GetColor(), c.color) << c.what;
+  }
+}
+
+TEST(X3dTest, TextureUrl) {
+  struct Case {
+    const char* url;
+    const char* texture;
+  };
+  const Case cases[] = {
+      {"'\"a\"'", "a"},
+      {"'wood.png'", "wood.png"},
+      {"'\"a.png\" \"http://x/a.png\"'", "a.png\" \"http://x/a.png"},
+      {"\"&quot;a&amp;b.png&quot;\"", "a&b.png"},
+  };
+  for (const Case& c : cases) {
+    const Gons part = ReadShape(std::string("<Appearance><ImageTexture url=") + c.url + "/></Appearance>" + kSquare);
+    EXPECT_EQ(part.GetTexture(), c.texture) << c.url;
+  }
+}
+
+TEST(X3dTest, ShapePartsAndWhatTheyHold) {
+  // A shape without its own geometry ("USE") still gives a part, an empty one.
+  const Gons used = ReadShape("<IndexedFaceSet USE='F'/>");
+  EXPECT_TRUE(used.vertices.empty());
+  EXPECT_TRUE(used.faces.empty());
+  EXPECT_EQ(used.GetColor(), kDefaultPartColor);
+  EXPECT_EQ(used.GetName(), "");
+
+  // Faces and polylines over the same vertex list; normals computed.
+  const Gons both = ReadShape(kSquare + "<IndexedLineSet coordIndex='0 1 -1 -1 2 3'><Coordinate point='9 9 9'/></IndexedLineSet>");
+  EXPECT_EQ(both.GetName(), "s");
+  EXPECT_EQ(both.vertices.size(), 4u);
+  EXPECT_EQ(both.faces.size(), 2u);
+  EXPECT_EQ(both.lines, (PolylineList{{0, 1}, {}, {2, 3}}));
+  EXPECT_FALSE(both.normals.empty());
+  for (const Face& f : both.faces)
+    for (const CornerIdx& c : f) EXPECT_GE(c.normal, 0);
+}
+
+TEST(X3dTest, ModelShapesAnywhereBelowTheScene) {
+  const GonsA model = X3D_ToGonsA(ParseXml(Document(
+      "<Transform translation='5 5 5'><Transform scale='2 2 2'><Shape DEF='deep'>" + kSquare +
+      "</Shape></Transform></Transform>"
+      "<Shape DEF='outer'><Group><Shape DEF='inner'>" + kSquare + "</Shape></Group></Shape>"
+      "<Shape USE='deep'/>")));
+  ASSERT_EQ(model.size(), 4u);
+  EXPECT_EQ(model[0].GetName(), "deep");
+  // The outer shape takes the first geometry below it, the inner shape's.
+  EXPECT_EQ(model[1].GetName(), "outer");
+  EXPECT_EQ(model[1].faces.size(), 2u);
+  EXPECT_EQ(model[2].GetName(), "inner");
+  EXPECT_TRUE(model[3].vertices.empty());
+  // Transforms are ignored; the model is turned a quarter turn about X and
+  // scaled by 1000: (x, y, z) becomes (1000 x, -1000 z, 1000 y).
+  const std::vector<Vec3d>& v = model[0].vertices;
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_NEAR(v[2].x, 1000, 1e-9);
+  EXPECT_NEAR(v[2].y, 0, 1e-9);
+  EXPECT_NEAR(v[2].z, 1000, 1e-9);
+}
+
+TEST(X3dTest, NotAnX3dTree) {
+  EXPECT_TRUE(X3D_ToGonsA(ParseXml("<x3d><Scene><Shape>" + kSquare + "</Shape></Scene></x3d>")).empty());
+  EXPECT_TRUE(X3D_ToGonsA(ParseXml("<X3D><Shape>" + kSquare + "</Shape></X3D>")).empty());  // no scene
+  EXPECT_TRUE(X3D_ToGonsA(ParseXml("")).empty());
+  // A shape above the scene is not read.
+  EXPECT_EQ(X3D_ToGonsA(ParseXml("<X3D><Shape/><Scene><Shape/></Scene></X3D>")).size(), 1u);
+}
+
+TEST(X3dTest, FindShapesIncludesTheElementItself) {
+  GonsA model;
+  X3D_FindShapes(model, ParseXml("<Shape DEF='a'><Shape DEF='b'>" + kSquare + "</Shape><x><Shape DEF='c'>" + kSquare +
+                                     "</Shape></x></Shape>"));
+  ASSERT_EQ(model.size(), 3u);
+  EXPECT_EQ(model[0].GetName(), "a");
+  EXPECT_EQ(model[1].GetName(), "b");
+  EXPECT_EQ(model[2].GetName(), "c");
+}
+
+TEST(X3dTest, DeeplyNestedShapesEachReadOnce) {
+  // Shapes nested nearly to the parser's depth bound (the document type
+  // declaration, X3D, Scene and the geometry take five levels): one part
+  // each, the innermost geometry shared by all (one pass, not one search per shape).
+  const size_t depth = kXmlMaxDepth - 5;
+  std::string scene;
+  for (size_t d = 0; d < depth; ++d) scene += "<Shape>";
+  scene += kSquare;
+  for (size_t d = 0; d < depth; ++d) scene += "</Shape>";
+  const GonsA model = X3D_ToGonsA(ParseXml(Document(scene)));
+  ASSERT_EQ(model.size(), depth);
+  EXPECT_EQ(model.front().faces.size(), 2u);
+  EXPECT_EQ(model.back().faces.size(), 2u);
+}
+
+TEST(X3dTest, FileEntryNamesTheModelAndFindsTextures) {
+  testsupport::Scratch scratch;
+  // The texture's name is written with an entity (mended: decoded, so the file is found).
+  scratch.Write("maps/a&b.png", "png");
+  scratch.Write("m.x3d", Document("<Shape><Appearance><ImageTexture url='\"maps/a&amp;b.png\"'/></Appearance>" +
+                                  kSquare + "</Shape>"));
+  const GonsA model = X3D_FileToGonsA(scratch.Join("m.x3d"));
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model.GetName(), scratch.Join("m.x3d"));
+  EXPECT_TRUE(model.IsModified());
+  EXPECT_EQ(model[0].GetTexture(), scratch.Join("maps/a&b.png"));
+
+  scratch.Write("other.x3d", "<?xml version='1.0'?><nxr/>");
+  const GonsA other = X3D_FileToGonsA(scratch.Join("other.x3d"));
+  EXPECT_TRUE(other.empty());
+  EXPECT_EQ(other.GetName(), "");
+  EXPECT_TRUE(X3D_FileToGonsA(scratch.Join("missing.x3d")).empty());
+}
+
+}  // namespace

@@ -1,0 +1,418 @@
+// The XML parser: tree shape and root rule, tag splitting, quoted runs, end
+// tags, references, the depth bound, items that cannot be read, and a plain
+// recursive reading of the same rules as the reference for the scanner.
+#include "meshpage/readers_xml/xml_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/recording_meters.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+// The tree as one line: name[attr=value,...]"value"{children}.
+std::string Dump(const Xml_E& e) {
+  std::string out = e.Name();
+  if (!e.Attributes().empty()) {
+    out += '[';
+    for (const Xml_Attribute& a : e.Attributes()) out += a.Name() + "=" + a.Value() + ",";
+    out += ']';
+  }
+  if (!e.Value().empty()) out += "\"" + e.Value() + "\"";
+  if (!e.Children().empty()) {
+    out += '{';
+    for (const Xml_E& c : e.Children()) out += Dump(c) + ";";
+    out += '}';
+  }
+  return out;
+}
+
+struct ParseCase {
+  const char* what;
+  std::string text;
+  std::string tree;
+};
+
+template <size_t N>
+void ExpectTrees(const ParseCase (&cases)[N]) {
+  for (const ParseCase& c : cases) EXPECT_EQ(Dump(ParseXml(c.text)), c.tree) << c.what;
+}
+
+TEST(XmlParserTest, TreesAndRootRule) {
+  const ParseCase cases[] = {
+      {"declaration dropped by the root rule", "<?xml version=\"1.0\"?>\n<X3D a=\"1\">content</X3D>",
+       "X3D[a=1,]\"content\""},
+      {"document type declaration takes the root as its last child",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE X3D PUBLIC \"x\" \"y.dtd\">\n<X3D><Scene/></X3D>", "X3D{Scene;}"},
+      {"document type declaration alone is the result",
+       "<!DOCTYPE X3D PUBLIC \"x\" \"y.dtd\">\n<X3D><Scene/></X3D>", "!DOCTYPE{X3D{Scene;};}"},
+      {"a comment after the root is the result", "<a><b/></a><!-- c -->", "---\"\t c \t\""},
+      {"value trimmed, inner line break kept, text after a child dropped", "<a>  w1\r\n w2  <b/> more</a>",
+       "a\"w1\r\n w2\"{b;}"},
+      {"attributes: quotes, slash inside quotes, unquoted, without =", "<a x='1' y=\"2/3\" z=4/5 w />",
+       "a[x=1,y=2/3,z=4,]"},
+      {"empty text", "", "root"},
+      {"text without a tag", "just words > here", "root"},
+      {"unclosed child ends at its parent's end tag", "<a><b></a>", "a{b;}"},
+      {"end tag of another name skipped up to the own one", "<a><b></c><d/></b><e/></a>", "a{b;e;}"},
+      {"end tag with blanks", "<a><b></b ><c/></a >", "a{b;c;}"},
+      {"end tag of a longer name does not close", "<a><ab/></abc><c/></a>", "a{ab;}"},
+      {"blanks around = lose the attribute", "<a x = \"1\"/>", "a[=,]"},
+      {"processing instruction inside", "<a><?pi v='1'?></a>", "a{pi[v=1,];}"},
+      {"empty processing instruction and comment", "<a><?\?><!----><!--></a>", "a{---\"\t\t\";---\"\t\t\";}"},
+      {"comment text unchanged", "<a><!-- x &amp; y --></a>", "a{---\"\t x &amp; y \t\";}"},
+      {"CDATA is an unclosed tag", "<a><![CDATA[x]]><b/></a>", "a{![CDATA[x]]{b;};}"},
+      {"several roots: the last", "<a/><b/>", "b"},
+      {"unnamed top item stands for its children", "<\v>text<a/><b/>", "b"},
+      {"unnamed element's children go to its parent", "<r><\v><a/><b/></r>", "r{a;b;}"},
+      {"document type declaration without children", "<?xml?><!DOCTYPE x>", ""},
+      {"stray > and text between top items", "> <a/> x", "a"},
+  };
+  ExpectTrees(cases);
+}
+
+TEST(XmlParserTest, MendItemThatCannotBeReadEndsTheContent) {
+  // Each of these would leave the position where it is; the element ends
+  // there with what it holds, and the parse ends.
+  const ParseCase cases[] = {
+      {"unterminated comment", "<a><b/><!-- never closed", "a{b;}"},
+      {"unterminated processing instruction", "<a><b/><?pi", "a{b;}"},
+      {"< without a later >", "<a><b/><c x='1'", "a{b;}"},
+      {"nested: every level ends", "<a><b><c/><!--", "a{b{c;};}"},
+      {"the end tag inside the broken comment closes; the scan goes on after it", "<a><b/><!-- </a> <c/>", "c"},
+      {"at the top the scan goes on", "<!-- x <b/>", "b"},
+      {"at the top: < without >", "<a", "root"},
+  };
+  ExpectTrees(cases);
+}
+
+TEST(XmlParserTest, MendReferencesDecoded) {
+  const ParseCase cases[] = {
+      {"value", "<a>&lt;b&gt;</a>", "a\"<b>\""},
+      {"attribute value", "<t url='a&amp;b.png' q=\"&quot;x&quot;\" p='&apos;'/>", "t[url=a&b.png,q=\"x\",p=',]"},
+      {"names", "<a&#x62;c d&#101;f='1'/>", "abc[def=1,]"},
+      {"numeric, decimal and hex", "<a>&#38;&#x26;&#65;&#x4A;&#X4A;</a>", "a\"&&AJ&#X4A;\""},
+      {"once only", "<a>&amp;lt;</a>", "a\"&lt;\""},
+      {"unknown and declared entities stay", "<!DOCTYPE x [<!ENTITY e \"boom\">]><x a='&e;'>&e; &nbsp; &</x>",
+       "!DOCTYPE\"]>\"{x[a=&e;,]\"&e; &nbsp; &\";}"},
+      {"not characters stay", "<a>&#0;&#xD800;&#x110000;&#;&#x;&#12a;&#99999999999;</a>",
+       "a\"&#0;&#xD800;&#x110000;&#;&#x;&#12a;&#99999999999;\""},
+      {"code page 932 characters", "<a>&#x3042;&#12356;</a>", "a\"\x82\xa0\x82\xa2\""},
+      {"characters code page 932 cannot hold", "<a>&#x1F600;&#x0E01;x</a>", "a\"__x\""},
+      {"a reference cut by the end", "<a v='&am'/>", "a[v=&am,]"},
+  };
+  ExpectTrees(cases);
+  EXPECT_EQ(DecodeXmlReferences("a&amp;b&#x2F;c"), "a&b/c");
+  EXPECT_EQ(DecodeXmlReferences(""), "");
+  EXPECT_EQ(DecodeXmlReferences("&&amp;&"), "&&&");
+}
+
+TEST(XmlParserTest, SplitTagTable) {
+  struct Case {
+    const char* tag;
+    TextList tokens;
+  };
+  const Case cases[] = {
+      {"a x='1' y=\"2/3\" z=4/5 w /", {"a", "x='1'", "y=\"2/3\"", "z=4", "5", "w"}},
+      {"/a", {"a"}},
+      {"a\tb\r\nc\vd\fe", {"a", "b", "c", "d", "e"}},
+      {"x=\"a b\"c d", {"x=\"a b\"c", "d"}},
+      {"x='unclosed / y", {"x='unclosed / y"}},
+      {"\"\"", {"\"\""}},
+      {"  ", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitXmlTag(c.tag), c.tokens) << c.tag;
+}
+
+TEST(XmlParserTest, ParseTagTable) {
+  struct Case {
+    const char* tag;
+    std::string tree;
+  };
+  const Case cases[] = {
+      {"  a  b='1'  ", "a[b=1,]"},
+      {"?x?", ""},
+      {"?", "?"},
+      {"!-- c --", ""},
+      {"!----", ""},
+      {"a b=\"'q'\" c='\"' d=''", "a[b='q',c=\",d=,]"},
+      {"a b=x=y", "a[b=x=y,]"},
+      {"a b=1 b=2", "a[b=1,b=2,]"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Dump(ParseXmlTag(c.tag)), c.tree) << c.tag;
+}
+
+TEST(XmlParserTest, ScannerPieces) {
+  size_t k = 2;
+  EXPECT_EQ(ReadQuotedRun("a='b c' d", '\'', k), "'b c'");
+  EXPECT_EQ(k, 6u);
+  k = 0;
+  EXPECT_EQ(ReadQuotedRun("\"open", '"', k), "\"open");
+  EXPECT_EQ(k, 5u);
+  k = 0;
+  EXPECT_EQ(ReadQuotedRun("a'b'", '\'', k), "");
+  EXPECT_EQ(k, 0u);
+
+  EXPECT_EQ(ReadTagName("  <abc def>", 0), "abc");
+  EXPECT_EQ(ReadTagName("<ab/>", 0), "ab");
+  EXPECT_EQ(ReadTagName("</ab>", 0), "");
+  EXPECT_EQ(ReadTagName("no tag", 0), "");
+  EXPECT_EQ(ReadTagName("<abc", 0), "abc");
+  EXPECT_EQ(ReadTagName("x<a\vb>", 0), "a\vb");
+
+  size_t i = 0;
+  EXPECT_TRUE(FindCharFrom("a>b>", i, '>'));
+  EXPECT_EQ(i, 1u);
+  EXPECT_TRUE(FindCharFrom("a>b>", i, '>'));
+  EXPECT_EQ(i, 1u);
+  i = 2;
+  EXPECT_TRUE(FindCharFrom("a>b>", i, '>'));
+  EXPECT_EQ(i, 3u);
+  i = 0;
+  EXPECT_FALSE(FindCharFrom("abc", i, '>'));
+  EXPECT_EQ(i, 0u);
+}
+
+TEST(XmlParserTest, ImportXmlPositions) {
+  struct Case {
+    std::string text;
+    size_t from;
+    size_t after;
+    std::string tree;
+  };
+  const Case cases[] = {
+      {"<a>v</a> rest", 0, 7, "a\"v\""},
+      {"<a/>", 0, 3, "a"},
+      {"<!-- c -->", 0, 9, "---\"\t c \t\""},
+      {"<?xml version='1'?>", 0, 18, "xml[version=1,]"},
+      {"<!-- open", 0, 0, ""},
+      {"<a", 0, 0, ""},
+      {"  <b></b>", 0, 8, "b"},
+      {"<a><b>", 0, 6, "a{b;}"},
+  };
+  for (const Case& c : cases) {
+    size_t i = c.from;
+    EXPECT_EQ(Dump(ImportXml(c.text, i)), c.tree) << c.text;
+    EXPECT_EQ(i, c.after) << c.text;
+  }
+}
+
+TEST(XmlParserTest, MeterPerTopLevelElement) {
+  testsupport::RecordingMeters meters;
+  const std::string text = "<?xml version='1.0'?><a><b/><c/></a>";
+  ParseXml(text);
+  size_t imports = 0;
+  for (const auto& m : meters.entries()) {
+    if (m.caption != "import xml ...") continue;
+    ++imports;
+    EXPECT_EQ(m.total, text.size());
+    EXPECT_TRUE(m.ended);
+  }
+  EXPECT_EQ(imports, 1u);  // the declaration has no content to show
+}
+
+// ---- Depth ----
+
+std::string Nested(size_t depth, const std::string& inner) {
+  std::string text;
+  for (size_t d = 0; d < depth; ++d) text += "<e>";
+  text += inner;
+  for (size_t d = 0; d < depth; ++d) text += "</e>";
+  return text;
+}
+
+size_t Depth(const Xml_E& root, std::string* innermostValue = nullptr) {
+  size_t depth = 1;
+  const Xml_E* e = &root;
+  while (!e->Children().empty()) {
+    e = &e->Children().front();
+    ++depth;
+  }
+  if (innermostValue) *innermostValue = e->Value();
+  return depth;
+}
+
+TEST(XmlParserTest, MendDepthBound) {
+  std::string innermost;
+  // The bound itself is read whole; copying, writing and destroying such a
+  // tree take no stack per level.
+  {
+    const Xml_E root = ParseXml("<?xml version='1.0'?>" + Nested(kXmlMaxDepth, "deep"));
+    EXPECT_EQ(Depth(root, &innermost), kXmlMaxDepth);
+    EXPECT_EQ(innermost, "deep");
+    Xml_E copy = root;
+    EXPECT_EQ(Depth(copy), kXmlMaxDepth);
+    std::string written;
+    for (size_t d = 1; d < kXmlMaxDepth; ++d) written += "<e\t>\t\t";
+    written += "<e\t>deep</e>";
+    for (size_t d = 1; d < kXmlMaxDepth; ++d) written += "\t</e>";
+    EXPECT_EQ(root.GetText(), written);
+  }
+  // One level more ends the parse: what was read stays, nothing after it is read.
+  {
+    const std::string text = Nested(kXmlMaxDepth + 1, "<f/>") + "<after/>";
+    const Xml_E root = ParseXml(text);
+    EXPECT_EQ(root.Name(), "e");
+    EXPECT_EQ(Depth(root), kXmlMaxDepth);
+  }
+  // Far deeper, unclosed, without a single end tag.
+  {
+    std::string text;
+    for (int d = 0; d < 300000; ++d) text += "<e>";
+    EXPECT_EQ(Depth(ParseXml(text)), kXmlMaxDepth);
+  }
+}
+
+// ---- Work stays linear ----
+
+// Inputs that cost quadratic time (or never end) when every element searches
+// the rest of the text, or an item that cannot be read is tried again per
+// level; they must finish and give these trees.
+TEST(XmlParserTest, MendLinearOnHostileShapes) {
+  const size_t n = 200000;
+  auto repeat = [](const std::string& piece, size_t count) {
+    std::string out;
+    out.reserve(piece.size() * count);
+    for (size_t k = 0; k < count; ++k) out += piece;
+    return out;
+  };
+  std::string unclosed = "<r>";
+  for (size_t k = 0; k < n; ++k) unclosed += "<b" + std::to_string(k) + "></r>";
+  EXPECT_EQ(ParseXml(unclosed).Name(), "b" + std::to_string(n - 1));
+
+  EXPECT_EQ(Dump(ParseXml(repeat("<", 4 * n))), "root");
+  EXPECT_EQ(Dump(ParseXml(repeat("<a ", 2 * n))), "root");
+  EXPECT_EQ(Dump(ParseXml(repeat("<!--", 2 * n))), "root");
+  EXPECT_EQ(Dump(ParseXml(repeat("<?", 2 * n))), "root");
+  EXPECT_EQ(Dump(ParseXml(repeat("<a><![CDATA[x]]></a>", n))), "a{![CDATA[x]];}");
+  // End tags whose names never end, met while looking for an unclosed element's end.
+  EXPECT_EQ(Dump(ParseXml("<a>" + repeat("</", 2 * n))), "a");
+
+  // Deep unclosed elements, then an item that cannot be read, or a long tail
+  // without any tag: every level ends there at once.
+  const std::string deep = repeat("<a>", kXmlMaxDepth - 1);
+  EXPECT_EQ(Depth(ParseXml(deep + "<!--" + repeat("x", 4 * n))), kXmlMaxDepth - 1);
+  EXPECT_EQ(Depth(ParseXml(deep + "<b/>" + repeat("y", 4 * n))), kXmlMaxDepth);
+}
+
+// ---- The scanner against a plain reading of the same rules ----
+
+// The rules read literally: one call per level, every search from the
+// current position through the rest of the text.
+class ReferenceParser {
+ public:
+  explicit ReferenceParser(std::string_view text) : t_(text) {}
+
+  Xml_E Parse() {
+    Xml_E root("root");
+    for (size_t i = 0; i < t_.size(); ++i) {
+      if (t_[i] != '<') continue;
+      Xml_E item = Content(i);
+      if (!item.IsEmptyElement()) root.AddChild(item);
+    }
+    const std::vector<Xml_E>& items = root.Children();
+    if (items.empty()) return root;
+    if (items.size() == 1) return items[0];
+    const Xml_E& last = items.back();
+    if (last.Name() == "!DOCTYPE") return last.Children().empty() ? Xml_E() : last.Children().back();
+    return last;
+  }
+
+ private:
+  static bool EndsName(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; }
+  static std::string_view Trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+  }
+
+  Xml_E Content(size_t& i) {
+    const size_t npos = std::string_view::npos;
+    Xml_E e;
+    if (i >= t_.size()) return e;
+    if (t_[i] != '<') {
+      const size_t lt = t_.find('<', i);
+      if (lt == npos) return e;
+      i = lt;
+    }
+    if (t_.substr(i, 4) == "<!--") {
+      const size_t p = t_.find("-->", i);
+      if (p == npos) return e;
+      e.SetComment(std::string(t_.substr(i + 4, p > i + 4 ? p - i - 4 : 0)));
+      i = p + 2;
+      return e;
+    }
+    if (t_.substr(i, 2) == "<?") {
+      const size_t p = t_.find("?>", i);
+      if (p == npos) return e;
+      e = ParseXmlTag(t_.substr(i + 2, p > i + 2 ? p - i - 2 : 0));
+      i = p + 1;
+      return e;
+    }
+    const std::string name = ReadTagName(t_, i);
+    const size_t q = t_.find('>', i);
+    if (q == npos) return e;
+    const std::string_view tag = t_.substr(i + 1, q - i - 1);
+    e = ParseXmlTag(tag);
+    i = q;
+    if (!Trim(tag).empty() && Trim(tag).back() == '/') return e;
+    ++i;
+    const size_t r = t_.find('<', i);
+    if (r != npos) {
+      if (!Trim(t_.substr(i, r - i)).empty()) e.SetValue(DecodeXmlReferences(Trim(t_.substr(i, r - i))));
+      i = r;
+    }
+    while (!ReadTagName(t_, i).empty()) {
+      const size_t lt = t_[i] == '<' ? i : t_.find('<', i);
+      Xml_E child = Content(i);
+      if (i == lt) break;  // nothing could be read there
+      e.AddChild(child);
+    }
+    for (size_t p = t_.find("</", i); p != npos; p = t_.find("</", p + 1)) {
+      const std::string_view after = t_.substr(p + 2);
+      if (after.substr(0, name.size()) == name && (after.size() == name.size() || EndsName(after[name.size()]))) {
+        i = p + 1;
+        FindCharFrom(t_, i, '>');
+        break;
+      }
+    }
+    return e;
+  }
+
+  std::string_view t_;
+};
+
+TEST(XmlParserTest, ScannerAgreesWithThePlainReading) {
+  const std::vector<std::string> pieces = {
+      "<a>", "</a>", "<b x='1'>", "</b>", "<c/>", "<a y=\"2/3\" >", "text", " ", "\r\n", "<!-- c -->", "<!--",
+      "-->", "<?pi v='1'?>", "<?", "?>", "<", ">", "/", "</", "<!DOCTYPE d>", "&amp;", "</ab>", "<ab>", "< >",
+      "<>", "'", "\"", "<![CDATA[x]]>", "<\v>", "</a >", "<?xml version='1.0'?>", "</c>", "</>",
+  };
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int count = 1 + static_cast<int>(random() % 30);
+    for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+    ASSERT_EQ(Dump(ParseXml(text)), Dump(ReferenceParser(text).Parse())) << text;
+  }
+}
+
+TEST(XmlParserTest, LoadXmlReadsTheFileDecoded) {
+  testsupport::Scratch scratch;
+  // UTF-8 with a byte-order mark; the text reaches the tree as code page 932.
+  scratch.Write("a.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?><nxr name=\"\xE3\x81\x82\"/>");
+  const Xml_E root = LoadXml(scratch.Join("a.xml"));
+  EXPECT_EQ(Dump(root), "nxr[name=\x82\xa0,]");
+  EXPECT_EQ(Dump(LoadXml(scratch.Join("missing.xml"))), "root");
+  scratch.Write("empty.xml", "");
+  EXPECT_EQ(Dump(LoadXml(scratch.Join("empty.xml"))), "root");
+}
+
+}  // namespace
