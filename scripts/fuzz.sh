@@ -2,9 +2,11 @@
 # Builds the libFuzzer targets of fuzz/ with clang in build-fuzz/ and runs them.
 #   scripts/fuzz.sh                  every target for 60 seconds
 #   scripts/fuzz.sh stl 600          one target for ten minutes
+#   scripts/fuzz.sh stl,obj 600      the targets named, comma-separated
 #   scripts/fuzz.sh all 20           every target for 20 seconds (what CI runs)
 # Environment:
 #   FUZZ_JOBS=n      targets run at the same time (default 1)
+#   FUZZ_BUILD_JOBS=n  parallel compile jobs (default: Ninja's choice)
 #   FUZZ_ARGS="..."  more libFuzzer options for every target (e.g. -fork=2)
 # Each target starts from its corpus in build-fuzz/corpus/<target>/ (new entries
 # are kept there, never committed) and the seeds in fuzz/seeds/<source>/ (read
@@ -23,12 +25,12 @@ jobs=${FUZZ_JOBS:-1}
 build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_targets
+cmake --build "$build" --target fuzz_targets ${FUZZ_BUILD_JOBS:+-j "$FUZZ_BUILD_JOBS"}
 
 targets=()
 while read -r name source; do
   [ -n "$name" ] || continue
-  if [ "$which" = all ] || [ "$which" = "$name" ]; then targets+=("$name $source"); fi
+  if [ "$which" = all ] || [[ ",$which," == *",$name,"* ]]; then targets+=("$name $source"); fi
 done <"$build/fuzz_targets.txt"
 if ((${#targets[@]} == 0)); then
   echo "fuzz: no target '$which'; there are: $(cut -d' ' -f1 "$build/fuzz_targets.txt" | tr '\n' ' ')" >&2
@@ -93,4 +95,5 @@ for t in "${targets[@]}"; do
   fi
   printf '%-18s %12s %9s %9s %10s  %s\n' "$name" "${runs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$report"
 done
+echo "fuzz: ${#targets[@]} targets, ${SECONDS} s with the build"
 exit $failed
