@@ -3,17 +3,11 @@
 // chunk tree follows the format's fixed shape whatever the document's depth,
 // and no list outgrows the text (counts in attributes size nothing); every
 // index of a part points into its lists or is -1.
-//
-// Built by hand with clang as fuzz/threeds_fuzz.cpp says (the same library), then:
-//   clang++ -std=c++20 -g -O1 -DTW_NARROW=1 -I.. -fsanitize=fuzzer,address,undefined \
-//     ../fuzz/qx3_fuzz.cpp lib3ds_fuzz.a -o qx3_fuzz
-//   ./qx3_fuzz -max_total_time=600 -timeout=10 -rss_limit_mb=2048 -dict=../fuzz/qx3_fuzz.dict \
-//     corpusqx3/ ../fuzz/seeds/qx3_fuzz/
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz/chunk_tree_checks.h"
+#include "fuzz/support/chunk_tree_checks.h"
 #include "meshpage/readers_bin/model_3ds.h"
 #include "meshpage/readers_xml/qx3.h"
 #include "meshpage/readers_xml/xml_parser.h"
