@@ -17,6 +17,7 @@
 // degree crease angle.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "lib/text/text.h"
@@ -55,6 +56,10 @@ GonsA AMF_FileToGonsA(const Text& path);
 // The parts of every "mesh" within the element (itself included), in
 // document order, neither scaled nor textured.
 GonsA AMF_ToGonsA(const Xml_E& element);
+// The same for AMF text, parsed as the entry parses a file: the vertices and
+// triangles of big meshes are kept in compact lists beside the tree (the
+// parts are the same).
+GonsA AMF_CompactToGonsA(std::string_view text);
 // One "mesh": one part per "volume" child; none when the element is no mesh.
 GonsA AMF_mesh_To(const Xml_E& mesh);
 // The first "vertices" below the mesh: of each child, every "coordinates" and

@@ -416,3 +416,63 @@ TEST_F(AmfReader, FailuresGiveNoModel) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SameParts(const GonsA& a, const GonsA& b, std::string& why) {
+  if (a.size() != b.size()) {
+    why = "part count " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Gons &x = a[i], &y = b[i];
+    const bool same = x.vertices == y.vertices && x.normals == y.normals && x.texCoords == y.texCoords &&
+                      x.faces == y.faces && x.lines == y.lines && x.name == y.name && x.texture == y.texture &&
+                      x.color == y.color;
+    if (!same) {
+      why = "part " + std::to_string(i);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The entry keeps a big mesh's vertices and triangles compact beside the
+// tree; the parts are those of the tree parsed as it is, whatever the file
+// nests where.
+TEST(AmfCompactTest, SamePartsAsTheWholeTree) {
+  const std::string texmap = "<texmap rtexid='1' gtexid='2'><u1>0</u1><u2>1</u2><u3>1</u3><v1>0</v1><v2>0</v2>"
+                             "<v3>1</v3></texmap>";
+  const std::string normalVertex =
+      "<vertex><coordinates><x>1</x><y>2</y><z>3</z></coordinates><normal><nx>0</nx><ny>1</ny><nz>0</nz></normal>"
+      "<coordinates><x>4</x></coordinates><color><r>1</r></color></vertex>";
+  const std::string docs[] = {
+      Amf("<object><mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 2, texmap) + Triangle(0, 2, 3) +
+          "<triangle><v1>1</v1><map rtexid='x'><u1>1</u1></map><texmap gtexid='y'/><v1>3</v1><v2>2</v2></triangle>"
+          "</volume></mesh></object>"),
+      // A "vertices" and a "mesh" inside a triangle count as they stand.
+      Amf("<mesh><volume><triangle><v1>0</v1><vertices>" + Vertex(9, 9, 9) + "</vertices></triangle>" +
+          Triangle(0, 0, 0) + "</volume>" + Square(1) + "</mesh>"),
+      Amf("<mesh>" + Square(0) + "<volume><triangle><v1>1</v1><mesh>" + Square(3) + "<volume>" + Triangle(0, 1, 2) +
+          "</volume></mesh></triangle></volume></mesh>"),
+      // A vertex list's children are vertices whatever their names; a vertex
+      // may hold several coordinates and normals, and deeper elements.
+      Amf("<mesh><vertices>" + normalVertex + "<triangle><coordinates><x>5</x></coordinates><v1>1</v1></triangle>"
+          "<v><coordinates><x><b>7</b></x></coordinates></v><mesh><vertices>" + Vertex(1, 1, 1) +
+          "</vertices><volume>" + Triangle(0, 0, 0) + "</volume></mesh><volume/>" + Vertex(0, 0, 1) +
+          "</vertices><volume>" + Triangle(0, 1, 2) + Triangle(2, 3, 1) + "</volume></mesh>"),
+      // Texture maps nested deeper than their coordinates, elements named
+      // like the compact ones, and loose text.
+      Amf("<mesh>" + Square(0) + "<volume><triangle><v1>1</v1><texmap><u1><i>1</i></u1></texmap></triangle>"
+          "<amf&#32;triangle>0</amf&#32;triangle><amf&#32;vertex>0</amf&#32;vertex>" + Triangle(3, 2, 1) +
+          "text</volume></mesh>"),
+      "<mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 2) + "</volume></mesh>",
+      "<amf><mesh><vertices><vertex><coordinates><x>1</x></coordinates></vertex><vertex>",
+  };
+  for (const std::string& doc : docs) {
+    std::string why;
+    EXPECT_TRUE(SameParts(AMF_CompactToGonsA(doc), AMF_ToGonsA(ParseXml(doc)), why)) << why << "\n" << doc;
+  }
+}
+
+}  // namespace
