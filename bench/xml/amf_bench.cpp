@@ -4,10 +4,11 @@
 // packed, given normals at 30 degrees, packed again and written as ".qmo" OBJ
 // text with its page; then the same file packed in a ZIP archive (compressed
 // AMF) goes the same way. Peak memory is the process's maximum resident size:
-// run "halves" as a process of its own for the reader's two halves (the XML
-// tree, the tree to parts).
+// run "tree" and "compact" as processes of their own to compare the reader's
+// two ways to the parts: the whole XML tree (LoadXml, then AMF_ToGonsA), and
+// the parse that keeps the mesh compact (AMF_CompactToGonsA), as the entry does.
 //
-// Usage: bench_amf [triangles] [folder for the files] [whole|halves]
+// Usage: bench_amf [triangles] [folder for the files] [whole|tree|compact]
 #include <zip.h>
 
 #include <cmath>
@@ -19,6 +20,7 @@
 
 #include "bench/support/bench_clock.h"
 #include "bench/support/conversion_stages.h"
+#include "lib/files/file_io.h"
 #include "meshpage/readers_xml/amf.h"
 #include "meshpage/readers_xml/xml_parser.h"
 
@@ -115,7 +117,7 @@ double Convert(const char* what, const std::string& path, const std::string& qmo
 int main(int argc, char** argv) {
   const double wanted = argc > 1 ? std::atof(argv[1]) : 1e6;
   const std::string folder = argc > 2 ? argv[2] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-  const bool halves = argc > 3 && std::string(argv[3]) == "halves";
+  const std::string mode = argc > 3 ? argv[3] : "whole";
   const int side = static_cast<int>(std::sqrt(wanted / 2) + 0.5);
   setenv("TMPDIR", folder.c_str(), 1);
   setenv("TARNWELL_COMMON_DOCUMENTS", folder.c_str(), 1);
@@ -130,7 +132,7 @@ int main(int argc, char** argv) {
   }
   std::printf("AMF of %zu triangles in %d volumes, peak before reading %.0f MiB\n", triangles, kVolumes, PeakMiB());
   int status = 0;
-  if (halves) {
+  if (mode == "tree") {
     double t = Now();
     const Xml_E root = LoadXml(amfPath);
     Stage("LoadXml", Now() - t);
@@ -138,6 +140,14 @@ int main(int argc, char** argv) {
     t = Now();
     const GonsA parts = AMF_ToGonsA(root);
     Stage("AMF_ToGonsA", Now() - t);
+    std::printf("    peak %.0f MiB\n", PeakMiB());
+  } else if (mode == "compact") {
+    double t = Now();
+    const Text text = ReadTextFile(amfPath);
+    Stage("ReadTextFile", Now() - t);
+    t = Now();
+    const GonsA parts = AMF_CompactToGonsA(text);
+    Stage("AMF_CompactToGonsA", Now() - t);
     std::printf("    peak %.0f MiB\n", PeakMiB());
   } else {
     const double plain = Convert("plain AMF", amfPath, qmoPath);

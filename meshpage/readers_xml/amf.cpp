@@ -286,10 +286,11 @@ GonsA ModelOfTree(const Xml_E& root, const Text& path, const AmfCompact* compact
   const double factor = AmfUnitFactor(root.FindAttributeValue("unit"));
   GonsA model;
   AppendMeshes(model, OwnersBelow(root, kMesh, MeshLookups()), compact);
-  std::vector<AmfTexture> textures;
+  std::vector<AmfTexture> list;
   for (const Xml_E& child : root.Children())
-    if (child.Name() == "texture") textures.push_back(ReadAmfTexture(child));
-  int64_t budget = kMaxAmfFilePixels;
+    if (child.Name() == "texture") list.push_back(ReadAmfTexture(child));
+  const AmfTextureSet textures(std::move(list));
+  AmfBitmapBudget budget;
   for (Gons& part : model) {
     if (part.texture.empty()) continue;
     // A part whose bitmap was not written has no texture.

@@ -18,14 +18,6 @@ int32_t IntAttribute(const Xml_E& element, const char* name) {
   return value ? ReadInt32(*value) : 0;
 }
 
-// The last texture of that id, or null.
-const AmfTexture* FindTexture(const std::vector<AmfTexture>& textures, const Text& id) {
-  const AmfTexture* found = nullptr;
-  for (const AmfTexture& t : textures)
-    if (t.id == id) found = &t;
-  return found;
-}
-
 int32_t Clamped(int32_t size) { return size < 0 ? 0 : size > 20000 ? 20000 : size; }
 
 uint8_t ByteAt(const AmfTexture& t, size_t i) { return i < t.bytes.size() ? t.bytes[i] : 255; }
@@ -64,18 +56,32 @@ Text AmfBitmapName(const Text& idText) {
   return name + ".bmp";
 }
 
-Text WriteAmfTextures(const std::vector<AmfTexture>& textures, const Text& idText, int64_t* pixelBudget) {
-  if (textures.empty()) return Text();
+AmfTextureSet::AmfTextureSet(std::vector<AmfTexture> textures) : list_(std::move(textures)) {
+  for (size_t i = 0; i < list_.size(); ++i) lastById_[list_[i].id] = i;
+}
+
+const AmfTexture* AmfTextureSet::Find(const Text& id) const {
+  const auto found = lastById_.find(id);
+  return found == lastById_.end() ? nullptr : &list_[found->second];
+}
+
+Text WriteAmfTextures(const std::vector<AmfTexture>& textures, const Text& idText, AmfBitmapBudget* budget) {
+  return WriteAmfTextures(AmfTextureSet(textures), idText, budget);
+}
+
+Text WriteAmfTextures(const AmfTextureSet& textures, const Text& idText, AmfBitmapBudget* budget) {
+  if (textures.List().empty()) return Text();
   const AmfTextureIds ids = SplitAmfTextureIds(idText);
-  const AmfTexture* red = FindTexture(textures, ids.red);
-  const AmfTexture* green = FindTexture(textures, ids.green);
-  const AmfTexture* blue = FindTexture(textures, ids.blue);
+  const AmfTexture* red = textures.Find(ids.red);
+  const AmfTexture* green = textures.Find(ids.green);
+  const AmfTexture* blue = textures.Find(ids.blue);
   if (!red) red = green;
   if (!green) green = blue;
   if (!blue) blue = red;
-  if (!red) red = &textures.front();
-  if (!green) green = &textures.front();
-  if (!blue) blue = &textures.front();
+  const AmfTexture* first = &textures.List().front();
+  if (!red) red = first;
+  if (!green) green = first;
+  if (!blue) blue = first;
 
   // The size is checked against the bytes really there before anything is made.
   const int32_t width = Clamped(red->width), height = Clamped(red->height);
@@ -88,10 +94,14 @@ Text WriteAmfTextures(const std::vector<AmfTexture>& textures, const Text& idTex
   if (pixels == 0) return refuse("no pixels");
   if (pixels > static_cast<int64_t>(red->bytes.size())) return refuse("more pixels than the red channel's bytes");
   if (pixels > kMaxAmfBitmapPixels) return refuse("bitmap too large");
-  if (pixelBudget && pixels > *pixelBudget) return refuse("the file's bitmaps too large together");
+  if (budget && pixels > budget->pixels) return refuse("the file's bitmaps too large together");
+  if (budget && !budget->folders) return Text();
 
   const Text folder = GetConvertFolder(".amf");
-  if (folder.empty()) return refuse("no convert folder");
+  if (folder.empty()) {
+    if (budget) budget->folders = false;
+    return refuse("no convert folder");
+  }
   const Text path = AddSeparator(folder) + AmfBitmapName(idText);
   q_DIB dib;
   dib.Create(width, height);
@@ -110,6 +120,6 @@ Text WriteAmfTextures(const std::vector<AmfTexture>& textures, const Text& idTex
   QueueForCleanup(path);
   QueueForCleanup(folder);
   if (!saved) return refuse("cannot write");
-  if (pixelBudget) *pixelBudget -= pixels;
+  if (budget) budget->pixels -= pixels;
   return path;
 }

@@ -15,6 +15,7 @@
 // a green or blue channel with fewer bytes reads as 255 where it ends.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/text/text.h"
@@ -50,9 +51,29 @@ AmfTextureIds SplitAmfTextureIds(const Text& idText);
 // becomes "_", then ".bmp" ("R=1 G=2 B=3 a= " gives "R_1_G_2_B_3_a__.bmp").
 Text AmfBitmapName(const Text& idText);
 
+// The textures of one file, each id looked up once (a file may hold many
+// textures and many parts).
+class AmfTextureSet {
+ public:
+  explicit AmfTextureSet(std::vector<AmfTexture> textures);
+  const std::vector<AmfTexture>& List() const { return list_; }
+  // The last texture of that id, or null.
+  const AmfTexture* Find(const Text& id) const;
+
+ private:
+  std::vector<AmfTexture> list_;
+  std::unordered_map<Text, size_t> lastById_;
+};
+
+// What the bitmaps of one file may still take.
+struct AmfBitmapBudget {
+  int64_t pixels = kMaxAmfFilePixels;
+  bool folders = true;  // false once no convert folder could be made: the rest get no bitmap
+};
+
 // Writes the bitmap for a part's id text into a new convert folder; its path,
 // or empty when the list is empty or no bitmap was written (size out of
-// bounds, no folder, a failed write). pixelBudget, when given, is the number
-// of pixels still allowed for this file: a bitmap larger than it is not
-// written, one written is taken off it.
-Text WriteAmfTextures(const std::vector<AmfTexture>& textures, const Text& idText, int64_t* pixelBudget = nullptr);
+// bounds, budget spent, no folder, a failed write). A bitmap written is taken
+// off the budget, when one is given.
+Text WriteAmfTextures(const AmfTextureSet& textures, const Text& idText, AmfBitmapBudget* budget = nullptr);
+Text WriteAmfTextures(const std::vector<AmfTexture>& textures, const Text& idText, AmfBitmapBudget* budget = nullptr);

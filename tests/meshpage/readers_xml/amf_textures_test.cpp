@@ -213,11 +213,23 @@ TEST_F(AmfTextures, LargestBitmapAndTheFileBudget) {
 
   // The budget: a bitmap that fits is taken off it, the next that does not fit is refused.
   const std::vector<AmfTexture> textures = {Channel("1", 4, 2, std::vector<uint8_t>(8, 1))};
-  int64_t budget = 12;
+  AmfBitmapBudget budget;
+  budget.pixels = 12;
   EXPECT_FALSE(WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", &budget).empty());
-  EXPECT_EQ(budget, 4);
+  EXPECT_EQ(budget.pixels, 4);
   EXPECT_EQ(WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", &budget), "");
-  EXPECT_EQ(budget, 4);
+  EXPECT_EQ(budget.pixels, 4);
+
+  // Once no convert folder can be made, the file's other parts try no more.
+  dump_.clear();
+  const testsupport::Scratch other;
+  other.Write("tmp/Tarnwell.tmp/convert/amf", "a file where the folder would go");
+  AmfBitmapBudget fresh;
+  EXPECT_EQ(WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", &fresh), "");
+  EXPECT_FALSE(fresh.folders);
+  const size_t lines = dump_.size();
+  EXPECT_EQ(WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", &fresh), "");
+  EXPECT_EQ(dump_.size(), lines);
 }
 
 }  // namespace
