@@ -6,6 +6,7 @@
 #include "meshpage/archive/archive_readers.h"
 #include "meshpage/io/obj_reader.h"
 #include "meshpage/readers_text/stl.h"
+#include "meshpage/readers_xml/collada_model.h"
 #include "meshpage/readers_xml/nxr.h"
 #include "meshpage/readers_xml/x3d.h"
 
@@ -20,7 +21,7 @@ ReaderTable BuiltinReaders() {
       {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model"},
       {.name = "3DS", .extensions = {"3ds"}},
       {.name = "qx3", .extensions = {"qx3"}, .xmlRoot = "q_xml_3DS"},
-      {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA"},
+      {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA", .entry = ByPath<DAE_FileToGonsA>},
       {.name = "ZAE", .extensions = {"zae"}, .entry = ZAE_FileToGonsA},
       {.name = "STL", .extensions = {"stl"}, .sniffWord = "stl", .entry = BySource<STL_FileToGonsA>},
       // QPL_FileToGonsA is called with its flag false.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "lib/files/file_lists.h"
 #include "lib/files/file_ops.h"
@@ -108,10 +109,15 @@ TextList EnumerateFiles(const Text& folder, const Text& pattern) {
   return SelectFiles(ListFolderTree(folder), pattern);
 }
 
-GonsA ResolveTexturePaths(const GonsA& model) {
-  GonsA out = model;
-  if (out.name.empty()) return out;
-  for (Gons& part : out)
-    if (!part.texture.empty()) part.SetTexture(FindReferencedFile(out.name, part.texture));
-  return out;
+GonsA ResolveTexturePaths(GonsA model) {
+  if (model.name.empty()) return model;
+  // Parts often share a texture: each name is looked up once.
+  std::map<Text, Text> found;
+  for (Gons& part : model) {
+    if (part.texture.empty()) continue;
+    auto [at, added] = found.try_emplace(part.texture);
+    if (added) at->second = FindReferencedFile(model.name, part.texture);
+    part.SetTexture(at->second);
+  }
+  return model;
 }
