@@ -5,6 +5,7 @@
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/archive/archive_readers.h"
 #include "meshpage/io/obj_reader.h"
+#include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/stl.h"
 #include "meshpage/readers_xml/collada_model.h"
 #include "meshpage/readers_xml/nxr.h"
@@ -24,8 +25,7 @@ ReaderTable BuiltinReaders() {
       {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA", .entry = ByPath<DAE_FileToGonsA>},
       {.name = "ZAE", .extensions = {"zae"}, .entry = ZAE_FileToGonsA},
       {.name = "STL", .extensions = {"stl"}, .sniffWord = "stl", .entry = BySource<STL_FileToGonsA>},
-      // QPL_FileToGonsA is called with its flag false.
-      {.name = "qpl", .extensions = {"qpl"}},
+      {.name = "qpl", .extensions = {"qpl"}, .entry = BySource<QPL_FileToGonsA>},
       {.name = "ZIP", .zipSignature = true, .entry = ZIP_FileToGonsA},
       {.name = "PLY", .sniffWord = "ply"},
       {.name = "MQO", .sniffWord = "mqo", .lastResort = "mqo"},
