@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "lib/log_sink/log_sink.h"
+#include "lib/text/strings.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/readers_xml/model_dump.h"
 
@@ -117,22 +119,8 @@ MeshLists SharedLists(const std::vector<const Xml_E*>& sources3, const std::vect
   return lists;
 }
 
-}  // namespace
-
-std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element) {
-  std::vector<DAE_Geometry> geometries;
-  if (element.Name() != "library_geometries") return geometries;
-  for (const Xml_E& child : element.Children()) {
-    if (child.Name() != "geometry") continue;
-    const Xml_E* mesh = child.FindSelfOrDescendant("mesh");
-    if (!mesh) continue;
-    GonsA model = DAE_ReadMesh(*mesh);
-    if (!model.empty()) geometries.emplace_back(Text(DAE_Attribute(child, "id")), std::move(model));
-  }
-  return geometries;
-}
-
-GonsA DAE_ReadMesh(const Xml_E& element) {
+// The mesh's parts, not dumped.
+GonsA MeshParts(const Xml_E& element) {
   GonsA model;
   if (element.Name() != "mesh") return model;
   // Sources are read only when they are used.
@@ -161,6 +149,37 @@ GonsA DAE_ReadMesh(const Xml_E& element) {
     }
     if (!faces.empty()) model.push_back(builder.Build(Text(DAE_Attribute(child, "material")), std::move(faces)));
   }
+  return model;
+}
+
+}  // namespace
+
+std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element) {
+  std::vector<DAE_Geometry> geometries;
+  if (element.Name() != "library_geometries") return geometries;
+  size_t dumps = 0;
+  for (const Xml_E& child : element.Children()) {
+    if (child.Name() != "geometry") continue;
+    const Xml_E* mesh = child.FindSelfOrDescendant("mesh");
+    if (!mesh) continue;
+    GonsA model = MeshParts(*mesh);
+    if (model.empty()) continue;
+    if (dumps < kDaeMaxMeshDumps) {
+      DumpQMO(model);
+    } else if (dumps == kDaeMaxMeshDumps) {
+      const Text line =
+          "DAE_ReadGeometries   more than " + ToRadixDigits(kDaeMaxMeshDumps, 10) + " meshes: no more dumps";
+      DAE_WriteErr(line + "\n");
+      DumpLine(line);
+    }
+    ++dumps;
+    geometries.emplace_back(Text(DAE_Attribute(child, "id")), std::move(model));
+  }
+  return geometries;
+}
+
+GonsA DAE_ReadMesh(const Xml_E& element) {
+  GonsA model = MeshParts(element);
   DumpQMO(model);
   return model;
 }

@@ -16,17 +16,23 @@
 // primitives (lines, polygons, strips, fans), other input semantics and
 // sources of other strides are left out; every mesh child the reader does not
 // know is summarised on the error stream. Every mesh model is dumped
-// (DumpQMO).
+// (DumpQMO), the first kDaeMaxMeshDumps of a library: a file of a million
+// tiny meshes does not fill the disk with dumps.
 //
 // Nothing is checked against the lists: indices outside them are Pack's
 // business. Counts in the file size nothing beyond what "p" really holds.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "lib/xml/xml_element.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_xml/collada_document.h"
+
+// The most meshes of one "library_geometries" that are dumped; one line on
+// the error stream and in the debug dump says when there are more.
+inline constexpr size_t kDaeMaxMeshDumps = 1000;
 
 // The geometries with a mesh that gives at least one part; empty for an
 // element not named "library_geometries".

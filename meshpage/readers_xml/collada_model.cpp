@@ -38,8 +38,10 @@ size_t SaturatingSum(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : 
 // dumped as bound (when the placement moves it) and, at the geometry's last
 // instance, gives its faces and texture coordinates up instead of having
 // them copied; nothing it holds is copied that the placement does not change.
-Gons Place(Gons& source, const GonsMtl& material, const Matrix4d& matrix, bool lastUse) {
-  const bool moves = !IsIdentity(matrix);
+// When the placement moves the part and reported is set, the matrix goes to
+// the error stream and the part is dumped before and after.
+Gons Place(Gons& source, const GonsMtl& material, const Matrix4d& matrix, bool lastUse, bool reported) {
+  const bool moves = reported && !IsIdentity(matrix);
   const GonsMtl own = source;
   static_cast<GonsMtl&>(source) = material;
   if (moves) {
@@ -131,6 +133,7 @@ GonsA to_GonsA(DAE_Document doc) {
   }
 
   GonsA result;
+  size_t reported = 0;
   {
     const auto meter = MakeMeter("to_GonsA ...", static_cast<uint32_t>(doc.sceneNodes.size()));
     for (size_t r = 0; r < doc.sceneNodes.size(); ++r) {
@@ -148,7 +151,15 @@ GonsA to_GonsA(DAE_Document doc) {
               material.name = geometry.Id();
             }
           }
-          result.push_back(Place(part, material, instance.Matrix(), lastUse));
+          const bool moves = !IsIdentity(instance.Matrix());
+          if (moves && reported == kDaeMaxPlacementDumps) {
+            const Text line = "to_GonsA   more than " + ToRadixDigits(kDaeMaxPlacementDumps, 10) +
+                              " placements that move a part: no more matrices and dumps";
+            DAE_WriteErr(line + "\n");
+            DumpLine(line);
+          }
+          if (moves) ++reported;
+          result.push_back(Place(part, material, instance.Matrix(), lastUse, reported <= kDaeMaxPlacementDumps));
         }
       }
     }

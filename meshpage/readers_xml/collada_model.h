@@ -14,11 +14,12 @@
 // The conversion writes the matrix of every placement that is not the
 // identity and a summary of the document to the error stream, and dumps
 // every placed part before and after such a placement and the finished model
-// (DumpQMO). Geometries are found by id through an index, so work grows with
-// the instances, not with instances x geometries. A document whose instances
-// would build a model many times larger than its own geometries (a crafted
-// file instancing a mesh millions of times) gives no model and one line in
-// the debug dump.
+// (DumpQMO); after kDaeMaxPlacementDumps such placements one line says that
+// the rest are neither printed nor dumped. Geometries are found by id through
+// an index, so work grows with the instances, not with instances x
+// geometries. A document whose instances would build a model many times
+// larger than its own geometries (a crafted file instancing a mesh millions
+// of times) gives no model and one line in the debug dump.
 #pragma once
 #include <cstddef>
 #include <vector>
@@ -50,3 +51,6 @@ size_t ModelValues(const GonsA& model);
 // that many: 16 times as many, and at least kDaeMinValueBudget.
 size_t DaeValueBudget(size_t documentValues);
 inline constexpr size_t kDaeMinValueBudget = size_t{1} << 25;
+// The most placements that move a part whose matrix is printed and whose
+// part is dumped, per conversion.
+inline constexpr size_t kDaeMaxPlacementDumps = 1000;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "meshpage/model/geometry.h"
+#include "meshpage/readers_xml/collada_mesh.h"
 #include "meshpage/readers_xml/collada_read.h"
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/meshpage/readers_xml/collada_fixtures.h"
@@ -312,6 +313,34 @@ TEST(ColladaModelTest, FileEntry) {
   EXPECT_TRUE(DAE_FileToGonsA(scratch.Join("missing.dae")).empty());
   scratch.Write("x.dae", "<X3D/>");
   EXPECT_TRUE(DAE_FileToGonsA(scratch.Join("x.dae")).empty());
+}
+
+TEST(ColladaModelTest, DumpsOfManyPlacementsAndMeshesStopAtTheirLimits) {
+  // A small file of many moved instances, or of many meshes, writes a
+  // bounded number of dumps and says so once; the model is whole.
+  const std::string triangle = Source("pos", "0 0 0 1 0 0 0 1 0", 3) + Vertices("pos") + "<triangles count='1'>" +
+                               Input("VERTEX", 0) + "<p>0 1 2</p></triangles>";
+  std::string geometries = "<library_geometries>", nodes;
+  for (size_t i = 0; i < kDaeMaxMeshDumps + 2; ++i)
+    geometries += "<geometry id='g" + std::to_string(i) + "'><mesh>" + triangle + "</mesh></geometry>";
+  geometries += "</library_geometries>";
+  for (size_t i = 0; i < kDaeMaxPlacementDumps + 2; ++i) nodes += Translated("n", 1, Instance("g0"));
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  const GonsA model = Convert(geometries + Scene(nodes));
+  EXPECT_EQ(model.size(), kDaeMaxPlacementDumps + 2);
+  EXPECT_EQ(dumps.dumps().size(), kDaeMaxMeshDumps + 2 * kDaeMaxPlacementDumps + 1);
+  const std::string written = errors.Written();
+  for (const std::string line : {"DAE_ReadGeometries   more than 1000 meshes: no more dumps\n",
+                                 "to_GonsA   more than 1000 placements that move a part: no more matrices and dumps\n"}) {
+    const size_t at = written.find(line);
+    EXPECT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(written.find(line, at + 1), std::string::npos) << line;
+  }
+  size_t matrices = 0;
+  for (size_t at = written.find("0\t0\t0\t1\r\n"); at != std::string::npos; at = written.find("0\t0\t0\t1\r\n", at + 1))
+    ++matrices;
+  EXPECT_EQ(matrices, kDaeMaxPlacementDumps);
 }
 
 }  // namespace
