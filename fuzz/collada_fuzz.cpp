@@ -16,7 +16,7 @@
 //       -fsanitize=fuzzer-no-link,address,undefined -c "$f" -o "${g//\//_}.o"; done
 //   ar rcs ../libcollada_fuzz.a *.o && cd ..
 //   clang++ -std=c++20 -g -O1 -DTW_NARROW=1 -I.. -fsanitize=fuzzer,address,undefined \
-//     ../fuzz/collada_fuzz.cpp libcollada_fuzz.a -lz -o collada_fuzz
+//     ../fuzz/collada_fuzz.cpp libcollada_fuzz.a -lz -pthread -o collada_fuzz
 //   mkdir -p corpus && cp ../fuzz/seeds/collada_fuzz/* corpus/
 //   ./collada_fuzz -dict=../fuzz/collada_fuzz.dict -max_total_time=600 -timeout=10 -rss_limit_mb=2048 corpus/
 #include <cstddef>
