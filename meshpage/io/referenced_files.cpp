@@ -111,13 +111,13 @@ TextList EnumerateFiles(const Text& folder, const Text& pattern) {
 
 GonsA ResolveTexturePaths(GonsA model) {
   if (model.name.empty()) return model;
-  // Many parts share a texture, and a name not found costs a walk of the folder tree.
+  // Parts often share a texture: each name is looked up once.
   std::map<Text, Text> found;
   for (Gons& part : model) {
     if (part.texture.empty()) continue;
-    auto [hit, fresh] = found.try_emplace(part.texture);
-    if (fresh) hit->second = FindReferencedFile(model.name, part.texture);
-    part.SetTexture(hit->second);
+    auto [at, added] = found.try_emplace(part.texture);
+    if (added) at->second = FindReferencedFile(model.name, part.texture);
+    part.SetTexture(at->second);
   }
   return model;
 }
