@@ -5,12 +5,14 @@
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/archive/archive_readers.h"
 #include "meshpage/io/obj_reader.h"
+#include "meshpage/readers_bin/reader_3ds.h"
 #include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/stl.h"
 #include "meshpage/readers_text/vrml.h"
 #include "meshpage/readers_xml/amf.h"
 #include "meshpage/readers_xml/collada_model.h"
 #include "meshpage/readers_xml/nxr.h"
+#include "meshpage/readers_xml/qx3.h"
 #include "meshpage/readers_xml/x3d.h"
 
 ReaderTable BuiltinReaders() {
@@ -22,8 +24,8 @@ ReaderTable BuiltinReaders() {
       {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr", .entry = ByPath<NXR_ToGonsA>},
       {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf", .entry = AMF_FileToGonsA},
       {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model"},
-      {.name = "3DS", .extensions = {"3ds"}},
-      {.name = "qx3", .extensions = {"qx3"}, .xmlRoot = "q_xml_3DS"},
+      {.name = "3DS", .extensions = {"3ds"}, .entry = BySource<ThreeDS_FileToGonsA>},
+      {.name = "qx3", .extensions = {"qx3"}, .xmlRoot = "q_xml_3DS", .entry = BySource<QX3_FileToGonsA>},
       {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA", .entry = ByPath<DAE_FileToGonsA>},
       {.name = "ZAE", .extensions = {"zae"}, .entry = ZAE_FileToGonsA},
       {.name = "STL", .extensions = {"stl"}, .sniffWord = "stl", .entry = BySource<STL_FileToGonsA>},

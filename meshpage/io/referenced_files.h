@@ -32,7 +32,8 @@ TextList ListFolderTree(const Text& folder);
 // The files of ListFolderTree whose names match the pattern (MatchPattern).
 TextList EnumerateFiles(const Text& folder, const Text& pattern);
 
-// A copy whose texture paths are resolved against the model's name (the path
-// of the file it was read from); unchanged when the model has no name. A
-// model the caller gives up is changed in place.
+// The model with its texture paths resolved against its name (the path of
+// the file it was read from), each distinct name looked up once; unchanged
+// when the model has no name. A model the caller gives up is reused:
+// model = ResolveTexturePaths(std::move(model)).
 GonsA ResolveTexturePaths(GonsA model);

@@ -25,6 +25,7 @@
 #include "meshpage/readers_xml/model_dump.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"
+#include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
 #include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
 #include "tests/support/locale.h"
@@ -313,6 +314,97 @@ TEST_F(EndToEnd, XmlFormatsByExtensionAndByRootElement) {
     EXPECT_EQ(q.faces, 12u) << c.file;
     EXPECT_EQ(q.min, Vec3d(0, 0, 0)) << c.file;
     EXPECT_EQ(q.max, Vec3d(2 * c.scale, 1 * c.scale, 0.5 * c.scale)) << c.file;
+  }
+}
+
+// The same box as a 3DS file and as qx3 text: two groups of six triangles,
+// a red material and one with a texture named in capitals.
+std::vector<uint16_t> BoxCorners() {
+  std::vector<uint16_t> corners;
+  std::istringstream in(kBoxTriangles);
+  for (int i; in >> i;)
+    if (i >= 0) corners.push_back(static_cast<uint16_t>(i));
+  return corners;
+}
+
+std::vector<std::vector<float>> BoxPoints() {
+  std::vector<std::vector<float>> points;
+  std::istringstream in(kBoxPoints);
+  for (float x, y, z; in >> x >> y >> z;) points.push_back({x, y, z});
+  return points;
+}
+
+std::string Box3ds() {
+  using namespace threeds;
+  const std::vector<uint16_t> c = BoxCorners();
+  std::vector<Triangle> faces;
+  for (size_t i = 0; i + 2 < c.size(); i += 3) faces.push_back({c[i], c[i + 1], c[i + 2]});
+  std::vector<std::vector<float>> map;
+  for (const auto& p : BoxPoints()) map.push_back({p[0] / 2, p[1]});
+  const std::string mesh = VertexListChunk(BoxPoints()) + MapListChunk(map) +
+                           FaceListChunk(faces, {{"red", {0, 1, 2, 3, 4, 5}}, {"checker", {6, 7, 8, 9, 10, 11}}});
+  return Main(Edit(Material("red", 255, 0, 0) + Material("checker", 0, 0, 255, "CHECKER.PNG") + Object("box", mesh)));
+}
+
+std::string BoxQx3() {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<q_xml_3DS>\n<_4D4D_MAIN3DS>\n<_3D3D_EDIT3DS>\n"
+      "<_AFFF_MATERIAL><_A000_MAT_NAME01>red</_A000_MAT_NAME01><_A020_MAT_DIFFUSE><_0011_COL_TRU>255 0 0"
+      "</_0011_COL_TRU></_A020_MAT_DIFFUSE></_AFFF_MATERIAL>\n"
+      "<_AFFF_MATERIAL><_A000_MAT_NAME01>checker</_A000_MAT_NAME01><_A020_MAT_DIFFUSE><_0011_COL_TRU>0 0 255"
+      "</_0011_COL_TRU></_A020_MAT_DIFFUSE><_A200_MAT_TEXMAP><_A300_MAT_MAPNAME>CHECKER.PNG</_A300_MAT_MAPNAME>"
+      "</_A200_MAT_TEXMAP></_AFFF_MATERIAL>\n<_4000_OBJECT Name=\"box\">\n<_4100_TRIMESH>\n<_4110_VERTEXL Count=\"8\">";
+  for (const auto& p : BoxPoints())
+    text += "<vPosition>" + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "</vPosition>";
+  text += "</_4110_VERTEXL>\n<_4140_MAPPINGCOORS Count=\"8\">";
+  for (const auto& p : BoxPoints()) text += "<tPosition>" + std::to_string(p[0] / 2) + " " + std::to_string(p[1]) + "</tPosition>";
+  text += "</_4140_MAPPINGCOORS>\n<_4120_FACEL Count=\"12\">";
+  const std::vector<uint16_t> c = BoxCorners();
+  for (size_t i = 0; i + 2 < c.size(); i += 3)
+    text += "<vIndex>" + std::to_string(c[i]) + " " + std::to_string(c[i + 1]) + " " + std::to_string(c[i + 2]) + "</vIndex>";
+  text += "<_4130_MATERIAL Name=\"red\" Count=\"6\">0 1 2 3 4 5</_4130_MATERIAL>"
+          "<_4130_MATERIAL Name=\"checker\" Count=\"6\">6 7 8 9 10 11</_4130_MATERIAL>\n"
+          "</_4120_FACEL>\n</_4100_TRIMESH>\n</_4000_OBJECT>\n</_3D3D_EDIT3DS>\n</_4D4D_MAIN3DS>\n</q_xml_3DS>\n";
+  return text;
+}
+
+TEST_F(EndToEnd, ThreeDsAndQx3ByExtensionAndByRootElement) {
+  struct Case {
+    const char* file;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"box.3ds", Box3ds()},
+      {"box.qx3", BoxQx3()},
+      {"qx3_as.xml", BoxQx3()},
+  };
+  fs::copy_file(kSamples + "textured_cube/checker.png", scratch_.Join("checker.png"));
+  for (const Case& c : cases) {
+    scratch_.Write(c.file, c.content);
+    fs::remove_all(Work());
+    Run(scratch_.Join(c.file) + "\n");
+    const std::string title = fs::path(c.file).stem().string();
+    std::vector<std::string> expected = {
+        "20261214/123456/checker.png",
+        "20261214/123456/" + title + ".html",
+        "20261214/123456/" + title + ".qmo",
+        "w_Conf/three_js_2021_08.html",
+    };
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(Files(), expected) << c.file;
+    // Neither reader turns the model: the writer's quarter turn about X maps
+    // (x, y, z) to (x, z, -y).
+    const fs::path qmoPath = Work() / ("20261214/123456/" + title + ".qmo");
+    const QmoFigures q = ReadQmoFigures(qmoPath);
+    EXPECT_EQ(q.faces, 12u) << c.file;
+    for (const auto& [got, want] : {std::pair{q.min, Vec3d(0, 0, -1)}, std::pair{q.max, Vec3d(2, 0.5, 0)}}) {
+      EXPECT_NEAR(got.x, want.x, 1e-9) << c.file;
+      EXPECT_NEAR(got.y, want.y, 1e-9) << c.file;
+      EXPECT_NEAR(got.z, want.z, 1e-9) << c.file;
+    }
+    const std::string qmo = ReadWholeFile(qmoPath);
+    EXPECT_NE(qmo.find("newmtl red\r\nKd 1 0 0 #000000ff\r\n"), std::string::npos) << c.file;
+    EXPECT_NE(qmo.find("newmtl checker\r\nmap_Kd checker.png\r\n"), std::string::npos) << c.file;
   }
 }
 

@@ -1,0 +1,19 @@
+// libFuzzer target for the binary 3DS reader: any bytes go through the chunk
+// walk and the conversion into parts. Nothing may crash, hang or allocate
+// beyond what the bytes hold: the tree stays a few levels deep, no chunk
+// holds more raw bytes or records than the input has, and every index of a
+// part points into its lists or is -1.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "fuzz/support/chunk_tree_checks.h"
+#include "meshpage/readers_bin/model_3ds.h"
+#include "meshpage/readers_bin/reader_3ds.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Chunk3DS root = ParseMain3DS(ChunkBytes3DS(data, size));
+  fuzzchecks::CheckTree(root, size, 0);
+  fuzzchecks::CheckParts(ThreeDS_ToGonsA(root));
+  return 0;
+}

@@ -1,0 +1,162 @@
+#include "meshpage/readers_bin/model_3ds.h"
+
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "lib/messages/message_base.h"
+#include "meshpage/io/referenced_files.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/model/normals.h"
+
+namespace {
+
+// The values of one object's list that a part's corners use, in order of
+// first use, with each corner's index into them. Packing this short list
+// gives the part that packing the whole list gives: both keep the distinct
+// values in order of first reference. A number outside the list takes one
+// zero value, as Pack reads it; into an empty list it stays, and Pack turns
+// it into -1.
+template <class P>
+class UsedValues {
+ public:
+  explicit UsedValues(const std::vector<P>& all) : all_(all), slot_(all.size(), -1) {}
+
+  int32_t Corner(uint16_t index) {
+    if (all_.empty()) return index;
+    if (index >= all_.size()) {
+      if (zeroSlot_ < 0) zeroSlot_ = Append(P());
+      return zeroSlot_;
+    }
+    int32_t& slot = slot_[index];
+    if (slot < 0) {
+      slot = Append(all_[index]);
+      taken_.push_back(index);
+    }
+    return slot;
+  }
+
+  // The values used since the last call; the object's slots are free again.
+  std::vector<P> Release() {
+    for (uint16_t i : taken_) slot_[i] = -1;
+    taken_.clear();
+    zeroSlot_ = -1;
+    return std::move(used_);
+  }
+
+ private:
+  int32_t Append(const P& p) {
+    used_.push_back(p);
+    return static_cast<int32_t>(used_.size()) - 1;
+  }
+
+  const std::vector<P>& all_;
+  std::vector<int32_t> slot_;  // per value of the object: its index in used_, -1 while unused
+  std::vector<uint16_t> taken_;
+  std::vector<P> used_;
+  int32_t zeroSlot_ = -1;
+};
+
+const std::vector<Vec3f>& VerticesOf(const Chunk3DS* chunk) { return chunk ? chunk->vertices : Chunk3DS::Empty().vertices; }
+const std::vector<Vec2f>& TexCoordsOf(const Chunk3DS* chunk) {
+  return chunk ? chunk->texCoords : Chunk3DS::Empty().texCoords;
+}
+
+// The parts of one object, appended to the model.
+void ObjectParts(const Chunk3DS& object, const std::vector<GonsMtl>& materials,
+                 const std::unordered_map<Text, size_t>& byName, MessageBase& meter, GonsA& model) {
+  const Chunk3DS* mesh = object.Find(kChunkTriMesh);
+  if (!mesh) return;
+  const Chunk3DS* faceList = mesh->Find(kChunkFaceList);
+  if (!faceList) return;
+  std::vector<Vec3d> vertices;
+  vertices.reserve(VerticesOf(mesh->Find(kChunkVertexList)).size());
+  for (const Vec3f& p : VerticesOf(mesh->Find(kChunkVertexList))) vertices.push_back(ToVec3d(p));
+  std::vector<Vec2d> texCoords;
+  texCoords.reserve(TexCoordsOf(mesh->Find(kChunkMappingCoords)).size());
+  for (const Vec2f& t : TexCoordsOf(mesh->Find(kChunkMappingCoords))) texCoords.emplace_back(t.u, t.v);
+
+  const std::vector<ChunkFace3DS>& faces = faceList->faces;
+  // One step per face record and one per group; the records are used as
+  // they stand, so their share passes at once.
+  meter.SetTotal(static_cast<uint32_t>(faces.size() + faceList->children.size()));
+  for (size_t i = 0; i < faces.size(); ++i) meter.Step();
+
+  UsedValues<Vec3d> usedVertices(vertices);
+  UsedValues<Vec2d> usedTexCoords(texCoords);
+  // A group without a material of its name keeps the one the object's
+  // previous group had; the first starts from the default part's.
+  GonsMtl material = Gons().GetMtl();
+  for (const Chunk3DS& group : faceList->children) {
+    meter.Step();
+    if (group.id != kChunkMeshMatGroup) continue;
+    Gons part;
+    part.faces.reserve(group.faceNumbers.size());
+    for (uint16_t n : group.faceNumbers) {
+      if (n >= faces.size()) continue;
+      const ChunkFace3DS& f = faces[n];
+      Face face(3);
+      const uint16_t corners[3] = {f.a, f.b, f.c};
+      for (int k = 0; k < 3; ++k)
+        face[k] = CornerIdx{usedVertices.Corner(corners[k]), -1, usedTexCoords.Corner(corners[k])};
+      part.faces.push_back(std::move(face));
+    }
+    if (const auto hit = byName.find(group.name); hit != byName.end()) material.Assign(materials[hit->second]);
+    part.Assign(material);
+    part.vertices = usedVertices.Release();
+    part.texCoords = usedTexCoords.Release();
+    Pack(part);
+    CalcNormal(part, 30);
+    model.push_back(std::move(part));
+  }
+}
+
+}  // namespace
+
+std::vector<GonsMtl> Materials3DS(const Chunk3DS& edit) {
+  std::vector<GonsMtl> out;
+  for (const Chunk3DS& material : edit.children) {
+    if (material.id != kChunkMaterial) continue;
+    GonsMtl m;
+    m.SetColor(kDefaultPartColor);
+    for (const Chunk3DS& c : material.children) {
+      if (c.id == kChunkMatName) {
+        m.SetName(c.name);
+      } else if (c.id == kChunkMatDiffuse) {
+        if (const Chunk3DS* color = c.Find(kChunkColorTrue)) m.SetColor(static_cast<int32_t>(color->value));
+      } else if (c.id == kChunkMatTexMap) {
+        if (const Chunk3DS* map = c.Find(kChunkMatMapName)) m.SetTexture(map->name);
+      }
+    }
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+GonsA ThreeDS_ToGonsA(const Chunk3DS& root) {
+  GonsA model;
+  if (root.id != kChunkMain3DS) return model;
+  const Chunk3DS* edit = nullptr;
+  for (const Chunk3DS& c : root.children)
+    if (c.id == kChunkEdit3DS) {
+      edit = &c;
+      break;
+    }
+  if (!edit) return model;
+
+  const std::vector<GonsMtl> materials = Materials3DS(*edit);
+  std::unordered_map<Text, size_t> byName;  // emplace keeps the first material of a name
+  for (size_t i = 0; i < materials.size(); ++i) byName.emplace(materials[i].name, i);
+
+  const std::unique_ptr<MessageBase> meter =
+      MakeMeter("3DS to GonsA ...", static_cast<uint32_t>(edit->children.size()));
+  for (const Chunk3DS& object : edit->children)
+    if (object.id == kChunkObject) ObjectParts(object, materials, byName, *meter, model);
+  return model;
+}
+
+GonsA ThreeDS_FileModel(const Chunk3DS& root, const Text& path) {
+  GonsA model = ThreeDS_ToGonsA(root);
+  model.SetName(path.c_str());
+  return ResolveTexturePaths(std::move(model));
+}

@@ -1,0 +1,37 @@
+// The model of a 3DS chunk tree: one part per face material group of each
+// mesh object. The binary 3DS reader and the qx3 reader both end here.
+//
+//   GonsA model = ThreeDS_ToGonsA(ReadChunks3DS(path));
+//
+// Only the first EDIT3DS below the root is used; the keyframer is not. Every
+// OBJECT with a TRIMESH and a FACEL gives, for each of its material groups in
+// order, a part of the group's faces (numbers at or above the face count are
+// dropped, repeats kept) with the object's vertices and texture coordinates,
+// packed and given normals at 30 degrees. A corner names vertex and texture
+// coordinate by the same number; vertex numbers outside the lists read as
+// Pack reads them (zero values). A group whose name matches a material (the
+// first of that name) takes it; otherwise the part keeps the material the
+// object's previous group had (the default for its first group). No axis is
+// turned and nothing is scaled.
+//
+// Work stays linear in the tree: a group's part is built from the values its
+// faces use (the same result as packing all of the object's values), and
+// materials are looked up by name in a hash.
+#pragma once
+#include <vector>
+
+#include "meshpage/model/gons.h"
+#include "meshpage/readers_bin/chunk_tree_3ds.h"
+
+// The model of the tree; no parts unless the root is MAIN3DS holding an EDIT3DS.
+// The model has no name.
+GonsA ThreeDS_ToGonsA(const Chunk3DS& root);
+
+// What both file entries give: ThreeDS_ToGonsA of the tree, named after the
+// file it came from (modified flag set), texture names resolved beside it.
+GonsA ThreeDS_FileModel(const Chunk3DS& root, const Text& path);
+
+// One material per MATERIAL child of the editor chunk, in file order: name,
+// texture file name as stored, diffuse colour (0xC0C0C0 without one); a later
+// child of the same kind overrides an earlier one.
+std::vector<GonsMtl> Materials3DS(const Chunk3DS& edit);

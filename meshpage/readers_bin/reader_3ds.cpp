@@ -1,0 +1,251 @@
+#include "meshpage/readers_bin/reader_3ds.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "lib/bytes/byte_reader.h"
+#include "meshpage/readers_bin/model_3ds.h"
+
+namespace {
+
+// What a chunk is read as: its kind comes from its id and its parent's kind.
+enum class Kind {
+  kRaw,
+  kMain,
+  kEdit,
+  kMaterial,
+  kName,  // MAT_NAME01, MAT_MAPNAME
+  kDiffuse,
+  kColor,
+  kTexMap,
+  kObject,
+  kTriMesh,
+  kVertices,
+  kMapCoords,
+  kFaces,
+  kGroup,
+  kKeyf,
+  kObjDes,
+  kHierarchy,
+};
+
+// The kind of a child with this id under a parent of this kind; raw for an
+// id the parent does not hold. Only these rows nest, so no file makes the
+// walk more than six levels deep.
+Kind ChildKind(Kind parent, uint16_t id) {
+  switch (parent) {
+    case Kind::kMain:
+      return id == kChunkEdit3DS ? Kind::kEdit : id == kChunkKeyf3DS ? Kind::kKeyf : Kind::kRaw;
+    case Kind::kEdit:
+      return id == kChunkMaterial ? Kind::kMaterial : id == kChunkObject ? Kind::kObject : Kind::kRaw;
+    case Kind::kMaterial:
+      return id == kChunkMatName      ? Kind::kName
+             : id == kChunkMatDiffuse ? Kind::kDiffuse
+             : id == kChunkMatTexMap  ? Kind::kTexMap
+                                      : Kind::kRaw;
+    case Kind::kDiffuse:
+      return id == kChunkColorTrue ? Kind::kColor : Kind::kRaw;
+    case Kind::kTexMap:
+      return id == kChunkMatMapName ? Kind::kName : Kind::kRaw;
+    case Kind::kObject:
+      return id == kChunkTriMesh ? Kind::kTriMesh : Kind::kRaw;
+    case Kind::kTriMesh:
+      return id == kChunkVertexList      ? Kind::kVertices
+             : id == kChunkMappingCoords ? Kind::kMapCoords
+             : id == kChunkFaceList      ? Kind::kFaces
+                                         : Kind::kRaw;
+    case Kind::kFaces:
+      return id == kChunkMeshMatGroup ? Kind::kGroup : Kind::kRaw;
+    case Kind::kKeyf:
+      return id == kChunkKeyfObjDes ? Kind::kObjDes : Kind::kRaw;
+    case Kind::kObjDes:
+      return id == kChunkKeyfHierarchy ? Kind::kHierarchy : Kind::kRaw;
+    default:
+      return Kind::kRaw;
+  }
+}
+
+// The bytes from the reader's position to its first zero byte or its end;
+// the position moves past the zero byte (to the end when there is none).
+Text ReadString(ByteReader& in) {
+  const uint8_t* from = in.Here();
+  const uint8_t* end = from + in.Remaining();
+  const uint8_t* zero = std::find(from, end, uint8_t{0});
+  in.Skip(static_cast<size_t>(zero - from) + 1);
+  if (zero == from) return Text();
+  return Text(reinterpret_cast<const char*>(from), static_cast<size_t>(zero - from));
+}
+
+// Records of `size` bytes from the reader's position: at most count, and only
+// those wholly inside it.
+template <class Record, class Read>
+std::vector<Record> ReadRecords(ByteReader& in, uint16_t count, size_t size, Read read) {
+  const size_t n = std::min<size_t>(count, in.Remaining() / size);
+  std::vector<Record> out(n);
+  for (Record& r : out) r = read(in);
+  return out;
+}
+
+class ChunkWalk {
+ public:
+  explicit ChunkWalk(ChunkBytes3DS bytes) : bytes_(bytes), file_(bytes) {}
+
+  Chunk3DS Header(size_t offset) const {
+    ByteReader in = file_.SubAt(offset, kChunkHeaderSize);
+    Chunk3DS chunk(in.U16LE());
+    chunk.length = in.U32LE();
+    if (chunk.length == 0) chunk.length = 1;  // every chunk moves the walk on
+    return chunk;
+  }
+
+  // The chunk at offset read as the kind, its children to the given depth.
+  Chunk3DS Parse(size_t offset, Kind kind, int depth) const {
+    Chunk3DS chunk = Header(offset);
+    if (chunk.length < kChunkHeaderSize) return chunk;  // too short to hold anything
+    // Every read below stays inside the chunk and the file.
+    ByteReader in = file_.SubAt(offset, chunk.length);
+    in.Skip(kChunkHeaderSize);
+    switch (kind) {
+      case Kind::kRaw: {
+        const auto rest = in.Take(in.Remaining());
+        chunk.data.assign(rest.begin(), rest.end());
+        break;
+      }
+      case Kind::kMain:
+      case Kind::kEdit:
+      case Kind::kMaterial:
+      case Kind::kDiffuse:
+      case Kind::kTexMap:
+      case Kind::kTriMesh:
+      case Kind::kKeyf:
+      case Kind::kObjDes:
+        Children(chunk, offset, kChunkHeaderSize, kind, depth);
+        break;
+      case Kind::kName:
+        chunk.name = ReadString(in);
+        break;
+      case Kind::kColor:
+        chunk.value = ParseColorTru3DS(bytes_, offset, chunk.length - kChunkHeaderSize);
+        break;
+      case Kind::kObject:
+        chunk.name = ReadString(in);
+        Children(chunk, offset, in.Position(), kind, depth);
+        break;
+      case Kind::kVertices:
+        chunk.word = in.U16LE();
+        chunk.vertices = ReadRecords<Vec3f>(in, chunk.word, 12, [](ByteReader& r) {
+          const float x = r.F32LE(), y = r.F32LE(), z = r.F32LE();
+          return Vec3f(x, y, z);
+        });
+        break;
+      case Kind::kMapCoords:
+        chunk.word = in.U16LE();
+        chunk.texCoords = ReadRecords<Vec2f>(in, chunk.word, 8, [](ByteReader& r) {
+          const float u = r.F32LE(), v = r.F32LE();
+          return Vec2f{u, v};
+        });
+        break;
+      case Kind::kFaces:
+        chunk.word = in.U16LE();
+        chunk.faces = ReadRecords<ChunkFace3DS>(in, chunk.word, 8, [](ByteReader& r) {
+          ChunkFace3DS f;
+          f.a = r.U16LE();
+          f.b = r.U16LE();
+          f.c = r.U16LE();
+          f.flags = r.U16LE();
+          return f;
+        });
+        // The groups follow the records the count announces, however many were there.
+        Children(chunk, offset, 8 + 8 * uint64_t{chunk.word}, kind, depth);
+        break;
+      case Kind::kGroup:
+        chunk.name = ReadString(in);
+        chunk.word = in.U16LE();
+        chunk.faceNumbers = ReadRecords<uint16_t>(in, chunk.word, 2, [](ByteReader& r) { return r.U16LE(); });
+        break;
+      case Kind::kHierarchy: {
+        chunk.name = ReadString(in);
+        uint16_t words[3] = {0, 0, 0xFFFF};
+        for (uint16_t& w : words)
+          if (in.Remaining() >= 2) w = in.U16LE();
+        chunk.faceNumbers.assign(std::begin(words), std::end(words));
+        break;
+      }
+    }
+    return chunk;
+  }
+
+ private:
+  // Walks the children from `first` (counted from the chunk's start) to the
+  // chunk's end, cut at the end of the file; a child that reaches the end
+  // ends the walk. Offsets are 64-bit: nothing wraps around.
+  void Children(Chunk3DS& chunk, size_t offset, uint64_t first, Kind kind, int depth) const {
+    if (depth >= kChunk3DSMaxDepth) return;
+    const uint64_t end = std::min<uint64_t>(uint64_t{offset} + chunk.length, file_.Size());
+    for (uint64_t at = uint64_t{offset} + first; at < end;) {
+      const uint16_t childId = Header(static_cast<size_t>(at)).id;
+      Chunk3DS child = Parse(static_cast<size_t>(at), ChildKind(kind, childId), depth + 1);
+      at += child.length;
+      chunk.children.push_back(std::move(child));
+    }
+  }
+
+  ChunkBytes3DS bytes_;
+  ByteReader file_;
+};
+
+Chunk3DS ParseAs(ChunkBytes3DS bytes, size_t offset, Kind kind) { return ChunkWalk(bytes).Parse(offset, kind, 0); }
+
+}  // namespace
+
+Chunk3DS ParseMain3DS(ChunkBytes3DS bytes) { return ParseAs(bytes, 0, Kind::kMain); }
+Chunk3DS ReadChunkHeader3DS(ChunkBytes3DS bytes, size_t offset) { return ChunkWalk(bytes).Header(offset); }
+Chunk3DS ParseRawChunk3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kRaw); }
+Chunk3DS ParseEdit3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kEdit); }
+Chunk3DS ParseMaterial3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kMaterial); }
+Chunk3DS ParseDiffuse3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kDiffuse); }
+Chunk3DS ParseTexMap3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kTexMap); }
+Chunk3DS ParseObject3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kObject); }
+Chunk3DS ParseTriMesh3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kTriMesh); }
+Chunk3DS ParseVertexList3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kVertices); }
+Chunk3DS ParseMapList3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kMapCoords); }
+Chunk3DS ParseFaceList3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kFaces); }
+Chunk3DS ParseMeshMatGroup3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kGroup); }
+Chunk3DS ParseKeyf3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kKeyf); }
+Chunk3DS ParseObjDes3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kObjDes); }
+Chunk3DS ParseHierarchy3DS(ChunkBytes3DS bytes, size_t offset) { return ParseAs(bytes, offset, Kind::kHierarchy); }
+
+uint32_t ParseColorTru3DS(ChunkBytes3DS bytes, size_t offset, uint32_t count) {
+  ByteReader in = ByteReader(bytes).SubAt(offset, kChunkHeaderSize + uint64_t{count});
+  in.Skip(kChunkHeaderSize);
+  uint32_t value = 0;
+  for (int shift = 0; shift < 24 && !in.AtEnd(); shift += 8) value |= uint32_t{in.U8()} << shift;
+  return value;
+}
+
+Text ReadCString3DS(ChunkBytes3DS bytes, size_t start, size_t limit) {
+  ByteReader in = ByteReader(bytes).SubAt(start, limit);
+  return ReadString(in);
+}
+
+uint16_t ReadWord3DS(ChunkBytes3DS bytes, size_t offset) { return ByteReader(bytes).SubAt(offset, 2).U16LE(); }
+
+Chunk3DS ReadChunks3DS(ModelSource& source) {
+  if (source.Size() < kChunkHeaderSize || source.TooLarge()) return Chunk3DS();
+  const Bytes& bytes = source.AllBytes();
+  // A read that fell short of the size the file had when opened gives nothing.
+  if (bytes.size() != source.Size()) return Chunk3DS();
+  return ParseMain3DS(bytes);
+}
+
+Chunk3DS ReadChunks3DS(const Text& path) {
+  ModelSource source(path);
+  return ReadChunks3DS(source);
+}
+
+GonsA ThreeDS_FileToGonsA(ModelSource& source) { return ThreeDS_FileModel(ReadChunks3DS(source), source.Path()); }
+
+GonsA ThreeDS_FileToGonsA(const Text& path) {
+  ModelSource source(path);
+  return ThreeDS_FileToGonsA(source);
+}

@@ -1,0 +1,78 @@
+// Binary 3DS files, read into a Chunk3DS tree and then into a GonsA.
+//
+//   GonsA model = ThreeDS_FileToGonsA(path);   // no parts when nothing was read
+//   Chunk3DS root = ReadChunks3DS(path);       // the empty chunk when unreadable
+//
+// The file is one chunk: a 6-byte header (u16 id, u32 length including the
+// header, little-endian) and its content. A recursive-descent walk keeps
+// every chunk it meets: the chunks each parent is known to hold get their
+// fields read (names, counts, colours, vertex, texture-coordinate, face and
+// face-number lists) and their children walked; any other chunk, a known id
+// under another parent included, is kept raw (id, length, bytes). The
+// conversion (model_3ds.h) makes one part per face material group.
+//
+// Hostile files: every read stays inside both its chunk and the buffer; a
+// declared length running past the end of the file is honoured up to the
+// end; a length below the header size ends that chunk (its fields and
+// children are absent, the walk moves on by that length, by 1 for 0); counted
+// lists hold the records that are really there, whatever the count says.
+// Only the chunks named above nest (at most six levels), and the walk never
+// goes deeper than kChunk3DSMaxDepth.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "lib/text/text.h"
+#include "meshpage/io/model_source.h"
+#include "meshpage/model/gons.h"
+#include "meshpage/readers_bin/chunk_tree_3ds.h"
+
+// Containers at this depth (the root is at 0) read no children.
+inline constexpr int kChunk3DSMaxDepth = 64;
+
+using ChunkBytes3DS = std::span<const uint8_t>;
+
+// ReadChunks3DS, ThreeDS_ToGonsA, the model named after the path (modified
+// flag set) and its texture names resolved beside the file.
+GonsA ThreeDS_FileToGonsA(const Text& path);
+GonsA ThreeDS_FileToGonsA(ModelSource& source);
+
+// The file's tree; the empty chunk for a file below 6 bytes, one that cannot
+// be read whole, or one of 4 GiB or more. The root's id is not checked.
+Chunk3DS ReadChunks3DS(const Text& path);
+Chunk3DS ReadChunks3DS(ModelSource& source);
+// The root chunk at offset 0 with its subtree.
+Chunk3DS ParseMain3DS(ChunkBytes3DS bytes);
+
+// Id and length alone; a field not inside the buffer reads 0, a length of 0 as 1.
+Chunk3DS ReadChunkHeader3DS(ChunkBytes3DS bytes, size_t offset);
+// The header and, for a length above 6, the bytes after it up to the chunk's
+// end (cut at the end of the buffer).
+Chunk3DS ParseRawChunk3DS(ChunkBytes3DS bytes, size_t offset);
+
+// One parser per known chunk, each from the chunk's offset; a chunk of
+// another id gets the same treatment as its expected one.
+Chunk3DS ParseEdit3DS(ChunkBytes3DS bytes, size_t offset);
+Chunk3DS ParseMaterial3DS(ChunkBytes3DS bytes, size_t offset);
+Chunk3DS ParseDiffuse3DS(ChunkBytes3DS bytes, size_t offset);
+Chunk3DS ParseTexMap3DS(ChunkBytes3DS bytes, size_t offset);
+Chunk3DS ParseObject3DS(ChunkBytes3DS bytes, size_t offset);
+Chunk3DS ParseTriMesh3DS(ChunkBytes3DS bytes, size_t offset);
+Chunk3DS ParseVertexList3DS(ChunkBytes3DS bytes, size_t offset);
+Chunk3DS ParseMapList3DS(ChunkBytes3DS bytes, size_t offset);
+Chunk3DS ParseFaceList3DS(ChunkBytes3DS bytes, size_t offset);
+Chunk3DS ParseMeshMatGroup3DS(ChunkBytes3DS bytes, size_t offset);
+Chunk3DS ParseKeyf3DS(ChunkBytes3DS bytes, size_t offset);
+Chunk3DS ParseObjDes3DS(ChunkBytes3DS bytes, size_t offset);
+Chunk3DS ParseHierarchy3DS(ChunkBytes3DS bytes, size_t offset);
+// The COL_TRU colour of the chunk at offset with count = its length - 6:
+// red, green, blue from the bytes after the header, each only when the
+// count reaches it and the byte is there (0 otherwise); 0x00BBGGRR.
+uint32_t ParseColorTru3DS(ChunkBytes3DS bytes, size_t offset, uint32_t count);
+
+// The bytes from start up to the first zero byte, at most limit of them,
+// never past the end of the buffer.
+Text ReadCString3DS(ChunkBytes3DS bytes, size_t start, size_t limit);
+// The u16 at offset; 0 when its two bytes are not inside the buffer.
+uint16_t ReadWord3DS(ChunkBytes3DS bytes, size_t offset);

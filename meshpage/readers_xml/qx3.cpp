@@ -1,0 +1,237 @@
+#include "meshpage/readers_xml/qx3.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/readers_bin/model_3ds.h"
+#include "meshpage/readers_xml/xml_parser.h"
+
+namespace {
+
+const Text kRoot = "q_xml_3DS";
+const Text kMain = "_4D4D_MAIN3DS";
+const Text kEdit = "_3D3D_EDIT3DS";
+const Text kMaterial = "_AFFF_MATERIAL";
+const Text kMatName = "_A000_MAT_NAME01";
+const Text kDiffuse = "_A020_MAT_DIFFUSE";
+const Text kColorTrue = "_0011_COL_TRU";
+const Text kTexMap = "_A200_MAT_TEXMAP";
+const Text kMapName = "_A300_MAT_MAPNAME";
+const Text kObject = "_4000_OBJECT";
+const Text kTriMesh = "_4100_TRIMESH";
+const Text kVertexList = "_4110_VERTEXL";
+const Text kMapList = "_4140_MAPPINGCOORS";
+const Text kFaceList = "_4120_FACEL";
+const Text kGroup = "_4130_MATERIAL";
+const Text kKeyf = "_B000_KEYF3DS";
+const Text kObjDes = "_B002_KEYF_OBJDES";
+const Text kHierarchy = "_B010_KEYF_OBJHIERARCH";
+
+std::string_view Attribute(const Xml_E& e, const char* name) {
+  const Text* value = e.FindAttributeValue(name);
+  return value ? std::string_view(*value) : std::string_view();
+}
+
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The C runtime's base-16 reading of the start of s with a 32-bit long:
+// white space, a sign, an optional "0x", digits up to the first that is not
+// one; saturated; 0 without digits.
+int32_t ReadHex32(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && IsCSpace(s[i])) ++i;
+  const bool negative = i < s.size() && s[i] == '-';
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  if (i + 2 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') && HexDigit(s[i + 2]) >= 0) i += 2;
+  constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;
+  int64_t value = 0;
+  for (int d; i < s.size() && (d = HexDigit(s[i])) >= 0; ++i) value = std::min(value * 16 + d, kLimit);
+  if (negative) return static_cast<int32_t>(-value);
+  return static_cast<int32_t>(std::min(value, kLimit - 1));
+}
+
+// A decimal attribute kept as 16 bits ("Count"): 0 when absent.
+uint16_t WordAttribute(const Xml_E& e, const char* name) {
+  return static_cast<uint16_t>(ReadInt32(Attribute(e, name)));
+}
+
+// Reads an element of the format into a chunk.
+using ElementReader = Chunk3DS (*)(const Xml_E&);
+struct ChildRow {
+  const Text& name;
+  ElementReader read;
+};
+
+// A container: its header, then each child element by the reader of its
+// name, any other as a header alone.
+Chunk3DS Container(const Xml_E& e, const Text& own, std::initializer_list<ChildRow> rows) {
+  Chunk3DS chunk = ChunkFromElementQX3(e);
+  if (e.Name() != own) return chunk;
+  chunk.children.reserve(e.Children().size());
+  for (const Xml_E& child : e.Children()) {
+    ElementReader read = ParseOtherQX3;
+    for (const ChildRow& row : rows)
+      if (child.Name() == row.name) {
+        read = row.read;
+        break;
+      }
+    chunk.children.push_back(read(child));
+  }
+  return chunk;
+}
+
+// MAT_NAME01 and MAT_MAPNAME: the element's text is the name.
+Chunk3DS NamedByText(const Xml_E& e, const Text& own) {
+  Chunk3DS chunk = ChunkFromElementQX3(e);
+  if (e.Name() == own) chunk.name = e.Value();
+  return chunk;
+}
+Chunk3DS ParseMatNameQX3(const Xml_E& e) { return NamedByText(e, kMatName); }
+Chunk3DS ParseMapNameQX3(const Xml_E& e) { return NamedByText(e, kMapName); }
+
+Chunk3DS ParseColorTrueQX3(const Xml_E& e) {
+  Chunk3DS chunk = ChunkFromElementQX3(e);
+  if (e.Name() != kColorTrue) return chunk;
+  const std::array<int32_t, 3> rgb = ReadThreeIntsQX3(e.Value());
+  chunk.value = (uint32_t(rgb[0]) & 255) | (uint32_t(rgb[1]) & 255) << 8 | (uint32_t(rgb[2]) & 255) << 16;
+  return chunk;
+}
+
+// One entry per child of the data element's name, whatever "Count" says.
+template <class Add>
+Chunk3DS DataList(const Xml_E& e, const Text& own, const char* dataName, Add add) {
+  Chunk3DS chunk = ChunkFromElementQX3(e);
+  if (e.Name() != own) return chunk;
+  chunk.word = WordAttribute(e, "Count");
+  for (const Xml_E& child : e.Children())
+    if (child.Name() == dataName) add(chunk, child.Value());
+  return chunk;
+}
+
+}  // namespace
+
+std::array<int32_t, 3> ReadThreeIntsQX3(std::string_view text) {
+  std::string_view t[3];
+  for (std::string_view& token : t)
+    if (!NextToken(text, kBlankSet, token)) return {0, 0, 0};
+  return {ReadInt32(t[0]), ReadInt32(t[1]), ReadInt32(t[2])};
+}
+
+Chunk3DS ChunkFromElementQX3(const Xml_E& element) {
+  std::string_view idText = Attribute(element, "qx3_id");
+  if (idText.empty() && !element.Name().empty()) idText = std::string_view(element.Name()).substr(1);
+  Chunk3DS chunk(static_cast<uint16_t>(ReadHex32(idText)));
+  chunk.length = static_cast<uint32_t>(ReadInt32(Attribute(element, "qx3_len")));
+  return chunk;
+}
+
+Chunk3DS ParseOtherQX3(const Xml_E& element) { return ChunkFromElementQX3(element); }
+
+Chunk3DS ParseEditQX3(const Xml_E& e) {
+  return Container(e, kEdit, {{kMaterial, ParseMaterialQX3}, {kObject, ParseObjectQX3}});
+}
+
+Chunk3DS ParseMaterialQX3(const Xml_E& e) {
+  return Container(e, kMaterial,
+                   {{kMatName, ParseMatNameQX3}, {kDiffuse, ParseDiffuseQX3}, {kTexMap, ParseTexMapQX3}});
+}
+
+Chunk3DS ParseDiffuseQX3(const Xml_E& e) { return Container(e, kDiffuse, {{kColorTrue, ParseColorTrueQX3}}); }
+
+Chunk3DS ParseTexMapQX3(const Xml_E& e) { return Container(e, kTexMap, {{kMapName, ParseMapNameQX3}}); }
+
+Chunk3DS ParseObjectQX3(const Xml_E& e) {
+  Chunk3DS chunk = Container(e, kObject, {{kTriMesh, ParseTriMeshQX3}});
+  if (e.Name() == kObject) chunk.name = Text(Attribute(e, "Name"));
+  return chunk;
+}
+
+Chunk3DS ParseTriMeshQX3(const Xml_E& e) {
+  return Container(e, kTriMesh,
+                   {{kVertexList, ParseVertexListQX3}, {kMapList, ParseMapListQX3}, {kFaceList, ParseFaceListQX3}});
+}
+
+Chunk3DS ParseVertexListQX3(const Xml_E& e) {
+  return DataList(e, kVertexList, "vPosition", [](Chunk3DS& chunk, std::string_view text) {
+    const Vec3d p = ParseVec3d(text, kBlankSet);
+    chunk.vertices.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+  });
+}
+
+Chunk3DS ParseMapListQX3(const Xml_E& e) {
+  return DataList(e, kMapList, "tPosition", [](Chunk3DS& chunk, std::string_view text) {
+    chunk.texCoords.push_back(ToVec2f(ParseVec2d(text, kBlankSet)));
+  });
+}
+
+Chunk3DS ParseFaceListQX3(const Xml_E& e) {
+  Chunk3DS chunk = DataList(e, kFaceList, "vIndex", [](Chunk3DS& c, std::string_view text) {
+    const std::array<int32_t, 3> abc = ReadThreeIntsQX3(text);
+    c.faces.push_back(ChunkFace3DS{static_cast<uint16_t>(abc[0]), static_cast<uint16_t>(abc[1]),
+                                   static_cast<uint16_t>(abc[2]), 0});
+  });
+  if (e.Name() != kFaceList) return chunk;
+  for (const Xml_E& child : e.Children())
+    if (child.Name() == kGroup) chunk.children.push_back(ParseMeshMatGroupQX3(child));
+  return chunk;
+}
+
+Chunk3DS ParseMeshMatGroupQX3(const Xml_E& e) {
+  Chunk3DS chunk = ChunkFromElementQX3(e);
+  if (e.Name() != kGroup) return chunk;
+  chunk.name = Text(Attribute(e, "Name"));
+  chunk.word = WordAttribute(e, "Count");
+  std::string_view rest = e.Value(), token;
+  while (NextToken(rest, kBlankSet, token)) chunk.faceNumbers.push_back(static_cast<uint16_t>(ReadInt32(token)));
+  return chunk;
+}
+
+Chunk3DS ParseKeyfQX3(const Xml_E& e) { return Container(e, kKeyf, {{kObjDes, ParseObjDesQX3}}); }
+
+Chunk3DS ParseObjDesQX3(const Xml_E& e) { return Container(e, kObjDes, {{kHierarchy, ParseHierarchyQX3}}); }
+
+Chunk3DS ParseHierarchyQX3(const Xml_E& e) {
+  Chunk3DS chunk = ChunkFromElementQX3(e);
+  if (e.Name() != kHierarchy) return chunk;
+  chunk.name = Text(Attribute(e, "Name"));
+  uint16_t words[3] = {0, 0, 0xFFFF};
+  std::string_view rest = e.Value(), token;
+  for (uint16_t& w : words)
+    if (NextToken(rest, kBlankSet, token)) w = static_cast<uint16_t>(ReadInt32(token));
+  chunk.faceNumbers.assign(std::begin(words), std::end(words));
+  return chunk;
+}
+
+Chunk3DS ParseMainQX3(const Xml_E& root) {
+  if (root.Name() != kRoot) return Chunk3DS();
+  const Xml_E* main = root.FindSelfOrDescendant(kMain);
+  if (!main) return Chunk3DS();
+  return Container(*main, kMain, {{kEdit, ParseEditQX3}, {kKeyf, ParseKeyfQX3}});
+}
+
+Chunk3DS ReadChunksQX3(ModelSource& source) {
+  const Xml_E root = ParseXml(source.DecodedText());
+  if (root.Name() != kRoot) return Chunk3DS();
+  return ParseMainQX3(root);
+}
+
+Chunk3DS ReadChunksQX3(const Text& path) {
+  ModelSource source(path);
+  return ReadChunksQX3(source);
+}
+
+GonsA QX3_FileToGonsA(ModelSource& source) { return ThreeDS_FileModel(ReadChunksQX3(source), source.Path()); }
+
+GonsA QX3_FileToGonsA(const Text& path) {
+  ModelSource source(path);
+  return QX3_FileToGonsA(source);
+}
