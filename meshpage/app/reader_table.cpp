@@ -5,6 +5,7 @@
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/archive/archive_readers.h"
 #include "meshpage/io/obj_reader.h"
+#include "meshpage/readers_text/ac3d.h"
 #include "meshpage/readers_text/stl.h"
 #include "meshpage/readers_xml/nxr.h"
 #include "meshpage/readers_xml/x3d.h"
@@ -14,7 +15,7 @@ ReaderTable BuiltinReaders() {
       {.name = "OBJ", .extensions = {"obj", "qmo"}, .sniffWord = "obj", .entry = BySource<OBJ_ToGonsA>},
       {.name = "X3D", .extensions = {"x3d"}, .xmlRoot = "X3D", .entry = ByPath<X3D_FileToGonsA>},
       {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl"},
-      {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3"},
+      {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3", .entry = BySource<AC3D_ToGonsA>},
       {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr", .entry = ByPath<NXR_ToGonsA>},
       {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf"},
       {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model"},
