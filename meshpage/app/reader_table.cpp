@@ -6,6 +6,7 @@
 #include "meshpage/archive/archive_readers.h"
 #include "meshpage/io/obj_reader.h"
 #include "meshpage/readers_text/ac3d.h"
+#include "meshpage/readers_text/ply.h"
 #include "meshpage/readers_text/stl.h"
 #include "meshpage/readers_xml/nxr.h"
 #include "meshpage/readers_xml/x3d.h"
@@ -27,7 +28,7 @@ ReaderTable BuiltinReaders() {
       // QPL_FileToGonsA is called with its flag false.
       {.name = "qpl", .extensions = {"qpl"}},
       {.name = "ZIP", .zipSignature = true, .entry = ZIP_FileToGonsA},
-      {.name = "PLY", .sniffWord = "ply"},
+      {.name = "PLY", .sniffWord = "ply", .entry = BySource<PLY_ToGonsA>},
       {.name = "MQO", .sniffWord = "mqo", .lastResort = "mqo"},
   };
 }

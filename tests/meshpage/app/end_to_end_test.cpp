@@ -357,6 +357,16 @@ std::string BoxAc3d() {
   return out.str();
 }
 
+std::string BoxPly() {
+  std::ostringstream out;
+  out << "ply\nformat ascii 1.0\ncomment a box\nelement vertex 8\nproperty float x\nproperty float y\n"
+         "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\nelement face 12\n"
+         "property list uchar int vertex_indices\nend_header\n";
+  for (const Vec3d& v : BoxPoints()) out << v.x << " " << v.y << " " << v.z << " 255 0 0\n";
+  for (const auto& t : BoxTriangles()) out << "3 " << t[0] << " " << t[1] << " " << t[2] << "\n";
+  return out.str();
+}
+
 TEST_F(EndToEnd, TextFormatsByExtensionAndByContent) {
   struct Case {
     const char* file;
@@ -366,6 +376,9 @@ TEST_F(EndToEnd, TextFormatsByExtensionAndByContent) {
   const Case cases[] = {
       {"box.ac", BoxAc3d(), Vec3d(0, 0, 0), Vec3d(2, 1, 0.5)},
       {"ac3d_as.txt", BoxAc3d(), Vec3d(0, 0, 0), Vec3d(2, 1, 0.5)},
+      // PLY files are found by their content only, whatever their extension.
+      {"box.ply", BoxPly(), Vec3d(0, 0, -1), Vec3d(2, 0.5, 0)},
+      {"ply_as.dat", BoxPly(), Vec3d(0, 0, -1), Vec3d(2, 0.5, 0)},
   };
   for (const Case& c : cases) {
     const QmoFigures q = ConvertOne(c.file, c.content);
