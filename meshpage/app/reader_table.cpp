@@ -7,6 +7,7 @@
 #include "meshpage/io/obj_reader.h"
 #include "meshpage/readers_text/ac3d.h"
 #include "meshpage/readers_text/ply.h"
+#include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/stl.h"
 #include "meshpage/readers_xml/nxr.h"
 #include "meshpage/readers_xml/x3d.h"
@@ -25,8 +26,7 @@ ReaderTable BuiltinReaders() {
       {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA"},
       {.name = "ZAE", .extensions = {"zae"}, .entry = ZAE_FileToGonsA},
       {.name = "STL", .extensions = {"stl"}, .sniffWord = "stl", .entry = BySource<STL_FileToGonsA>},
-      // QPL_FileToGonsA is called with its flag false.
-      {.name = "qpl", .extensions = {"qpl"}},
+      {.name = "qpl", .extensions = {"qpl"}, .entry = BySource<QPL_FileToGonsA>},
       {.name = "ZIP", .zipSignature = true, .entry = ZIP_FileToGonsA},
       {.name = "PLY", .sniffWord = "ply", .entry = BySource<PLY_ToGonsA>},
       {.name = "MQO", .sniffWord = "mqo", .lastResort = "mqo"},

@@ -1,0 +1,54 @@
+// libFuzzer target for the qpl reader: any bytes, decoded as a model file's
+// text is, go through the records, the B-spline evaluation, the grid
+// tessellation and the parts. Nothing may crash, hang or allocate beyond what
+// the text holds; every record has a net or elements, and every index of a
+// part points at one of its vertices.
+//
+// Built by hand with clang (the narrow literals stay UTF-8: clang takes no
+// -fexec-charset=CP932, and the reader's sources hold none):
+//
+//   mkdir -p build-fuzz/obj && cd build-fuzz/obj
+//   for f in ../../lib/{text,files,messages,log_sink,bytes}/*.cpp ../../platform/{clock,fs,text_codec}.cpp \
+//            ../../meshpage/{model,io,readers_text}/*.cpp; do
+//     g="${f#../../}"; clang++ -std=c++20 -g -O1 -ffp-contract=off -DTW_NARROW=1 -I../.. \
+//       -fsanitize=fuzzer-no-link,address,undefined -c "$f" -o "${g//\//_}.o"; done
+//   ar rcs ../libqpl_fuzz.a *.o && cd ..
+//   clang++ -std=c++20 -g -O1 -DTW_NARROW=1 -I.. -fsanitize=fuzzer,address,undefined \
+//     ../fuzz/qpl_fuzz.cpp libqpl_fuzz.a -o qpl_fuzz
+//   ./qpl_fuzz -max_total_time=600 -timeout=10 -rss_limit_mb=2048 corpus/
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "lib/log_sink/log_sink.h"
+#include "lib/text/encoding.h"
+#include "meshpage/readers_text/qpl.h"
+
+namespace {
+
+void Check(const Gons& part) {
+  const int32_t n = part.VertexCount();
+  for (const Face& f : part.faces)
+    for (const CornerIdx& c : f)
+      if (c.vertex < 0 || c.vertex >= n || c.normal != -1 || c.texCoord != -1) std::abort();
+  for (const Polyline& l : part.lines)
+    for (int32_t i : l)
+      if (i < 0 || i >= n) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static ScopedLogSink quiet([](const Text&) { return true; });
+  const Text text = DecodeText(Bytes(data, data + size));
+  const std::vector<BSP> records = ReadQplRecords(text);
+  std::vector<PLF> groups;
+  BSplineRefusals refusals;
+  for (const BSP& r : records) {
+    if (r.net.empty() == r.elements.empty()) std::abort();
+    groups.push_back(BSP_ToPLF(r, &refusals));
+  }
+  const GonsA model = QPL_ToGonsA(groups);
+  for (const Gons& part : model) Check(part);
+  return 0;
+}
