@@ -6,6 +6,7 @@
 #include "meshpage/archive/archive_readers.h"
 #include "meshpage/io/obj_reader.h"
 #include "meshpage/readers_text/ac3d.h"
+#include "meshpage/readers_text/mqo.h"
 #include "meshpage/readers_text/ply.h"
 #include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/stl.h"
@@ -30,6 +31,6 @@ ReaderTable BuiltinReaders() {
       {.name = "qpl", .extensions = {"qpl"}, .entry = BySource<QPL_FileToGonsA>},
       {.name = "ZIP", .zipSignature = true, .entry = ZIP_FileToGonsA},
       {.name = "PLY", .sniffWord = "ply", .entry = BySource<PLY_ToGonsA>},
-      {.name = "MQO", .sniffWord = "mqo", .lastResort = "mqo"},
+      {.name = "MQO", .sniffWord = "mqo", .lastResort = "mqo", .entry = BySource<MQO_ToGonsA>},
   };
 }

@@ -367,6 +367,19 @@ std::string BoxPly() {
   return out.str();
 }
 
+std::string BoxMqo() {
+  std::ostringstream out;
+  out << "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\nScene {\r\n\tpos 0 0 1500\r\n}\r\n"
+         "Material 1 {\r\n\t\"red\" shader(3) col(1.000 0.000 0.000 1.000) dif(0.800)\r\n}\r\n"
+         "Object \"box\" {\r\n\tdepth 0\r\n\tvertex 8 {\r\n";
+  for (const Vec3d& v : BoxPoints()) out << "\t\t" << v.x << " " << v.y << " " << v.z << "\r\n";
+  out << "\t}\r\n\tface 12 {\r\n";
+  for (const auto& t : BoxTriangles())
+    out << "\t\t3 V(" << t[2] << " " << t[1] << " " << t[0] << ") M(0) UV(0 0 1 0 0 1)\r\n";
+  out << "\t}\r\n}\r\nEof\r\n";
+  return out.str();
+}
+
 TEST_F(EndToEnd, TextFormatsByExtensionAndByContent) {
   struct Case {
     const char* file;
@@ -379,6 +392,8 @@ TEST_F(EndToEnd, TextFormatsByExtensionAndByContent) {
       // PLY files are found by their content only, whatever their extension.
       {"box.ply", BoxPly(), Vec3d(0, 0, -1), Vec3d(2, 0.5, 0)},
       {"ply_as.dat", BoxPly(), Vec3d(0, 0, -1), Vec3d(2, 0.5, 0)},
+      {"box.mqo", BoxMqo(), Vec3d(0, 0, 0), Vec3d(2, 1, 0.5)},
+      {"mqo_as.txt", BoxMqo(), Vec3d(0, 0, 0), Vec3d(2, 1, 0.5)},
   };
   for (const Case& c : cases) {
     const QmoFigures q = ConvertOne(c.file, c.content);
