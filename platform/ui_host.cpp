@@ -42,6 +42,7 @@ Rect UiHost::GetClientRect(WindowId) { return Rect(); }
 std::unique_ptr<Canvas> UiHost::OpenCanvas(WindowId) { return nullptr; }
 void UiHost::Invalidate(WindowId, bool) {}
 bool UiHost::SetClipboardBitmap(int32_t, int32_t, const std::vector<uint32_t>&) { return false; }
+bool UiHost::SetClipboardText(const std::string&) { return false; }
 
 namespace {
 UiHost g_headless;

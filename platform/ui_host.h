@@ -83,6 +83,8 @@ class Canvas {
 
 // A window the host knows; 0 is none.
 using WindowId = uint64_t;
+// The client area of the program's main window, where the host has one.
+constexpr WindowId kMainWindow = 1;
 
 class UiHost {
  public:
@@ -112,6 +114,8 @@ class UiHost {
   // Puts a picture (pixels 0xAARRGGBB, rows top-down) on the clipboard; false
   // when there is no clipboard (the headless host).
   virtual bool SetClipboardBitmap(int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
+  // Puts a text (UTF-8) on the clipboard; false when there is no clipboard.
+  virtual bool SetClipboardText(const std::string& text);
 };
 
 UiHost& GetUiHost();

@@ -4,10 +4,44 @@
 # the page opens in the browser, without one headless Chromium takes a
 # screenshot of it. From a terminal the host keeps serving until Ctrl-C.
 #   ./scripts/demo.sh [MODEL]     (default: samples/textured_cube/textured_cube.obj)
+#
+# With "pagelift" it builds the uploader and starts it against the local
+# receiving script on 127.0.0.1 (its settings, temp folder and the received
+# files under build/demo-pagelift/): drop files onto the window, press
+# アップロード, then ブラウザで開く. Without a desktop the window is driven
+# through its test under Xvfb and a screenshot is kept.
+#   ./scripts/demo.sh pagelift
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 scripts/setup.sh
+
+if [ "${1:-}" = pagelift ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  demo=$top/build/demo-pagelift
+  if [ -z "${DISPLAY:-}" ]; then
+    cmake --build build --target test_pagelift_window
+    echo "pagelift: no desktop (DISPLAY is not set); the window runs under Xvfb through its test"
+    tests/pagelift/app/window/run_window_test.sh build/tests/pagelift/app/test_pagelift_window "$demo"
+    echo "screenshots of the window: $demo/window.png $demo/about.png"
+    exit 0
+  fi
+  cmake --build build --target pagelift
+  export TMPDIR=$demo/tmp TARNWELL_COMMON_DOCUMENTS=$demo/docs TARNWELL_REGISTRY_FILE=$demo/registry.reg
+  mkdir -p "$TMPDIR" "$TARNWELL_COMMON_DOCUMENTS" "$demo/served"
+  chmod 700 "$TMPDIR" "$TARNWELL_COMMON_DOCUMENTS"
+  port=${PORT:-8132}
+  ini=$TARNWELL_COMMON_DOCUMENTS/Temp/Tarnwell/_Setting/Sendrel.ini
+  mkdir -p "$(dirname "$ini")"
+  printf '[Preference_202103]\r\nserver=127.0.0.1:%s\r\nphp_fn=/Test/upload/up.php\r\nopen_http=http\r\n' "$port" > "$ini"
+  node web/receive_upload.js --root "$demo/served" --port "$port" --script /Test/upload/up.php &
+  receiver=$!
+  trap 'kill $receiver 2>/dev/null' EXIT
+  sleep 0.5
+  echo "pagelift: uploads go to http://127.0.0.1:$port/Test/upload/up.php, stored in $demo/served"
+  build/pagelift/app/pagelift
+  exit 0
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target meshpage
 

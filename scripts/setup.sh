@@ -14,6 +14,7 @@ packages=(
   libpng-dev libgif-dev libjpeg62-turbo-dev libtiff-dev
   netpbm
   unzip p7zip-full libzip-dev
+  libfltk1.3-dev libfontconfig-dev libx11-dev xvfb fonts-ipafont-gothic
 )
 # Node.js may come from elsewhere than Debian (with its own npm): only
 # install Debian's when the commands are missing.

@@ -123,6 +123,10 @@ class RecordingUiHost : public plat::UiHost {
     calls.push_back(s);
     return clipboard;
   }
+  bool SetClipboardText(const std::string& text) override {
+    calls.push_back("clipboard text " + text);
+    return clipboard;
+  }
 
   // Calls that start with a prefix.
   std::vector<std::string> Only(const std::string& prefix) const {

@@ -1,0 +1,113 @@
+#include "pagelift/app/dropped_files.h"
+
+#if !TW_NARROW
+#include <cstdio>
+
+#include "lib/log_sink/log_sink.h"
+#include "lib/text/encoding.h"
+#include "platform/fs.h"
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+void Skip(std::string_view line, const char* why) {
+  const std::string text = "pagelift: dropped item left out (" + std::string(why) + "): " + std::string(line);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  DumpLine(FromUtf8(text));
+}
+
+}  // namespace
+
+std::string DecodePercent(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool DroppedLineToPath(std::string_view line, std::string& path) {
+  path.clear();
+  if (line.empty() || line[0] == '#') return false;
+  if (line[0] == '/') {
+    path.assign(line);
+  } else if (!FileUriToPath(line, path)) {
+    return false;
+  }
+  // The system would read the name only up to a NUL: another file.
+  if (path.find('\0') != std::string::npos) {
+    Skip(line, "a NUL in the name");
+    path.clear();
+    return false;
+  }
+  return true;
+}
+
+bool FileUriToPath(std::string_view line, std::string& path) {
+  if (!StartsWithNoCase(line, "file:")) {
+    Skip(line, "not a file");
+    return false;
+  }
+  std::string_view rest = line.substr(5);
+  if (rest.substr(0, 2) == "//") {
+    // file://host/path: only this machine's files.
+    rest.remove_prefix(2);
+    const size_t slash = rest.find('/');
+    const std::string_view host = rest.substr(0, slash);
+    const bool local = host.empty() || (host.size() == 9 && StartsWithNoCase(host, "localhost"));
+    if (slash == std::string_view::npos || !local) {
+      Skip(line, "a file of another machine");
+      return false;
+    }
+    rest.remove_prefix(slash);
+  }
+  if (rest.empty() || rest[0] != '/') {
+    Skip(line, "not a file");
+    return false;
+  }
+  path = DecodePercent(rest);
+  return true;
+}
+
+TextList GetDroppedFiles(std::string_view dropped) {
+  TextList files;
+  size_t start = 0;
+  while (start < dropped.size()) {
+    size_t end = dropped.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = dropped.size();
+    const std::string_view line = dropped.substr(start, end - start);
+    start = end + 1;
+    std::string path;
+    if (!DroppedLineToPath(line, path)) continue;
+    Text name;
+    if (!plat::FromOsName(path, name)) {
+      Skip(line, "the name is not UTF-8 text");
+      continue;
+    }
+    files.push_back(name);
+  }
+  return files;
+}
+#endif

@@ -1,0 +1,55 @@
+#include "pagelift/app/pagelift_app.h"
+
+#include <clocale>
+#include <cstdio>
+
+#include "lib/files/paths.h"
+#include "lib/folders/folders.h"
+#include "lib/log/dbg_dump.h"
+#include "lib/window_messages/message.h"
+#include "pagelift/app/main_dialog.h"
+#include "pagelift/app/thumb_links.h"
+#include "pagelift/image/thumbnail_maker.h"
+#include "platform/dialog.h"
+#include "platform/fs.h"
+
+bool CPageliftApp::InitInstance() {
+  CPageliftDlg dlg;
+  profile.hasMainWindow = true;
+  const int result = plat::RunDialog(MakeMainDialogTemplate(), dlg);
+  profile.hasMainWindow = false;
+  opened_ = result != -1;
+  if (!opened_) std::fprintf(stderr, "pagelift: no window can be opened (is there a display? DISPLAY is not set or not reachable)\n");
+  return false;
+}
+
+std::unique_ptr<MessageBase> MakeWindowMeter(const Text& caption, uint32_t total) {
+  return std::make_unique<MessageMFC>(caption, total);
+}
+
+bool MakeThumbnail(const Text& source, int32_t size) { return EnsureThumbnail(source, GetThumbPath(source), size); }
+
+void StartPagelift(int argc, char** argv, CPageliftApp& app) {
+  std::setlocale(LC_ALL, "");
+  InstallDbgDump();
+  TextList arguments;
+  for (int i = 0; i < argc; ++i) {
+    Text argument;
+    if (plat::FromOsName(argv[i], argument))
+      arguments.push_back(argument);
+    else
+      std::fprintf(stderr, "pagelift: an argument that is not UTF-8 text is left out: %s\n", argv[i]);
+  }
+  SetSavedArguments(arguments);
+  app.profile.profileName = GetFileTitle(get_arv()) + u".INI";
+  SetProfileApp(&app.profile);
+  SetMeterFactory(&MakeWindowMeter);
+  SetThumbnailMaker(&MakeThumbnail);
+}
+
+int PageliftMain(int argc, char** argv) {
+  static CPageliftApp theApp;  // the settings store keeps a pointer to its profile
+  StartPagelift(argc, argv, theApp);
+  theApp.InitInstance();
+  return theApp.Opened() ? 0 : 1;
+}
