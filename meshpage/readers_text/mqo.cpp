@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <numbers>
+#include <unordered_map>
+#include <utility>
 
 #include "lib/messages/message_base.h"
 #include "meshpage/io/parse_helpers.h"
@@ -122,13 +124,15 @@ class PartVertices {
   std::vector<int32_t> used_;
 };
 
-// The chunks of one object, read into a pending part per material and one
-// for faces without a known material. Each vertex chunk starts a new vertex
-// list for the faces after it; the lists are kept one after the other, so a
-// face's corners name their vertices in the whole.
+// The chunks of one object, read into a pending part per material its faces
+// use and one for faces without a known material. Each vertex chunk starts a
+// new vertex list for the faces after it; the lists are kept one after the
+// other, so a face's corners name their vertices in the whole. Only the
+// materials in use get a part: many objects under many materials cost no more
+// than their faces.
 class ObjectReader {
  public:
-  explicit ObjectReader(size_t materials) : parts_(materials + 1) {}
+  explicit ObjectReader(size_t materials) : materials_(materials) {}
 
   void ReadChunk(const BlockNode& chunk) {
     const std::string_view keyword = MQO_ChunkKeyword(chunk.GetName());
@@ -144,8 +148,16 @@ class ObjectReader {
   }
 
   const std::vector<Vec3d>& Vertices() const { return vertices_; }
-  // Part k of material k; the last one holds the faces without a known material.
-  std::vector<PendingPart>& Parts() { return parts_; }
+  // The material indices in use, ascending, each with its part.
+  std::vector<std::pair<size_t, PendingPart*>> MaterialParts() {
+    std::vector<std::pair<size_t, PendingPart*>> out;
+    out.reserve(byMaterial_.size());
+    for (auto& [k, part] : byMaterial_) out.emplace_back(k, &part);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+  }
+  // The faces without a known material.
+  PendingPart& Undefined() { return undefined_; }
 
  private:
   void ReadFaceLine(std::string_view line) {
@@ -158,13 +170,14 @@ class ObjectReader {
       if (i < 0 || static_cast<size_t>(i) >= current) return;
       i += static_cast<int32_t>(first_);
     }
-    const size_t materials = parts_.size() - 1;
-    parts_[HasMaterial(face_, materials) ? static_cast<size_t>(face_.material) : materials].Add(face_);
+    (HasMaterial(face_, materials_) ? byMaterial_[static_cast<size_t>(face_.material)] : undefined_).Add(face_);
   }
 
+  size_t materials_;
   std::vector<Vec3d> vertices_;
   size_t first_ = 0;  // where the current vertex list begins
-  std::vector<PendingPart> parts_;
+  std::unordered_map<size_t, PendingPart> byMaterial_;
+  PendingPart undefined_;
   BlockTree tree_;
   IndexFace face_;
 };
@@ -238,9 +251,8 @@ GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials) 
 
   GonsA parts;
   PartVertices build(reader.Vertices());
-  std::vector<PendingPart>& pending = reader.Parts();
-  for (size_t k = 0; k < materials.size(); ++k) {
-    Gons part = build.Build(std::move(pending[k]));
+  for (auto [k, pending] : reader.MaterialParts()) {
+    Gons part = build.Build(std::move(*pending));
     if (part.vertices.empty()) continue;
     const GonsMtl& m = materials[k];
     part.Assign(m);
@@ -248,7 +260,7 @@ GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials) 
     CalcNormal(part, 30);
     parts.push_back(std::move(part));
   }
-  Gons undefined = build.Build(std::move(pending.back()));
+  Gons undefined = build.Build(std::move(reader.Undefined()));
   if (!undefined.vertices.empty()) {
     undefined.SetName("Undefined");
     undefined.SetColor(kMqoUndefinedColor);

@@ -249,6 +249,27 @@ TEST(MqoTest, PartsHoldOnlyTheirVertices) {
   }
 }
 
+// Many objects under many materials, each object using one: a part per
+// object, in material order within it. (A part made ready for every material
+// in every object took 16 s on 20000 of each, growing with the square.)
+TEST(MqoTest, ManyObjectsUnderManyMaterials) {
+  const int count = 20000;
+  std::string text = kHead + "Material " + std::to_string(count) + " {\r\n";
+  for (int m = 0; m < count; ++m) text += "\t\"m" + std::to_string(m) + "\"\r\n";
+  text += "}\r\n";
+  for (int o = 0; o < count; ++o) {
+    const std::string m = std::to_string(count - 1 - o);
+    text += Object("\"o" + std::to_string(o) + "\"", kSquare + Faces("\t\t3 V(0 1 2) M(" + m + ")\r\n"));
+  }
+  text += Object("\"two\"", kSquare + Faces("\t\t3 V(0 1 2) M(7)\r\n\t\t3 V(0 2 3) M(3)\r\n\t\t3 V(0 1 3)\r\n"));
+  const GonsA model = Read(text);
+  ASSERT_EQ(model.size(), static_cast<size_t>(count) + 3);
+  const std::vector<Text> names = Names(model);
+  for (int o = 0; o < count; o += 997)
+    EXPECT_EQ(names[o], "o" + std::to_string(o) + "_m" + std::to_string(count - 1 - o));
+  EXPECT_EQ(std::vector<Text>(names.end() - 3, names.end()), (std::vector<Text>{"two_m3", "two_m7", "Undefined"}));
+}
+
 // A second vertex chunk in one object: each face names the list before it.
 TEST(MqoTest, FacesNameTheVertexListBeforeThem) {
   const GonsA model =
