@@ -5,7 +5,9 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
+#include "lib/text/strings.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
@@ -70,6 +72,9 @@ class LineReader {
   // The last line comes again with the next Next.
   void HoldBack() { held_ = true; }
 
+  // Counted lists that ended before their count (for the debug dump).
+  size_t shortLists = 0;
+
  private:
   static uint32_t Kib(size_t bytes) { return static_cast<uint32_t>(std::min<size_t>(bytes / 1024, UINT32_MAX)); }
 
@@ -91,17 +96,19 @@ bool EndsBlock(std::string_view first) { return first == "kids" || first == "OBJ
 template <class Take>
 void ReadCounted(LineReader& in, int32_t count, Take take) {
   std::string_view line;
-  for (int32_t read = 0; read < count && in.Next(line);) {
+  int32_t read = 0;
+  while (read < count && in.Next(line)) {
     const Tokens<3> t(line);
     if (t.count == 0) continue;
     if (EndsBlock(t[0])) {
       in.HoldBack();
-      return;
+      break;
     }
     if (t.count < 3) continue;
     take(t);
     ++read;
   }
+  if (read < count) ++in.shortLists;
 }
 
 // "numvert n": the vertices.
@@ -147,9 +154,10 @@ void ReadSurfaces(LineReader& in, int32_t count, std::vector<IndexFace>& out) {
     } else if (EndsBlock(key)) {
       store();
       in.HoldBack();
-      return;
+      break;
     }
   }
+  if (static_cast<int64_t>(out.size()) < count) ++in.shortLists;
 }
 
 // One "OBJECT poly" block, from the line after its OBJECT line to its end.
@@ -183,14 +191,25 @@ Ac3dObject ReadBlock(LineReader& in) {
   return object;
 }
 
-// Every polygon block from the line on, handed to the sink as it is read.
+// Every polygon block from the line on, handed to the sink as it is read;
+// returns how many counted lists ended before their count.
 template <class Sink>
-void ForEachObject(std::string_view text, size_t fromLine, Sink sink) {
+size_t ForEachObject(std::string_view text, size_t fromLine, Sink sink) {
   LineReader in(text, fromLine);
   std::string_view line;
   while (in.Next(line)) {
     if (Tokens<2>(line).Is("OBJECT", "poly")) sink(ReadBlock(in));
   }
+  return in.shortLists;
+}
+
+// Corners that name no vertex of their object.
+size_t StrayCorners(const Ac3dObject& object) {
+  size_t stray = 0;
+  for (const IndexFace& surface : object.surfaces)
+    for (int32_t i : surface.indices)
+      if (i < 0 || static_cast<size_t>(i) >= object.vertices.size()) ++stray;
+  return stray;
 }
 
 }  // namespace
@@ -267,9 +286,14 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path) {
     return it->second;
   };
   GonsA model;
-  ForEachObject(text, header.objectLine, [&](Ac3dObject&& object) {
+  size_t stray = 0;
+  const size_t shortLists = ForEachObject(text, header.objectLine, [&](Ac3dObject&& object) {
+    stray += StrayCorners(object);
     model.push_back(AC3D_MakeGons(object, header.colors, object.texture.empty() ? Text() : lookUp(object.texture)));
   });
+  if (shortLists > 0 || stray > 0)
+    DumpLine("AC3D_ToGonsA   " + ToRadixDigits(shortLists, 10) + " counted lists ended early, " +
+             ToRadixDigits(stray, 10) + " corners name no vertex of their object   " + path);
   model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
   model.SetName(path.c_str());
   // The found textures once more against the model's name, as every reader

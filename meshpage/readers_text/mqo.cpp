@@ -6,7 +6,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
+#include "lib/text/strings.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
@@ -158,6 +160,8 @@ class ObjectReader {
   }
   // The faces without a known material.
   PendingPart& Undefined() { return undefined_; }
+  // Faces dropped for naming a vertex the object does not have.
+  size_t Dropped() const { return dropped_; }
 
  private:
   void ReadFaceLine(std::string_view line) {
@@ -167,7 +171,10 @@ class ObjectReader {
     // A face that names a vertex the object does not have is dropped.
     const size_t current = vertices_.size() - first_;
     for (int32_t& i : face_.indices) {
-      if (i < 0 || static_cast<size_t>(i) >= current) return;
+      if (i < 0 || static_cast<size_t>(i) >= current) {
+        ++dropped_;
+        return;
+      }
       i += static_cast<int32_t>(first_);
     }
     (HasMaterial(face_, materials_) ? byMaterial_[static_cast<size_t>(face_.material)] : undefined_).Add(face_);
@@ -178,6 +185,7 @@ class ObjectReader {
   size_t first_ = 0;  // where the current vertex list begins
   std::unordered_map<size_t, PendingPart> byMaterial_;
   PendingPart undefined_;
+  size_t dropped_ = 0;
   BlockTree tree_;
   IndexFace face_;
 };
@@ -242,12 +250,13 @@ std::vector<GonsMtl> MQO_Materials(const BlockNode& root) {
   return materials;
 }
 
-GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials) {
+GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces) {
   const std::string_view head = label.GetName();
   const Text objectName =
       MQO_ChunkKeyword(head) == "Object" ? StripQuotes(Text(TrimSpace(AfterKeyword(head)))) : Text();
   ObjectReader reader(materials.size());
   for (BlockNode chunk : label.GetChild(0).Children()) reader.ReadChunk(chunk);
+  if (droppedFaces) *droppedFaces += reader.Dropped();
 
   GonsA parts;
   PartVertices build(reader.Vertices());
@@ -282,11 +291,17 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path) {
   const std::vector<GonsMtl> materials = MQO_Materials(tree.Root());
   GonsA model;
   const auto meter = MakeMeter("MQO_ToGonsA ...", static_cast<uint32_t>(std::max(tree.Root().ChildCount(), 0)));
+  size_t dropped = 0;
   for (BlockNode chunk : tree.Root().Children()) {
     if (MQO_ChunkKeyword(chunk.GetName()) == "Object")
-      for (Gons& part : MQO_Object(chunk, materials)) model.push_back(std::move(part));
+      for (Gons& part : MQO_Object(chunk, materials, &dropped)) model.push_back(std::move(part));
     meter->Step();
   }
+  if (tree.Cut())
+    DumpLine("MQO_ToGonsA   blocks nested deeper than " + ToRadixDigits(kMaxBlockDepth, 10) +
+             " levels, read up to there   " + path);
+  if (dropped > 0)
+    DumpLine("MQO_ToGonsA   vertex indices out of range: " + ToRadixDigits(dropped, 10) + " faces dropped   " + path);
   model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
   model.SetName(path.c_str());
   return model;

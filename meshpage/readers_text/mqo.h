@@ -23,6 +23,7 @@
 // use, not a copy of them all: many materials over a large object cost no
 // more than one.
 #pragma once
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -47,8 +48,10 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path);
 std::string_view MQO_ChunkKeyword(std::string_view head);
 // The materials of every "Material" chunk of the root, in file order.
 std::vector<GonsMtl> MQO_Materials(const BlockNode& root);
-// The parts of one "Object" chunk (its label node), before the model's turn.
-GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials);
+// The parts of one "Object" chunk (its label node), before the model's turn;
+// the faces dropped for naming a vertex the object lacks are added to
+// *droppedFaces when given.
+GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces = nullptr);
 // One face line without its corner count: "V(0 1 2) M(0) UV(0 0 1 0 1 1)".
 IndexFace MQO_Face(std::string_view text);
 // red + 256 green + 65536 blue + 16777216 alpha from "col" values, each times

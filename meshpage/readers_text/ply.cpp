@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
+#include "lib/text/strings.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
@@ -66,7 +68,10 @@ class PartBuilder {
     corners.reserve(face.indices.size());
     for (size_t c = 0; c < face.indices.size(); ++c) {
       const int32_t i = face.indices[c];
-      if (!Valid(i)) continue;
+      if (!Valid(i)) {
+        ++strayCorners;
+        continue;
+      }
       const PlyVertex& v = vertices_[static_cast<size_t>(i)];
       CornerIdx corner;
       corner.vertex = positions_.FindOrAppend(v.position);
@@ -81,6 +86,9 @@ class PartBuilder {
     if (open_) Close();
     return std::move(model_);
   }
+
+  // Indices outside the vertices, left out of their faces.
+  size_t strayCorners = 0;
 
  private:
   bool Valid(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < vertices_.size(); }
@@ -297,10 +305,15 @@ GonsA PLY_TextToGonsA(std::string_view text, const Text& path) {
   const auto meter =
       MakeMeter("PLY_ToGonsA ...", static_cast<uint32_t>(std::min<size_t>(faceLines.size(), UINT32_MAX)));
   PlyFace face;
+  size_t dropped = 0;
   for (std::string_view line : faceLines) {
     if (PLY_ReadFace(faceColumns, line, face)) parts.Add(face);
+    else ++dropped;
     meter->Step();
   }
+  if (dropped > 0 || parts.strayCorners > 0)
+    DumpLine("PLY_ToGonsA   " + ToRadixDigits(dropped, 10) + " faces dropped (lists longer than their lines), " +
+             ToRadixDigits(parts.strayCorners, 10) + " corners left out (indices outside the vertices)   " + path);
   GonsA model = parts.Finish();
   model.SetName(path.c_str());
   return model;

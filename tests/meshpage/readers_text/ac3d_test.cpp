@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/dump_lines.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -235,6 +236,26 @@ TEST(Ac3dTest, CountsLargerThanTheLinesStopAtTheBlockEnd) {
       EXPECT_EQ(model[1].color, 0x0000FF) << c.what << " / " << end;
     }
   }
+}
+
+// A broken file says so in one debug-dump line; a sound one writes none.
+TEST(Ac3dTest, DumpLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a sound file", World(1, Quad("a", 0, 0) + "kids 0\n"), {}},
+      {"counts beyond their block",
+       World(2, "OBJECT poly\nnumvert 5\n0 0 0\n1 0 0\nkids 0\nOBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\n"
+                "numsurf 3\nSURF 0\nrefs 4\n0 0 0\n1 0 0\n2 0 0\nkids 0\n"),
+       {"AC3D_ToGonsA   3 counted lists ended early, 0 corners name no vertex of their object   m.ac"}},
+      {"corners naming no vertex",
+       World(1, "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf 1\nSURF 0\nrefs 3\n0 0 0\n-1 0 0\n3 0 0\nkids 0\n"),
+       {"AC3D_ToGonsA   0 counted lists ended early, 2 corners name no vertex of their object   m.ac"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(testsupport::DumpLinesOf([&] { AC3D_TextToGonsA(c.text, "m.ac"); }), c.lines) << c.what;
 }
 
 TEST(Ac3dTest, HeaderPass) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/dump_lines.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -292,6 +293,24 @@ TEST(MqoTest, NothingToRead) {
   }
   testsupport::Scratch scratch;
   EXPECT_TRUE(MQO_ToGonsA(scratch.Join("missing.mqo")).empty());
+}
+
+// A broken file says so in one debug-dump line; a sound one writes none.
+TEST(MqoTest, DumpLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a sound file", kHead + kMaterials + Object("\"o\"", kSquare + Faces("\t\t3 V(0 1 2) M(0)\r\n")), {}},
+      {"faces naming missing vertices",
+       kHead + Object("\"o\"", kSquare + Faces("\t\t3 V(0 1 4)\r\n\t\t3 V(0 1 2)\r\n\t\t3 V(-1 0 1)\r\n")) +
+           Object("\"p\"", Faces("\t\t3 V(0 1 2)\r\n")),
+       {"MQO_ToGonsA   vertex indices out of range: 3 faces dropped   m.mqo"}},
+      {"blocks nested too deep", kHead + std::string(1001, '{'),
+       {"MQO_ToGonsA   blocks nested deeper than 1000 levels, read up to there   m.mqo"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(testsupport::DumpLinesOf([&] { Read(c.text); }), c.lines) << c.what;
 }
 
 // Line ends of any kind read alike.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/dump_lines.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -222,6 +223,24 @@ TEST(PlyTest, SharedValuesAndGivenNormals) {
   ASSERT_EQ(part.faces.size(), 2u);
   EXPECT_EQ(part.faces[0], (Face{{0, 0, -1}, {1, 0, -1}, {2, -1, -1}}));
   EXPECT_EQ(part.faces[1], (Face{{0, 1, -1}, {2, -1, -1}, {1, 0, -1}}));
+}
+
+// A broken file says so in one debug-dump line; a sound one writes none.
+TEST(PlyTest, DumpLines) {
+  const std::string header = "element vertex 3\n" + kXyz + "element face 4\nproperty list uchar int vertex_indices\n";
+  struct Case {
+    const char* what;
+    std::string data;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a sound file", kTriangle + "3 0 1 2\n", {}},
+      {"lists longer than their lines and indices outside the vertices",
+       kTriangle + "3 0 1 2\n4 0 1 2\n3 0 3 -1\n9 0\n",
+       {"PLY_ToGonsA   2 faces dropped (lists longer than their lines), 2 corners left out (indices outside the "
+        "vertices)   d.ply"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(testsupport::DumpLinesOf([&] { PLY_TextToGonsA(Ply(header, c.data), "d.ply"); }), c.lines) << c.what;
 }
 
 TEST(PlyTest, NothingToRead) {
