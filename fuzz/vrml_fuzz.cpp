@@ -7,7 +7,7 @@
 // Built with clang against the project's libraries compiled by clang with
 // -fsanitize=fuzzer-no-link,address,undefined (clang takes no
 // -fexec-charset=CP932: the narrow build is compiled as UTF-8 here), e.g.
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. fuzz/vrml_fuzz.cpp \
+//   clang++ -std=c++20 -g -O1 -DTW_NARROW=1 -fsanitize=fuzzer,address,undefined -I. fuzz/vrml_fuzz.cpp \
 //     <meshpage_readers_text, meshpage_io, meshpage_model and the narrow lib archives> -o vrml_fuzz
 //   ./vrml_fuzz -max_total_time=600 -max_len=16384 -dict=fuzz/vrml_fuzz.dict corpus/ fuzz/seeds/vrml_fuzz/
 #include <cstddef>
