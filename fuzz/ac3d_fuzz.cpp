@@ -5,11 +5,7 @@
 // corner are in their part (vertex indices go through as the file has them,
 // and the merging leaves each one of the part's or none).
 //
-// Built by hand with clang as the qpl target is (see fuzz/qpl_fuzz.cpp), e.g.
-//   clang++ -std=c++20 -g -O1 -DTW_NARROW=1 -I.. -fsanitize=fuzzer,address,undefined \
-//     ../fuzz/ac3d_fuzz.cpp libreaders_fuzz.a -o ac3d_fuzz
-//   ./ac3d_fuzz -max_total_time=600 -timeout=10 -rss_limit_mb=2048 -dict=../fuzz/ac3d_fuzz.dict \
-//     corpus/ ../fuzz/seeds/ac3d_fuzz/
+// Run with scripts/fuzz.sh ac3d.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

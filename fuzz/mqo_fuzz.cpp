@@ -5,11 +5,7 @@
 // vertex and texture coordinate of its part (faces naming a vertex the object
 // lacks are dropped), and a normal of it or none.
 //
-// Built by hand with clang as the qpl target is (see fuzz/qpl_fuzz.cpp), e.g.
-//   clang++ -std=c++20 -g -O1 -DTW_NARROW=1 -I.. -fsanitize=fuzzer,address,undefined \
-//     ../fuzz/mqo_fuzz.cpp libreaders_fuzz.a -o mqo_fuzz
-//   ./mqo_fuzz -max_total_time=600 -timeout=10 -rss_limit_mb=2048 -dict=../fuzz/mqo_fuzz.dict \
-//     corpus/ ../fuzz/seeds/mqo_fuzz/
+// Run with scripts/fuzz.sh mqo.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -4,11 +4,7 @@
 // by a declared count; every corner names a vertex, normal and texture
 // coordinate of its part (or no normal or coordinate).
 //
-// Built by hand with clang as the qpl target is (see fuzz/qpl_fuzz.cpp), e.g.
-//   clang++ -std=c++20 -g -O1 -DTW_NARROW=1 -I.. -fsanitize=fuzzer,address,undefined \
-//     ../fuzz/ply_fuzz.cpp libreaders_fuzz.a -o ply_fuzz
-//   ./ply_fuzz -max_total_time=600 -timeout=10 -rss_limit_mb=2048 -dict=../fuzz/ply_fuzz.dict \
-//     corpus/ ../fuzz/seeds/ply_fuzz/
+// Run with scripts/fuzz.sh ply.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

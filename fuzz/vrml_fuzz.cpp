@@ -3,13 +3,7 @@
 // the four openers the MQO reader uses), all four walkers with the shape
 // reader, turn and scale. Any bytes give parts or none, never a crash, a hang
 // or a face corner outside its part's lists.
-//
-// Built with clang against the project's libraries compiled by clang with
-// -fsanitize=fuzzer-no-link,address,undefined (clang takes no
-// -fexec-charset=CP932: the narrow build is compiled as UTF-8 here), e.g.
-//   clang++ -std=c++20 -g -O1 -DTW_NARROW=1 -fsanitize=fuzzer,address,undefined -I. fuzz/vrml_fuzz.cpp \
-//     <meshpage_readers_text, meshpage_io, meshpage_model and the narrow lib archives> -o vrml_fuzz
-//   ./vrml_fuzz -max_total_time=600 -max_len=16384 -dict=fuzz/vrml_fuzz.dict corpus/ fuzz/seeds/vrml_fuzz/
+// Run with scripts/fuzz.sh vrml.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

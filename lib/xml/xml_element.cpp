@@ -56,10 +56,25 @@ Xml_E& Xml_E::operator=(Xml_E&& other) noexcept {
   return *this;
 }
 
+namespace {
+// How many destructors of elements with children are running inside each
+// other on this thread.
+thread_local int destroyNesting = 0;
+// Below this nesting the children die with their list, each destroying its
+// own subtree: no element is moved. Deeper, the iterative unlinking takes over.
+constexpr int kDestroyNestingLimit = 200;
+}  // namespace
+
 Xml_E::~Xml_E() {
-  // Unlink the subtree level by level so that each element dies childless and
-  // the destruction never nests deeper than one level.
   if (children_.empty()) return;
+  if (destroyNesting < kDestroyNestingLimit) {
+    ++destroyNesting;
+    children_.clear();
+    --destroyNesting;
+    return;
+  }
+  // Unlink the rest of a deep subtree level by level so that each element
+  // dies childless and the destruction nests no further.
   std::vector<Xml_E> pending = std::move(children_);
   children_.clear();
   while (!pending.empty()) {
@@ -171,6 +186,11 @@ bool Xml_E::AddChild(const Xml_E& element) {
 
 bool Xml_E::AddChild(Xml_E&& element) {
   Xml_E taken(std::move(element));
+  // The common case, a named element, needs no search for what it stands for.
+  if (!taken.name_.empty()) {
+    children_.push_back(std::move(taken));
+    return true;
+  }
   for (Xml_E* e : NamedMembers(taken)) children_.push_back(std::move(*e));
   return true;
 }

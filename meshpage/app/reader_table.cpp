@@ -11,6 +11,7 @@
 #include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/stl.h"
 #include "meshpage/readers_text/vrml.h"
+#include "meshpage/readers_xml/amf.h"
 #include "meshpage/readers_xml/nxr.h"
 #include "meshpage/readers_xml/x3d.h"
 
@@ -21,7 +22,7 @@ ReaderTable BuiltinReaders() {
       {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl", .entry = BySource<WRL_ToGonsA>},
       {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3", .entry = BySource<AC3D_ToGonsA>},
       {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr", .entry = ByPath<NXR_ToGonsA>},
-      {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf"},
+      {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf", .entry = AMF_FileToGonsA},
       {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model"},
       {.name = "3DS", .extensions = {"3ds"}},
       {.name = "qx3", .extensions = {"qx3"}, .xmlRoot = "q_xml_3DS"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <iostream>
@@ -400,6 +401,77 @@ TEST_F(EndToEnd, TextFormatsByExtensionAndByContent) {
     EXPECT_EQ(q.faces, 12u) << c.file;
     EXPECT_EQ(q.min, c.min) << c.file;
     EXPECT_EQ(q.max, c.max) << c.file;
+  }
+}
+
+// The box as AMF in metres, its twelve triangles in two volumes of one mesh;
+// with a texture (2 x 2, grey) named by every triangle when textured.
+std::string BoxAmf(bool textured) {
+  std::istringstream points(kBoxPoints);
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<amf unit=\"meter\">\n<object id=\"1\"><mesh><vertices>\n";
+  for (std::string x, y, z; points >> x >> y >> z;)
+    text += "<vertex><coordinates><x>" + x + "</x><y>" + y + "</y><z>" + z + "</z></coordinates></vertex>\n";
+  text += "</vertices>\n<volume><metadata type=\"name\">lower</metadata>\n";
+  std::istringstream indices(kBoxTriangles);
+  const std::string texmap = textured ? "<texmap rtexid=\"1\" gtexid=\"1\" btexid=\"1\"><utex1>0</utex1><utex2>1</utex2>"
+                                        "<utex3>1</utex3><vtex1>0</vtex1><vtex2>0</vtex2><vtex3>1</vtex3></texmap>"
+                                      : "";
+  int triangle = 0;
+  for (std::string a, b, c, end; indices >> a >> b >> c >> end; ++triangle) {
+    if (triangle == 6) text += "</volume>\n<volume><color><r>1</r><g>0</g><b>0</b></color>\n";
+    text += "<triangle><v1>" + a + "</v1><v2>" + b + "</v2><v3>" + c + "</v3>" + texmap + "</triangle>\n";
+  }
+  text += "</volume>\n</mesh></object>\n";
+  if (textured) text += "<texture id=\"1\" width=\"2\" height=\"2\" depth=\"1\" type=\"grayscale\">\n  CBAgQA==\n</texture>\n";
+  return text + "</amf>\n";
+}
+
+// Plain and compressed AMF, by extension and by root element, with and
+// without a texture.
+TEST_F(EndToEnd, AmfFiles) {
+  const std::string bitmap = "R_1_G_1_B_1_a__.bmp";
+  const struct Case {
+    const char* file;
+    std::string content;
+    std::vector<std::string> extra;  // files besides the model's page and text
+  } cases[] = {
+      {"box.amf", BoxAmf(false), {}},
+      {"amf_as.xml", BoxAmf(false), {}},
+      {"zipped.amf", testsupport::MakeZip({testsupport::ZipFile("in/box.amf", BoxAmf(false), true)}),
+       {"zip_func/zipped.amf/in/box.amf"}},
+      // Each volume has a bitmap of its own; the copies get distinct names.
+      {"textured.amf", BoxAmf(true), {"20261214/123456/" + bitmap, "20261214/123456/R_1_G_1_B_1_a___1.bmp"}},
+      {"zipped_textured.amf", testsupport::MakeZip({testsupport::ZipFile("box.amf", BoxAmf(true), true)}),
+       {"20261214/123456/" + bitmap, "20261214/123456/R_1_G_1_B_1_a___1.bmp", "zip_func/zipped_textured.amf/box.amf"}},
+  };
+  for (const Case& c : cases) {
+    scratch_.Write(c.file, c.content);
+    fs::remove_all(Work());
+    Run(scratch_.Join(c.file) + "\n");
+    const std::string title = fs::path(c.file).stem().string();
+    std::vector<std::string> expected = {
+        "20261214/123456/" + title + ".html",
+        "20261214/123456/" + title + ".qmo",
+        "w_Conf/three_js_2021_08.html",
+    };
+    expected.insert(expected.end(), c.extra.begin(), c.extra.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(Files(), expected) << c.file;
+    const fs::path out = Work() / "20261214/123456";
+    const QmoFigures q = ReadQmoFigures(out / (title + ".qmo"));
+    EXPECT_EQ(q.faces, 12u) << c.file;
+    // The file's axes are kept; the writer gives its quarter turn.
+    EXPECT_EQ(q.min, Vec3d(0, 0, -1000)) << c.file;
+    EXPECT_EQ(q.max, Vec3d(2000, 500, 0)) << c.file;
+    const bool textured = !c.extra.empty() && c.extra[0].find(bitmap) != std::string::npos;
+    EXPECT_EQ(ReadWholeFile(out / (title + ".qmo")).find(bitmap) != std::string::npos, textured) << c.file;
+    if (!textured) continue;
+    // The bitmap beside the model: 2 x 2 grey, the file's first row on top.
+    const std::string bmp = ReadWholeFile(out / bitmap);
+    ASSERT_EQ(bmp.size(), 54u + 16u) << c.file;
+    EXPECT_EQ(ReadWholeFile(out / "R_1_G_1_B_1_a___1.bmp"), bmp) << c.file;
+    EXPECT_EQ(bmp.substr(54), std::string("\x20\x20\x20\xFF\x40\x40\x40\xFF\x08\x08\x08\xFF\x10\x10\x10\xFF", 16))
+        << c.file;
   }
 }
 
