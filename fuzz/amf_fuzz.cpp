@@ -4,14 +4,7 @@
 // The texture elements are decoded and every part's texture text split and
 // named as the bitmap writer would (no file is written).
 //
-// Built by hand (clang rejects the code page option; the sources compile as
-// UTF-8), linking the rest from the normal build in build/:
-//   clang++ -std=c++20 -O1 -g -DTW_NARROW=1 -I. -fsanitize=fuzzer,address,undefined \
-//     fuzz/amf_fuzz.cpp meshpage/readers_xml/{amf,amf_textures,xml_parser,xml_first_below}.cpp \
-//     lib/xml/xml_element.cpp lib/bytes/base64.cpp meshpage/io/parse_helpers.cpp \
-//     -Wl,--start-group build/meshpage/*/lib*.a build/lib/*/lib*.a build/platform/lib*.a -Wl,--end-group \
-//     $(pkg-config --libs libzip) -o build/amf_fuzz
-//   build/amf_fuzz -dict=fuzz/amf_fuzz.dict -jobs=1 -workers=1 -max_total_time=600 corpus fuzz/seeds/amf_fuzz
+// Run with scripts/fuzz.sh amf.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -12,6 +12,7 @@
 #include "meshpage/readers_text/stl.h"
 #include "meshpage/readers_text/vrml.h"
 #include "meshpage/readers_xml/amf.h"
+#include "meshpage/readers_xml/collada_model.h"
 #include "meshpage/readers_xml/nxr.h"
 #include "meshpage/readers_xml/x3d.h"
 
@@ -26,7 +27,7 @@ ReaderTable BuiltinReaders() {
       {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model"},
       {.name = "3DS", .extensions = {"3ds"}},
       {.name = "qx3", .extensions = {"qx3"}, .xmlRoot = "q_xml_3DS"},
-      {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA"},
+      {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA", .entry = ByPath<DAE_FileToGonsA>},
       {.name = "ZAE", .extensions = {"zae"}, .entry = ZAE_FileToGonsA},
       {.name = "STL", .extensions = {"stl"}, .sniffWord = "stl", .entry = BySource<STL_FileToGonsA>},
       {.name = "qpl", .extensions = {"qpl"}, .entry = BySource<QPL_FileToGonsA>},
