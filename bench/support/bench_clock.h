@@ -2,6 +2,7 @@
 // (<chrono> does not build under the code page 932 options, so the time
 // comes from timespec_get.)
 #pragma once
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -26,5 +27,25 @@ inline double PeakMiB() {
 
 // Starts the peak over from the present resident size (Linux 4.0 and later).
 inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Times steps that follow one another, each on one line with the peak memory
+// since the first began.
+//   Laps lap("reader stages");  ...  lap("header pass");  ...  lap("object pass");
+class Laps {
+ public:
+  explicit Laps(const char* title) {
+    std::printf("%s:\n", title);
+    ResetPeak();
+    last_ = Now();
+  }
+  void operator()(const char* what) {
+    const double now = Now();
+    std::printf("  %-34s %8.3f s   peak %6.0f MiB\n", what, now - last_, PeakMiB());
+    last_ = Now();
+  }
+
+ private:
+  double last_;
+};
 
 }  // namespace bench

@@ -6,6 +6,9 @@
 #include "meshpage/archive/archive_readers.h"
 #include "meshpage/io/obj_reader.h"
 #include "meshpage/readers_bin/reader_3ds.h"
+#include "meshpage/readers_text/ac3d.h"
+#include "meshpage/readers_text/mqo.h"
+#include "meshpage/readers_text/ply.h"
 #include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/stl.h"
 #include "meshpage/readers_text/vrml.h"
@@ -20,7 +23,7 @@ ReaderTable BuiltinReaders() {
       {.name = "OBJ", .extensions = {"obj", "qmo"}, .sniffWord = "obj", .entry = BySource<OBJ_ToGonsA>},
       {.name = "X3D", .extensions = {"x3d"}, .xmlRoot = "X3D", .entry = ByPath<X3D_FileToGonsA>},
       {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl", .entry = BySource<WRL_ToGonsA>},
-      {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3"},
+      {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3", .entry = BySource<AC3D_ToGonsA>},
       {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr", .entry = ByPath<NXR_ToGonsA>},
       {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf", .entry = AMF_FileToGonsA},
       {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model"},
@@ -31,7 +34,7 @@ ReaderTable BuiltinReaders() {
       {.name = "STL", .extensions = {"stl"}, .sniffWord = "stl", .entry = BySource<STL_FileToGonsA>},
       {.name = "qpl", .extensions = {"qpl"}, .entry = BySource<QPL_FileToGonsA>},
       {.name = "ZIP", .zipSignature = true, .entry = ZIP_FileToGonsA},
-      {.name = "PLY", .sniffWord = "ply"},
-      {.name = "MQO", .sniffWord = "mqo", .lastResort = "mqo"},
+      {.name = "PLY", .sniffWord = "ply", .entry = BySource<PLY_ToGonsA>},
+      {.name = "MQO", .sniffWord = "mqo", .lastResort = "mqo", .entry = BySource<MQO_ToGonsA>},
   };
 }

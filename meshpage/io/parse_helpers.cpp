@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "lib/text/strings.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -168,15 +170,24 @@ std::vector<int32_t> ParseIntList(std::string_view text, std::string_view separa
 }
 
 Text StripQuotes(const Text& text) {
-  Text s = text;
-  for (size_t pass = 0; pass < s.size(); ++pass) {
-    if (s.size() < 2) break;
-    const char first = s[0];
+  // Each pass takes a one-byte quote off both ends, which leaves every other
+  // character where it started: the starts are found once, and a text made of
+  // quotes costs one walk instead of one copy per pass.
+  const size_t n = text.size();
+  std::vector<bool> starts(n, false);
+  for (size_t i = 0; i < n; i += plat::IsCp932Lead(static_cast<unsigned char>(text[i])) && i + 1 < n ? 2 : 1)
+    starts[i] = true;
+  size_t from = 0, to = n;
+  for (size_t pass = 0; pass < to - from; ++pass) {
+    if (to - from < 2) break;
+    const char first = text[from];
     if (first != '"' && first != '\'') break;
-    if (LastChar(s) != first) break;
-    s = Unquote(s);
+    // The last character is this quote, not the second byte of a double-byte one.
+    if (text[to - 1] != first || !starts[to - 1]) break;
+    ++from;
+    --to;
   }
-  return s;
+  return text.substr(from, to - from);
 }
 
 Text ReplaceAll(const Text& text, const Text& find, const Text& replacement) {

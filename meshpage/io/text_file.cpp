@@ -83,6 +83,12 @@ LineCursor::LineCursor(std::string_view text) {
   cutter_.pairs = two;
 }
 
+LineCursor LineCursor::AtPairs(std::string_view text) {
+  LineCursor cursor(std::string_view{});
+  cursor.cutter_ = Cutter{text, 0, true};
+  return cursor;
+}
+
 bool LineCursor::Next(std::string_view& line) { return cutter_.Next(line); }
 
 bool TextFile::Clear() {

@@ -22,6 +22,10 @@
 class LineCursor {
  public:
   explicit LineCursor(std::string_view text);
+  // The lines of a text cut at CR LF pairs only, however few there are, as
+  // the library's SplitLines cuts at the whole "\r\n" (the chunk bodies of a
+  // text whose lines were joined with CR LF).
+  static LineCursor AtPairs(std::string_view text);
   // The next line; false at the end.
   bool Next(std::string_view& line);
 

@@ -50,6 +50,9 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
     text.replace(at, from.size(), to);
 }
 
+// Faces and the vertex box of a written ".qmo".
+struct QmoFigures;
+
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,6 +118,11 @@ class EndToEnd : public ::testing::Test {
     }
     EXPECT_EQ(actual, ReadWholeFile(file)) << "golden file " << golden;
   }
+
+  // Writes the model file, converts it through the prompt in a fresh work
+  // folder and expects the ".qmo", the page and the template; the figures of
+  // the ".qmo" written.
+  QmoFigures ConvertOne(const std::string& file, const std::string& content);
 
   testsupport::Scratch scratch_;
   testsupport::ScopedTimeZone tz_{"UTC"};
@@ -242,7 +250,6 @@ TEST_F(EndToEnd, RerunRescuesThePage) {
 
 // ---- XML model formats through the prompt ----
 
-// Faces and the vertex box of a written ".qmo".
 struct QmoFigures {
   size_t faces = 0;
   Vec3d min{1e300, 1e300, 1e300}, max{-1e300, -1e300, -1e300};
@@ -261,6 +268,20 @@ QmoFigures ReadQmoFigures(const fs::path& p) {
     out.max = out.max.Max(v);
   }
   return out;
+}
+
+QmoFigures EndToEnd::ConvertOne(const std::string& file, const std::string& content) {
+  scratch_.Write(file, content);
+  fs::remove_all(Work());
+  Run(scratch_.Join(file) + "\n");
+  const std::string title = fs::path(file).stem().string();
+  const std::vector<std::string> expected = {
+      "20261214/123456/" + title + ".html",
+      "20261214/123456/" + title + ".qmo",
+      "w_Conf/three_js_2021_08.html",
+  };
+  EXPECT_EQ(Files(), expected) << file;
+  return ReadQmoFigures(Work() / ("20261214/123456/" + title + ".qmo"));
 }
 
 // A box 2 x 1 x 0.5 (metres in X3D) as twelve triangles, and as NXR text.
@@ -299,18 +320,8 @@ TEST_F(EndToEnd, XmlFormatsByExtensionAndByRootElement) {
       {"nxr_as.txt", BoxNxr(), 1},
   };
   for (const Case& c : cases) {
-    scratch_.Write(c.file, c.content);
-    fs::remove_all(Work());
-    Run(scratch_.Join(c.file) + "\n");
-    const std::string title = fs::path(c.file).stem().string();
-    const std::vector<std::string> expected = {
-        "20261214/123456/" + title + ".html",
-        "20261214/123456/" + title + ".qmo",
-        "w_Conf/three_js_2021_08.html",
-    };
-    ASSERT_EQ(Files(), expected) << c.file;
     // The quarter turn the reader gives is taken back by the writer.
-    const QmoFigures q = ReadQmoFigures(Work() / ("20261214/123456/" + title + ".qmo"));
+    const QmoFigures q = ConvertOne(c.file, c.content);
     EXPECT_EQ(q.faces, 12u) << c.file;
     EXPECT_EQ(q.min, Vec3d(0, 0, 0)) << c.file;
     EXPECT_EQ(q.max, Vec3d(2 * c.scale, 1 * c.scale, 0.5 * c.scale)) << c.file;
@@ -405,6 +416,84 @@ TEST_F(EndToEnd, ThreeDsAndQx3ByExtensionAndByRootElement) {
     const std::string qmo = ReadWholeFile(qmoPath);
     EXPECT_NE(qmo.find("newmtl red\r\nKd 1 0 0 #000000ff\r\n"), std::string::npos) << c.file;
     EXPECT_NE(qmo.find("newmtl checker\r\nmap_Kd checker.png\r\n"), std::string::npos) << c.file;
+  }
+}
+
+// ---- Text model formats through the prompt ----
+
+// The box of the XML formats as the text formats write it.
+std::vector<Vec3d> BoxVectors() {
+  std::vector<Vec3d> out;
+  std::istringstream in(kBoxPoints);
+  for (Vec3d v; in >> v.x >> v.y >> v.z;) out.push_back(v);
+  return out;
+}
+std::vector<std::vector<int>> BoxTriangles() {
+  std::vector<std::vector<int>> out(1);
+  std::istringstream in(kBoxTriangles);
+  for (int i; in >> i;) {
+    if (i >= 0) out.back().push_back(i);
+    else out.emplace_back();
+  }
+  out.pop_back();
+  return out;
+}
+
+std::string BoxAc3d() {
+  std::ostringstream out;
+  out << "AC3Db\nMATERIAL \"red\" rgb 1 0 0  amb 0.2 0.2 0.2  emis 0 0 0  spec 0.5 0.5 0.5  shi 10  trans 0\n"
+         "OBJECT world\nkids 1\nOBJECT poly\nname \"box\"\nnumvert 8\n";
+  for (const Vec3d& v : BoxVectors()) out << v.x << " " << v.y << " " << v.z << "\n";
+  out << "numsurf 12\n";
+  for (const auto& t : BoxTriangles())
+    out << "SURF 0x10\nmat 0\nrefs 3\n" << t[0] << " 0 0\n" << t[1] << " 1 0\n" << t[2] << " 0 1\n";
+  out << "kids 0\n";
+  return out.str();
+}
+
+std::string BoxPly() {
+  std::ostringstream out;
+  out << "ply\nformat ascii 1.0\ncomment a box\nelement vertex 8\nproperty float x\nproperty float y\n"
+         "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\nelement face 12\n"
+         "property list uchar int vertex_indices\nend_header\n";
+  for (const Vec3d& v : BoxVectors()) out << v.x << " " << v.y << " " << v.z << " 255 0 0\n";
+  for (const auto& t : BoxTriangles()) out << "3 " << t[0] << " " << t[1] << " " << t[2] << "\n";
+  return out.str();
+}
+
+std::string BoxMqo() {
+  std::ostringstream out;
+  out << "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\nScene {\r\n\tpos 0 0 1500\r\n}\r\n"
+         "Material 1 {\r\n\t\"red\" shader(3) col(1.000 0.000 0.000 1.000) dif(0.800)\r\n}\r\n"
+         "Object \"box\" {\r\n\tdepth 0\r\n\tvertex 8 {\r\n";
+  for (const Vec3d& v : BoxVectors()) out << "\t\t" << v.x << " " << v.y << " " << v.z << "\r\n";
+  out << "\t}\r\n\tface 12 {\r\n";
+  for (const auto& t : BoxTriangles())
+    out << "\t\t3 V(" << t[2] << " " << t[1] << " " << t[0] << ") M(0) UV(0 0 1 0 0 1)\r\n";
+  out << "\t}\r\n}\r\nEof\r\n";
+  return out.str();
+}
+
+TEST_F(EndToEnd, TextFormatsByExtensionAndByContent) {
+  struct Case {
+    const char* file;
+    std::string content;
+    Vec3d min, max;  // as written: the writer's turn back is the readers' turn, where they turn
+  };
+  const Case cases[] = {
+      {"box.ac", BoxAc3d(), Vec3d(0, 0, 0), Vec3d(2, 1, 0.5)},
+      {"ac3d_as.txt", BoxAc3d(), Vec3d(0, 0, 0), Vec3d(2, 1, 0.5)},
+      // PLY files are found by their content only, whatever their extension.
+      {"box.ply", BoxPly(), Vec3d(0, 0, -1), Vec3d(2, 0.5, 0)},
+      {"ply_as.dat", BoxPly(), Vec3d(0, 0, -1), Vec3d(2, 0.5, 0)},
+      {"box.mqo", BoxMqo(), Vec3d(0, 0, 0), Vec3d(2, 1, 0.5)},
+      {"mqo_as.txt", BoxMqo(), Vec3d(0, 0, 0), Vec3d(2, 1, 0.5)},
+  };
+  for (const Case& c : cases) {
+    const QmoFigures q = ConvertOne(c.file, c.content);
+    EXPECT_EQ(q.faces, 12u) << c.file;
+    EXPECT_EQ(q.min, c.min) << c.file;
+    EXPECT_EQ(q.max, c.max) << c.file;
   }
 }
 

@@ -126,6 +126,24 @@ TEST(ParseHelpersTest, StripQuotes) {
   // A text that ends in a double-byte character does not end in a quote.
   const Text dbcs = "\"\x95\x5C";
   EXPECT_EQ(StripQuotes(dbcs), dbcs);
+  // A quote that is the second byte of a double-byte character ends nothing.
+  EXPECT_EQ(StripQuotes("\"\"\x82\"\""), "\"\x82\"");
+}
+
+// Hostile names in model files: deep nesting and long runs of quotes are
+// taken apart in one walk (one copy per pass took minutes on a megabyte).
+TEST(ParseHelpersTest, StripQuotesOnLongQuoteRuns) {
+  const size_t depth = 400000;
+  Text nested;
+  for (size_t i = 0; i < depth; ++i) nested += i % 2 ? '\'' : '"';
+  nested += "name";
+  for (size_t i = depth; i-- > 0;) nested += i % 2 ? '\'' : '"';
+  // The passes stop once their number reaches the length left: after
+  // 266668 of them here (3 x 266668 >= 800004).
+  EXPECT_EQ(StripQuotes(nested), nested.substr(266668, nested.size() - 2 * 266668));
+  EXPECT_EQ(StripQuotes("\"'\"'abc'\"'\""), "abc");
+  // Text made of quotes likewise stops after a third of its length in passes.
+  EXPECT_EQ(StripQuotes(Text(3 * depth, '"')), Text(depth, '"'));
 }
 
 TEST(ParseHelpersTest, ReplaceAll) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lib/log_sink/log_sink.h"
+#include "lib/text/strings.h"
 #include "platform/clock.h"
 #include "tests/support/scratch.h"
 
@@ -61,6 +62,28 @@ TEST(LineCutTest, LinesAsTheLineReadersSeeThem) {
     f.SetText(c.text);
     EXPECT_EQ(f.GetLines(), c.lines) << c.text;
     EXPECT_EQ(CutWithCursor(c.text), c.lines) << c.text;
+  }
+}
+
+// Cut at CR LF pairs only, a text of one line too, as SplitLines cuts at "\r\n".
+TEST(LineCutTest, PairsOnly) {
+  struct Case {
+    Text text;
+    TextList lines;
+  } cases[] = {
+      {"abc\r\n", {"abc"}},
+      {"a\nb\rc\r\n", {"a\nb\rc"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"\"x\r\ny\" z\r\nw", {"\"x\r\ny\" z", "w"}},
+      {"\r\n", {""}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    TextList lines;
+    std::string_view line;
+    for (LineCursor cursor = LineCursor::AtPairs(c.text); cursor.Next(line);) lines.emplace_back(line);
+    EXPECT_EQ(lines, c.lines) << c.text;
+    EXPECT_EQ(lines, SplitLines(c.text, true)) << c.text;
   }
 }
 

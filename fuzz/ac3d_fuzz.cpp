@@ -1,0 +1,20 @@
+// libFuzzer target for the AC3D reader: any bytes, decoded as a model file's
+// text is, go through the header pass, the object pass, the parts and the
+// turn, then through the conversion's merging and normals. Nothing may crash,
+// hang or allocate by a count; texture coordinates and normals of every
+// corner are in their part (vertex indices go through as the file has them,
+// and the merging leaves each one of the part's or none).
+//
+// Run with scripts/fuzz.sh ac3d.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz/reader_fuzz_checks.h"
+#include "meshpage/readers_text/ac3d.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz::RunTextReader(
+      data, size, [](std::string_view text) { return AC3D_TextToGonsA(text, "/nonexistent/fuzz/model.ac"); },
+      fuzz::Vertices::kAny, fuzz::Vertices::kInPartOrNone);
+}

@@ -1,0 +1,67 @@
+// AC3D text models (".ac", files that begin with "AC3Db") read into a GonsA.
+//
+//   GonsA model = AC3D_ToGonsA(path);   // no parts when nothing was read
+//
+// A header pass takes one colour per MATERIAL line (from its "rgb" values)
+// up to the "kids" line of the world object; an object pass then reads every
+// polygon object ("OBJECT poly") as a block of its own, up to its "kids"
+// line: name, texture, location, vertices and surfaces. Each object becomes
+// one part: its vertices moved by its own location (a parent's is not
+// applied), one face per surface with a texture coordinate of its own per
+// corner, the colour of the last surface with a known material, its texture
+// found beside the model (a textured part has no colour), normals at 30
+// degrees. The model is turned a quarter turn about X and named after the
+// path. Lines are cut into tokens at blanks, tabs, CR and LF; a token that
+// begins with a quote runs to its closing quote, so a quoted name keeps its
+// blanks.
+//
+// The file's counts are never trusted: "numvert", "numsurf" and "refs" read
+// lines until their count is reached, the lines end, or the block ends (its
+// "kids" line, or the next "OBJECT" line of a block cut short); nothing is
+// allocated by a count. Vertex indices go into the faces as they are (the
+// pipeline reads an index outside the vertices as the point (0, 0, 0)).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "lib/text/text.h"
+#include "meshpage/io/model_source.h"
+#include "meshpage/model/gons.h"
+#include "meshpage/readers_text/index_face.h"
+
+// The colour of a MATERIAL line without usable "rgb" values.
+constexpr int32_t kAc3dDefaultColor = 0xFFFFFF;
+
+// One polygon object block as read.
+struct Ac3dObject {
+  Text name;     // its "name" value, enclosing quotes removed
+  Text texture;  // its "texture" value, the same way
+  std::vector<Vec3d> vertices;     // in file order, already moved by the block's location
+  std::vector<IndexFace> surfaces;  // in file order, each with at least one corner
+};
+
+// What the header pass finds: one colour per MATERIAL line, and the line
+// (0-based, as LineCursor counts) where the object pass starts.
+struct Ac3dHeader {
+  std::vector<int32_t> colors;
+  size_t objectLine = 0;
+};
+
+GonsA AC3D_ToGonsA(const Text& path);
+// The same on reader selection's read-once source.
+GonsA AC3D_ToGonsA(ModelSource& source);
+// The reader over decoded text; the path names the model and finds its textures.
+GonsA AC3D_TextToGonsA(std::string_view text, const Text& path);
+
+Ac3dHeader AC3D_ReadHeader(std::string_view text);
+// The colour of one MATERIAL line: the three numbers after its first "rgb"
+// (each times 255, truncated, low 8 bits; red in the low byte) when more than
+// four tokens follow from "rgb" on and the three are numbers; else the default.
+int32_t AC3D_MaterialColor(std::string_view line);
+// Every polygon object from the given line on, in file order.
+std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine);
+// One object's part, before the model's turn. The texture path is the found
+// file for the object's texture (empty: no texture).
+Gons AC3D_MakeGons(const Ac3dObject& object, const std::vector<int32_t>& colors, const Text& texturePath);

@@ -1,0 +1,320 @@
+#include "meshpage/readers_text/mqo.h"
+
+#include <algorithm>
+#include <memory>
+#include <numbers>
+#include <unordered_map>
+#include <utility>
+
+#include "lib/log_sink/log_sink.h"
+#include "lib/messages/message_base.h"
+#include "lib/text/strings.h"
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/io/text_file.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/model/normals.h"
+#include "meshpage/model/unit_color.h"
+
+namespace {
+
+constexpr std::string_view kFieldOpeners = "{[(<";
+
+// The label's key and its body's value, both trimmed: " col" and "1 0 0 1".
+struct Field {
+  std::string_view key, value;
+};
+
+// Calls take(field) for each key(value) field of a line parsed into the tree.
+template <class Take>
+void ForEachField(BlockTree& tree, std::string_view text, Take take) {
+  tree.Parse(text, kFieldOpeners);
+  for (BlockNode label : tree.Root().Children())
+    take(Field{TrimSpace(label.GetName()), TrimSpace(label.GetChild(0).GetName())});
+}
+
+// One face line without its corner count, parsed in the given tree into the
+// given record (its lists keep their memory from line to line).
+void ReadFace(BlockTree& tree, std::string_view text, IndexFace& face) {
+  face.material = -1;
+  face.indices.clear();
+  face.uvs.clear();
+  ForEachField(tree, text, [&](const Field& f) {
+    std::string_view rest = f.value, token;
+    if (f.key == "V") {
+      face.indices.clear();
+      while (NextToken(rest, kBlankSet, token)) face.indices.push_back(ReadInt32(token));
+    } else if (f.key == "UV") {
+      face.uvs.clear();
+      std::string_view v;
+      while (NextToken(rest, kBlankSet, token) && NextToken(rest, kBlankSet, v))
+        face.uvs.emplace_back(TextToDouble(token), TextToDouble(v));
+    } else if (f.key == "M") {
+      face.material = ReadInt32(f.value);
+    }
+  });
+}
+
+// The text of a chunk's body.
+std::string_view BodyText(const BlockNode& label) { return label.GetChild(0).GetName(); }
+
+// The text after the chunk's keyword on its keyword line: "\"obj1\" " of
+// "Object \"obj1\" ", "2 " of "Material 2 ".
+std::string_view AfterKeyword(std::string_view head) {
+  const std::string_view keyword = MQO_ChunkKeyword(head);
+  if (keyword.empty()) return {};
+  const size_t end = static_cast<size_t>(keyword.data() - head.data()) + keyword.size();
+  return head.substr(end);
+}
+
+// The faces of one part before it is built: corners by object vertex index,
+// flat, with the start of each face, and the part's texture coordinates.
+struct PendingPart {
+  std::vector<CornerIdx> corners;
+  std::vector<uint32_t> starts;
+  std::vector<Vec2d> texCoords;
+
+  // One face: corners in reverse order, each with a texture coordinate of its
+  // own where the face has one for its position.
+  void Add(const IndexFace& face) {
+    starts.push_back(static_cast<uint32_t>(corners.size()));
+    const size_t first = corners.size();
+    for (size_t j = 0; j < face.indices.size(); ++j) {
+      CornerIdx corner{face.indices[j], -1, -1};
+      if (j < face.uvs.size()) {
+        corner.texCoord = static_cast<int32_t>(texCoords.size());
+        texCoords.emplace_back(face.uvs[j].u, 1 - face.uvs[j].v);
+      }
+      corners.push_back(corner);
+    }
+    std::reverse(corners.begin() + static_cast<std::ptrdiff_t>(first), corners.end());
+  }
+};
+
+// Builds parts from pending ones: each part gets the object vertices its
+// corners use, in order of first use, and its corners are renumbered.
+class PartVertices {
+ public:
+  explicit PartVertices(const std::vector<Vec3d>& vertices) : vertices_(vertices), local_(vertices.size(), -1) {}
+
+  Gons Build(PendingPart&& pending) {
+    Gons part;
+    for (CornerIdx& c : pending.corners) {
+      int32_t& local = local_[static_cast<size_t>(c.vertex)];
+      if (local < 0) {
+        local = static_cast<int32_t>(part.vertices.size());
+        part.vertices.push_back(vertices_[static_cast<size_t>(c.vertex)]);
+        used_.push_back(c.vertex);
+      }
+      c.vertex = local;
+    }
+    // The map starts clean for the next part.
+    for (int32_t v : used_) local_[static_cast<size_t>(v)] = -1;
+    used_.clear();
+    part.faces.resize(pending.starts.size());
+    for (size_t f = 0; f < pending.starts.size(); ++f) {
+      const size_t end = f + 1 < pending.starts.size() ? pending.starts[f + 1] : pending.corners.size();
+      part.faces[f].assign(pending.corners.begin() + pending.starts[f],
+                           pending.corners.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    part.texCoords = std::move(pending.texCoords);
+    return part;
+  }
+
+ private:
+  const std::vector<Vec3d>& vertices_;
+  std::vector<int32_t> local_;
+  std::vector<int32_t> used_;
+};
+
+// The chunks of one object, read into a pending part per material its faces
+// use and one for faces without a known material. Each vertex chunk starts a
+// new vertex list for the faces after it; the lists are kept one after the
+// other, so a face's corners name their vertices in the whole. Only the
+// materials in use get a part: many objects under many materials cost no more
+// than their faces.
+class ObjectReader {
+ public:
+  explicit ObjectReader(size_t materials) : materials_(materials) {}
+
+  void ReadChunk(const BlockNode& chunk) {
+    const std::string_view keyword = MQO_ChunkKeyword(chunk.GetName());
+    if (keyword == "vertex") {
+      first_ = vertices_.size();
+      std::string_view rest = BodyText(chunk), x, y, z;
+      while (NextToken(rest, kBlankSet, x) && NextToken(rest, kBlankSet, y) && NextToken(rest, kBlankSet, z))
+        vertices_.emplace_back(TextToDouble(x), TextToDouble(y), TextToDouble(z));
+    } else if (keyword == "face") {
+      std::string_view line;
+      for (LineCursor lines = LineCursor::AtPairs(BodyText(chunk)); lines.Next(line);) ReadFaceLine(line);
+    }
+  }
+
+  const std::vector<Vec3d>& Vertices() const { return vertices_; }
+  // The material indices in use, ascending, each with its part.
+  std::vector<std::pair<size_t, PendingPart*>> MaterialParts() {
+    std::vector<std::pair<size_t, PendingPart*>> out;
+    out.reserve(byMaterial_.size());
+    for (auto& [k, part] : byMaterial_) out.emplace_back(k, &part);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+  }
+  // The faces without a known material.
+  PendingPart& Undefined() { return undefined_; }
+  // Faces dropped for naming a vertex the object does not have.
+  size_t Dropped() const { return dropped_; }
+
+ private:
+  void ReadFaceLine(std::string_view line) {
+    std::string_view rest = line, count;
+    if (!NextToken(rest, kBlankSet, count)) return;
+    ReadFace(tree_, rest, face_);
+    // A face that names a vertex the object does not have is dropped.
+    const size_t current = vertices_.size() - first_;
+    for (int32_t& i : face_.indices) {
+      if (i < 0 || static_cast<size_t>(i) >= current) {
+        ++dropped_;
+        return;
+      }
+      i += static_cast<int32_t>(first_);
+    }
+    (HasMaterial(face_, materials_) ? byMaterial_[static_cast<size_t>(face_.material)] : undefined_).Add(face_);
+  }
+
+  size_t materials_;
+  std::vector<Vec3d> vertices_;
+  size_t first_ = 0;  // where the current vertex list begins
+  std::unordered_map<size_t, PendingPart> byMaterial_;
+  PendingPart undefined_;
+  size_t dropped_ = 0;
+  BlockTree tree_;
+  IndexFace face_;
+};
+
+}  // namespace
+
+std::string_view MQO_ChunkKeyword(std::string_view head) {
+  std::string_view keyword;
+  // The last line that holds a token: the one the chunk's "{" stands on.
+  std::string_view line;
+  for (LineCursor lines(head); lines.Next(line);) {
+    std::string_view rest = line, token;
+    if (NextToken(rest, kBlankSet, token)) keyword = token;
+  }
+  return keyword;
+}
+
+int32_t MQO_Color(std::string_view values) {
+  std::string_view rest = values, token;
+  double c[4];
+  for (double& v : c) {
+    if (!NextToken(rest, kBlankSet, token)) return -1;
+    v = TextToDouble(token);
+  }
+  const uint32_t rgb = static_cast<uint32_t>(ColorFromUnit255(Vec3d(c[0], c[1], c[2])));
+  return static_cast<int32_t>(rgb + (uint32_t{UnitTo255Byte(c[3])} << 24));
+}
+
+IndexFace MQO_Face(std::string_view text) {
+  IndexFace face;
+  BlockTree tree;
+  ReadFace(tree, text, face);
+  return face;
+}
+
+std::vector<GonsMtl> MQO_Materials(const BlockNode& root) {
+  std::vector<GonsMtl> materials;
+  BlockTree fields;
+  for (BlockNode chunk : root.Children()) {
+    const std::string_view head = chunk.GetName();
+    if (MQO_ChunkKeyword(head) != "Material") continue;
+    const int32_t count = ReadInt32(AfterKeyword(head));
+    // Lines 0 to count - 1 of the body; an empty line uses up its place.
+    std::string_view body = BodyText(chunk), line;
+    body.remove_prefix(std::min(body.size(), body.find_first_not_of(" \t\n\v\f\r")));
+    LineCursor lines = LineCursor::AtPairs(body);
+    for (int32_t k = 0; k < count && lines.Next(line); ++k) {
+      GonsMtl material;
+      std::string_view rest = line, name;
+      if (NextToken(rest, kBlankSet, name)) {
+        material.SetName(StripQuotes(Text(name)));
+        // The rest of the line after the name.
+        const std::string_view after = line.substr(static_cast<size_t>(name.data() - line.data()) + name.size());
+        ForEachField(fields, after, [&](const Field& f) {
+          if (f.key == "col") material.SetColor(MQO_Color(f.value));
+          if (f.key == "tex") material.SetTexture(StripQuotes(Text(f.value)));
+        });
+      }
+      materials.push_back(std::move(material));
+    }
+  }
+  return materials;
+}
+
+GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces) {
+  const std::string_view head = label.GetName();
+  const Text objectName =
+      MQO_ChunkKeyword(head) == "Object" ? StripQuotes(Text(TrimSpace(AfterKeyword(head)))) : Text();
+  ObjectReader reader(materials.size());
+  for (BlockNode chunk : label.GetChild(0).Children()) reader.ReadChunk(chunk);
+  if (droppedFaces) *droppedFaces += reader.Dropped();
+
+  GonsA parts;
+  PartVertices build(reader.Vertices());
+  for (auto [k, pending] : reader.MaterialParts()) {
+    Gons part = build.Build(std::move(*pending));
+    if (part.vertices.empty()) continue;
+    const GonsMtl& m = materials[k];
+    part.Assign(m);
+    if (!objectName.empty() && objectName != m.name) part.SetName(objectName + "_" + m.name);
+    CalcNormal(part, 30);
+    parts.push_back(std::move(part));
+  }
+  Gons undefined = build.Build(std::move(reader.Undefined()));
+  if (!undefined.vertices.empty()) {
+    undefined.SetName("Undefined");
+    undefined.SetColor(kMqoUndefinedColor);
+    parts.push_back(std::move(undefined));
+  }
+  return parts;
+}
+
+GonsA MQO_TextToGonsA(std::string_view text, const Text& path) {
+  // The lines as a text file gives them, joined with CR LF.
+  Text joined;
+  joined.reserve(text.size() + text.size() / 16);
+  std::string_view line;
+  for (LineCursor lines(text); lines.Next(line);) {
+    joined.append(line);
+    joined.append("\r\n");
+  }
+  const BlockTree tree(std::move(joined), "{");
+  const std::vector<GonsMtl> materials = MQO_Materials(tree.Root());
+  GonsA model;
+  const auto meter = MakeMeter("MQO_ToGonsA ...", static_cast<uint32_t>(std::max(tree.Root().ChildCount(), 0)));
+  size_t dropped = 0;
+  for (BlockNode chunk : tree.Root().Children()) {
+    if (MQO_ChunkKeyword(chunk.GetName()) == "Object")
+      for (Gons& part : MQO_Object(chunk, materials, &dropped)) model.push_back(std::move(part));
+    meter->Step();
+  }
+  if (tree.Cut())
+    DumpLine("MQO_ToGonsA   blocks nested deeper than " + ToRadixDigits(kMaxBlockDepth, 10) +
+             " levels, read up to there   " + path);
+  if (dropped > 0)
+    DumpLine("MQO_ToGonsA   vertex indices out of range: " + ToRadixDigits(dropped, 10) + " faces dropped   " + path);
+  model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
+  model.SetName(path.c_str());
+  return model;
+}
+
+GonsA MQO_ToGonsA(ModelSource& source) {
+  const std::string_view text = source.DecodedText();
+  // Only the text is read from here on: the bytes' memory goes back.
+  source.KeepTextOnly();
+  return MQO_TextToGonsA(text, source.Path());
+}
+
+GonsA MQO_ToGonsA(const Text& path) {
+  ModelSource source(path);
+  return MQO_ToGonsA(source);
+}

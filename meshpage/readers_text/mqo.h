@@ -1,0 +1,59 @@
+// Metasequoia text documents (".mqo") read into a GonsA.
+//
+//   GonsA model = MQO_ToGonsA(path);   // no parts when nothing was read
+//
+// The document is cut into chunks with the brace-block tree (opener "{"); a
+// chunk is known by its keyword, the first token of the last line before its
+// "{" ("Material 2 {", "Object \"body\" {", "vertex 8 {", "face 6 {"), so a
+// name or another chunk that merely contains the word ("vertexattr") is not
+// taken for it. The "Material" chunks give the material list, one material
+// per line: a name, then fields written key(value), of which "col" (red,
+// green, blue, alpha from 0 to 1) and "tex" (a quoted file name) are read.
+// Each "Object" chunk gives one part per material its faces use, named
+// object_material, and last a part "Undefined" (colour 0x00FFFF) for faces
+// without a known material. A face line is a corner count and the fields
+// "V" (vertex indices), "M" (material index) and "UV" (two numbers per
+// corner); its corners go in reverse order, each with a texture coordinate of
+// its own (u, 1 - v). A face that names a vertex the object does not have is
+// dropped. Material parts get normals at 30 degrees; the model is turned a
+// quarter turn about X and named after the path. Texture names stay as
+// written.
+//
+// Each part holds the object's vertices that its faces use, in order of first
+// use, not a copy of them all: many materials over a large object cost no
+// more than one.
+#pragma once
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "lib/text/text.h"
+#include "meshpage/io/model_source.h"
+#include "meshpage/model/gons.h"
+#include "meshpage/readers_text/brace_tree.h"
+#include "meshpage/readers_text/index_face.h"
+
+// The colour of the part of faces without a known material.
+constexpr int32_t kMqoUndefinedColor = 0x00FFFF;
+
+GonsA MQO_ToGonsA(const Text& path);
+// The same on reader selection's read-once source.
+GonsA MQO_ToGonsA(ModelSource& source);
+// The reader over decoded text (its lines are cut as a text file's are); the
+// path names the model.
+GonsA MQO_TextToGonsA(std::string_view text, const Text& path);
+
+// The keyword of a chunk: the first token of the last line of its label head
+// that holds a token; empty when none does.
+std::string_view MQO_ChunkKeyword(std::string_view head);
+// The materials of every "Material" chunk of the root, in file order.
+std::vector<GonsMtl> MQO_Materials(const BlockNode& root);
+// The parts of one "Object" chunk (its label node), before the model's turn;
+// the faces dropped for naming a vertex the object lacks are added to
+// *droppedFaces when given.
+GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces = nullptr);
+// One face line without its corner count: "V(0 1 2) M(0) UV(0 0 1 0 1 1)".
+IndexFace MQO_Face(std::string_view text);
+// red + 256 green + 65536 blue + 16777216 alpha from "col" values, each times
+// 255 truncated to its low 8 bits; -1 with fewer than four values.
+int32_t MQO_Color(std::string_view values);

@@ -1,0 +1,303 @@
+#include "meshpage/readers_text/ac3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/support/dump_lines.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+const std::string kMaterials =
+    "MATERIAL \"red\" rgb 1 0 0  amb 0.2 0.2 0.2  emis 0 0 0  spec 0.5 0.5 0.5  shi 10  trans 0\n"
+    "MATERIAL \"orange\" rgb 1 0.5 0  amb 0.2 0.2 0.2  emis 0 0 0  spec 0.5 0.5 0.5  shi 10  trans 0\n";
+
+// A polygon object: its name line, other lines, a unit quad at height z and
+// one surface of material mat over it (no "kids" line).
+std::string Quad(const std::string& name, double z, int mat, const std::string& extra = "") {
+  const std::string h = std::to_string(z);
+  return "OBJECT poly\nname " + name + "\n" + extra + "numvert 4\n0 0 " + h + "\n1 0 " + h + "\n1 1 " + h + "\n0 1 " +
+         h + "\nnumsurf 1\nSURF 0x10\nmat " + std::to_string(mat) + "\nrefs 4\n0 0 0\n1 1 0\n2 1 1\n3 0 1\n";
+}
+
+std::string World(int kids, const std::string& objects) {
+  return "AC3Db\n" + kMaterials + "OBJECT world\nkids " + std::to_string(kids) + "\n" + objects;
+}
+
+// The model's own turn taken back: (x, y, z) was turned to (x, -z, y).
+Vec3d Unturned(const Vec3d& v) { return Vec3d(v.x, v.z, -v.y); }
+
+void ExpectNear(const Vec3d& a, const Vec3d& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-12);
+  EXPECT_NEAR(a.y, b.y, 1e-12);
+  EXPECT_NEAR(a.z, b.z, 1e-12);
+}
+
+TEST(Ac3dTest, QuadWithMaterialUnderTheWorld) {
+  const GonsA model = AC3D_TextToGonsA(World(1, Quad("\"quad\"", 2, 1) + "kids 0\n"), "/no/such/folder/quad.ac");
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model.name, "/no/such/folder/quad.ac");
+  const Gons& part = model[0];
+  EXPECT_EQ(part.name, "quad");
+  EXPECT_EQ(part.color, 0x007FFF);
+  EXPECT_TRUE(part.texture.empty());
+  ASSERT_EQ(part.vertices.size(), 4u);
+  const std::vector<Vec3d> expected = {Vec3d(0, 0, 2), Vec3d(1, 0, 2), Vec3d(1, 1, 2), Vec3d(0, 1, 2)};
+  for (size_t i = 0; i < 4; ++i) ExpectNear(Unturned(part.vertices[i]), expected[i]);
+  ASSERT_EQ(part.faces.size(), 1u);
+  ASSERT_EQ(part.faces[0].size(), 4u);
+  // Every corner has a texture coordinate of its own.
+  EXPECT_EQ(part.texCoords, (std::vector<Vec2d>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(part.faces[0][c].vertex, c);
+    EXPECT_EQ(part.faces[0][c].texCoord, c);
+    ASSERT_GE(part.faces[0][c].normal, 0);
+    // The quad faces up (+z), turned with the model.
+    ExpectNear(Unturned(part.normals[part.faces[0][c].normal]), Vec3d(0, 0, 1));
+  }
+}
+
+TEST(Ac3dTest, MaterialColors) {
+  struct Case {
+    const char* line;
+    int32_t color;
+  } cases[] = {
+      {"MATERIAL \"m\" rgb 1 0.5 0 amb 0.2 0.2 0.2", 0x007FFF},
+      {"MATERIAL \"m\" rgb 0.8 0.8 0.8  amb 1", 0xCCCCCC},
+      // Four tokens from "rgb" on are too few.
+      {"MATERIAL \"m\" rgb 1 0.5 0", kAc3dDefaultColor},
+      // A short list keeps the default instead of reading what follows.
+      {"MATERIAL \"m\" rgb 1 0.5", kAc3dDefaultColor},
+      {"MATERIAL \"m\" rgb 1 0.5 amb 0.2 0.2 0.2", kAc3dDefaultColor},
+      {"MATERIAL \"m\" rgb", kAc3dDefaultColor},
+      {"MATERIAL \"m\" amb 0.2 0.2 0.2 spec 1 1 1", kAc3dDefaultColor},
+      // The search starts at the first "rgb", in the name too.
+      {"MATERIAL \"rgbish\" rgb 1 0 0 amb 0.2 0.2 0.2", kAc3dDefaultColor},
+      // Each component times 255, truncated, low 8 bits.
+      {"MATERIAL \"m\" rgb 2 -0.5 0.999 amb", 0xFE81FE},
+      {"MATERIAL \"m\" rgb .5 +1 -0 amb", 0x00FF7F},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AC3D_MaterialColor(c.line), c.color) << c.line;
+}
+
+TEST(Ac3dTest, LocationMovesOnlyItsOwnBlock) {
+  const std::string text = World(1, "OBJECT poly\nname \"parent\"\nloc 1 2 3\nnumvert 1\n0 0 0\nkids 1\n" +
+                                        Quad("child", 0, 0) + "kids 0\n");
+  const GonsA model = AC3D_TextToGonsA(text, "m.ac");
+  ASSERT_EQ(model.size(), 2u);
+  ASSERT_EQ(model[0].vertices.size(), 1u);
+  ExpectNear(Unturned(model[0].vertices[0]), Vec3d(1, 2, 3));
+  ExpectNear(Unturned(model[1].vertices[0]), Vec3d(0, 0, 0));
+}
+
+TEST(Ac3dTest, GroupsGiveNothingEachPolygonObjectAPart) {
+  const std::string text = World(1, "OBJECT group\nname \"g\"\nloc 5 5 5\nkids 2\n" + Quad("a", 0, 0) +
+                                        "kids 0\n" + Quad("b", 1, 0) + "kids 0\n");
+  const GonsA model = AC3D_TextToGonsA(text, "m.ac");
+  ASSERT_EQ(model.size(), 2u);
+  EXPECT_EQ(model[0].name, "a");
+  EXPECT_EQ(model[1].name, "b");
+  ExpectNear(Unturned(model[1].vertices[0]), Vec3d(0, 0, 1));
+}
+
+TEST(Ac3dTest, TexturedPartFoundBesideTheModel) {
+  testsupport::Scratch scratch;
+  scratch.Write("maps/wood.png", "png");
+  scratch.Write("box.ac", World(1, Quad("box", 0, 0, "texture \"maps/wood.png\"\n") + "kids 0\n"));
+  const GonsA model = AC3D_ToGonsA(scratch.Join("box.ac"));
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].texture, scratch.Join("maps/wood.png"));
+  EXPECT_EQ(model[0].color, -1);
+}
+
+TEST(Ac3dTest, SurfaceMaterials) {
+  struct Case {
+    const char* mats;  // the "mat" line of each surface
+    int32_t color;
+  } cases[] = {
+      {"mat 0\n", 0x0000FF},
+      {"mat 0\nmat 1\nmat 7\nmat -1\n", 0x007FFF},  // the last known material
+      {"mat 2\n", 0xFFFFFF},
+      {"", 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    std::string surfaces;
+    int count = 0;
+    for (std::string rest = c.mats; !rest.empty(); ++count) {
+      const size_t end = rest.find('\n') + 1;
+      surfaces += "SURF 0x10\n" + rest.substr(0, end) + "refs 3\n0 0 0\n1 1 0\n2 1 1\n";
+      rest = rest.substr(end);
+    }
+    const std::string text = World(1, "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf " +
+                                          std::to_string(count) + "\n" + surfaces + "kids 0\n");
+    const GonsA model = AC3D_TextToGonsA(text, "m.ac");
+    ASSERT_EQ(model.size(), 1u);
+    EXPECT_EQ(model[0].color, c.color) << c.mats;
+    EXPECT_EQ(model[0].faces.size(), static_cast<size_t>(count));
+  }
+}
+
+// The corners of the faces of one part, as vertex indices.
+std::vector<std::vector<int32_t>> Corners(const Gons& part) {
+  std::vector<std::vector<int32_t>> out;
+  for (const Face& f : part.faces) {
+    out.emplace_back();
+    for (const CornerIdx& c : f) out.back().push_back(c.vertex);
+  }
+  return out;
+}
+
+TEST(Ac3dTest, SurfaceLists) {
+  const std::string vertices = "numvert 4\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+  struct Case {
+    const char* what;
+    std::string surfaces;
+    std::vector<std::vector<int32_t>> corners;
+  } cases[] = {
+      {"a reference line of fewer than three tokens does not count, the next surface's lines do",
+       "numsurf 2\nSURF 0x10\nrefs 3\n0 0 0\n1 1\n2 0 1\nSURF 0x10\nmat 0\nrefs 3\n3 0 0\n2 0 0\n1 0 0\n",
+       {{0, 2, 3}}},
+      {"a count of one stores the first surface only",
+       "numsurf 1\nSURF 0x10\nrefs 3\n0 0 0\n1 0 0\n2 0 0\nSURF 0x10\nrefs 3\n0 0 0\n2 0 0\n3 0 0\n",
+       {{0, 1, 2}}},
+      {"a surface without references is not stored",
+       "numsurf 2\nSURF 0x10\nmat 0\nSURF 0x10\nrefs 3\n0 0 0\n1 0 0\n2 0 0\n", {{0, 1, 2}}},
+      {"the kids line stores the surface read so far", "numsurf 5\nSURF 0x10\nrefs 2\n3 0 0\n0 0 0\n", {{3, 0}}},
+      {"a later refs line replaces the corners", "numsurf 1\nSURF 0x10\nrefs 1\n1 0 0\nrefs 2\n2 0 0\n3 0 0\n",
+       {{2, 3}}},
+      {"indices go into the face as they stand", "numsurf 1\nSURF 0x10\nrefs 3\n0 0 0\n-4 0 0\n99 0 0\n",
+       {{0, -4, 99}}},
+  };
+  for (const Case& c : cases) {
+    const GonsA model = AC3D_TextToGonsA(World(1, "OBJECT poly\n" + vertices + c.surfaces + "kids 0\n"), "m.ac");
+    ASSERT_EQ(model.size(), 1u) << c.what;
+    EXPECT_EQ(Corners(model[0]), c.corners) << c.what;
+  }
+}
+
+TEST(Ac3dTest, QuotedNamesKeepTheirBlanks) {
+  struct Case {
+    const char* line;
+    const char* name;
+  } cases[] = {
+      {"name \"my box\"", "my box"},
+      {"name 'my box'", "my box"},
+      {"name my box", "my"},
+      {"name \"box\"", "box"},
+      {"name \"\"", ""},
+      {"name", ""},
+      {"name \"unclosed box", "\"unclosed box"},
+  };
+  for (const Case& c : cases) {
+    const GonsA model = AC3D_TextToGonsA(World(1, "OBJECT poly\n" + std::string(c.line) + "\nkids 0\n"), "m.ac");
+    ASSERT_EQ(model.size(), 1u) << c.line;
+    EXPECT_EQ(model[0].name, c.name) << c.line;
+  }
+}
+
+// A count larger than its lines reads to the end of its block, never into the
+// next object, which still comes out whole.
+TEST(Ac3dTest, CountsLargerThanTheLinesStopAtTheBlockEnd) {
+  struct Case {
+    const char* what;
+    std::string first;  // the first object, without its kids line
+    size_t vertices, faces;
+    std::vector<std::vector<int32_t>> corners;
+  } cases[] = {
+      {"numvert", "OBJECT poly\nname first\nnumvert 100\n0 0 0\n1 0 0\n1 1 0\n", 3, 0, {}},
+      // The surface lines count as vertex lines where they hold three tokens.
+      {"numvert before surfaces",
+       "OBJECT poly\nname first\nnumvert 100\n0 0 0\n1 0 0\n1 1 0\nnumsurf 1\nSURF 0x10\nrefs 3\n0 0 0\n1 0 0\n2 0 0\n",
+       6, 0, {}},
+      {"numsurf",
+       "OBJECT poly\nname first\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf 50\nSURF 0x10\nrefs 3\n0 0 0\n1 0 0\n2 0 0\n",
+       3, 1, {{0, 1, 2}}},
+      {"refs",
+       "OBJECT poly\nname first\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf 1\nSURF 0x10\nrefs 70\n0 0 0\n2 0 0\n", 3, 1,
+       {{0, 2}}},
+      {"huge counts",
+       "OBJECT poly\nname first\nnumvert 2147483647\n0 0 0\nnumsurf 2147483647\nSURF 0\nrefs 2147483647\n", 1, 0,
+       {}},
+  };
+  for (const Case& c : cases) {
+    for (const char* end : {"kids 0\n", ""}) {  // the block's kids line, or none before the next OBJECT
+      const GonsA model = AC3D_TextToGonsA(World(2, c.first + end + Quad("second", 7, 0) + "kids 0\n"), "m.ac");
+      ASSERT_EQ(model.size(), 2u) << c.what << " / " << end;
+      EXPECT_EQ(model[0].name, "first");
+      EXPECT_EQ(model[0].vertices.size(), c.vertices) << c.what << " / " << end;
+      EXPECT_EQ(Corners(model[0]), c.corners) << c.what << " / " << end;
+      EXPECT_EQ(model[1].name, "second") << c.what << " / " << end;
+      ASSERT_EQ(model[1].vertices.size(), 4u) << c.what << " / " << end;
+      ExpectNear(Unturned(model[1].vertices[2]), Vec3d(1, 1, 7));
+      EXPECT_EQ(Corners(model[1]), (std::vector<std::vector<int32_t>>{{0, 1, 2, 3}})) << c.what << " / " << end;
+      EXPECT_EQ(model[1].color, 0x0000FF) << c.what << " / " << end;
+    }
+  }
+}
+
+// A broken file says so in one debug-dump line; a sound one writes none.
+TEST(Ac3dTest, DumpLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a sound file", World(1, Quad("a", 0, 0) + "kids 0\n"), {}},
+      {"counts beyond their block",
+       World(2, "OBJECT poly\nnumvert 5\n0 0 0\n1 0 0\nkids 0\nOBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\n"
+                "numsurf 3\nSURF 0\nrefs 4\n0 0 0\n1 0 0\n2 0 0\nkids 0\n"),
+       {"AC3D_ToGonsA   3 counted lists ended early, 0 corners name no vertex of their object   m.ac"}},
+      {"corners naming no vertex",
+       World(1, "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf 1\nSURF 0\nrefs 3\n0 0 0\n-1 0 0\n3 0 0\nkids 0\n"),
+       {"AC3D_ToGonsA   0 counted lists ended early, 2 corners name no vertex of their object   m.ac"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(testsupport::DumpLinesOf([&] { AC3D_TextToGonsA(c.text, "m.ac"); }), c.lines) << c.what;
+}
+
+TEST(Ac3dTest, HeaderPass) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<const char*> parts;
+    int32_t color;  // of the last part
+  } cases[] = {
+      {"without a world object every line is read",
+       "AC3Db\n" + Quad("a", 0, 0) + "kids 0\nMATERIAL \"m\" rgb 0 0 1 amb 1\n" + Quad("b", 0, 0) + "kids 0\n",
+       {"a", "b"}, 0xFF0000},
+      {"an object before the world object is not read",
+       "AC3Db\n" + kMaterials + Quad("early", 0, 0) + "kids 0\nOBJECT world\nkids 1\n" + Quad("late", 0, 1) +
+           "kids 0\n",
+       {"late"}, 0x007FFF},
+      {"a material after the world's kids line is not counted",
+       "AC3Db\nOBJECT world\nkids 1\nMATERIAL \"m\" rgb 0 0 1 amb 1\n" + Quad("a", 0, 0) + "kids 0\n", {"a"},
+       0xFFFFFF},
+      {"a world object without kids: materials from every line, objects after it",
+       "AC3Db\n" + Quad("early", 0, 0) + "kids 0\nOBJECT world\n" +
+           Quad("late", 0, 0, "MATERIAL \"m\" rgb 0 1 0 amb 1\n") + "SURF 0x10\n",
+       {"late"}, 0x00FF00},
+  };
+  for (const Case& c : cases) {
+    const GonsA model = AC3D_TextToGonsA(c.text, "m.ac");
+    ASSERT_EQ(model.size(), c.parts.size()) << c.what;
+    for (size_t i = 0; i < model.size(); ++i) EXPECT_EQ(model[i].name, c.parts[i]) << c.what;
+    EXPECT_EQ(model.back().color, c.color) << c.what;
+  }
+}
+
+TEST(Ac3dTest, NothingToRead) {
+  for (const char* text : {"", "AC3Db\n", "AC3Db\nOBJECT world\nkids 0\n", "\n\n  \n"}) {
+    const GonsA model = AC3D_TextToGonsA(text, "m.ac");
+    EXPECT_TRUE(model.empty()) << text;
+    EXPECT_EQ(model.name, "m.ac");
+  }
+  testsupport::Scratch scratch;
+  const GonsA missing = AC3D_ToGonsA(scratch.Join("missing.ac"));
+  EXPECT_TRUE(missing.empty());
+  EXPECT_EQ(missing.name, scratch.Join("missing.ac"));
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include "meshpage/readers_text/ply.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/dump_lines.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+// A PLY text: the header lines between the format line and end_header, then the data lines.
+std::string Ply(const std::string& header, const std::string& data) {
+  return "ply\nformat ascii 1.0\n" + header + "end_header\n" + data;
+}
+
+const std::string kXyz = "property float x\nproperty float y\nproperty float z\n";
+const std::string kTriangleFaces = "element face 1\nproperty list uchar int vertex_indices\n";
+const std::string kTriangle = "0 0 0\n1 0 0\n0 1 0\n";
+
+// The vertex positions of each corner of each face of a part.
+std::vector<std::vector<Vec3d>> CornerPoints(const Gons& part) {
+  std::vector<std::vector<Vec3d>> out;
+  for (const Face& f : part.faces) {
+    out.emplace_back();
+    for (const CornerIdx& c : f) out.back().push_back(part.vertices.at(static_cast<size_t>(c.vertex)));
+  }
+  return out;
+}
+
+TEST(PlyTest, TriangleWithComputedNormals) {
+  const GonsA model =
+      PLY_TextToGonsA(Ply("element vertex 3\n" + kXyz + kTriangleFaces, kTriangle + "3 0 1 2\n"), "t.ply");
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model.name, "t.ply");
+  const Gons& part = model[0];
+  EXPECT_EQ(part.color, -1);
+  EXPECT_TRUE(part.name.empty());
+  EXPECT_EQ(part.vertices, (std::vector<Vec3d>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+  ASSERT_EQ(part.faces.size(), 1u);
+  ASSERT_EQ(part.faces[0].size(), 3u);
+  // Not turned: the normal computed at 30 degrees points up.
+  for (const CornerIdx& c : part.faces[0]) {
+    ASSERT_GE(c.normal, 0);
+    EXPECT_EQ(part.normals[static_cast<size_t>(c.normal)], Vec3d(0, 0, 1));
+    EXPECT_EQ(c.texCoord, -1);
+  }
+}
+
+TEST(PlyTest, VertexColors) {
+  struct Case {
+    std::string properties;
+    const char* values;
+    int32_t color;
+  } cases[] = {
+      {"property uchar red\nproperty uchar green\nproperty uchar blue\n", "255 0 0", static_cast<int32_t>(0xFF0000FF)},
+      {"property uchar red\nproperty uchar green\nproperty uchar blue\nproperty uchar alpha\n", "1 2 3 128",
+       static_cast<int32_t>(0x80030201)},
+      {"property uint red\nproperty uint green\nproperty uint blue\n", "255 128 0", static_cast<int32_t>(0xFF0080FF)},
+      {"property uint32 red\nproperty uint32 green\nproperty uint32 blue\n", "255 128 0",
+       static_cast<int32_t>(0xFF0080FF)},
+      {"property float red\nproperty float green\nproperty float blue\n", "1 0.5 0", static_cast<int32_t>(0xFF007FFF)},
+      {"property double red\nproperty float32 green\nproperty float64 blue\nproperty float alpha\n", "0 1 0.2 1",
+       static_cast<int32_t>(0xFF33FF00)},
+      // Integers keep their low 8 bits.
+      {"property int red\nproperty int green\nproperty int blue\n", "256 -1 511", static_cast<int32_t>(0xFFFFFF00)},
+      {"property uchar green\n", "7", static_cast<int32_t>(0xFFFF07FF)},
+      // No colour at all is no colour.
+      {"", "", -1},
+  };
+  for (const Case& c : cases) {
+    const std::string line = std::string(" ") + c.values + "\n";
+    const std::string text = Ply("element vertex 3\n" + kXyz + c.properties + kTriangleFaces,
+                                 "0 0 0" + line + "1 0 0" + line + "0 1 0" + line + "3 0 1 2\n");
+    const GonsA model = PLY_TextToGonsA(text, "c.ply");
+    ASSERT_EQ(model.size(), 1u) << c.properties;
+    EXPECT_EQ(model[0].color, c.color) << c.properties << c.values;
+  }
+}
+
+TEST(PlyTest, PartPerRunOfEqualColoursAndTextures) {
+  const std::string header = "element vertex 4\n" + kXyz +
+                             "property uchar red\nproperty uchar green\nproperty uchar blue\n"
+                             "element face 5\nproperty list uchar int vertex_indices\nproperty int texnumber\n";
+  // Vertices 0 and 1 red, 2 and 3 blue.
+  const std::string vertices = "0 0 0 255 0 0\n1 0 0 255 0 0\n1 1 0 0 0 255\n0 1 0 0 0 255\n";
+  struct Case {
+    const char* faces;
+    std::vector<size_t> facesPerPart;
+  } cases[] = {
+      // Runs of the first vertex's colour, not one part per colour.
+      {"3 0 1 2 -1\n3 1 2 3 -1\n3 2 3 0 -1\n3 3 0 1 -1\n3 0 2 3 -1\n", {2, 2, 1}},
+      {"3 0 1 2 -1\n3 0 1 2 0\n3 0 1 2 0\n3 0 1 2 1\n3 1 2 3 1\n", {1, 2, 2}},
+      // A face without a valid first vertex takes the colour of the first one it has.
+      {"3 9 2 3 -1\n3 -1 0 1 -1\n3 0 1 2 -1\n3 9 9 9 -1\n0 -1\n", {1, 4}},
+  };
+  for (const Case& c : cases) {
+    const GonsA model = PLY_TextToGonsA(Ply(header, vertices + c.faces), "r.ply");
+    std::vector<size_t> counts;
+    for (const Gons& part : model) counts.push_back(part.faces.size());
+    EXPECT_EQ(counts, c.facesPerPart) << c.faces;
+  }
+}
+
+TEST(PlyTest, TextureFileBesideTheModel) {
+  testsupport::Scratch scratch;
+  scratch.Write("tex.png", "png");
+  scratch.Write("t.ply", Ply("comment TextureFile tex.png\nelement vertex 3\n" + kXyz +
+                                 "element face 2\nproperty list uchar int vertex_indices\n"
+                                 "property list uchar float texcoord\nproperty int texnumber\n",
+                             kTriangle + "3 0 1 2 6 0 0 1 0 0 1 0\n3 2 1 0 6 0 0 1 0 0 1 0\n"));
+  const GonsA model = PLY_ToGonsA(scratch.Join("t.ply"));
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].texture, scratch.Join("tex.png"));
+  EXPECT_EQ(model[0].name, "tex.png");
+  EXPECT_EQ(model[0].color, -1);
+  // Six numbers give three coordinates, one per corner; equal ones are shared.
+  EXPECT_EQ(model[0].texCoords, (std::vector<Vec2d>{{0, 0}, {1, 0}, {0, 1}}));
+  ASSERT_EQ(model[0].faces.size(), 2u);
+  EXPECT_EQ(model[0].faces[1][0].texCoord, 0);
+  EXPECT_EQ(model[0].faces[1][2].texCoord, 2);
+}
+
+TEST(PlyTest, FaceLines) {
+  const std::string header = "element vertex 3\n" + kXyz +
+                             "element face 1\nproperty list uchar int vertex_indices\n"
+                             "property list uchar float texcoord\n";
+  const Vec3d a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+  struct Case {
+    const char* what;
+    const char* face;
+    std::vector<std::vector<Vec3d>> corners;
+    size_t texCoords;
+  } cases[] = {
+      {"a plain triangle", "3 0 1 2", {{a, b, c}}, 0},
+      {"an index equal to the vertex count gives no corner", "3 0 3 2", {{a, c}}, 0},
+      {"a negative index gives none", "3 -1 1 2", {{b, c}}, 0},
+      {"a face of no corners stays", "3 7 8 9", {{}}, 0},
+      {"a texcoord list of six numbers gives three coordinates", "3 0 1 2 6 0 0 1 0 0 1", {{a, b, c}}, 3},
+      {"an odd number left over is dropped", "3 0 1 2 5 0 0 1 0 0", {{a, b, c}}, 2},
+      // The count says more than the line holds: the face is dropped.
+      {"an index list longer than its line", "4 0 1 2", {}, 0},
+      {"a texcoord list longer than its line", "3 0 1 2 6 0 0 1 0", {}, 0},
+      {"a negative count", "-1 0 1 2", {}, 0},
+      {"a huge count", "2147483647 0 1 2", {}, 0},
+  };
+  for (const Case& k : cases) {
+    const GonsA model = PLY_TextToGonsA(Ply(header, kTriangle + k.face + "\n"), "f.ply");
+    if (k.corners.empty()) {
+      EXPECT_TRUE(model.empty()) << k.what;
+      continue;
+    }
+    ASSERT_EQ(model.size(), 1u) << k.what;
+    EXPECT_EQ(CornerPoints(model[0]), k.corners) << k.what;
+    EXPECT_EQ(model[0].texCoords.size(), k.texCoords) << k.what;
+  }
+}
+
+// Elements and properties are read as declared, whatever else the file declares.
+TEST(PlyTest, ElementsAndPropertiesAsDeclared) {
+  const std::string faces = "element face 1\nproperty list uchar int vertex_indices\n";
+  struct Case {
+    const char* what;
+    std::string header, data;
+  } cases[] = {
+      {"an edge element before the faces", "element vertex 3\n" + kXyz + "element edge 2\nproperty int vertex1\n" +
+                                               "property int vertex2\n" + faces,
+       kTriangle + "0 1\n1 2\n3 0 1 2\n"},
+      {"a material element between vertices and faces",
+       "element vertex 3\n" + kXyz + "element material 1\nproperty uchar red\nproperty float x\n" + faces,
+       kTriangle + "9 9\n3 0 1 2\n"},
+      {"an element after the faces", "element vertex 3\n" + kXyz + faces + "element edge 1\nproperty int a\n",
+       kTriangle + "3 0 1 2\n5 5 5 5\n"},
+      {"faces declared before the vertices", faces + "element vertex 3\n" + kXyz, "3 0 1 2\n" + kTriangle},
+      {"an element of no lines", "element camera 0\nproperty float x\nelement vertex 3\n" + kXyz + faces,
+       kTriangle + "3 0 1 2\n"},
+      {"unknown properties of each type skipped in place",
+       "element vertex 3\nproperty list uchar float extra\nproperty double x\nproperty uchar flag\nproperty float y\n"
+       "property float z\n" +
+           faces,
+       "2 9 9 0 5 0 0\n0 1 1 0 0\n1 7 0 4 1 0\n3 0 1 2\n"},
+      {"face properties around the index list",
+       "element vertex 3\n" + kXyz + "element face 1\nproperty uchar flags\nproperty list uint uint tags\n"
+                                     "property list uchar int vertex_index\nproperty float quality\n",
+       kTriangle + "1 2 8 8 3 0 1 2 0.5\n"},
+      {"blank lines do not count", "element vertex 3\n" + kXyz + faces, "\n0 0 0\n  \n1 0 0\n\t\n0 1 0\n\n3 0 1 2\n"},
+      {"lines beyond the counts are ignored", "element vertex 3\n" + kXyz + faces, kTriangle + "3 0 1 2\n3 2 1 0\n"},
+  };
+  for (const Case& c : cases) {
+    const GonsA model = PLY_TextToGonsA(Ply(c.header, c.data), "e.ply");
+    ASSERT_EQ(model.size(), 1u) << c.what;
+    EXPECT_EQ(CornerPoints(model[0]), (std::vector<std::vector<Vec3d>>{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}})) << c.what;
+  }
+}
+
+TEST(PlyTest, CountsLargerThanTheFile) {
+  // Nothing is allocated by the counts: the lines there are give the model.
+  const GonsA model = PLY_TextToGonsA(
+      Ply("element vertex 2147483647\n" + kXyz + "element face 2147483647\nproperty list uchar int vertex_indices\n",
+          kTriangle),
+      "h.ply");
+  EXPECT_TRUE(model.empty());
+  const GonsA fewer = PLY_TextToGonsA(
+      Ply("element vertex 3\n" + kXyz + "element face 4000000000\nproperty list uchar int vertex_indices\n",
+          kTriangle + "3 0 1 2\n"),
+      "h.ply");
+  ASSERT_EQ(fewer.size(), 1u);
+  EXPECT_EQ(fewer[0].faces.size(), 1u);
+}
+
+TEST(PlyTest, SharedValuesAndGivenNormals) {
+  const std::string header = "element vertex 4\n" + kXyz +
+                             "property float nx\nproperty float ny\nproperty float nz\n"
+                             "element face 2\nproperty list uchar int vertex_indices\n";
+  // Vertex 3 is vertex 0 again with another normal; vertex 2 has none.
+  const std::string data = "0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 0\n0 0 0 1 0 0\n3 0 1 2\n3 3 2 1\n";
+  const GonsA model = PLY_TextToGonsA(Ply(header, data), "n.ply");
+  ASSERT_EQ(model.size(), 1u);
+  const Gons& part = model[0];
+  EXPECT_EQ(part.vertices.size(), 3u);
+  EXPECT_EQ(part.normals, (std::vector<Vec3d>{{0, 0, 1}, {1, 0, 0}}));
+  ASSERT_EQ(part.faces.size(), 2u);
+  EXPECT_EQ(part.faces[0], (Face{{0, 0, -1}, {1, 0, -1}, {2, -1, -1}}));
+  EXPECT_EQ(part.faces[1], (Face{{0, 1, -1}, {2, -1, -1}, {1, 0, -1}}));
+}
+
+// A broken file says so in one debug-dump line; a sound one writes none.
+TEST(PlyTest, DumpLines) {
+  const std::string header = "element vertex 3\n" + kXyz + "element face 4\nproperty list uchar int vertex_indices\n";
+  struct Case {
+    const char* what;
+    std::string data;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a sound file", kTriangle + "3 0 1 2\n", {}},
+      {"lists longer than their lines and indices outside the vertices",
+       kTriangle + "3 0 1 2\n4 0 1 2\n3 0 3 -1\n9 0\n",
+       {"PLY_ToGonsA   2 faces dropped (lists longer than their lines), 2 corners left out (indices outside the "
+        "vertices)   d.ply"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(testsupport::DumpLinesOf([&] { PLY_TextToGonsA(Ply(header, c.data), "d.ply"); }), c.lines) << c.what;
+}
+
+TEST(PlyTest, NothingToRead) {
+  for (const char* text : {"", "ply\nformat ascii 1.0\nend_header\n", "ply\nformat ascii 1.0\nelement vertex 3\n"}) {
+    const GonsA model = PLY_TextToGonsA(text, "x.ply");
+    EXPECT_TRUE(model.empty()) << text;
+    EXPECT_EQ(model.name, "x.ply");
+  }
+}
+
+}  // namespace
