@@ -8,6 +8,7 @@
 #include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/stl.h"
 #include "meshpage/readers_xml/nxr.h"
+#include "meshpage/readers_xml/threemf.h"
 #include "meshpage/readers_xml/x3d.h"
 
 ReaderTable BuiltinReaders() {
@@ -18,7 +19,7 @@ ReaderTable BuiltinReaders() {
       {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3"},
       {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr", .entry = ByPath<NXR_ToGonsA>},
       {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf"},
-      {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model"},
+      {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model", .entry = ByPath<ThreeMF_ToGonsA>},
       {.name = "3DS", .extensions = {"3ds"}},
       {.name = "qx3", .extensions = {"qx3"}, .xmlRoot = "q_xml_3DS"},
       {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA"},
