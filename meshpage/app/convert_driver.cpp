@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "lib/bytes/byte_reader.h"
 #include "lib/files/file_io.h"
@@ -87,7 +88,7 @@ void ConvertFile(const Text& path) {
   model = PackAll(std::move(model));
   model = CalcNormals(std::move(model), 30);
   model = PackAll(std::move(model));
-  model = CopyTextures(model, outputPath);
+  model = CopyTextures(std::move(model), outputPath);
   if (!Export_OBJ(model, outputPath)) ReportFailure("model not written: ", outputPath);
   if (!Export_HTML(outputPath, box, nullptr)) ReportFailure("page not written: ", ChangeExt(outputPath, "html"));
   OpenWithExplorer(folder);
@@ -106,15 +107,15 @@ TextList GetTextures(const GonsA& model) {
   return out;
 }
 
-GonsA RenameTextures(const GonsA& model, const TextList& oldPaths, const TextList& newPaths) {
+GonsA RenameTextures(GonsA model, const TextList& oldPaths, const TextList& newPaths) {
   std::map<Text, Text> renamed;  // emplace keeps the first entry of a path
   for (size_t i = 0; i < oldPaths.size() && i < newPaths.size(); ++i) renamed.emplace(oldPaths[i], newPaths[i]);
-  GonsA out = model;
-  for (Gons& part : out) {
+  if (renamed.empty()) return model;
+  for (Gons& part : model) {
     const auto hit = renamed.find(part.texture);
     if (hit != renamed.end()) part.SetTexture(hit->second);
   }
-  return out;
+  return model;
 }
 
 bool IsTextureImage(const Text& path) {
@@ -127,7 +128,7 @@ bool IsTextureImage(const Text& path) {
   return GetExtLower(path) == "tga" && PlausibleTga(head);
 }
 
-GonsA CopyTextures(const GonsA& model, const Text& outputPath) {
+GonsA CopyTextures(GonsA model, const Text& outputPath) {
   const Text target = AddSeparator(GetFolder(outputPath));
   const TextList sources = GetTextures(model);
   TextList copiedFrom, copies;
@@ -158,7 +159,7 @@ GonsA CopyTextures(const GonsA& model, const Text& outputPath) {
     copiedFrom.push_back(source);
     copies.push_back(copy);
   }
-  return RenameTextures(model, copiedFrom, copies);
+  return RenameTextures(std::move(model), copiedFrom, copies);
 }
 
 void OpenWithExplorer(const Text& folder) {

@@ -17,12 +17,14 @@ Text NewOutputFolder();
 // The distinct texture paths of the parts that name existing files, in part order.
 TextList GetTextures(const GonsA& model);
 // Every part whose texture is an entry of oldPaths gets the entry of newPaths
-// at the same position (the first matching entry wins).
-GonsA RenameTextures(const GonsA& model, const TextList& oldPaths, const TextList& newPaths);
+// at the same position (the first matching entry wins). The model is taken
+// by value: a caller that gives it up (std::move) has it changed in place.
+GonsA RenameTextures(GonsA model, const TextList& oldPaths, const TextList& newPaths);
 // Copies the model's image textures into the folder of the output path under
 // safe 7-bit names (distinct per source file) and points the parts at the
 // copies. A reference that is not an image file is neither copied nor changed.
-GonsA CopyTextures(const GonsA& model, const Text& outputPath);
+// Taken by value as RenameTextures is.
+GonsA CopyTextures(GonsA model, const Text& outputPath);
 // True when the file holds an image the viewer can show (by its first bytes:
 // PNG, JPEG, GIF, BMP, WebP), or a plausible TGA image with that extension.
 bool IsTextureImage(const Text& path);

@@ -11,6 +11,7 @@
 #include "lib/messages/message_base.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -91,55 +92,89 @@ char* EndLine(char* lineStart, char* p) {
   return PutCrLf(p);
 }
 
-// Rotated points go out a slice at a time, so that no rotated copy of the
-// model is held.
-constexpr size_t kSlice = 4096;
+// The long sections (points and faces) are made by several threads in
+// blocks of a fixed number of lines and written in block order: the bytes are
+// the same on any number of cores.
+constexpr size_t kLinesPerBlock = 8192;
 const Vec3d kTurn(-std::numbers::pi / 2, 0, 0);
 
-template <typename Emit>
-void ForEachTurned(const std::vector<Vec3d>& points, Emit emit) {
-  std::vector<Vec3d> slice;
-  for (size_t from = 0; from < points.size(); from += kSlice) {
-    const size_t to = std::min(points.size(), from + kSlice);
-    slice.assign(points.begin() + static_cast<std::ptrdiff_t>(from), points.begin() + static_cast<std::ptrdiff_t>(to));
-    for (const Vec3d& p : RotatePoints(slice, kTurn)) emit(p);
-  }
+void PutText(Utf8LineWriter& out, std::string_view text) {
+  char* p = out.Reserve(text.size());
+  std::memcpy(p, text.data(), text.size());
+  out.Commit(p + text.size());
+}
+
+// Fills text through put(p), which writes at most room bytes from p and
+// returns the new end.
+template <typename Put>
+void FillText(TextBlock& text, size_t room, Put put) {
+  text.SetEnd(put(text.Room(room)));
+}
+
+// Points begin..end turned as the file holds them (each point on its own:
+// the block's bounds do not change a number).
+std::vector<Vec3d> TurnedBlock(const std::vector<Vec3d>& points, size_t begin, size_t end) {
+  return RotatePoints(std::vector<Vec3d>(points.begin() + static_cast<std::ptrdiff_t>(begin),
+                                         points.begin() + static_cast<std::ptrdiff_t>(end)),
+                      kTurn);
 }
 
 void PutVertices(Utf8LineWriter& out, const std::vector<Vec3d>& vertices) {
-  ForEachTurned(vertices, [&out](const Vec3d& v) {
-    char* p = out.Reserve(8 + 3 * kNumRoom + 2 * 4);
-    p = PutTriple(Put(p, "v   "), v.x, v.y, v.z, kNumDecimals);
-    out.Commit(PutCrLf(p));
-  });
+  constexpr size_t kRoom = 8 + 3 * kNumRoom + 2 * 4;
+  ParallelTextBlocks(
+      vertices.size(), kLinesPerBlock,
+      [&](size_t begin, size_t end, TextBlock& text) {
+        const std::vector<Vec3d> turned = TurnedBlock(vertices, begin, end);
+        FillText(text, turned.size() * kRoom, [&](char* p) {
+          for (const Vec3d& v : turned) p = PutCrLf(PutTriple(Put(p, "v   "), v.x, v.y, v.z, kNumDecimals));
+          return p;
+        });
+      },
+      [&](std::string_view text) { PutText(out, text); });
 }
 
 void PutNormals(Utf8LineWriter& out, const std::vector<Vec3d>& normals) {
-  ForEachTurned(normals, [&out](const Vec3d& v) {
-    const Vec3f f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
-    char* p = out.Reserve(16 + 3 * kNumRoom + 2 * 4 + 8);
-    p = PutTriple(Put(p, "vn  "), f.x, f.y, f.z, kFloatDecimals);
-    p = Put(p, "# ");
-    p = std::to_chars(p, p + 8, static_cast<uint32_t>(DirectionCode(f)), 16).ptr;
-    out.Commit(PutCrLf(p));
-  });
+  constexpr size_t kRoom = 16 + 3 * kNumRoom + 2 * 4 + 8;
+  ParallelTextBlocks(
+      normals.size(), kLinesPerBlock,
+      [&](size_t begin, size_t end, TextBlock& text) {
+        const std::vector<Vec3d> turned = TurnedBlock(normals, begin, end);
+        FillText(text, turned.size() * kRoom, [&](char* p) {
+          for (const Vec3d& v : turned) {
+            const Vec3f f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+            p = PutTriple(Put(p, "vn  "), f.x, f.y, f.z, kFloatDecimals);
+            p = Put(p, "# ");
+            p = PutCrLf(std::to_chars(p, p + 8, static_cast<uint32_t>(DirectionCode(f)), 16).ptr);
+          }
+          return p;
+        });
+      },
+      [&](std::string_view text) { PutText(out, text); });
 }
 
 void PutTexCoords(Utf8LineWriter& out, const std::vector<Vec2d>& texCoords) {
-  for (const Vec2d& t : texCoords) {
-    const Vec2f f = ToVec2f(t);
-    char* p = out.Reserve(8 + 2 * kNumRoom + 4);
-    p = PutFloat(Put(p, "vt  "), f.u);
-    p = PutFloat(Put(p, kGap), f.v);
-    out.Commit(PutCrLf(p));
-  }
+  constexpr size_t kRoom = 8 + 2 * kNumRoom + 4;
+  ParallelTextBlocks(
+      texCoords.size(), kLinesPerBlock,
+      [&](size_t begin, size_t end, TextBlock& text) {
+        FillText(text, (end - begin) * kRoom, [&](char* p) {
+          for (size_t i = begin; i < end; ++i) {
+            const Vec2f f = ToVec2f(texCoords[i]);
+            p = PutFloat(Put(p, "vt  "), f.u);
+            p = PutCrLf(PutFloat(Put(p, kGap), f.v));
+          }
+          return p;
+        });
+      },
+      [&](std::string_view text) { PutText(out, text); });
 }
 
 // A corner index: the 1-based global index, or nothing when absent.
 char* PutIndex(char* p, int32_t index, int64_t base) { return index < 0 ? p : PutInt(p, index + base + 1); }
 
-void PutFace(Utf8LineWriter& out, const Face& face, int64_t vBase, int64_t tBase, int64_t nBase) {
-  char* const start = out.Reserve(8 + face.size() * (3 * kIndexRoom + 2 + 4));
+size_t FaceRoom(const Face& face) { return 8 + face.size() * (3 * kIndexRoom + 2 + 4); }
+
+char* PutFace(char* const start, const Face& face, int64_t vBase, int64_t tBase, int64_t nBase) {
   char* p = Put(start, face.size() < 3 ? "#f  " : "f   ");
   for (const CornerIdx& c : face) {
     p = PutIndex(p, c.vertex, vBase);
@@ -149,7 +184,28 @@ void PutFace(Utf8LineWriter& out, const Face& face, int64_t vBase, int64_t tBase
     p = PutIndex(p, c.normal, nBase);
     p = Put(p, kGap);
   }
-  out.Commit(EndLine(start, p));
+  return EndLine(start, p);
+}
+
+// The part's face lines; the meter steps once per face as the blocks are written.
+void PutFaces(Utf8LineWriter& out, const FaceList& faces, int64_t vBase, int64_t tBase, int64_t nBase,
+              MessageBase& meter) {
+  size_t written = 0;
+  ParallelTextBlocks(
+      faces.size(), kLinesPerBlock,
+      [&](size_t begin, size_t end, TextBlock& text) {
+        size_t room = 0;
+        for (size_t i = begin; i < end; ++i) room += FaceRoom(faces[i]);
+        FillText(text, room, [&](char* p) {
+          for (size_t i = begin; i < end; ++i) p = PutFace(p, faces[i], vBase, tBase, nBase);
+          return p;
+        });
+      },
+      [&](std::string_view text) {
+        PutText(out, text);
+        const size_t end = std::min(faces.size(), written + kLinesPerBlock);
+        for (; written < end; ++written) meter.Step();
+      });
 }
 
 void PutPolyline(Utf8LineWriter& out, const Polyline& polyline, int64_t vBase) {
@@ -304,10 +360,7 @@ bool Export_OBJ(const GonsA& model, const Text& path, const ObjStamps& stamps) {
     out.Line("g       " + n);
     meter->SetTotal(meter->Total() + static_cast<uint32_t>(part.faces.size()));
     out.Line(CountLine(part.faces.size(), n));
-    for (const Face& face : part.faces) {
-      PutFace(out, face, vBase, tBase, nBase);
-      meter->Step();
-    }
+    PutFaces(out, part.faces, vBase, tBase, nBase, *meter);
     out.Line("g       " + n);
     for (const Polyline& polyline : part.lines) PutPolyline(out, polyline, vBase);
 

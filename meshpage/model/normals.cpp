@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lib/log_sink/log_sink.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/progress.h"
 
 namespace {
@@ -75,6 +76,9 @@ void SmoothVertexAsWritten(const VertexCorner* corners, size_t n, const std::vec
 // with it, its own twice (its own turn), and the units of the later ones
 // (their turns). Each sum is built on its own, with the pairings tested once.
 constexpr size_t kFewCorners = 16;
+
+// Faces and vertices per block of the parallel passes.
+constexpr size_t kBlock = 8192;
 
 void SmoothVertex(const VertexCorner* corners, size_t n, const std::vector<FaceDirection>& directions,
                   double threshold, std::vector<Vec3d>& sums, std::vector<Vec3d>& normals) {
@@ -157,8 +161,8 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
     return true;
   }
 
-  // Face pass: corner serial numbers, face directions, and the number of
-  // corners at each vertex.
+  // Face pass: corner serial numbers and the number of corners at each
+  // vertex; then the face directions, on several threads (each face its own).
   std::vector<FaceDirection> directions(faceCount);
   std::vector<uint32_t> vertexStart(vertexCount + 1, 0);
   int32_t serials = 0;
@@ -169,12 +173,16 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
       c.normal = serials++;
       if (valid(c.vertex)) ++vertexStart[c.vertex + 1];
     }
-    directions[f].unit = FaceNormal(face, vertices).Normalized();
     ++stepsLeft;
-    meter.Step();
   }
-  // Apart from the face walk, where it overlaps better.
-  for (FaceDirection& d : directions) d.codes = ClassifyDirection(d.unit);
+  ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
+    for (size_t f = begin; f < end; ++f) {
+      if (faces[f].empty()) continue;
+      directions[f].unit = FaceNormal(faces[f], vertices).Normalized();
+      directions[f].codes = ClassifyDirection(directions[f].unit);
+    }
+  });
+  for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   for (size_t v = 0; v < vertexCount; ++v) vertexStart[v + 1] += vertexStart[v];
 
   // The corners at each vertex in serial order; a corner outside the vertex
@@ -207,14 +215,15 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
     return true;
   }
 
-  // Vertex pass; the meter's second half advances with the vertices.
-  std::vector<Vec3d> sums;
-  size_t stepped = 0;
-  for (size_t v = 0; v < vertexCount; ++v) {
-    SmoothVertex(vertexCorners.data() + vertexStart[v], vertexStart[v + 1] - vertexStart[v], directions, threshold,
-                 sums, normals);
-    for (const size_t due = stepsLeft * (v + 1) / vertexCount; stepped < due; ++stepped) meter.Step();
-  }
+  // Vertex pass, on several threads: each vertex sets the normals of its own
+  // corners only.
+  ParallelFor(vertexCount, kBlock, [&](size_t begin, size_t end) {
+    std::vector<Vec3d> sums;
+    for (size_t v = begin; v < end; ++v)
+      SmoothVertex(vertexCorners.data() + vertexStart[v], vertexStart[v + 1] - vertexStart[v], directions,
+                   threshold, sums, normals);
+  });
+  for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   meter.Close();
   part.normals = std::move(normals);
   return true;

@@ -98,7 +98,7 @@ ImageFormat* Image::FormatPart(ImageFormatId id) {
     case ImageFormatId::kPrw:
       return static_cast<ImagePRW*>(this);
     case ImageFormatId::kJpg:
-      break;
+      return static_cast<ImageJPG*>(this);
     case ImageFormatId::kPcx:
       return static_cast<ImagePCX*>(this);
     case ImageFormatId::kPnm:

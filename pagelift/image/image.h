@@ -18,6 +18,7 @@
 
 #include "pagelift/image/image_bmp.h"
 #include "pagelift/image/image_format.h"
+#include "pagelift/image/image_jpg.h"
 #include "pagelift/image/image_pcx.h"
 #include "pagelift/image/image_pnm.h"
 #include "pagelift/image/image_prw.h"
@@ -34,6 +35,7 @@ plat::CodecStatus DecodeImageFile(const Text& path, plat::CodecPicture& picture,
 enum class ImageFormatId { kBmp, kTga, kPrw, kJpg, kPcx, kPnm, kTif, kTxt };
 
 class Image : public ImageBMP,
+              public ImageJPG,
               public ImageTGA,
               public ImagePCX,
               public ImagePNM,

@@ -15,6 +15,7 @@
 #include "meshpage/io/obj_reader.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "platform/clock.h"
 #include "tests/support/locale.h"
 #include "tests/support/shape.h"
@@ -230,11 +231,11 @@ TEST_F(ObjWriterTest, ReportsAFailedWrite) {
 }
 
 TEST_F(ObjWriterTest, LargePartsAreTurnedAndWrittenWhole) {
-  // Points are turned a slice at a time: lines on both sides of every slice
-  // edge must be those of the whole list turned at once.
+  // Points are turned and written in blocks: lines on both sides of every
+  // block edge must be those of the whole list turned at once.
   GonsA model;
   Gons part;
-  for (int i = 0; i < 10001; ++i) {
+  for (int i = 0; i < 40001; ++i) {
     part.vertices.push_back({i * 0.37, std::sin(i * 0.01) * 100, -i / 7.0});
     if (i % 2 == 0) part.normals.push_back(Vec3d(std::cos(i * 0.1), 0.5, std::sin(i * 0.1)).Normalized());
   }
@@ -244,7 +245,7 @@ TEST_F(ObjWriterTest, LargePartsAreTurnedAndWrittenWhole) {
   std::string expected;
   for (const Vec3d& v : turned[0].vertices) expected += "v   " + Vec3dToText(v, "    ") + "\r\n";
   const std::string file = Output("big.qmo");
-  EXPECT_NE(file.find("\r\n#\t10001\tGons_001\r\n" + expected + "#\r\n"), std::string::npos);
+  EXPECT_NE(file.find("\r\n#\t40001\tGons_001\r\n" + expected + "#\r\n"), std::string::npos);
   size_t normals = 0;
   for (size_t p = 0; (p = file.find("\r\nvn  ", p)) != std::string::npos; ++p) ++normals;
   EXPECT_EQ(normals, turned[0].normals.size());
@@ -252,6 +253,39 @@ TEST_F(ObjWriterTest, LargePartsAreTurnedAndWrittenWhole) {
   const Vec3f f(static_cast<float>(last.x), static_cast<float>(last.y), static_cast<float>(last.z));
   EXPECT_NE(file.find("\r\nvn  " + Vec3fToText(f, "    ") + "# " + ToRadixString(DirectionCode(f), 16) + "\r\n#\r\n"),
             std::string::npos);
+}
+
+TEST_F(ObjWriterTest, TheSameBytesOnAnyNumberOfThreads) {
+  // Three parts of many blocks each, faces of 0 to 6 corners with absent
+  // indices, written on 1, 2 and 8 threads.
+  GonsA model;
+  for (int p = 0; p < 3; ++p) {
+    Gons part;
+    const int n = 30000 + 7919 * p;
+    for (int i = 0; i < n; ++i) {
+      part.vertices.push_back({i * 0.37 + p, std::sin(i * 0.01) * 100, -i / 7.0});
+      part.normals.push_back(Vec3d(std::cos(i * 0.1), 0.5, std::sin(i * 0.1 + p)).Normalized());
+      part.texCoords.push_back({i / double(n), std::cos(i * 0.3)});
+    }
+    for (int f = 0; f < n + 1000; ++f) {
+      Face face;
+      for (int c = 0; c < (f * 7 + p) % 7; ++c)
+        face.push_back({(f + c) % n, (f + 2 * c) % 5 == 0 ? -1 : (f + c) % n, (f * c) % 3 == 0 ? -1 : f % n});
+      part.faces.push_back(face);
+    }
+    part.lines = {{0, 1, 2}, {3}};
+    model.push_back(std::move(part));
+  }
+  std::string first;
+  for (int threads : {1, 2, 8}) {
+    SetWorkerThreads(threads);
+    ASSERT_TRUE(Export_OBJ(model, dir_ + "/t.qmo", FixedStamps()));
+    const std::string file = Output("t.qmo");
+    if (first.empty()) first = file;
+    EXPECT_TRUE(file == first) << threads << " threads";
+  }
+  SetWorkerThreads(0);
+  EXPECT_GT(first.size(), 10000000u);
 }
 
 TEST_F(ObjWriterTest, TheModelIsNotChanged) {

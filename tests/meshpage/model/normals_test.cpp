@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "meshpage/model/geometry.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "tests/meshpage/model/model_fixtures.h"
 #include "tests/support/recording_meters.h"
 
@@ -324,6 +325,35 @@ TEST(CalcNormalTest, CrowdedVerticesMatchTheWrittenSteps) {
       }
     }
   }
+}
+
+TEST(CalcNormalTest, TheSameBitsOnAnyNumberOfThreads) {
+  // A bumpy grid of many blocks of faces and vertices, with fans, corners
+  // outside the list and empty faces among them, on 1, 2 and 8 threads.
+  Gons part;
+  const int side = 160;
+  for (int y = 0; y <= side; ++y)
+    for (int x = 0; x <= side; ++x) part.vertices.push_back({x * 1.0, y * 1.0, ((x * 7 + y * 3) % 5) * 0.4});
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+      part.faces.push_back({{a, -1, -1}, {b, -1, -1}, {d, -1, -1}});
+      part.faces.push_back({{a, -1, -1}, {d, -1, -1}, {(x + y) % 97 == 0 ? -3 : c, -1, -1}});
+      if ((x * y) % 61 == 0) part.faces.push_back({});
+    }
+  part.faces.push_back(Fan(40, true).faces[3]);
+  for (uint16_t angle : {30, 0}) {
+    Gons literal = part;
+    LiteralCalcNormal(literal, angle);
+    for (int threads : {1, 2, 8}) {
+      SetWorkerThreads(threads);
+      Gons g = part;
+      ASSERT_TRUE(CalcNormal(g, angle));
+      ExpectSameGeometry(g, literal);
+      if (HasFailure()) ADD_FAILURE() << threads << " threads, angle " << angle;
+    }
+  }
+  SetWorkerThreads(0);
 }
 
 TEST(CalcNormalsTest, MovedModelGetsTheSameNormals) {

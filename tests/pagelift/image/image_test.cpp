@@ -21,7 +21,7 @@ const std::vector<uint32_t> kBottomUp = {0xFF0000FF, 0x80FFFFFF, 0xFFFF0000, 0xF
 TEST(Image, LoadFileChoosesTheReaderByExtension) {
   testsupport::Scratch dir;
   dir.Write("notes.gif", "GIF89a....");
-  dir.Write("picture.JPEG", "\xFF\xD8\xFF");
+  dir.Write("picture.JPEG", std::string("\xFF\xD8\x00", 3));
   dir.Write("empty.bmp", "");
   struct Case {
     const char* name;
@@ -31,8 +31,8 @@ TEST(Image, LoadFileChoosesTheReaderByExtension) {
   };
   const Case cases[] = {
       {"not a reader's extension", dir.Join("notes.gif"), true, true},
-      // The reader of its slot is not built yet: answered as a file it cannot read.
-      {"JPEG in capitals", dir.Join("picture.JPEG"), true, true},
+      // The JPEG reader takes it (capitals too) and finds no marker after the start.
+      {"JPEG in capitals", dir.Join("picture.JPEG"), true, false},
       {"empty file", dir.Join("empty.bmp"), false, false},
       {"folder", dir.path(), false, false},
       {"missing", dir.Join("missing.png"), false, false},
@@ -73,8 +73,9 @@ TEST(Image, SerializeChoosesThePartByExtensionOrContent) {
   EXPECT_EQ(dir.Read("b.itx"), ";Width\r\n1\r\n;Height\r\n1\r\n;Data\r\n -16777216\r\n\r\n");
   for (const char* ext : {"bmp", "tga", "txt"}) EXPECT_TRUE(img.HasOwnWriter(T(ext))) << ext;
   for (const char* ext : {"png", "jpg", "pcx", "ppm", "prw", "tif"}) EXPECT_FALSE(img.HasOwnWriter(T(ext))) << ext;
-  for (const char* ext : {"bmp", "tga", "pcx", "ppm", "pgm", "pbm", "prw", "tif", "tiff"}) EXPECT_TRUE(img.HasOwnReader(T(ext))) << ext;
-  for (const char* ext : {"png", "jpg"}) EXPECT_FALSE(img.HasOwnReader(T(ext))) << ext;
+  for (const char* ext : {"bmp", "tga", "jpg", "jpeg", "pcx", "ppm", "pgm", "pbm", "prw", "tif", "tiff"})
+    EXPECT_TRUE(img.HasOwnReader(T(ext))) << ext;
+  EXPECT_FALSE(img.HasOwnReader(T("png")));
 }
 
 TEST(Image, LoadsThroughTheCodecs) {

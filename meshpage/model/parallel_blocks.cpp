@@ -1,0 +1,69 @@
+#include "meshpage/model/parallel_blocks.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<int> g_threads{0};
+
+// Runs job(i) for i in [0, jobs) on up to threads threads (the caller is one of them).
+void RunJobs(size_t jobs, int threads, const std::function<void(size_t)>& job) {
+  const size_t helpers = std::min(jobs, static_cast<size_t>(std::max(threads, 1))) - (jobs > 0 ? 1 : 0);
+  std::atomic<size_t> next{0};
+  auto loop = [&] {
+    for (size_t i = next++; i < jobs; i = next++) job(i);
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(helpers);
+  for (size_t t = 0; t < helpers; ++t) pool.emplace_back(loop);
+  loop();
+  for (std::thread& t : pool) t.join();
+}
+
+}  // namespace
+
+char* TextBlock::Room(size_t n) {
+  if (n > capacity_) {
+    data_.reset(new char[n]);  // not cleared: the maker writes what it keeps
+    capacity_ = n;
+  }
+  size_ = 0;
+  return data_.get();
+}
+
+int WorkerThreads() {
+  const int set = g_threads.load();
+  if (set > 0) return set;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
+}
+
+void SetWorkerThreads(int count) { g_threads = std::max(count, 0); }
+
+void ParallelFor(size_t count, size_t block, const std::function<void(size_t, size_t)>& work) {
+  block = std::max<size_t>(block, 1);
+  const size_t blocks = (count + block - 1) / block;
+  RunJobs(blocks, WorkerThreads(), [&](size_t i) { work(i * block, std::min(count, (i + 1) * block)); });
+}
+
+void ParallelTextBlocks(size_t count, size_t block,
+                        const std::function<void(size_t, size_t, TextBlock&)>& make,
+                        const std::function<void(std::string_view)>& take) {
+  block = std::max<size_t>(block, 1);
+  const size_t blocks = (count + block - 1) / block;
+  const int threads = WorkerThreads();
+  // A wave of two blocks per thread is made, then handed on in order.
+  const size_t wave = static_cast<size_t>(threads) * 2;
+  std::vector<TextBlock> texts(std::min(wave, blocks));
+  for (size_t first = 0; first < blocks; first += wave) {
+    const size_t n = std::min(wave, blocks - first);
+    RunJobs(n, threads, [&](size_t i) {
+      const size_t b = first + i;
+      make(b * block, std::min(count, (b + 1) * block), texts[i]);
+    });
+    for (size_t i = 0; i < n; ++i) take(texts[i].View());
+  }
+}

@@ -1,0 +1,55 @@
+#include "meshpage/model/parallel_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ParallelBlocksTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { SetWorkerThreads(GetParam()); }
+  void TearDown() override { SetWorkerThreads(0); }
+};
+
+TEST_P(ParallelBlocksTest, EveryItemOnceAndTextsInOrder) {
+  // Counts around the block size and the waves of blocks.
+  for (size_t count : {0u, 1u, 6u, 7u, 8u, 700u, 7001u}) {
+    std::vector<std::atomic<int>> seen(count);
+    ParallelFor(count, 7, [&](size_t begin, size_t end) {
+      EXPECT_LE(end - begin, 7u);
+      for (size_t i = begin; i < end; ++i) ++seen[i];
+    });
+    for (size_t i = 0; i < count; ++i) ASSERT_EQ(seen[i], 1) << count << " items, item " << i;
+
+    std::string joined, expected;
+    for (size_t i = 0; i < count; ++i) expected += std::to_string(i) + ",";
+    ParallelTextBlocks(
+        count, 7,
+        [](size_t begin, size_t end, TextBlock& text) {
+          std::string s;
+          for (size_t i = begin; i < end; ++i) s += std::to_string(i) + ",";
+          char* p = text.Room(s.size());
+          std::copy(s.begin(), s.end(), p);
+          text.SetEnd(p + s.size());
+        },
+        [&](std::string_view text) { joined += text; });
+    EXPECT_EQ(joined, expected) << count << " items";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ParallelBlocksTest, ::testing::Values(1, 2, 8));
+
+TEST(WorkerThreadsTest, SetAndBackToTheCores) {
+  const int cores = WorkerThreads();
+  EXPECT_GE(cores, 1);
+  SetWorkerThreads(3);
+  EXPECT_EQ(WorkerThreads(), 3);
+  SetWorkerThreads(0);
+  EXPECT_EQ(WorkerThreads(), cores);
+}
+
+}  // namespace
