@@ -58,14 +58,18 @@ Xml_E& Xml_E::operator=(Xml_E&& other) noexcept {
 
 Xml_E::~Xml_E() {
   // Unlink the subtree level by level so that each element dies childless and
-  // the destruction never nests deeper than one level.
+  // the destruction never nests deeper than one level. Leaves (most of a big
+  // tree) die where they are; only elements with children are moved out.
   if (children_.empty()) return;
-  std::vector<Xml_E> pending = std::move(children_);
+  std::vector<Xml_E> pending;
+  for (Xml_E& child : children_)
+    if (!child.children_.empty()) pending.push_back(std::move(child));
   children_.clear();
   while (!pending.empty()) {
     Xml_E last = std::move(pending.back());
     pending.pop_back();
-    for (Xml_E& child : last.children_) pending.push_back(std::move(child));
+    for (Xml_E& child : last.children_)
+      if (!child.children_.empty()) pending.push_back(std::move(child));
     last.children_.clear();
   }
 }
