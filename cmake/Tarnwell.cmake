@@ -11,6 +11,12 @@
 # with them cannot include headers whose literals code page 932 cannot hold
 # (<chrono> has "\u00b5s").
 set(TW_NARROW_OPTIONS -finput-charset=UTF-8 -fexec-charset=CP932)
+if(TW_FUZZ)
+  # clang takes no -fexec-charset other than UTF-8: the fuzz build keeps the
+  # narrow build's few Japanese literals (messages and log texts) as UTF-8.
+  # No parser compares input against one, so the targets fuzz the same code.
+  set(TW_NARROW_OPTIONS)
+endif()
 
 # tw_narrow_text(<target>): every source of the target in code page 932
 # (the library's narrow builds, the narrow test programs).

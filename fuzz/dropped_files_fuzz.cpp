@@ -5,13 +5,7 @@
 // through the program's text, without NUL or backslash, and one line gives at
 // most one path. Percent decoding never makes text longer.
 //
-// Build (from the repository, after a normal build in build/):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -DTW_NARROW=0 -I. \
-//     fuzz/dropped_files_fuzz.cpp pagelift/app/dropped_files.cpp \
-//     -Wl,--start-group build/lib/*/lib*_w.a build/lib/bytes/libtw_bytes.a build/platform/libtw_platform.a \
-//     -Wl,--end-group \
-//     -o build/dropped_files_fuzz
-//   build/dropped_files_fuzz -max_total_time=600 -max_len=4096 -close_fd_mask=2
+//   scripts/fuzz.sh dropped_files 600
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -3,9 +3,7 @@
 // allocation beyond the pixel budget. Small pictures are also encoded in
 // every format and read back.
 //
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     fuzz/image_bridge_fuzz.cpp platform/image_codecs.cpp -lpng -ljpeg -ltiff -lgif -o image_bridge_fuzz
-//   ./image_bridge_fuzz -max_total_time=600 corpus/
+//   scripts/fuzz.sh image_codecs 600
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

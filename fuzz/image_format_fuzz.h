@@ -5,14 +5,7 @@
 // loaded holds all its pixels, and where the format has a writer it is
 // written and read back unchanged.
 //
-// Build one target (from the repository, after a normal build in build/):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-//     -DTW_NARROW=0 -I. \
-//     fuzz/bmp_fuzz.cpp pagelift/image/*.cpp \
-//     -Wl,--start-group build/lib/*/lib*_w.a build/lib/bytes/libtw_bytes.a build/platform/libtw_*.a \
-//     -Wl,--end-group -lpng -ljpeg -ltiff -lgif -o build/bmp_fuzz
-//   ./build/bmp_fuzz -max_total_time=600 -rss_limit_mb=4096 corpus_bmp/
-// (the same for tga, pcx, pnm, prw and txt).
+//   scripts/fuzz.sh bmp 600     (and tga, pcx, pnm, prw, txt)
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -2,15 +2,8 @@
 // ".jpg" file in header mode and decoded, must give a picture or a refusal,
 // never a crash, a hang or an allocation beyond the pixel budget. Header mode
 // allocates no pixels; a picture decoded holds all of its pixels, opaque.
+// Run with scripts/fuzz.sh jpeg.
 //
-// Build (from the repository, after a normal build in build/) and run:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-//     -DTW_NARROW=0 -I. \
-//     fuzz/jpeg_fuzz.cpp pagelift/image/*.cpp \
-//     -Wl,--start-group build/lib/*/lib*_w.a build/lib/bytes/libtw_bytes.a build/platform/libtw_*.a \
-//     -Wl,--end-group -lpng -ljpeg -ltiff -lgif -o build/jpeg_fuzz
-//   mkdir -p corpus_jpeg && cp fuzz/seeds/jpeg_fuzz/* corpus_jpeg/
-//   ./build/jpeg_fuzz -max_total_time=600 -rss_limit_mb=4096 -dict=fuzz/jpeg.dict corpus_jpeg/
 // The seeds are small pictures of our own made by libjpeg-turbo (4:2:0,
 // 4:2:2 with restart markers and tables made for the picture, grey, grey
 // written with 2 x 2 sampling).

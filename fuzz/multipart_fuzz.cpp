@@ -12,13 +12,7 @@
 // name once %22, %0D and %0A are decoded. The whole input as a script path
 // must give a request target of visible ASCII without "#".
 //
-// Build (from the repository, after a normal build in build/):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -DTW_NARROW=0 -I. \
-//     fuzz/multipart_fuzz.cpp pagelift/app/multipart.cpp pagelift/app/upload_request.cpp \
-//     pagelift/app/upload_settings.cpp tests/support/multipart_reader.cpp \
-//     -Wl,--start-group build/lib/*/lib*_w.a build/platform/libtw_platform*.a -Wl,--end-group \
-//     -lcurl -o build/multipart_fuzz
-//   build/multipart_fuzz -max_total_time=600 -max_len=4096
+//   scripts/fuzz.sh multipart 600
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/fuzz_folder.h"
 #include "lib/files/paths.h"
 #include "lib/text/encoding.h"
 #include "pagelift/app/multipart.h"
@@ -67,6 +62,7 @@ uint64_t Read64(const uint8_t* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzsupport::Folder();  // settings, home and temp folders of its own
   const std::string all(reinterpret_cast<const char*>(data), size);
   const std::string target = EncodeRequestTarget(FromUtf8(all));
   if (target.empty() || target[0] != '/') std::abort();

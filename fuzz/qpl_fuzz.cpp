@@ -4,18 +4,7 @@
 // the text holds; every record has a net or elements, and every index of a
 // part points at one of its vertices.
 //
-// Built by hand with clang (the narrow literals stay UTF-8: clang takes no
-// -fexec-charset=CP932, and the reader's sources hold none):
-//
-//   mkdir -p build-fuzz/obj && cd build-fuzz/obj
-//   for f in ../../lib/{text,files,messages,log_sink,bytes}/*.cpp ../../platform/{clock,fs,text_codec}.cpp \
-//            ../../meshpage/{model,io,readers_text}/*.cpp; do
-//     g="${f#../../}"; clang++ -std=c++20 -g -O1 -ffp-contract=off -DTW_NARROW=1 -I../.. \
-//       -fsanitize=fuzzer-no-link,address,undefined -c "$f" -o "${g//\//_}.o"; done
-//   ar rcs ../libqpl_fuzz.a *.o && cd ..
-//   clang++ -std=c++20 -g -O1 -DTW_NARROW=1 -I.. -fsanitize=fuzzer,address,undefined \
-//     ../fuzz/qpl_fuzz.cpp libqpl_fuzz.a -o qpl_fuzz
-//   ./qpl_fuzz -max_total_time=600 -timeout=10 -rss_limit_mb=2048 corpus/
+//   scripts/fuzz.sh qpl 600
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

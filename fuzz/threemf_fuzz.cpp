@@ -2,14 +2,6 @@
 // colours, objects and triangle runs; every part's indices must lie inside
 // its own lists, and every texture path, resolved as a package's would be,
 // must stay inside the package folder.
-//
-// Built by hand until the fuzz harness is on the branch (clang rejects the
-// narrow build's -fexec-charset, so the reader's sources are compiled as
-// UTF-8 and the rest comes from the normal build):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -DTW_NARROW=1 -I.
-//     fuzz/threemf_fuzz.cpp meshpage/readers_xml/threemf*.cpp meshpage/readers_xml/xml_*.cpp
-//     meshpage/io/referenced_files.cpp meshpage/io/parse_helpers.cpp lib/text/strings.cpp
-//     <the normal build's static libraries of meshpage, lib and platform> -lzip -o fuzz_threemf
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

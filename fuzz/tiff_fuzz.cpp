@@ -4,13 +4,7 @@
 // holds no pixels; the pages together stay within the budget; a file that
 // loads also reads in header mode, which allocates no pixels.
 //
-// Build (from the repository, after a normal build in build/) and run:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -DTW_NARROW=0 -I. \
-//     fuzz/tiff_fuzz.cpp pagelift/image/*.cpp \
-//     -Wl,--start-group build/lib/*/lib*_w.a build/lib/bytes/libtw_bytes.a build/platform/libtw_*.a \
-//     -Wl,--end-group -lpng -ljpeg -ltiff -lgif -o build/tiff_fuzz
-//   ./build/tiff_fuzz -max_total_time=600 -max_len=16384 corpus_tiff/
-// A seed corpus: the files the reader's tests write with libtiff.
+//   scripts/fuzz.sh tiff 600
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

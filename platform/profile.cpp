@@ -310,10 +310,12 @@ bool UpdateFileLocked(const std::string& path,
 bool FindPrivateProfileValue(const std::string& section, const std::string& key, const std::string& path,
                              std::string& value) {
   value.clear();
+  // Names are taken without their surrounding blanks, as the file's names are.
+  const std::string sec = TrimBlanks(section), name = TrimBlanks(key);
   std::vector<std::string> lines;
-  if (section.empty() || key.empty() || !LoadIniLines(path, lines)) return false;
+  if (sec.empty() || name.empty() || !LoadIniLines(path, lines)) return false;
   size_t head, end, at;
-  return FindSection(lines, section, head, end) && FindKey(lines, head, end, key, at, &value);
+  return FindSection(lines, sec, head, end) && FindKey(lines, head, end, name, at, &value);
 }
 
 std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& def,
@@ -360,7 +362,8 @@ int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
 
 bool WritePrivateProfileString(const std::string& section, const std::string* key, const std::string* value,
                                const std::string& path) {
-  if (section.empty() || path.empty() || HasLineBreak(section) || section.find(']') != std::string::npos)
+  const std::string sec = TrimBlanks(section);
+  if (sec.empty() || path.empty() || HasLineBreak(section) || section.find(']') != std::string::npos)
     return false;
   std::string trimmedKey = key ? TrimBlanks(*key) : std::string();
   if (key && (trimmedKey.empty() || HasLineBreak(*key) || key->find('=') != std::string::npos ||
@@ -372,26 +375,26 @@ bool WritePrivateProfileString(const std::string& section, const std::string* ke
     std::string before = exists ? DecodeIni(current, enc) : std::string();
     std::vector<std::string> lines = SplitIniLines(before);
     size_t head = 0, end = 0, at = 0;
-    bool hasSection = FindSection(lines, section, head, end);
+    bool hasSection = FindSection(lines, sec, head, end);
     out = current;
     if (!key) {
       if (!hasSection) return true;  // nothing to delete
       lines.erase(lines.begin() + static_cast<long>(head), lines.begin() + static_cast<long>(end));
     } else if (!value) {
-      if (!hasSection || !FindKey(lines, head, end, *key, at, nullptr)) return true;
+      if (!hasSection || !FindKey(lines, head, end, trimmedKey, at, nullptr)) return true;
       lines.erase(lines.begin() + static_cast<long>(at));
     } else if (!hasSection) {
       if (!lines.empty() && !TrimBlanks(lines.back()).empty()) lines.push_back(std::string());
-      lines.push_back("[" + section + "]");
-      lines.push_back(*key + "=" + *value);
-    } else if (FindKey(lines, head, end, *key, at, nullptr)) {
+      lines.push_back("[" + sec + "]");
+      lines.push_back(trimmedKey + "=" + *value);
+    } else if (FindKey(lines, head, end, trimmedKey, at, nullptr)) {
       std::string k;
       KeyLine(lines[at], k, nullptr);
       lines[at] = k + "=" + *value;
     } else {
       size_t pos = end;
       while (pos > head + 1 && TrimBlanks(lines[pos - 1]).empty()) --pos;
-      lines.insert(lines.begin() + static_cast<long>(pos), *key + "=" + *value);
+      lines.insert(lines.begin() + static_cast<long>(pos), trimmedKey + "=" + *value);
     }
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";

@@ -1,7 +1,8 @@
 // The Windows profile calls: read and write one key of an INI file.
 //
-// Windows rules: section and key names compare without regard to case, the
-// first matching section and the first matching key win, values are trimmed
+// Windows rules: section and key names compare without regard to case and to
+// surrounding blanks (and are written without them), the first matching
+// section and the first matching key win, values are trimmed
 // and lose one pair of enclosing quotes ('"' or '\''). Files are read as
 // UTF-16LE/BE with a byte-order mark, UTF-8 (with or without the mark) or
 // code page 932, and written back in the encoding they had (a code page 932

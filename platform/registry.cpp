@@ -86,6 +86,7 @@ struct Key {
 struct Hive {
   std::vector<Key> keys;
   NameIndex index;
+  size_t bytes = 0;  // what the keys Create made take in the file
 
   Key* Find(const std::string& fold) {
     auto it = index.find(fold);
@@ -100,26 +101,38 @@ struct Hive {
   // Every level of a key is a key of its own (Create makes the parents, and a
   // key with subkeys is never deleted), so a found path is all it takes.
   bool Exists(const std::string& fold) { return fold.empty() || Find(fold) != nullptr; }
-  Key& Create(const std::string& path) {
-    // Parents first, so that every level is listed.
-    size_t pos = 0;
-    Key* k = nullptr;
-    while (true) {
-      size_t sep = path.find('\\', pos);
-      std::string part = path.substr(0, sep);
+  // Makes the key and its missing parents, parents first so that every level
+  // is listed; nullptr when the keys would take more than kMaxRegistryBytes
+  // written one per line. As every level is a key, the search goes up from the
+  // key only to the deepest level that exists: a line naming a key thousands
+  // of levels deep costs what its new levels take, never a path per level more.
+  Key* Create(const std::string& path) {
+    size_t end = path.size();
+    auto it = index.find(FoldCaseUtf8(path));
+    while (it == index.end() && end > 0) {
+      bytes += end + 3;  // a missing level: "[" path "]" and the line end
+      if (bytes > kMaxRegistryBytes) return nullptr;
+      const size_t sep = path.rfind('\\', end - 1);
+      end = sep == std::string::npos ? 0 : sep;
+      if (end > 0) it = index.find(FoldCaseUtf8(path.substr(0, end)));
+    }
+    if (end == path.size()) return &keys[it->second];
+    for (size_t pos = end == 0 ? 0 : end + 1;;) {
+      const size_t sep = path.find('\\', pos);
+      const size_t len = sep == std::string::npos ? path.size() : sep;
+      std::string part = path.substr(0, len);
       std::string fold = FoldCaseUtf8(part);
-      auto [it, added] = index.emplace(fold, keys.size());
-      if (added) keys.push_back(Key{part, fold, {}, {}});
-      k = &keys[it->second];
-      if (sep == std::string::npos) break;
+      index.emplace(fold, keys.size());
+      keys.push_back(Key{std::move(part), std::move(fold), {}, {}});
+      if (sep == std::string::npos) return &keys.back();
       pos = sep + 1;
     }
-    return *k;
   }
   bool Erase(const std::string& fold) { return EraseIndexed(keys, index, fold); }
   void Clear() {
     keys.clear();
     index.clear();
+    bytes = 0;
   }
 };
 
@@ -258,7 +271,8 @@ bool ParseHive(const std::string& text, Hive& hive) {
       if (line.size() < 2 || line.back() != ']' || !CleanKeyPath(line.substr(1, line.size() - 2), path) ||
           path.empty())
         return false;
-      cur = &hive.Create(path);
+      cur = hive.Create(path);
+      if (!cur) return false;
       continue;
     }
     if (!cur) return false;
@@ -418,7 +432,7 @@ RegStatus RegCreateKey(const std::string& key) {
   if (path.empty()) return RegStatus::kOk;
   return UpdateHive([&](Hive& hive, bool& changed) {
     if (!hive.Find(FoldCaseUtf8(path))) {
-      hive.Create(path);
+      if (!hive.Create(path)) return RegStatus::kBadName;
       changed = true;
     }
     return RegStatus::kOk;
@@ -449,10 +463,11 @@ RegStatus RegSetValue(const std::string& key, const std::string& name, const Reg
   RegValue stored = value;
   if (stored.type == kRegDword) stored.number &= 0xFFFFFFFFu;
   return UpdateHive([&](Hive& hive, bool& changed) {
-    Key& k = hive.Create(path);
-    RegValue* v = k.FindValue(name);
+    Key* k = hive.Create(path);
+    if (!k) return RegStatus::kBadName;
+    RegValue* v = k->FindValue(name);
     if (v && *v == stored) return RegStatus::kOk;  // unchanged: no write
-    k.SetValue(name, stored);
+    k->SetValue(name, stored);
     changed = true;
     return RegStatus::kOk;
   });

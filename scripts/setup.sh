@@ -15,6 +15,8 @@ packages=(
   netpbm
   unzip p7zip-full libzip-dev
   libfltk1.3-dev libfontconfig-dev libx11-dev xvfb fonts-ipafont-gothic
+  # scripts/fuzz.sh: clang with its libFuzzer runtime, llvm-symbolizer for readable stacks
+  clang libclang-rt-14-dev llvm
 )
 # Node.js may come from elsewhere than Debian (with its own npm): only
 # install Debian's when the commands are missing.

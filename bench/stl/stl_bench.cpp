@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_args.h"
 #include "bench/support/bench_clock.h"
 #include "bench/support/conversion_stages.h"
 #include "meshpage/readers_text/stl.h"
@@ -100,13 +101,10 @@ size_t WriteAsciiStl(const std::string& path, int side) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double wanted = argc > 1 ? std::atof(argv[1]) : 1e6;
-  const std::string folder = argc > 2 ? argv[2] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-  const int side = static_cast<int>(std::sqrt(wanted / 2) + 0.5);
-  setenv("TMPDIR", folder.c_str(), 1);
-  setenv("TARNWELL_COMMON_DOCUMENTS", folder.c_str(), 1);
-  const std::string stlPath = folder + "/bench_stl_input.stl";
-  const std::string qmoPath = folder + "/bench_stl_output.qmo";
+  const bench::ModelArgs args(argc, argv);
+  const int side = args.side;
+  const std::string stlPath = args.Path("bench_stl_input.stl");
+  const std::string qmoPath = args.Path("bench_stl_output.qmo");
 
   const size_t triangles = WriteStl(stlPath, side);
   if (triangles == 0) {
@@ -141,8 +139,8 @@ int main(int argc, char** argv) {
   std::remove(stlPath.c_str());
 
   // ASCII reading on a fifth of the triangles.
-  const std::string asciiPath = folder + "/bench_stl_ascii.stl";
-  const int asciiSide = static_cast<int>(std::sqrt(wanted / 10) + 0.5);
+  const std::string asciiPath = args.Path("bench_stl_ascii.stl");
+  const int asciiSide = static_cast<int>(std::sqrt(args.triangles / 10) + 0.5);
   const size_t asciiTriangles = WriteAsciiStl(asciiPath, asciiSide);
   t = Now();
   const StlSolid ascii = ReadSTL(asciiPath);

@@ -24,4 +24,7 @@ inline double PeakMiB() {
   return -1;
 }
 
+// Starts the peak over from the present resident size (Linux 4.0 and later).
+inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 }  // namespace bench

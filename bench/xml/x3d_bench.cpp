@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "bench/support/bench_args.h"
 #include "bench/support/bench_clock.h"
 #include "bench/support/conversion_stages.h"
 #include "meshpage/readers_xml/x3d.h"
@@ -64,13 +65,10 @@ size_t WriteX3d(const std::string& path, int side) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double wanted = argc > 1 ? std::atof(argv[1]) : 1e6;
-  const std::string folder = argc > 2 ? argv[2] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-  const int side = static_cast<int>(std::sqrt(wanted / 2) + 0.5);
-  setenv("TMPDIR", folder.c_str(), 1);
-  setenv("TARNWELL_COMMON_DOCUMENTS", folder.c_str(), 1);
-  const std::string x3dPath = folder + "/bench_x3d_input.x3d";
-  const std::string qmoPath = folder + "/bench_x3d_output.qmo";
+  const bench::ModelArgs args(argc, argv);
+  const int side = args.side;
+  const std::string x3dPath = args.Path("bench_x3d_input.x3d");
+  const std::string qmoPath = args.Path("bench_x3d_output.qmo");
 
   const size_t triangles = WriteX3d(x3dPath, side);
   if (triangles == 0) {

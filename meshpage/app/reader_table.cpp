@@ -7,6 +7,7 @@
 #include "meshpage/io/obj_reader.h"
 #include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/stl.h"
+#include "meshpage/readers_text/vrml.h"
 #include "meshpage/readers_xml/nxr.h"
 #include "meshpage/readers_xml/threemf.h"
 #include "meshpage/readers_xml/x3d.h"
@@ -15,7 +16,7 @@ ReaderTable BuiltinReaders() {
   return {
       {.name = "OBJ", .extensions = {"obj", "qmo"}, .sniffWord = "obj", .entry = BySource<OBJ_ToGonsA>},
       {.name = "X3D", .extensions = {"x3d"}, .xmlRoot = "X3D", .entry = ByPath<X3D_FileToGonsA>},
-      {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl"},
+      {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl", .entry = BySource<WRL_ToGonsA>},
       {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3"},
       {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr", .entry = ByPath<NXR_ToGonsA>},
       {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf"},

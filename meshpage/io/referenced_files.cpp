@@ -160,10 +160,9 @@ TextList EnumerateFiles(const Text& folder, const Text& pattern) {
   return SelectFiles(ListFolderTree(folder), pattern);
 }
 
-GonsA ResolveTexturePaths(const GonsA& model) {
-  GonsA out = model;
-  if (out.name.empty()) return out;
-  for (Gons& part : out)
-    if (!part.texture.empty()) part.SetTexture(FindReferencedFile(out.name, part.texture));
-  return out;
+GonsA ResolveTexturePaths(GonsA model) {
+  if (model.name.empty()) return model;
+  for (Gons& part : model)
+    if (!part.texture.empty()) part.SetTexture(FindReferencedFile(model.name, part.texture));
+  return model;
 }

@@ -40,5 +40,6 @@ TextList ListFolderTree(const Text& folder);
 TextList EnumerateFiles(const Text& folder, const Text& pattern);
 
 // A copy whose texture paths are resolved against the model's name (the path
-// of the file it was read from); unchanged when the model has no name.
-GonsA ResolveTexturePaths(const GonsA& model);
+// of the file it was read from); unchanged when the model has no name. A
+// model the caller gives up is changed in place.
+GonsA ResolveTexturePaths(GonsA model);

@@ -178,7 +178,8 @@ Matrix4d RotationZ(double degrees) {
 }
 
 std::vector<Vec3d> RotatePoints(const std::vector<Vec3d>& list, const Vec3d& angles) {
-  if (angles.x == 0 && angles.y == 0 && angles.z == 0) return list;
+  // An empty list costs no matrix: models of many small parts turn fast.
+  if (list.empty() || (angles.x == 0 && angles.y == 0 && angles.z == 0)) return list;
   SinCos ax = SinCosDegrees(angles.x * kDegPerRad);
   Matrix4d rx;
   rx.rows[1] = {0, ax.cos, -ax.sin, 0};

@@ -98,6 +98,27 @@ TEST_F(ProfileCalls, WriteCreatesReplacesAndDeletes) {
   EXPECT_FALSE(scratch.Exists("new.ini"));
 }
 
+TEST_F(ProfileCalls, NamesCompareWithoutSurroundingBlanks) {
+  // A name written with blanks around it is the same name: it reads back, and
+  // writing it again replaces the value instead of adding a section or a key.
+  scratch.Write("a.ini", "[a]\r\nk=1\r\n");
+  struct Write {
+    const char* section;
+    const char* key;
+    const char* value;
+  } writes[] = {{" a", "k", "2"}, {"a", "k ", "3"}, {"\tb ", " n", "4"}, {"b", "n", "5"}};
+  for (const Write& w : writes) {
+    ASSERT_TRUE(plat::WritePrivateProfileString(w.section, w.key, w.value, ini)) << w.section << "/" << w.key;
+    EXPECT_EQ(plat::GetPrivateProfileString(w.section, w.key, "d", ini), w.value) << w.section << "/" << w.key;
+  }
+  EXPECT_EQ(scratch.Read("a.ini"), "[a]\r\nk=3\r\n\r\n[b]\r\nn=5\r\n");
+  EXPECT_EQ(plat::GetPrivateProfileInt(" A ", "\tK", 0, ini), 3);
+  std::string spaced = " n ";
+  ASSERT_TRUE(plat::WritePrivateProfileString("b ", &spaced, nullptr, ini));
+  EXPECT_EQ(scratch.Read("a.ini"), "[a]\r\nk=3\r\n\r\n[b]\r\n");
+  EXPECT_FALSE(plat::WritePrivateProfileString("  ", "k", "1", ini));
+}
+
 TEST_F(ProfileCalls, NewKeyGoesBeforeTheBlankLinesOfItsSection) {
   scratch.Write("a.ini", "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n");
   ASSERT_TRUE(plat::WritePrivateProfileString("a", "z", "3", ini));

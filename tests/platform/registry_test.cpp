@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "tests/support/env_var.h"
@@ -215,6 +216,38 @@ TEST_F(Registry, BrokenFilesGiveErrorsAndAreNeverOverwritten) {
   scratch.Write("registry.reg", junk);
   RegValue v;
   EXPECT_EQ(plat::RegQueryValue("K", "v", v), RegStatus::kBadFile);
+}
+
+// Every level of a key is a key that the writer lists on a line of its own:
+// one line naming a key 10,000 levels deep stands for 100 MB of keys, beyond
+// the file size limit, and is refused as a broken file (it took 3 GB and
+// seconds per call). Keys within the limit are read, deep or repeated.
+TEST_F(Registry, KeysBeyondTheFileLimitAreRefused) {
+  auto deep = [](int levels) {
+    std::string path;
+    for (int i = 0; i < levels; ++i) path += "ab\\";
+    return path + "ab";
+  };
+  scratch.Write("registry.reg", "[" + deep(10000) + "]\n\"v\"=dword:1\n");
+  EXPECT_EQ(plat::RegKeyExists("ab"), RegStatus::kBadFile);
+  EXPECT_EQ(plat::RegSetValue("ab", "v", RegValue::Dword(2)), RegStatus::kBadFile);
+  EXPECT_EQ(plat::RegSetValue(deep(10000), "v", RegValue::Dword(2)), RegStatus::kBadFile);
+
+  std::string file;
+  for (int i = 0; i < 50; ++i) file += "[" + deep(500) + "]\n\"v\"=dword:" + std::to_string(i + 1) + "\n";
+  scratch.Write("registry.reg", file);
+  RegValue v;
+  ASSERT_EQ(plat::RegQueryValue(deep(500), "V", v), RegStatus::kOk);
+  EXPECT_EQ(v, RegValue::Dword(0x50));  // the last of the repeated key wins (hex digits)
+  ASSERT_EQ(plat::RegSetValue(deep(100) + "\\new", "v", RegValue::Dword(7)), RegStatus::kOk);
+  std::vector<std::string> names;
+  ASSERT_EQ(plat::RegEnumKeys(deep(100), names), RegStatus::kOk);
+  EXPECT_EQ(names, (std::vector<std::string>{"ab", "new"}));
+  EXPECT_EQ(plat::RegKeyExists(deep(499)), RegStatus::kOk);
+
+  std::remove(scratch.Join("registry.reg").c_str());
+  EXPECT_EQ(plat::RegSetValue(deep(10000), "v", RegValue::Dword(2)), RegStatus::kBadName);
+  EXPECT_FALSE(scratch.Exists("registry.reg"));
 }
 
 TEST_F(Registry, FolderIsCreatedPrivately) {

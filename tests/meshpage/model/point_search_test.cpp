@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "meshpage/model/parallel_blocks.h"
 #include "tests/meshpage/model/model_fixtures.h"
 
 namespace {
@@ -197,6 +198,44 @@ TEST(FirstEqualTest, MatchesThePairwiseComparison) {
     CheckFirstEqual<Vec2d>(seed);
     if (HasFatalFailure()) return;
   }
+}
+
+// Long lists are searched in shards on several threads: the same answer as
+// one pass, checked through the definition (each answer is the first entry
+// equal to it, and an entry that answers itself has no equal before it).
+template <class P>
+void CheckLongFirstEqual(uint32_t seed) {
+  std::mt19937 rng(seed);
+  // A quarter from a few values (zeros of both signs, NaN), the rest from
+  // many, each met a few times.
+  std::vector<P> list(200000);
+  std::uniform_int_distribution<int> many(0, 60000);
+  for (size_t i = 0; i < list.size(); ++i) {
+    const int k = many(rng);
+    list[i] = i % 4 == 0 ? RandomPoint<P>(rng) : Make(k % 251 * 0.5, k / 251 * 0.25, -k * 0.125, static_cast<const P*>(nullptr));
+  }
+  SetWorkerThreads(1);
+  const std::vector<int32_t> single = FirstEqual(list);
+  for (int threads : {2, 8}) {
+    SetWorkerThreads(threads);
+    ASSERT_TRUE(FirstEqual(list) == single) << threads << " threads, seed " << seed;
+  }
+  SetWorkerThreads(0);
+  std::vector<int32_t> seen;  // the first entries met so far, by value
+  for (size_t i = 0; i < list.size(); ++i) {
+    const int32_t f = single[i];
+    if (!(list[i] == list[i])) {
+      ASSERT_EQ(f, -1);
+      continue;
+    }
+    ASSERT_TRUE(f >= 0 && static_cast<size_t>(f) <= i && list[static_cast<size_t>(f)] == list[i]) << i;
+    ASSERT_EQ(single[static_cast<size_t>(f)], f) << i;
+  }
+}
+
+TEST(FirstEqualTest, LongListsGiveTheSameAnswerOnAnyNumberOfThreads) {
+  CheckLongFirstEqual<Vec3d>(7);
+  CheckLongFirstEqual<Vec2d>(8);
 }
 
 TEST(FirstEqualTest, NegativeZeroJoinsZeroAndNaNStaysAlone) {

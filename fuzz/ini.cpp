@@ -1,0 +1,110 @@
+// INI files: the library's own reader, the preference lookup and the profile
+// calls, in the build this target is linked with (code page 932 or UTF-16).
+//
+// Input: one header line "op|section|key|value|section2|key2", then the
+// file. The file is read through every reader; op 'w' writes the value, 'k'
+// deletes the key, 's' deletes the section. Writes and deletes keep their
+// promises: a written value reads back, no other key changes, and a refused
+// one changes nothing.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/support/fuzz_folder.h"
+#include "fuzz/support/fuzz_input.h"
+#include "lib/files/file_io.h"
+#include "lib/settings/ini.h"
+#include "lib/settings/profile_calls.h"
+#include "lib/text/encoding.h"
+#include "platform/fs.h"
+#include "platform/profile.h"
+
+namespace {
+
+using fuzzsupport::Check;
+
+// The header's bytes as the build's text (UTF-8 in the UTF-16 build).
+Text ToText(std::string_view bytes) {
+#if TW_NARROW
+  return Text(bytes);
+#else
+  return FromUtf8(bytes);
+#endif
+}
+
+// The text goes to the file and back unchanged (no zero, nothing lost in UTF-8).
+bool Survives(const Text& text) { return FromUtf8(TextToUtf8(text)) == text && text.find(Char(0)) == Text::npos; }
+
+template <class C>
+bool IsBlank(C c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+template <class S>
+S TrimBlanks(const S& t) {
+  size_t b = 0, e = t.size();
+  while (b < e && IsBlank(t[b])) ++b;
+  while (e > b && IsBlank(t[e - 1])) --e;
+  return t.substr(b, e - b);
+}
+bool HasLineBreak(const Text& t) { return t.find(Char('\r')) != Text::npos || t.find(Char('\n')) != Text::npos; }
+bool Quoted(const Text& t) { return t.size() >= 2 && (t[0] == '"' || t[0] == '\'') && t.back() == t[0]; }
+
+// Names a write accepts (the refusals are the profile write's documented
+// rules), and values that read back as they are (no blanks around them to
+// trim, no quotes to strip, short of the read's 1023 units).
+bool PlainSection(const Text& s) {
+  return Survives(s) && !TrimBlanks(s).empty() && !HasLineBreak(s) && s.find(Char(']')) == Text::npos;
+}
+bool PlainKey(const Text& k) {
+  const Text t = TrimBlanks(k);
+  return Survives(k) && !t.empty() && !HasLineBreak(k) && k.find(Char('=')) == Text::npos && t[0] != ';' && t[0] != '[';
+}
+bool PlainValue(const Text& v) {
+  return Survives(v) && TrimBlanks(v) == v && !HasLineBreak(v) && !Quoted(v) && v.size() < 1000;
+}
+
+// Names are the same without regard to case and to surrounding blanks (of
+// what the profile calls get: the text up to its first zero, in UTF-8).
+bool SameName(const Text& a, const Text& b) {
+  return plat::EqualsNoCaseUtf8(TrimBlanks(TextToUtf8(a)), TrimBlanks(TextToUtf8(b)));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzsupport::FuzzFolder& folder = fuzzsupport::Folder();
+  const fuzzsupport::Command c = fuzzsupport::ReadCommand(data, size, 5);
+  const Text section = ToText(c.field[0]), key = ToText(c.field[1]), value = ToText(c.field[2]);
+  const Text section2 = ToText(c.field[3]), key2 = ToText(c.field[4]);
+  const Text path = FromUtf8(folder.Fresh("settings.ini", c.file));
+
+  // Readers.
+  const Text def = TX("\x01-default");
+  ReadIniValue(path, section, key, def);
+  ReadLines(path);
+  ProfileInt(path, section, key, 7);
+  folder.WriteAt(plat::OsPath(GetIniPath()), c.file);
+  ResetPreferenceChoiceForTest();
+  GetPreference(key, def);
+
+  // Writes.
+  const Text before2 = ProfileString(path, section2, key2, def, 1024);
+  const bool sameSection = SameName(section, section2);
+  const bool samePair = sameSection && SameName(key, key2);
+  if (c.op == 'w') {
+    const bool plain = PlainSection(section) && PlainKey(key) && PlainValue(value) && value != def;
+    const bool ok = ProfileWrite(path, section, &key, &value);
+    if (plain) {
+      Check(ok, "a plain key and value are written");
+      Check(ProfileString(path, section, key, def, 1024) == value, "a written value reads back");
+    }
+    const Text after2 = ProfileString(path, section2, key2, def, 1024);
+    Check((ok && samePair) || after2 == before2, "a write changes no other key, a refused one nothing");
+  } else if (c.op == 'k') {
+    const bool ok = ProfileWrite(path, section, &key, nullptr);
+    Check((ok && samePair) || ProfileString(path, section2, key2, def, 1024) == before2,
+          "deleting a key changes no other, a refused delete nothing");
+  } else if (c.op == 's') {
+    const bool ok = ProfileWrite(path, section, nullptr, nullptr);
+    Check((ok && sameSection) || ProfileString(path, section2, key2, def, 1024) == before2,
+          "deleting a section changes no other, a refused delete nothing");
+  }
+  return 0;
+}

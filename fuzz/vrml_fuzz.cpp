@@ -1,0 +1,54 @@
+// libFuzzer target for the VRML reader's road from bytes to parts: decoding,
+// the version and producer rules, comment cutting, the block tree (also with
+// the four openers the MQO reader uses), all four walkers with the shape
+// reader, turn and scale. Any bytes give parts or none, never a crash, a hang
+// or a face corner outside its part's lists.
+// Run with scripts/fuzz.sh vrml.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <numbers>
+#include <utility>
+
+#include "lib/text/encoding.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/readers_text/brace_tree.h"
+#include "meshpage/readers_text/vrml.h"
+#include "meshpage/readers_text/vrml_walkers.h"
+
+namespace {
+
+void CheckCorners(const GonsA& model) {
+  for (const Gons& part : model)
+    for (const Face& face : part.faces)
+      for (const CornerIdx& c : face) {
+        if (c.vertex < 0 || c.vertex >= part.VertexCount()) std::abort();
+        if (c.texCoord < -1 || c.texCoord >= static_cast<int>(part.texCoords.size())) std::abort();
+        if (c.normal < -1 || c.normal >= part.NormalCount()) std::abort();
+      }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Text text = DecodeText(Bytes(data, data + size));
+  const VrmlRules rules = GetVrmlRules(text);
+  BlockTree tree(CutComments(text, "#"), "{[");
+  const BlockNode root = tree.Root();
+  for (GonsA (*walk)(BlockNode, VrmlDropped*) : {VRML2_Walk, VRML2_Merge, VRML1_Walk, VRML1_Merge}) {
+    VrmlDropped dropped;
+    GonsA model = walk(root, &dropped);
+    CheckCorners(model);
+    if (rules.turn) model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
+    model = ScaleGonsA(std::move(model), Vec3d(rules.scale, rules.scale, rules.scale));
+    CheckCorners(model);
+  }
+  // The same text cut with the openers of the MQO reader, searched.
+  tree.Parse(std::string_view(text), "{[(<");
+  for (const char* word : {"Object", "vertex", "V", "UV"}) {
+    const BlockNode found = tree.Root().Find(word);
+    if (!found.IsEmpty() && !found.IsNode(word)) std::abort();
+    for (BlockNode child : found.Children()) (void)child.TypeWord();
+  }
+  return 0;
+}

@@ -1,0 +1,82 @@
+#include "meshpage/readers_text/vrml.h"
+
+#include <numbers>
+#include <utility>
+
+#include "lib/log_sink/log_sink.h"
+#include "lib/text/strings.h"
+#include "meshpage/io/referenced_files.h"
+#include "meshpage/io/text_file.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/readers_text/vrml_walkers.h"
+
+namespace {
+
+// The first line that is not blank: "#VRML V2.0 utf8".
+std::string_view HeaderLine(std::string_view text) {
+  std::string_view line;
+  for (LineCursor lines(text); lines.Next(line);)
+    if (!TrimSpace(line).empty()) return line;
+  return {};
+}
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+VrmlRules GetVrmlRules(std::string_view text) {
+  VrmlRules rules;
+  // The header alone: "utf8" in a later comment or a texture name says nothing.
+  rules.vrml2 = Contains(HeaderLine(text), "utf8");
+  if (Contains(text, "Cobblewright") || Contains(text, "VELKARN")) {
+    rules.turn = false;
+    rules.scale = 1.0;
+    rules.merge = true;
+  } else if (Contains(text, "K.Tessaron")) {
+    rules.turn = false;
+    rules.scale = 1.0;
+  }
+  return rules;
+}
+
+GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped) {
+  if (rules.vrml2) return rules.merge ? VRML2_Merge(root, dropped) : VRML2_Walk(root, dropped);
+  return rules.merge ? VRML1_Merge(root, dropped) : VRML1_Walk(root, dropped);
+}
+
+GonsA WRL_ToGonsA(const Text& path) {
+  ModelSource source(path);
+  return WRL_ToGonsA(source);
+}
+
+GonsA WRL_ToGonsA(ModelSource& source) {
+  const Text path = source.Path();
+  VrmlRules rules;
+  GonsA model;
+  {
+    BlockTree tree;
+    {
+      const Text& text = source.DecodedText();
+      source.KeepTextOnly();
+      rules = GetVrmlRules(text);
+      Text clean = CutComments(text, "#");
+      // The tree keeps the text without comments: the file's own text goes
+      // (read again only if reader selection asks for it once more).
+      source.Release();
+      tree.Parse(std::move(clean), "{[");
+    }
+    if (tree.Cut())
+      DumpLine("WRL_ToGonsA   blocks nested deeper than " + ToRadixDigits(kMaxBlockDepth, 10) +
+               " levels, read up to there   " + path);
+    VrmlDropped dropped;
+    model = WalkVrmlTree(tree.Root(), rules, &dropped);
+    if (dropped.faces > 0 || dropped.texIndices > 0)
+      DumpLine("WRL_ToGonsA   indices out of range: " + ToRadixDigits(dropped.faces, 10) +
+               " faces dropped, " + ToRadixDigits(dropped.texIndices, 10) +
+               " texture indices dropped   " + path);
+  }
+  if (rules.turn) model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
+  if (rules.scale != 1.0) model = ScaleGonsA(std::move(model), Vec3d(rules.scale, rules.scale, rules.scale));
+  model.SetName(path.c_str());
+  return ResolveTexturePaths(std::move(model));
+}

@@ -1,0 +1,46 @@
+// VRML reader: VRML 1.0, VRML 2.0 (VRML97) and classic-encoding X3D files
+// (".wrl", ".x3dv") into a GonsA.
+//
+//   GonsA model = WRL_ToGonsA(path);   // no parts when nothing was read
+//
+// The header line decides the version: "utf8" in it ("#VRML V2.0 utf8",
+// "#X3D V3.3 utf8") reads the file as VRML 2, any other header as VRML 1.
+// Three producers are known by a signature anywhere in the text:
+//   none                        quarter turn about x, scale 1000, a part per shape
+//   "Cobblewright", "VELKARN"   coordinates kept, sibling shapes merged
+//   "K.Tessaron" alone          coordinates kept, a part per shape
+// The comments ("#" outside strings) are cut, the rest becomes a block tree
+// (openers "{[", brace_tree.h), a walker collects the parts (vrml_walkers.h,
+// vrml_shape.h), and the model is turned (pi/2 about x) and then scaled as
+// the rules say, named after the path, and its texture names resolved beside
+// it (ResolveTexturePaths).
+//
+// Only coordinates, texture coordinates, faces, one colour, one texture and
+// a name per part are read: normals, transforms, lights and viewpoints are not.
+// Nothing is reported to the caller; blocks nested too deep (the file is read
+// up to there) and dropped faces or texture indices give one line in the
+// debug dump.
+#pragma once
+#include <string_view>
+
+#include "lib/text/text.h"
+#include "meshpage/io/model_source.h"
+#include "meshpage/model/gons.h"
+#include "meshpage/readers_text/brace_tree.h"
+#include "meshpage/readers_text/vrml_shape.h"
+
+// How a file is read, from its decoded text.
+struct VrmlRules {
+  bool vrml2 = false;
+  bool turn = true;
+  double scale = 1000.0;
+  bool merge = false;
+};
+VrmlRules GetVrmlRules(std::string_view text);
+
+// The parts of a VRML tree by the walker the rules pick.
+GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped = nullptr);
+
+GonsA WRL_ToGonsA(const Text& path);
+// The same on reader selection's read-once source.
+GonsA WRL_ToGonsA(ModelSource& source);

@@ -1,0 +1,44 @@
+// VRML shape reader: one shape of a VRML block tree (brace_tree.h) as one part.
+//
+//   Gons part = VRML2_Shape(shapeLabel);       // VRML 2.0 and classic X3D "Shape"
+//   Gons part = VRML1_Shape(separatorLabel);   // VRML 1.0 "Separator" or "Group"
+//
+// Every item is looked up anywhere below the node, the first match in
+// pre-order (BlockNode::Find), by these names:
+//
+//   role                      VRML 2              VRML 1
+//   coordinates               Coordinate          Coordinate3
+//   texture coordinates       TextureCoordinate   TextureCoordinate2
+//   texture node / field      ImageTexture url    Texture2 filename
+//   texture index list        texCoordIndex       textureCoordIndex
+//   points, faces, colour     point, IndexedFaceSet coordIndex, Material diffuseColor
+//
+// Without coordinates the part stays empty (colour 0xC0C0C0). A "Shape" whose
+// label holds "DEF name" is named so. The texture is the first file name of
+// the field, quoted or not, written as a list or not. USE references are not
+// followed and no transform is applied; normals in the file are not read.
+//
+// Indices are checked against the lists: a face that names a vertex outside
+// the vertex list is dropped, a texture index outside the texture
+// coordinates reads as none. A part with more than twice as many vertices as
+// faces is packed; every part gets normals at 30 degrees.
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+#include "meshpage/model/gons.h"
+#include "meshpage/readers_text/brace_tree.h"
+
+// What a read left out, for the reader's one line in the debug dump.
+struct VrmlDropped {
+  size_t faces = 0;       // faces with a vertex index outside the list
+  size_t texIndices = 0;  // texture indices outside the texture coordinates
+};
+
+Gons VRML2_Shape(BlockNode node, VrmlDropped* dropped = nullptr);
+Gons VRML1_Shape(BlockNode node, VrmlDropped* dropped = nullptr);
+
+// The first file name of a texture field's value: the text between the first
+// pair of double (or single) quotes, else the first word; blanks and commas
+// before it are skipped, and an unclosed quote runs to the end.
+std::string_view FirstFileName(std::string_view value);

@@ -1,0 +1,127 @@
+#include "meshpage/readers_text/vrml_walkers.h"
+
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "meshpage/model/geometry.h"
+#include "meshpage/model/progress.h"
+
+namespace {
+
+// Parts are appended to one model as they are found, so that a part moves
+// once, however deep it lies.
+struct Walk {
+  GonsA& out;
+  VrmlDropped* dropped;
+};
+
+// A meter for a level with ten children or more; fewer would get no total
+// and never show.
+class LevelMeter {
+ public:
+  LevelMeter(const char* caption, BlockNode node) {
+    const int count = node.ChildCount();
+    if (count >= 10) meter_.emplace(caption, count);
+  }
+  void Step() {
+    if (meter_) meter_->Step();
+  }
+
+ private:
+  std::optional<ModelMeter> meter_;
+};
+
+bool IsVrml1Group(BlockNode node) {
+  const std::string_view word = node.TypeWord();
+  return word == "Separator" || word == "Group";
+}
+
+bool IsOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
+  for (std::string_view w : words)
+    if (word == w) return true;
+  return false;
+}
+
+// The node is one of the words, or (its own text being blank) one of its
+// children is.
+bool Holds(BlockNode node, std::initializer_list<std::string_view> words) {
+  const std::string_view own = TrimSpace(node.TypeWord());
+  if (IsOneOf(own, words)) return true;
+  if (!own.empty()) return false;
+  for (BlockNode child : node.Children())
+    if (IsOneOf(child.TypeWord(), words)) return true;
+  return false;
+}
+
+// One of the node's children holds one of the words.
+bool AnyChildHolds(BlockNode node, std::initializer_list<std::string_view> words) {
+  for (BlockNode child : node.Children())
+    if (Holds(child, words)) return true;
+  return false;
+}
+
+void MergeInto(Gons& merged, Gons shape) {
+  if (merged.faces.empty()) merged = std::move(shape);
+  else AppendGons(merged, shape);
+}
+
+void Vrml2Walk(BlockNode node, Walk& walk) {
+  if (node.TypeWord() == "Shape") {
+    // A Shape holds no further shapes; its inside is not searched again, so
+    // nested Shapes cannot make the walk quadratic.
+    walk.out.push_back(VRML2_Shape(node, walk.dropped));
+    return;
+  }
+  LevelMeter meter("Import WRL ...", node);
+  for (BlockNode child : node.Children()) {
+    meter.Step();
+    Vrml2Walk(child, walk);
+  }
+}
+
+void Vrml2Merge(BlockNode node, Walk& walk) {
+  Gons merged;
+  LevelMeter meter("Import WRL ...", node);
+  for (BlockNode child : node.Children()) {
+    meter.Step();
+    if (child.TypeWord() == "Shape") MergeInto(merged, VRML2_Shape(child, walk.dropped));
+    else Vrml2Merge(child, walk);
+  }
+  if (!merged.vertices.empty()) walk.out.push_back(std::move(merged));
+}
+
+void Vrml1Walk(BlockNode node, Walk& walk) {
+  if (IsVrml1Group(node) && AnyChildHolds(node, {"Coordinate3", "IndexedFaceSet"})) {
+    walk.out.push_back(VRML1_Shape(node, walk.dropped));
+    return;
+  }
+  for (BlockNode child : node.Children()) Vrml1Walk(child, walk);
+}
+
+void Vrml1Merge(BlockNode node, Walk& walk) {
+  Gons merged;
+  LevelMeter meter("Import WRL 1 ...", node);
+  for (BlockNode child : node.Children()) {
+    meter.Step();
+    if (IsVrml1Group(child) && AnyChildHolds(child, {"Material"})) MergeInto(merged, VRML1_Shape(child, walk.dropped));
+    else Vrml1Merge(child, walk);
+  }
+  if (!merged.vertices.empty()) walk.out.push_back(std::move(merged));
+}
+
+template <void (*Run)(BlockNode, Walk&)>
+GonsA Collect(BlockNode node, VrmlDropped* dropped) {
+  GonsA out;
+  Walk walk{out, dropped};
+  Run(node, walk);
+  return out;
+}
+
+}  // namespace
+
+GonsA VRML2_Walk(BlockNode node, VrmlDropped* dropped) { return Collect<Vrml2Walk>(node, dropped); }
+GonsA VRML2_Merge(BlockNode node, VrmlDropped* dropped) { return Collect<Vrml2Merge>(node, dropped); }
+GonsA VRML1_Walk(BlockNode node, VrmlDropped* dropped) { return Collect<Vrml1Walk>(node, dropped); }
+GonsA VRML1_Merge(BlockNode node, VrmlDropped* dropped) { return Collect<Vrml1Merge>(node, dropped); }

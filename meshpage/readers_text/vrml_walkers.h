@@ -1,0 +1,35 @@
+// VRML tree walkers: the shapes of a VRML block tree (brace_tree.h) as parts.
+//
+//   GonsA parts = VRML2_Walk(tree.Root());
+//
+// VRML 2 shapes are the nodes whose type word is "Shape". VRML 1 shapes are
+// "Separator" or "Group" blocks that hold geometry ("Coordinate3" or
+// "IndexedFaceSet": per-shape walk) or a "Material" (merging walk) directly:
+// as a block's body, when the body's own text after its last nested block is
+// blank, or as one of the blocks right inside it.
+//
+//   VRML2_Walk   one part per Shape, in pre-order (empty parts kept); the
+//                inside of a Shape is not searched for further shapes
+//   VRML2_Merge  the Shapes that are children of one node become one part,
+//                placed after the parts found below the node's other children
+//   VRML1_Walk   one part per separator or group with geometry; what lies
+//                inside it is read with it, not on its own
+//   VRML1_Merge  the separators or groups with a material that are children
+//                of one node become one part, as in VRML2_Merge
+//
+// Merging: the first shape with faces gives the part its geometry, name,
+// colour and texture; later shapes add their geometry (AppendGons). A merged
+// part without vertices is dropped.
+//
+// The walks descend one call per tree level; the tree is at most
+// 2 x kMaxBlockDepth + 1 levels deep. Each level with ten children or more
+// shows an "Import WRL ..." ("Import WRL 1 ..." when merging VRML 1) meter.
+#pragma once
+#include "meshpage/model/gons.h"
+#include "meshpage/readers_text/brace_tree.h"
+#include "meshpage/readers_text/vrml_shape.h"
+
+GonsA VRML2_Walk(BlockNode node, VrmlDropped* dropped = nullptr);
+GonsA VRML2_Merge(BlockNode node, VrmlDropped* dropped = nullptr);
+GonsA VRML1_Walk(BlockNode node, VrmlDropped* dropped = nullptr);
+GonsA VRML1_Merge(BlockNode node, VrmlDropped* dropped = nullptr);

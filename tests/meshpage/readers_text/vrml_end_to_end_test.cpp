@@ -1,0 +1,193 @@
+// VRML files through meshpage's prompt: ".wrl", ".x3dv" and a file found to
+// be VRML by its content, VRML 1 and 2, with each producer's rules for turning
+// and scaling, down to the ".qmo", the page and the copied texture.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "meshpage/app/front_end.h"
+#include "platform/clock.h"
+#include "tests/support/dialog_streams.h"
+#include "tests/support/env_var.h"
+#include "tests/support/scratch.h"
+#include "tests/support/time_zone.h"
+#include "tests/support/whole_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadWholeFile;
+
+// 2026-12-14 12:34:56 UTC
+constexpr int64_t kNow = 1797251696;
+
+using Point = std::tuple<double, double, double>;
+
+class VrmlEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.Write("opener.sh", "#!/bin/sh\nexit 0\n");
+    chmod(scratch_.Join("opener.sh").c_str(), 0755);
+    opener_ = std::make_unique<testsupport::EnvVar>("TARNWELL_OPENER", scratch_.Join("opener.sh").c_str());
+    ResetLastChosenPath();
+  }
+
+  // Converts the files named, one per prompt; returns the output folder of
+  // each, in order.
+  std::vector<fs::path> Convert(const std::vector<std::string>& names) {
+    std::string answers;
+    for (const std::string& name : names) answers += scratch_.Join(name) + "\n";
+    {
+      testsupport::DialogStreams dialog(answers);
+      std::string self = fs::read_symlink("/proc/self/exe").string();
+      char* argv[] = {self.data(), nullptr};
+      EXPECT_EQ(MeshpageMain(1, argv), 0);
+    }
+    std::vector<fs::path> folders;
+    const fs::path day = fs::path(scratch_.Join("tmp")) / "Tarnwell.tmp" /
+                         fs::read_symlink("/proc/self/exe").stem() / "20261214";
+    if (fs::exists(day))
+      for (const auto& e : fs::directory_iterator(day)) folders.push_back(e.path());
+    std::sort(folders.begin(), folders.end());
+    return folders;
+  }
+
+  static std::vector<std::string> Files(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // The "v" points and the number of "f" and "g" lines of a written model.
+  struct Written {
+    std::set<Point> points;
+    size_t faces = 0;
+    size_t groups = 0;
+    std::string text;
+  };
+  static Written ReadQmo(const fs::path& path) {
+    Written w;
+    w.text = ReadWholeFile(path);
+    std::istringstream lines(w.text);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string key;
+      words >> key;
+      if (key == "v") {
+        double x, y, z;
+        words >> x >> y >> z;
+        w.points.insert({x, y, z});
+      }
+      if (key == "f") ++w.faces;
+      if (key == "g") ++w.groups;
+    }
+    return w;
+  }
+
+  testsupport::Scratch scratch_;
+  testsupport::ScopedTimeZone tz_{"UTC"};
+  plat::FakeClock clock_{kNow};
+  plat::ScopedClock scopedClock_{&clock_};
+  std::unique_ptr<testsupport::EnvVar> opener_;
+};
+
+// Two triangles of a unit square at height 3, the second shape at x + 5.
+std::string Vrml2Scene(const std::string& header) {
+  auto shape = [](const std::string& def, double x, const std::string& appearance) {
+    const std::string a = std::to_string(x), b = std::to_string(x + 1);
+    return "DEF " + def + " Shape {\n  appearance Appearance {\n" + appearance +
+           "  }\n  geometry IndexedFaceSet {\n    coord Coordinate { point [ " + a + " 0 3, " + b + " 0 3, " + b +
+           " 1 3, " + a + " 1 3 ] }\n    texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] }\n"
+           "    coordIndex [ 0 1 2 -1 0 2 3 -1 ]\n    texCoordIndex [ 0 1 2 -1 0 2 3 -1 ]\n  }\n}\n";
+  };
+  return header + "# two squares\nTransform { children [\n" +
+         shape("Left", 0, "    material Material { diffuseColor 1 0.5 0 }\n") +
+         shape("Right", 5, "    texture ImageTexture { url [ \"maps/wood#2.png\" \"other.png\" ] }\n") + "] }\n";
+}
+
+std::string Vrml1Scene(const std::string& header) {
+  auto separator = [](double x) {
+    const std::string a = std::to_string(x), b = std::to_string(x + 1);
+    return "Separator {\n  Material { diffuseColor 0 0 1 }\n  Coordinate3 { point [ " + a + " 0 3, " + b + " 0 3, " +
+           b + " 1 3 ] }\n  IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n}\n";
+  };
+  return header + "Separator {\n" + separator(0) + separator(5) + "}\n";
+}
+
+const char kPng[] = "\x89PNG\r\n\x1a\n....";
+
+TEST_F(VrmlEndToEnd, Vrml2WithoutSignature) {
+  fs::create_directories(scratch_.Join("maps"));
+  scratch_.Write("maps/wood#2.png", std::string(kPng, sizeof kPng - 1));
+  scratch_.Write("scene.wrl", Vrml2Scene("#VRML V2.0 utf8\n"));
+  const std::vector<fs::path> out = Convert({"scene.wrl"});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(Files(out[0]), (std::vector<std::string>{"scene.html", "scene.qmo", "wood32.png"}));
+  const Written w = ReadQmo(out[0] / "scene.qmo");
+  // The copy of the texture has a safe name. Turned a quarter about x and
+  // scaled by 1000 when read; the writer turns back.
+  EXPECT_EQ(w.points, (std::set<Point>{{0, 0, 3000},
+                                       {1000, 0, 3000},
+                                       {1000, 1000, 3000},
+                                       {0, 1000, 3000},
+                                       {5000, 0, 3000},
+                                       {6000, 0, 3000},
+                                       {6000, 1000, 3000},
+                                       {5000, 1000, 3000}}));
+  EXPECT_EQ(w.faces, 4u);
+  EXPECT_NE(w.text.find("usemtl  Left"), std::string::npos);
+  EXPECT_NE(w.text.find("usemtl  Right"), std::string::npos);
+  EXPECT_NE(w.text.find("map_Kd wood32.png"), std::string::npos);
+  EXPECT_NE(w.text.find("#00007fff"), std::string::npos);
+}
+
+TEST_F(VrmlEndToEnd, ClassicX3dWithPartPerShapeSignature) {
+  scratch_.Write("scene.x3dv", Vrml2Scene("#X3D V3.0 utf8\n# K.Tessaron 4.2\n"));
+  const std::vector<fs::path> out = Convert({"scene.x3dv"});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(Files(out[0]), (std::vector<std::string>{"scene.html", "scene.qmo"}));
+  const Written w = ReadQmo(out[0] / "scene.qmo");
+  // Kept as read; the writer's turn takes (x, y, z) to (x, z, -y).
+  EXPECT_EQ(w.points, (std::set<Point>{{0, 3, 0}, {1, 3, 0}, {1, 3, -1}, {0, 3, -1}, {5, 3, 0}, {6, 3, 0}, {6, 3, -1}, {5, 3, -1}}));
+  EXPECT_EQ(w.faces, 4u);
+  EXPECT_NE(w.text.find("usemtl  Left"), std::string::npos);
+  EXPECT_NE(w.text.find("usemtl  Right"), std::string::npos);
+}
+
+TEST_F(VrmlEndToEnd, FilesKnownByContentAndMergingSignatures) {
+  // No extension a reader claims: the header makes them VRML.
+  scratch_.Write("merged2.txt", Vrml2Scene("#VRML V2.0 utf8\n# VELKARN\n"));
+  scratch_.Write("merged1.txt", Vrml1Scene("#VRML V1.0 ascii\n# Cobblewright\n"));
+  scratch_.Write("plain1.wrl", Vrml1Scene("#VRML V1.0 ascii\n"));
+  const std::vector<fs::path> out = Convert({"merged2.txt", "merged1.txt", "plain1.wrl"});
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(Files(out[0]), (std::vector<std::string>{"merged2.html", "merged2.qmo"}));
+  const Written two = ReadQmo(out[0] / "merged2.qmo");
+  EXPECT_EQ(two.points.size(), 8u);
+  EXPECT_TRUE(two.points.count({6, 3, -1}));
+  EXPECT_EQ(two.faces, 4u);
+  // One part: the first shape's name and colour.
+  EXPECT_NE(two.text.find("usemtl  Left"), std::string::npos);
+  EXPECT_EQ(two.text.find("usemtl  Right"), std::string::npos);
+
+  const Written one = ReadQmo(out[1] / "merged1.qmo");
+  EXPECT_EQ(one.points, (std::set<Point>{{0, 3, 0}, {1, 3, 0}, {1, 3, -1}, {5, 3, 0}, {6, 3, 0}, {6, 3, -1}}));
+  EXPECT_EQ(one.faces, 2u);
+  EXPECT_EQ(one.groups, 2u);  // one part: its group line, and the closing one
+
+  const Written plain = ReadQmo(out[2] / "plain1.qmo");
+  EXPECT_EQ(plain.points, (std::set<Point>{{0, 0, 3000}, {1000, 0, 3000}, {1000, 1000, 3000}, {5000, 0, 3000},
+                                           {6000, 0, 3000}, {6000, 1000, 3000}}));
+  EXPECT_EQ(plain.faces, 2u);
+  EXPECT_EQ(plain.groups, 4u);
+}
+
+}  // namespace

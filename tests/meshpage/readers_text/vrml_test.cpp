@@ -1,0 +1,513 @@
+#include "meshpage/readers_text/vrml.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lib/log_sink/log_sink.h"
+#include "meshpage/readers_text/vrml_shape.h"
+#include "meshpage/readers_text/vrml_walkers.h"
+#include "tests/support/recording_meters.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+// ---- Fixture builders ----
+
+std::string Points(const std::vector<Vec3d>& points) {
+  std::string out;
+  for (const Vec3d& p : points)
+    out += std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + ", ";
+  return out;
+}
+
+const std::vector<Vec3d> kSquare = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+
+// A VRML 2 face set over the points.
+std::string FaceSet(const std::string& coordIndex, const std::vector<Vec3d>& points = kSquare,
+                    const std::string& extra = "") {
+  return "geometry IndexedFaceSet { coord Coordinate { point [ " + Points(points) + " ] }\n" + extra +
+         "\n coordIndex [ " + coordIndex + " ] }";
+}
+
+std::string Shape2(const std::string& inner, const std::string& def = "") {
+  return (def.empty() ? "" : "DEF " + def + " ") + "Shape {\n" + inner + "\n}\n";
+}
+
+std::string Material2(const std::string& fields) {
+  return "appearance Appearance { material Material { " + fields + " } }\n";
+}
+
+// One triangle with its colour, its corners moved by `at`.
+std::string Triangle2(const std::string& color, double at) {
+  return Shape2(Material2("diffuseColor " + color) + FaceSet("0 1 2", {{at, 0, 0}, {at + 1, 0, 0}, {at, 1, 0}}));
+}
+
+std::string Separator1(const std::string& inner, const std::string& kind = "Separator") {
+  return kind + " {\n" + inner + "\n}\n";
+}
+
+std::string Geometry1(double at = 0) {
+  return "Coordinate3 { point [ " + Points({{at, 0, 0}, {at + 1, 0, 0}, {at, 1, 0}}) +
+         " ] }\nIndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n";
+}
+
+Gons ReadShape2(const std::string& text, VrmlDropped* dropped = nullptr) {
+  BlockTree tree(CutComments(text, "#"), "{[");
+  return VRML2_Shape(tree.Root().Find("Shape"), dropped);
+}
+
+using Faces = std::vector<std::vector<int>>;
+
+// One index of every corner, face by face.
+Faces CornerIndices(const Gons& part, int32_t CornerIdx::*index) {
+  Faces out;
+  for (const Face& face : part.faces) {
+    out.emplace_back();
+    for (const CornerIdx& c : face) out.back().push_back(c.*index);
+  }
+  return out;
+}
+Faces VertexIndices(const Gons& part) { return CornerIndices(part, &CornerIdx::vertex); }
+Faces TexIndices(const Gons& part) { return CornerIndices(part, &CornerIdx::texCoord); }
+
+// ---- Shape reader ----
+
+TEST(VrmlShape, FacesFromTheCoordinateIndexList) {
+  const struct {
+    const char* coordIndex;
+    Faces faces;
+    size_t dropped;
+  } cases[] = {
+      {"0 1 2 -1 2 3 0", {{0, 1, 2}, {2, 3, 0}}, 0},
+      {"0 1 2 -1 2 3 0 -1", {{0, 1, 2}, {2, 3, 0}}, 0},
+      {"0, 1, 2, -1, 2, 3, 0, -1", {{0, 1, 2}, {2, 3, 0}}, 0},
+      {"0 1 2 -1 -1", {{0, 1, 2}, {}}, 0},
+      {"0 1 2 3", {{0, 1, 2, 3}}, 0},
+      // A face that names a vertex outside the list is left out.
+      {"0 1 4 -1 0 2 3 -1 0 1 2", {{0, 2, 3}, {0, 1, 2}}, 1},
+      {"0 1 -2 -1 0 1 2 -1 1 2 3", {{0, 1, 2}, {1, 2, 3}}, 1},
+      {"0 1 2 -1 2 3 2147483647", {{0, 1, 2}}, 1},
+      {"9 9 9 -1 9", {}, 2},
+  };
+  for (const auto& c : cases) {
+    VrmlDropped dropped;
+    const Gons part = ReadShape2(Shape2(FaceSet(c.coordIndex)), &dropped);
+    EXPECT_EQ(VertexIndices(part), c.faces) << c.coordIndex;
+    EXPECT_EQ(dropped.faces, c.dropped) << c.coordIndex;
+    EXPECT_EQ(dropped.texIndices, 0u);
+  }
+}
+
+TEST(VrmlShape, TextureIndicesFollowTheCornerPositions) {
+  const std::string texCoords = "texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] }\n";
+  const struct {
+    const char* texIndex;  // nullptr: no list
+    Faces tex;
+    size_t dropped;
+  } cases[] = {
+      {"0 1 2 -1 2 3 0", {{0, 1, 2}, {2, 3, 0}}, 0},
+      {nullptr, {{-1, -1, -1}, {-1, -1, -1}}, 0},
+      {"3 2", {{3, 2, -1}, {-1, -1, -1}}, 0},
+      {"0 1 4 -1 2 -7 0", {{0, 1, -1}, {2, -1, 0}}, 2},
+  };
+  for (const auto& c : cases) {
+    const std::string extra = texCoords + (c.texIndex ? std::string("texCoordIndex [ ") + c.texIndex + " ]" : "");
+    VrmlDropped dropped;
+    const Gons part = ReadShape2(Shape2(FaceSet("0 1 2 -1 2 3 0", kSquare, extra)), &dropped);
+    EXPECT_EQ(part.texCoords.size(), 4u);
+    EXPECT_EQ(TexIndices(part), c.tex) << (c.texIndex ? c.texIndex : "none");
+    EXPECT_EQ(dropped.texIndices, c.dropped);
+  }
+  // Indices without texture coordinates all read as none.
+  VrmlDropped dropped;
+  const Gons part = ReadShape2(Shape2(FaceSet("0 1 2", kSquare, "texCoordIndex [ 0 1 2 ]")), &dropped);
+  EXPECT_EQ(TexIndices(part), (Faces{{-1, -1, -1}}));
+  EXPECT_EQ(dropped.texIndices, 3u);
+}
+
+TEST(VrmlShape, Colour) {
+  const struct {
+    const char* appearance;
+    int32_t color;
+  } cases[] = {
+      {"diffuseColor 1 0.5 0", 0x007FFF},
+      {"diffuseColor 0.8 0.8 0.8", 0xCCCCCC},
+      {"ambientIntensity 0.2 diffuseColor 0 0 1 shininess 0.5", 0xFF0000},
+      // Outside 0..1: the low 8 bits of the truncated product.
+      {"diffuseColor 2 -1 0.5", 0x7F01FE},
+      {"diffuseColor 1e300 0 1", 0xFF0000},
+      // Fewer than three numbers read as black.
+      {"diffuseColor 1 0", 0x000000},
+      // A list in brackets is a block of its own: the colour stays.
+      {"diffuseColor [ 1 0 0 ]", kDefaultPartColor},
+      {"specularColor 1 1 1", kDefaultPartColor},
+  };
+  for (const auto& c : cases) {
+    const Gons part = ReadShape2(Shape2(Material2(c.appearance) + FaceSet("0 1 2 -1 2 3 0")));
+    EXPECT_EQ(part.GetColor(), c.color) << c.appearance;
+  }
+  EXPECT_EQ(ReadShape2(Shape2(FaceSet("0 1 2 -1 2 3 0"))).GetColor(), kDefaultPartColor);
+}
+
+TEST(VrmlShape, TextureTakesTheFirstFileName) {
+  const struct {
+    const char* texture;
+    const char* name;
+  } cases[] = {
+      {"url \"wood.png\"", "wood.png"},
+      {"url \"wood.png\" repeatS FALSE", "wood.png"},
+      {"url \"wood.png\" \"other.png\"", "wood.png"},
+      {"url [ \"wood.png\" \"other.png\" ]", "wood.png"},
+      {"url [ \"wood.png\", \"other.png\" ] repeatT TRUE", "wood.png"},
+      {"repeatS TRUE url [ \"my wood.png\" ]", "my wood.png"},
+      {"url \"maps\\\\wood.png\"", "maps\\\\wood.png"},
+      {"url wood.png repeatS FALSE", "wood.png"},
+      {"url \"unclosed.png  ", "unclosed.png"},
+      {"url [ ]", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string appearance = std::string("appearance Appearance { texture ImageTexture { ") + c.texture + " } }\n";
+    const Gons part = ReadShape2(Shape2(appearance + FaceSet("0 1 2 -1 2 3 0")));
+    EXPECT_EQ(part.GetTexture(), c.name) << c.texture;
+  }
+}
+
+TEST(VrmlShape, FirstFileName) {
+  const struct {
+    const char* value;
+    const char* name;
+  } cases[] = {
+      {" \"a.png\" ", "a.png"}, {"'a.png' x", "a.png"},   {" , \"a b.png\",\"c\"", "a b.png"},
+      {"a.png,b.png", "a.png"}, {"\"\" \"b.png\"", ""},  {"  ", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FirstFileName(c.value), c.name) << c.value;
+}
+
+TEST(VrmlShape, NameFromDef) {
+  EXPECT_EQ(ReadShape2(Shape2(FaceSet("0 1 2 -1 2 3 0"), "Wheel")).GetName(), "Wheel");
+  EXPECT_EQ(ReadShape2("DEF\tA_1\r\n  Shape {" + FaceSet("0 1 2 -1 2 3 0") + "}").GetName(), "A_1");
+  EXPECT_EQ(ReadShape2(Shape2(FaceSet("0 1 2 -1 2 3 0"))).GetName(), "");
+}
+
+TEST(VrmlShape, CoordinatesByReferenceGiveAnEmptyPart) {
+  const Gons part = ReadShape2(
+      Shape2(Material2("diffuseColor 1 0 0") + "geometry IndexedFaceSet { coord USE C1 coordIndex [ 0 1 2 ] }", "Named"));
+  EXPECT_TRUE(part.vertices.empty());
+  EXPECT_TRUE(part.faces.empty());
+  EXPECT_EQ(part.GetColor(), kDefaultPartColor);
+  EXPECT_EQ(part.GetName(), "");
+}
+
+TEST(VrmlShape, PackedOnlyWithMoreThanTwiceAsManyVerticesAsFaces) {
+  std::vector<Vec3d> eight = kSquare;
+  for (const Vec3d& p : kSquare) eight.push_back(p + Vec3d(0, 0, 1));
+  const Gons three = ReadShape2(Shape2(FaceSet("0 1 2 -1 2 3 0 -1 0 1 3", eight)));
+  EXPECT_EQ(three.vertices.size(), 4u);  // 8 > 6: the unused four go
+  const Gons four = ReadShape2(Shape2(FaceSet("0 1 2 -1 2 3 0 -1 0 1 3 -1 1 2 3", eight)));
+  EXPECT_EQ(four.vertices.size(), 8u);  // 8 = 8: kept as read
+  // Every part gets normals.
+  EXPECT_FALSE(four.normals.empty());
+  for (const Face& face : four.faces)
+    for (const CornerIdx& c : face) EXPECT_GE(c.normal, 0);
+}
+
+TEST(VrmlShape, Vrml1SeparatorUsesTheFirstCoordinatesBelowIt) {
+  const std::string text = Separator1(Separator1("Coordinate3 { point [ 5 0 0, 6 0 0, 5 1 0 ] }") +
+                                      "Material { diffuseColor 0 1 0 }\nTexture2 { filename \"bark.png\" }\n"
+                                      "TextureCoordinate2 { point [ 0 0, 1 0, 0 1 ] }\n"
+                                      "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 1, -1 ]"
+                                      " textureCoordIndex [ 2, 1, 0, -1, 0, 0, 0, -1 ] }");
+  BlockTree tree(text, "{[");
+  const Gons part = VRML1_Shape(tree.Root().GetChild(0));
+  ASSERT_EQ(part.vertices.size(), 3u);
+  EXPECT_EQ(part.vertices[0], Vec3d(5, 0, 0));
+  EXPECT_EQ(VertexIndices(part), (Faces{{0, 1, 2}, {0, 2, 1}}));
+  EXPECT_EQ(TexIndices(part), (Faces{{2, 1, 0}, {0, 0, 0}}));
+  EXPECT_EQ(part.GetColor(), 0x00FF00);
+  EXPECT_EQ(part.GetTexture(), "bark.png");
+  EXPECT_EQ(part.GetName(), "");
+}
+
+// ---- Walkers ----
+
+TEST(VrmlWalkers, SiblingShapesOnePartEachOrMerged) {
+  BlockTree tree("Transform { children [ " + Triangle2("1 0 0", 0) + Triangle2("0 1 0", 5) + " ] }", "{[");
+  const GonsA each = VRML2_Walk(tree.Root());
+  ASSERT_EQ(each.size(), 2u);
+  EXPECT_EQ(each[0].GetColor(), 0x0000FF);
+  EXPECT_EQ(each[1].GetColor(), 0x00FF00);
+
+  const GonsA merged = VRML2_Merge(tree.Root());
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_EQ(merged[0].GetColor(), 0x0000FF);
+  EXPECT_EQ(merged[0].vertices.size(), 6u);
+  EXPECT_EQ(merged[0].vertices[3], Vec3d(5, 0, 0));
+  EXPECT_EQ(VertexIndices(merged[0]), (Faces{{0, 1, 2}, {3, 4, 5}}));
+}
+
+TEST(VrmlWalkers, MergedPartComesAfterThePartsBelowItsSiblings) {
+  BlockTree tree(Triangle2("1 0 0", 0) + "Transform { children [ " + Triangle2("0 1 0", 5) + Triangle2("0 0 1", 9) +
+                     " ] }",
+                 "{[");
+  const GonsA merged = VRML2_Merge(tree.Root());
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[0].GetColor(), 0x00FF00);
+  EXPECT_EQ(merged[0].vertices.size(), 6u);
+  EXPECT_EQ(merged[1].GetColor(), 0x0000FF);
+  EXPECT_EQ(merged[1].vertices.size(), 3u);
+  const GonsA each = VRML2_Walk(tree.Root());
+  ASSERT_EQ(each.size(), 3u);
+  EXPECT_EQ(each[0].GetColor(), 0x0000FF);
+}
+
+TEST(VrmlWalkers, Vrml2WalkKeepsEmptyPartsAndLooksNoDeeperThanAShape) {
+  BlockTree tree(Shape2("geometry IndexedFaceSet { coord USE C }") + Shape2(FaceSet("0 1 2") + Triangle2("1 0 0", 3)),
+                 "{[");
+  const GonsA parts = VRML2_Walk(tree.Root());
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_TRUE(parts[0].vertices.empty());
+  EXPECT_EQ(parts[1].vertices[0], Vec3d(0, 0, 0));
+  // The merging walk drops a merged part without vertices.
+  BlockTree lone(Shape2("geometry IndexedFaceSet { coord USE C }"), "{[");
+  EXPECT_EQ(VRML2_Walk(lone.Root()).size(), 1u);
+  EXPECT_EQ(VRML2_Merge(lone.Root()).size(), 0u);
+}
+
+TEST(VrmlWalkers, Vrml1) {
+  const std::string material = "Material { diffuseColor 1 0 0 }\n";
+  const struct {
+    const char* what;
+    std::string text;
+    size_t walk, merge;
+  } cases[] = {
+      {"nested geometry is read with its separator",
+       Separator1(material + Geometry1() + Separator1(Geometry1(5))), 1, 1},
+      {"a trailing field hides the outer geometry", Separator1(Geometry1() + Separator1(material + Geometry1(5)) + "renderCulling ON"),
+       1, 1},
+      {"geometry without a material", Separator1(Geometry1()), 1, 0},
+      {"groups count as separators", Separator1(material + Geometry1(), "Group"), 1, 1},
+      {"two siblings", Separator1(material + Geometry1()) + Separator1(material + Geometry1(5)), 2, 1},
+      {"no separator", Geometry1(), 0, 0},
+  };
+  for (const auto& c : cases) {
+    BlockTree tree(c.text, "{[");
+    EXPECT_EQ(VRML1_Walk(tree.Root()).size(), c.walk) << c.what;
+    EXPECT_EQ(VRML1_Merge(tree.Root()).size(), c.merge) << c.what;
+  }
+  // The trailing field: the part is the inner separator's.
+  BlockTree tree(Separator1(Geometry1() + Separator1(material + Geometry1(5)) + "renderCulling ON"), "{[");
+  EXPECT_EQ(VRML1_Walk(tree.Root())[0].vertices[0], Vec3d(5, 0, 0));
+  // Two merged siblings: the second one's faces after the first one's vertices.
+  BlockTree siblings(Separator1(material + Geometry1()) + Separator1(material + Geometry1(5)), "{[");
+  const GonsA merged = VRML1_Merge(siblings.Root());
+  EXPECT_EQ(VertexIndices(merged[0]), (Faces{{0, 1, 2}, {3, 4, 5}}));
+}
+
+TEST(VrmlWalkers, MeterPerLevelWithTenChildrenOrMore) {
+  std::string shapes;
+  for (int i = 0; i < 12; ++i) shapes += Triangle2("1 1 1", i);
+  BlockTree tree("Group { children [ " + shapes + " ] }", "{[");
+  testsupport::RecordingMeters meters;
+  EXPECT_EQ(VRML2_Walk(tree.Root()).size(), 12u);
+  size_t found = 0;
+  for (const auto& e : meters.entries()) {
+    if (e.caption != "Import WRL ...") continue;
+    ++found;
+    EXPECT_EQ(e.total, 12u);
+    EXPECT_EQ(e.steps, 12u);
+  }
+  EXPECT_EQ(found, 1u);
+}
+
+// ---- Reader entry ----
+
+TEST(VrmlReader, RulesFromHeaderAndSignatures) {
+  const struct {
+    std::string text;
+    bool vrml2, turn;
+    double scale;
+    bool merge;
+  } cases[] = {
+      {"#VRML V2.0 utf8\nShape {}", true, true, 1000.0, false},
+      {"#X3D V3.0 utf8\n", true, true, 1000.0, false},
+      {"\r\n  \r\n#VRML V2.0 utf8\r\n", true, true, 1000.0, false},
+      {"#VRML V1.0 ascii\n# exported as utf8\n", false, true, 1000.0, false},
+      {"#VRML V1.0 ascii\nTexture2 { filename \"utf8.png\" }\n", false, true, 1000.0, false},
+      {"#VRML V2.0 utf8\n# Cobblewright export\n", true, false, 1.0, true},
+      {"#VRML V1.0 ascii\nWorldInfo { info \"VELKARN\" }\n", false, false, 1.0, true},
+      {"#VRML V2.0 utf8\n# K.Tessaron\n", true, false, 1.0, false},
+      {"#VRML V2.0 utf8\n# K.Tessaron with VELKARN\n", true, false, 1.0, true},
+      {"#VRML V2.0 utf8\n# velkarn, k.tessaron\n", true, true, 1000.0, false},
+      {"", false, true, 1000.0, false},
+  };
+  for (const auto& c : cases) {
+    const VrmlRules rules = GetVrmlRules(c.text);
+    EXPECT_EQ(rules.vrml2, c.vrml2) << c.text;
+    EXPECT_EQ(rules.turn, c.turn) << c.text;
+    EXPECT_EQ(rules.scale, c.scale) << c.text;
+    EXPECT_EQ(rules.merge, c.merge) << c.text;
+  }
+}
+
+class VrmlFile : public ::testing::Test {
+ protected:
+  GonsA Read(const std::string& text, const std::string& name = "model.wrl") {
+    scratch_.Write(name, text);
+    return WRL_ToGonsA(scratch_.Join(name));
+  }
+  // The debug dump lines of one read.
+  GonsA ReadLogged(const std::string& text, std::vector<std::string>& lines) {
+    ScopedLogSink sink([&](const Text& line) {
+      lines.push_back(line);
+      return true;
+    });
+    return Read(text);
+  }
+  testsupport::Scratch scratch_;
+};
+
+const std::string kHeader2 = "#VRML V2.0 utf8\n";
+const std::string kHeader1 = "#VRML V1.0 ascii\n";
+
+TEST_F(VrmlFile, WithoutSignatureTurnedAndScaled) {
+  const std::string shape = Shape2(FaceSet("0 1 2", {{1, 2, 3}, {2, 2, 3}, {1, 3, 3}}));
+  const GonsA plain = Read(kHeader2 + shape);
+  ASSERT_EQ(plain.size(), 1u);
+  // A quarter turn about x takes (1, 2, 3) to (1, -3, 2); then 1000 times.
+  EXPECT_EQ(plain[0].vertices[0], Vec3d(1000, -3000, 2000));
+  EXPECT_EQ(plain.GetName(), scratch_.Join("model.wrl"));
+  for (const char* signature : {"K.Tessaron", "VELKARN", "Cobblewright"}) {
+    const GonsA kept = Read(kHeader2 + "# by " + signature + "\n" + shape);
+    ASSERT_EQ(kept.size(), 1u) << signature;
+    EXPECT_EQ(kept[0].vertices[0], Vec3d(1, 2, 3)) << signature;
+  }
+}
+
+TEST_F(VrmlFile, SignaturesChooseOnePartPerShapeOrMerged) {
+  const std::string shapes = Triangle2("1 0 0", 0) + Triangle2("0 1 0", 5);
+  EXPECT_EQ(Read(kHeader2 + "# K.Tessaron\n" + shapes).size(), 2u);
+  EXPECT_EQ(Read(kHeader2 + "# VELKARN\n" + shapes).size(), 1u);
+  EXPECT_EQ(Read(kHeader2 + "# Cobblewright\n" + shapes).size(), 1u);
+  EXPECT_EQ(Read(kHeader2 + shapes).size(), 2u);
+}
+
+TEST_F(VrmlFile, VersionFromTheHeaderLineAlone) {
+  const std::string vrml2 = "Transform { children [ " + Triangle2("1 0 0", 0) + " ] }";
+  EXPECT_EQ(Read(kHeader2 + vrml2).size(), 1u);
+  EXPECT_EQ(Read("#X3D V3.3 utf8\nPROFILE Interchange\n" + vrml2, "model.x3dv").size(), 1u);
+  // VRML 2 nodes under another header are read as VRML 1: nothing.
+  EXPECT_EQ(Read("#VRML V2.0 ascii\n" + vrml2).size(), 0u);
+  // "utf8" in a VRML 1 comment or texture name does not make it VRML 2.
+  const std::string vrml1 = Separator1(Geometry1() + "Texture2 { filename \"utf8.png\" }");
+  const GonsA one = Read(kHeader1 + "# saved as utf8\n" + vrml1);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].vertices.size(), 3u);
+}
+
+TEST_F(VrmlFile, HashInsideAQuotedTextureName) {
+  scratch_.Write("tex#1.png", "png");
+  const GonsA model = Read(kHeader2 + Shape2("appearance Appearance { texture ImageTexture { url \"tex#1.png\" } }\n" +
+                                             FaceSet("0 1 2 -1 2 3 0")));
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].GetTexture(), scratch_.Join("tex#1.png"));
+}
+
+TEST_F(VrmlFile, MissingFileGivesANamedModelWithoutParts) {
+  const GonsA model = WRL_ToGonsA(scratch_.Join("missing.wrl"));
+  EXPECT_TRUE(model.empty());
+  EXPECT_EQ(model.GetName(), scratch_.Join("missing.wrl"));
+  EXPECT_TRUE(Read("").empty());
+}
+
+TEST_F(VrmlFile, ByteOrderMarkCutShort) {
+  // Found by fuzzing: the first bytes of a mark without the rest.
+  for (const std::string& bytes : {std::string("\xFE"), std::string("\0\0\xFE", 3), std::string("\xFF")})
+    EXPECT_TRUE(Read(bytes).empty());
+}
+
+TEST_F(VrmlFile, DeepNestingReadsUpToTheLimit) {
+  std::vector<std::string> lines;
+  for (const char open : {'{', '['}) {
+    lines.clear();
+    const GonsA model = ReadLogged(kHeader2 + Triangle2("1 0 0", 0) + std::string(1000000, open) + "\n", lines);
+    ASSERT_EQ(model.size(), 1u);
+    EXPECT_EQ(model[0].GetColor(), 0x0000FF);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("nested deeper than 1000 levels"), std::string::npos) << lines[0];
+  }
+  // A shape deep inside, but within the limit, is read whatever walker runs.
+  const std::string open = [] {
+    std::string s;
+    for (int i = 0; i < 490; ++i) s += "Transform { children [\n";
+    return s;
+  }();
+  const std::string close = [] {
+    std::string s;
+    for (int i = 0; i < 490; ++i) s += "] }\n";
+    return s;
+  }();
+  for (const char* signature : {"", "# VELKARN\n"}) {
+    lines.clear();
+    EXPECT_EQ(ReadLogged(kHeader2 + signature + open + Triangle2("1 0 0", 0) + close, lines).size(), 1u);
+    EXPECT_TRUE(lines.empty());
+  }
+  for (const char* signature : {"", "# VELKARN\n"}) {
+    std::string deep1 = kHeader1 + signature;
+    for (int i = 0; i < 997; ++i) deep1 += "Separator {\n";
+    deep1 += "Material { diffuseColor 1 1 1 }\n" + Geometry1() + std::string(997, '}');
+    EXPECT_EQ(Read(deep1).size(), 1u) << signature;
+  }
+}
+
+TEST_F(VrmlFile, BadIndicesLoggedOnce) {
+  std::vector<std::string> lines;
+  const GonsA model = ReadLogged(kHeader2 + Shape2(FaceSet("0 1 7 -1 0 1 2 -1 0 2 3", kSquare,
+                                                           "texCoord TextureCoordinate { point [ 0 0 ] }\n"
+                                                           "texCoordIndex [ 0 0 0 -1 0 5 0 -1 0 0 0 ]")),
+                                 lines);
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].faces.size(), 2u);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("1 faces dropped, 1 texture indices dropped"), std::string::npos) << lines[0];
+}
+
+// Every corner of every part names an entry of its part's lists.
+void ExpectIndicesInRange(const GonsA& model) {
+  for (const Gons& part : model)
+    for (const Face& face : part.faces)
+      for (const CornerIdx& c : face) {
+        ASSERT_TRUE(c.vertex >= 0 && c.vertex < part.VertexCount());
+        ASSERT_TRUE(c.texCoord >= -1 && c.texCoord < static_cast<int>(part.texCoords.size()));
+        ASSERT_TRUE(c.normal >= -1 && c.normal < part.NormalCount());
+      }
+}
+
+TEST_F(VrmlFile, DamagedFilesGiveWhatTheyHold) {
+  const std::string base =
+      kHeader2 + "# VELKARN\nTransform { children [\n" + Triangle2("1 0 0", 0) +
+      Shape2("appearance Appearance { texture ImageTexture { url [ \"a.png\" ] } }\n" +
+             FaceSet("0 1 2 -1 2 3 0", kSquare,
+                     "texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } texCoordIndex [ 0 1 2 -1 2 3 0 ]")) +
+      "] }\n";
+  std::mt19937 random(1919);
+  const std::string pieces[] = {"{", "}", "[", "]", "-1", "99999999", "-7", "\"", "#", "Shape", "DEF ", "utf8", " "};
+  for (int round = 0; round < 300; ++round) {
+    std::string text = base;
+    for (int edits = 1 + random() % 6; edits > 0; --edits) {
+      const size_t at = random() % (text.size() + 1);
+      switch (random() % 3) {
+        case 0: text.insert(at, pieces[random() % std::size(pieces)]); break;
+        case 1: text.erase(at, random() % 8); break;
+        default: text.resize(at); break;
+      }
+    }
+    const GonsA model = Read(text);
+    ExpectIndicesInRange(model);
+  }
+}
+
+}  // namespace
