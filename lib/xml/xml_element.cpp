@@ -56,20 +56,31 @@ Xml_E& Xml_E::operator=(Xml_E&& other) noexcept {
   return *this;
 }
 
+namespace {
+// How many destructors of elements with children are running inside each
+// other on this thread.
+thread_local int destroyNesting = 0;
+// Below this nesting the children die with their list, each destroying its
+// own subtree: no element is moved. Deeper, the iterative unlinking takes over.
+constexpr int kDestroyNestingLimit = 200;
+}  // namespace
+
 Xml_E::~Xml_E() {
-  // Unlink the subtree level by level so that each element dies childless and
-  // the destruction never nests deeper than one level. Leaves (most of a big
-  // tree) die where they are; only elements with children are moved out.
   if (children_.empty()) return;
-  std::vector<Xml_E> pending;
-  for (Xml_E& child : children_)
-    if (!child.children_.empty()) pending.push_back(std::move(child));
+  if (destroyNesting < kDestroyNestingLimit) {
+    ++destroyNesting;
+    children_.clear();
+    --destroyNesting;
+    return;
+  }
+  // Unlink the rest of a deep subtree level by level so that each element
+  // dies childless and the destruction nests no further.
+  std::vector<Xml_E> pending = std::move(children_);
   children_.clear();
   while (!pending.empty()) {
     Xml_E last = std::move(pending.back());
     pending.pop_back();
-    for (Xml_E& child : last.children_)
-      if (!child.children_.empty()) pending.push_back(std::move(child));
+    for (Xml_E& child : last.children_) pending.push_back(std::move(child));
     last.children_.clear();
   }
 }
@@ -175,6 +186,11 @@ bool Xml_E::AddChild(const Xml_E& element) {
 
 bool Xml_E::AddChild(Xml_E&& element) {
   Xml_E taken(std::move(element));
+  // The common case, a named element, needs no search for what it stands for.
+  if (!taken.name_.empty()) {
+    children_.push_back(std::move(taken));
+    return true;
+  }
   for (Xml_E* e : NamedMembers(taken)) children_.push_back(std::move(*e));
   return true;
 }

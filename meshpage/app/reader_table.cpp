@@ -8,6 +8,8 @@
 #include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/stl.h"
 #include "meshpage/readers_text/vrml.h"
+#include "meshpage/readers_xml/amf.h"
+#include "meshpage/readers_xml/collada_model.h"
 #include "meshpage/readers_xml/nxr.h"
 #include "meshpage/readers_xml/threemf.h"
 #include "meshpage/readers_xml/x3d.h"
@@ -19,11 +21,11 @@ ReaderTable BuiltinReaders() {
       {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl", .entry = BySource<WRL_ToGonsA>},
       {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3"},
       {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr", .entry = ByPath<NXR_ToGonsA>},
-      {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf"},
+      {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf", .entry = AMF_FileToGonsA},
       {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model", .entry = ByPath<ThreeMF_ToGonsA>},
       {.name = "3DS", .extensions = {"3ds"}},
       {.name = "qx3", .extensions = {"qx3"}, .xmlRoot = "q_xml_3DS"},
-      {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA"},
+      {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA", .entry = ByPath<DAE_FileToGonsA>},
       {.name = "ZAE", .extensions = {"zae"}, .entry = ZAE_FileToGonsA},
       {.name = "STL", .extensions = {"stl"}, .sniffWord = "stl", .entry = BySource<STL_FileToGonsA>},
       {.name = "qpl", .extensions = {"qpl"}, .entry = BySource<QPL_FileToGonsA>},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "lib/files/file_lists.h"
 #include "lib/files/file_ops.h"
@@ -162,7 +163,13 @@ TextList EnumerateFiles(const Text& folder, const Text& pattern) {
 
 GonsA ResolveTexturePaths(GonsA model) {
   if (model.name.empty()) return model;
-  for (Gons& part : model)
-    if (!part.texture.empty()) part.SetTexture(FindReferencedFile(model.name, part.texture));
+  // Parts often share a texture: each name is looked up once.
+  std::map<Text, Text> found;
+  for (Gons& part : model) {
+    if (part.texture.empty()) continue;
+    auto [at, added] = found.try_emplace(part.texture);
+    if (added) at->second = FindReferencedFile(model.name, part.texture);
+    part.SetTexture(at->second);
+  }
   return model;
 }

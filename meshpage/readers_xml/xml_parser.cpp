@@ -148,7 +148,7 @@ bool IsDoctype(const Xml_E& e) { return e.Name() == "!DOCTYPE"; }
 
 class XmlScanner {
  public:
-  explicit XmlScanner(std::string_view text) : text_(text) {}
+  explicit XmlScanner(std::string_view text, XmlTaker* taker = nullptr) : text_(text), taker_(taker) {}
 
   // ImportXml: one top-level item from i.
   TopItem Import(size_t& i);
@@ -192,6 +192,7 @@ class XmlScanner {
   }
 
   std::string_view text_;
+  XmlTaker* taker_;
   ForwardFind lt_, gt_, nameEnd_, commentEnd_, piEnd_;
   // Positions of the "/" of every end tag, by name; made on first need.
   std::unordered_map<std::string_view, std::vector<size_t>> endTags_;
@@ -292,7 +293,7 @@ void XmlScanner::Close(std::string_view rawName, size_t& i) {
 
 void XmlScanner::Add(Frame& parent, Xml_E&& child) {
   if (!parent.loose) {
-    parent.element.AddChild(std::move(child));
+    if (!taker_ || !taker_->Take(child, parent.element)) parent.element.AddChild(std::move(child));
   } else if (!child.Name().empty()) {
     parent.children.push_back(std::move(child));
   }
@@ -375,8 +376,8 @@ Xml_E Joined(TopItem&& item) {
 
 Xml_E LoadXml(const Text& path) { return ParseXml(ReadTextFile(path)); }
 
-Xml_E ParseXml(std::string_view text) {
-  XmlScanner scanner(text);
+Xml_E ParseXml(std::string_view text, XmlTaker* taker) {
+  XmlScanner scanner(text, taker);
   // Only the count and the last top-level item decide the result.
   size_t count = 0;
   TopItem last;

@@ -45,8 +45,23 @@ inline constexpr size_t kXmlMaxDepth = 10000;
 // content test; the declared encoding is not consulted).
 Xml_E LoadXml(const Text& path);
 
-// The top-level items of the text and the root rule above.
-Xml_E ParseXml(std::string_view text);
+// Lets a reader take the children of some elements as they are completed,
+// instead of the tree holding them all (the millions of vertices and
+// triangles of a big mesh): ParseXml offers every element it adds to an
+// element of the tree, after the element's own children, in document order.
+class XmlTaker {
+ public:
+  virtual ~XmlTaker() = default;
+  // True when the taker took the child: it is not added to the parent. A
+  // taker may also shrink the child and answer false, so that a smaller
+  // element takes its place. The parent is still open (its later children
+  // and end tag are to come).
+  virtual bool Take(Xml_E& child, Xml_E& parent) = 0;
+};
+
+// The top-level items of the text and the root rule above; with a taker, the
+// tree lacks what it took.
+Xml_E ParseXml(std::string_view text, XmlTaker* taker = nullptr);
 
 // One top-level item from the "<" at position, under the "import xml ..."
 // meter; position is left on the last character consumed (unchanged when

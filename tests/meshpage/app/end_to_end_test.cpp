@@ -22,6 +22,7 @@
 #include "meshpage/io/obj_reader.h"
 #include "meshpage/io/obj_writer.h"
 #include "meshpage/app/page_writer.h"
+#include "meshpage/readers_xml/model_dump.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"
 #include "tests/support/dialog_streams.h"
@@ -410,6 +411,77 @@ TEST_F(EndToEnd, ThreeMfPackagesAndModelParts) {
   }
 }
 
+// The box as AMF in metres, its twelve triangles in two volumes of one mesh;
+// with a texture (2 x 2, grey) named by every triangle when textured.
+std::string BoxAmf(bool textured) {
+  std::istringstream points(kBoxPoints);
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<amf unit=\"meter\">\n<object id=\"1\"><mesh><vertices>\n";
+  for (std::string x, y, z; points >> x >> y >> z;)
+    text += "<vertex><coordinates><x>" + x + "</x><y>" + y + "</y><z>" + z + "</z></coordinates></vertex>\n";
+  text += "</vertices>\n<volume><metadata type=\"name\">lower</metadata>\n";
+  std::istringstream indices(kBoxTriangles);
+  const std::string texmap = textured ? "<texmap rtexid=\"1\" gtexid=\"1\" btexid=\"1\"><utex1>0</utex1><utex2>1</utex2>"
+                                        "<utex3>1</utex3><vtex1>0</vtex1><vtex2>0</vtex2><vtex3>1</vtex3></texmap>"
+                                      : "";
+  int triangle = 0;
+  for (std::string a, b, c, end; indices >> a >> b >> c >> end; ++triangle) {
+    if (triangle == 6) text += "</volume>\n<volume><color><r>1</r><g>0</g><b>0</b></color>\n";
+    text += "<triangle><v1>" + a + "</v1><v2>" + b + "</v2><v3>" + c + "</v3>" + texmap + "</triangle>\n";
+  }
+  text += "</volume>\n</mesh></object>\n";
+  if (textured) text += "<texture id=\"1\" width=\"2\" height=\"2\" depth=\"1\" type=\"grayscale\">\n  CBAgQA==\n</texture>\n";
+  return text + "</amf>\n";
+}
+
+// Plain and compressed AMF, by extension and by root element, with and
+// without a texture.
+TEST_F(EndToEnd, AmfFiles) {
+  const std::string bitmap = "R_1_G_1_B_1_a__.bmp";
+  const struct Case {
+    const char* file;
+    std::string content;
+    std::vector<std::string> extra;  // files besides the model's page and text
+  } cases[] = {
+      {"box.amf", BoxAmf(false), {}},
+      {"amf_as.xml", BoxAmf(false), {}},
+      {"zipped.amf", testsupport::MakeZip({testsupport::ZipFile("in/box.amf", BoxAmf(false), true)}),
+       {"zip_func/zipped.amf/in/box.amf"}},
+      // Each volume has a bitmap of its own; the copies get distinct names.
+      {"textured.amf", BoxAmf(true), {"20261214/123456/" + bitmap, "20261214/123456/R_1_G_1_B_1_a___1.bmp"}},
+      {"zipped_textured.amf", testsupport::MakeZip({testsupport::ZipFile("box.amf", BoxAmf(true), true)}),
+       {"20261214/123456/" + bitmap, "20261214/123456/R_1_G_1_B_1_a___1.bmp", "zip_func/zipped_textured.amf/box.amf"}},
+  };
+  for (const Case& c : cases) {
+    scratch_.Write(c.file, c.content);
+    fs::remove_all(Work());
+    Run(scratch_.Join(c.file) + "\n");
+    const std::string title = fs::path(c.file).stem().string();
+    std::vector<std::string> expected = {
+        "20261214/123456/" + title + ".html",
+        "20261214/123456/" + title + ".qmo",
+        "w_Conf/three_js_2021_08.html",
+    };
+    expected.insert(expected.end(), c.extra.begin(), c.extra.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(Files(), expected) << c.file;
+    const fs::path out = Work() / "20261214/123456";
+    const QmoFigures q = ReadQmoFigures(out / (title + ".qmo"));
+    EXPECT_EQ(q.faces, 12u) << c.file;
+    // The file's axes are kept; the writer gives its quarter turn.
+    EXPECT_EQ(q.min, Vec3d(0, 0, -1000)) << c.file;
+    EXPECT_EQ(q.max, Vec3d(2000, 500, 0)) << c.file;
+    const bool textured = !c.extra.empty() && c.extra[0].find(bitmap) != std::string::npos;
+    EXPECT_EQ(ReadWholeFile(out / (title + ".qmo")).find(bitmap) != std::string::npos, textured) << c.file;
+    if (!textured) continue;
+    // The bitmap beside the model: 2 x 2 grey, the file's first row on top.
+    const std::string bmp = ReadWholeFile(out / bitmap);
+    ASSERT_EQ(bmp.size(), 54u + 16u) << c.file;
+    EXPECT_EQ(ReadWholeFile(out / "R_1_G_1_B_1_a___1.bmp"), bmp) << c.file;
+    EXPECT_EQ(bmp.substr(54), std::string("\x20\x20\x20\xFF\x40\x40\x40\xFF\x08\x08\x08\xFF\x10\x10\x10\xFF", 16))
+        << c.file;
+  }
+}
+
 // ---- Models in archives ----
 
 // The output name the driver gives a model chosen as this (UTF-8) path.
@@ -506,6 +578,117 @@ TEST_F(EndToEnd, ZaeArchiveGoesToTheColladaReader) {
   EXPECT_EQ(g_daeCalls, std::vector<std::string>{Work().string() + "/zip_func/scene & co.zae/doc/scene.dae"});
   const std::string title = OutputTitle("scene & co.zae");
   EXPECT_FALSE(ReadWholeFile(Work() / "20261214/123456" / (title + ".qmo")).empty());
+}
+
+// ---- COLLADA through the prompt ----
+
+// The box above in centimetres, Z up, as a COLLADA file: two materials (a
+// red effect, a textured one), corners as exporters write them (VERTEX,
+// NORMAL, TEXCOORD and COLOR at offsets 0 to 3), placed by a node 1 m along X.
+std::string BoxDae() {
+  std::string positions;
+  std::istringstream points(kBoxPoints);
+  for (double d; points >> d;) positions += std::to_string(d * 100) + " ";
+  std::string p[2];
+  std::istringstream triangles(kBoxTriangles);
+  int n = 0;
+  for (int i; triangles >> i;)
+    if (i >= 0) p[n++ / 18] += std::to_string(i) + " 0 " + std::to_string(i % 4) + " 0 ";
+  auto source = [](const std::string& id, const std::string& numbers, int stride) {
+    return "<source id=\"" + id + "\"><float_array id=\"" + id + "-a\">" + numbers +
+           "</float_array><technique_common><accessor source=\"#" + id + "-a\" stride=\"" + std::to_string(stride) +
+           "\"/></technique_common></source>\n";
+  };
+  auto polylist = [](const std::string& material, const std::string& indices) {
+    return "<polylist material=\"" + material + "\" count=\"6\">"
+           "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><input semantic=\"NORMAL\" source=\"#n\" offset=\"1\"/>"
+           "<input semantic=\"TEXCOORD\" source=\"#t\" offset=\"2\" set=\"0\"/>"
+           "<input semantic=\"COLOR\" source=\"#c\" offset=\"3\"/>"
+           "<vcount>3 3 3 3 3 3</vcount><p>" + indices + "</p></polylist>\n";
+  };
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+         "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+         "<asset><unit name=\"centimeter\" meter=\"0.01\"/><up_axis>Z_UP</up_axis></asset>\n"
+         "<library_images><image id=\"checker\"><init_from>checker.png</init_from></image></library_images>\n"
+         "<library_effects>"
+         "<effect id=\"red-fx\"><profile_COMMON><technique sid=\"common\"><lambert><diffuse>"
+         "<color>1 0 0 1</color></diffuse></lambert></technique></profile_COMMON></effect>"
+         "<effect id=\"tex-fx\"><profile_COMMON><newparam sid=\"s\"><surface type=\"2D\"><init_from>checker</init_from>"
+         "</surface></newparam><technique sid=\"common\"><lambert><diffuse><texture texture=\"s\" texcoord=\"uv\"/>"
+         "</diffuse></lambert></technique></profile_COMMON></effect>"
+         "</library_effects>\n"
+         "<library_materials><material id=\"red-m\"><instance_effect url=\"#red-fx\"/></material>"
+         "<material id=\"tex-m\"><instance_effect url=\"#tex-fx\"/></material></library_materials>\n"
+         "<library_geometries><geometry id=\"box\"><mesh>\n" +
+         source("p", positions, 3) + source("n", "0 0 1", 3) + source("c", "1 1 1", 3) +
+         source("t", "0 0 1 0 1 1 0 1", 2) + "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>\n" +
+         polylist("red", p[0]) + polylist("tex", p[1]) +
+         "</mesh></geometry></library_geometries>\n"
+         "<library_visual_scenes><visual_scene id=\"scene\"><node id=\"placed\">"
+         "<matrix>1 0 0 100 0 1 0 0 0 0 1 0 0 0 0 1</matrix>"
+         "<instance_geometry url=\"#box\"><bind_material><technique_common>"
+         "<instance_material symbol=\"red\" target=\"#red-m\"/><instance_material symbol=\"tex\" target=\"#tex-m\"/>"
+         "</technique_common></bind_material></instance_geometry></node></visual_scene></library_visual_scenes>\n"
+         "<scene><instance_visual_scene url=\"#scene\"/></scene>\n"
+         "</COLLADA>\n";
+}
+
+TEST_F(EndToEnd, ColladaByExtensionAndByRootElement) {
+  scratch_.Write("checker.png", ReadWholeFile(kSamples + "textured_cube/checker.png"));
+  for (const char* file : {"box.dae", "collada_as.xml"}) {
+    scratch_.Write(file, BoxDae());
+    fs::remove_all(Work());
+    SetDumpCounterForTest(0);
+    testing::internal::CaptureStderr();
+    Run(scratch_.Join(file) + "\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string title = fs::path(file).stem().string();
+    std::vector<std::string> expected = {"20261214/123456/" + title + ".html", "20261214/123456/" + title + ".qmo",
+                                         "20261214/123456/checker.png", "w_Conf/three_js_2021_08.html"};
+    // The dumps: the mesh, each part before and after its placement, the model.
+    for (const char* f : {"1234_0000.2.qmo", "1234_0001.qmo", "1234_0002.qmo", "1234_0003.qmo", "1234_0004.qmo",
+                          "1234_0005.2.qmo"})
+      expected.push_back(std::string("20261214/") + f);
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(Files(), expected) << file;
+
+    // Centimetres to millimetres, placed 1 m along X, not turned (Z up): the
+    // writer's turn gives (x, z, -y).
+    const fs::path qmo = Work() / "20261214/123456" / (title + ".qmo");
+    const QmoFigures q = ReadQmoFigures(qmo);
+    EXPECT_EQ(q.faces, 12u) << file;
+    EXPECT_EQ(q.min, Vec3d(1000, 0, -1000)) << file;
+    EXPECT_EQ(q.max, Vec3d(3000, 500, 0)) << file;
+    const std::string text = ReadWholeFile(qmo);
+    EXPECT_NE(text.find("newmtl box\r\nKd 1 0 0 #ff0000ff\r\n"), std::string::npos) << file;
+    EXPECT_NE(text.find("map_Kd checker.png\r\n"), std::string::npos) << file;
+    EXPECT_EQ(ReadWholeFile(Work() / "20261214/123456/checker.png"), ReadWholeFile(kSamples + "textured_cube/checker.png"));
+    // The model dump holds the model as the reader gave it.
+    EXPECT_EQ(ReadQmoFigures(Work() / "20261214/1234_0005.2.qmo").faces, 12u) << file;
+    // The reader's lines on the error stream: the unit, the scene's record, a
+    // placement matrix, the summary.
+    for (const char* line : {"0.010000\n", "placed\tbox\ttex-m\r\n", "1\t0\t0\t100\r\n", "visual_scene\t\n",
+                             "effect      \t\nred-fx\tff0000ff\t\r\ntex-fx\tffc0c0c0\tchecker\r\n"})
+      EXPECT_NE(err.find(line), std::string::npos) << file << ": " << line << "\n" << err;
+  }
+}
+
+TEST_F(EndToEnd, ZaeArchiveWithColladaAndTexture) {
+  using testsupport::ZipFile;
+  scratch_.Write("scene.zae", testsupport::MakeZip({ZipFile("doc/box.dae", BoxDae()),
+                                                    ZipFile("doc/checker.png", ReadWholeFile(kSamples + "textured_cube/checker.png"))}));
+  testsupport::EnvVar noTools("PATH", "");
+  SetDumpCounterForTest(0);
+  testing::internal::CaptureStderr();
+  Run(scratch_.Join("scene.zae") + "\n");
+  testing::internal::GetCapturedStderr();
+  const fs::path out = Work() / "20261214/123456";
+  const QmoFigures q = ReadQmoFigures(out / "scene.qmo");
+  EXPECT_EQ(q.faces, 12u);
+  EXPECT_EQ(q.max, Vec3d(3000, 500, 0));
+  EXPECT_EQ(ReadWholeFile(out / "checker.png"), ReadWholeFile(kSamples + "textured_cube/checker.png"));
+  EXPECT_TRUE(fs::exists(Work() / "zip_func/scene.zae/doc/box.dae"));
+  EXPECT_TRUE(fs::exists(Work() / "20261214/1234_0005.2.qmo"));
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+// libFuzzer target for the COLLADA reader: the tree the parser makes of any
+// bytes goes through the document reader, the mesh reader and the conversion,
+// and the model through Pack as the pipeline runs it. Nothing may crash, hang
+// or build beyond the budget; a part holds no more values than its corners
+// use (and one kept for corners outside its lists). The dumps are counted,
+// not written, and the reader's lines go nowhere.
+//
+// Run with scripts/fuzz.sh collada.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "lib/log_sink/log_sink.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/readers_xml/collada_model.h"
+#include "meshpage/readers_xml/collada_read.h"
+#include "meshpage/readers_xml/model_dump.h"
+#include "meshpage/readers_xml/xml_parser.h"
+
+namespace {
+
+bool CountDump(const GonsA&, const Text&) { return true; }
+
+// Values a part may hold: one per corner, and one kept for corners outside.
+void CheckPart(const Gons& part) {
+  size_t corners = 0;
+  for (const Face& face : part.faces) {
+    if (face.size() < 3) std::abort();
+    corners += face.size();
+  }
+  if (part.vertices.size() > corners + 1 || part.normals.size() > corners + 1 || part.texCoords.size() > corners + 1)
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetDumpWriter(CountDump);
+  DAE_SetErrorStream(std::fopen("/dev/null", "w"));
+  SetLogSink([](const Text&) { return true; });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Xml_E root = ParseXml(std::string_view(reinterpret_cast<const char*>(data), size));
+  DAE_Document doc = ReadDaeDocument(root);
+  size_t documentValues = 0;
+  for (const DAE_Geometry& geometry : doc.geometries) {
+    if (geometry.Model().empty()) std::abort();
+    for (const Gons& part : geometry.Model()) CheckPart(part);
+    documentValues += ModelValues(geometry.Model());
+  }
+  GonsA model = to_GonsA(std::move(doc));
+  if (ModelValues(model) > DaeValueBudget(documentValues)) std::abort();
+  for (const Gons& part : model) CheckPart(part);
+  model = PackAll(std::move(model));
+  return 0;
+}

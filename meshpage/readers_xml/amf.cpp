@@ -1,0 +1,416 @@
+#include "meshpage/readers_xml/amf.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "lib/files/file_io.h"
+#include "lib/log_sink/log_sink.h"
+#include "meshpage/archive/archive_readers.h"
+#include "meshpage/archive/zip_extract.h"
+#include "meshpage/io/content_tests.h"
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/io/referenced_files.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/model/normals.h"
+#include "meshpage/model/progress.h"
+#include "meshpage/model/unit_color.h"
+#include "meshpage/readers_xml/amf_textures.h"
+#include "meshpage/readers_xml/xml_first_below.h"
+#include "meshpage/readers_xml/xml_parser.h"
+
+namespace {
+
+const Text kMesh = "mesh";
+const TextList& MeshLookups() {
+  static const TextList names = {"vertices"};
+  return names;
+}
+
+// The three named children's numbers (the last child of each name); 0 for a
+// missing child or an empty text.
+Vec3d ThreeNumbers(const Xml_E& element, const char* nx, const char* ny, const char* nz) {
+  const Text* text[3] = {nullptr, nullptr, nullptr};
+  for (const Xml_E& c : element.Children()) {
+    const Text& name = c.Name();
+    if (name == nx) text[0] = &c.Value();
+    else if (name == ny) text[1] = &c.Value();
+    else if (name == nz) text[2] = &c.Value();
+  }
+  auto number = [](const Text* t) { return t ? TextToDouble(*t) : 0.0; };
+  return Vec3d(number(text[0]), number(text[1]), number(text[2]));
+}
+
+// What the parser's taker keeps of the vertices and triangles of a big mesh:
+// each becomes one childless element whose value indexes these lists. Only
+// subtrees that the reader reads no other way are made compact: no "mesh" or
+// "vertices" inside, nothing deeper than a texture map's coordinates. The
+// compact elements' names hold 64 random bits drawn per parse, so that no
+// element of a file (whose names can be anything) passes for one.
+struct CompactTriangle {
+  int32_t v[3];
+  int32_t texmap;  // index into AmfCompact::texmaps, -1 for none
+};
+
+struct AmfCompact {
+  Text vertexName, triangleName;
+  std::vector<CompactTriangle> triangles;
+  std::vector<AmfTriangle> texmaps;
+  // Per compact vertex, its first entry; the next vertex's first ends it.
+  std::vector<uint32_t> vertexStarts;
+  std::vector<std::pair<bool, Vec3d>> entries;  // (is a normal, value) in document order
+};
+
+// The elements below the element, to the given depth, are all there is and
+// none of them (nor the element) is a "mesh" or "vertices".
+bool Shallow(const Xml_E& e, int depth) {
+  if (e.Name() == "mesh" || e.Name() == "vertices") return false;
+  for (const Xml_E& c : e.Children())
+    if (depth == 0 || !Shallow(c, depth - 1)) return false;
+  return true;
+}
+
+// The last child named v1, v2 or v3 of each; the last "texmap" or "map" read.
+void ReadTriangle(const Xml_E& triangle, const Text* (&v)[3], AmfTriangle& texmap, bool& hasTexmap) {
+  for (const Xml_E& c : triangle.Children()) {
+    const Text& n = c.Name();
+    if (n.size() == 2 && n[0] == 'v' && n[1] >= '1' && n[1] <= '3') {
+      v[n[1] - '1'] = &c.Value();
+    } else if (n == "texmap" || n == "map") {
+      texmap = AMF_texmap_To(c);
+      hasTexmap = true;
+    }
+  }
+}
+
+// A vertex index as the file writes it: the number at the start, 0 without one.
+int32_t IndexOf(const Text* text) { return text ? ReadInt32(*text) : 0; }
+
+class AmfCompactor : public XmlTaker {
+ public:
+  AmfCompactor() {
+    std::random_device random;
+    Text mark = "\x01";
+    for (int k = 0; k < 8; ++k) mark += static_cast<char>(random() & 0xFF);
+    data.vertexName = mark + "v";
+    data.triangleName = mark + "t";
+  }
+
+  bool Take(Xml_E& child, Xml_E& parent) override {
+    if (child.Children().empty()) return false;
+    // A vertex list's child is read as a vertex whatever its name.
+    if (parent.Name() == "vertices") {
+      if (!Shallow(child, 2)) return false;
+      for (const Xml_E& c : child.Children())
+        if (!c.Children().empty() && c.Name() != "coordinates" && c.Name() != "normal") return false;
+      const size_t index = data.vertexStarts.size();
+      data.vertexStarts.push_back(static_cast<uint32_t>(data.entries.size()));
+      for (const Xml_E& c : child.Children()) {
+        if (c.Name() == "coordinates") data.entries.emplace_back(false, AMF_coordinates_To(c));
+        else if (c.Name() == "normal") data.entries.emplace_back(true, AMF_normal_To(c));
+      }
+      Shrink(child, data.vertexName, index);
+    } else if (child.Name() == "triangle") {
+      if (!Shallow(child, 2)) return false;
+      for (const Xml_E& c : child.Children())
+        if (!c.Children().empty() && c.Name() != "texmap" && c.Name() != "map") return false;
+      const Text* v[3] = {nullptr, nullptr, nullptr};
+      AmfTriangle texmap;
+      bool hasTexmap = false;
+      ReadTriangle(child, v, texmap, hasTexmap);
+      CompactTriangle t{{IndexOf(v[0]), IndexOf(v[1]), IndexOf(v[2])}, -1};
+      if (hasTexmap) {
+        t.texmap = static_cast<int32_t>(data.texmaps.size());
+        data.texmaps.push_back(std::move(texmap));
+      }
+      Shrink(child, data.triangleName, data.triangles.size());
+      data.triangles.push_back(t);
+    }
+    return false;
+  }
+
+  AmfCompact data;
+
+ private:
+  static void Shrink(Xml_E& e, const Text& name, size_t index) {
+    e.Clear();
+    e.SetName(name);
+    e.SetValue(std::to_string(index));
+  }
+};
+
+// The list index a compact element holds; false when it is not one of ours.
+bool CompactIndex(const Xml_E& e, size_t size, size_t& index) {
+  const int32_t i = ReadInt32(e.Value());
+  if (i < 0 || static_cast<size_t>(i) >= size) return false;
+  index = static_cast<size_t>(i);
+  return true;
+}
+
+// Mesh vertex index -> part vertex index for the volume being read. Shared by
+// the volumes of one mesh: a new stamp per volume forgets the previous one's
+// entries without touching them, so many volumes over one big mesh stay linear.
+class VertexRemap {
+ public:
+  explicit VertexRemap(size_t vertexCount) : slot_(vertexCount), stamp_(vertexCount, 0) {}
+  void NextVolume() {
+    if (++current_ == 0) {
+      std::fill(stamp_.begin(), stamp_.end(), 0);
+      current_ = 1;
+    }
+  }
+  // The part index of mesh vertex i, added to the part on first use.
+  int32_t Take(int32_t i, Gons& part, const AmfVertices& mesh) {
+    const auto k = static_cast<size_t>(i);
+    if (stamp_[k] != current_) {
+      stamp_[k] = current_;
+      slot_[k] = static_cast<int32_t>(part.vertices.size());
+      part.vertices.push_back(mesh.coordinates[k]);
+      // A vertex past the end of the normal list has the zero normal that
+      // packing would read for it.
+      if (!mesh.normals.empty()) part.normals.push_back(k < mesh.normals.size() ? mesh.normals[k] : Vec3d());
+    }
+    return slot_[k];
+  }
+
+ private:
+  std::vector<int32_t> slot_;
+  std::vector<uint32_t> stamp_;
+  uint32_t current_ = 0;
+};
+
+int32_t ColorOf(const Xml_E& color) { return ColorFromUnit255(ThreeNumbers(color, "r", "g", "b")); }
+
+Gons VolumePart(const Xml_E& volume, const AmfVertices& mesh, VertexRemap& remap, const AmfCompact* compact) {
+  Gons part;
+  remap.NextVolume();
+  ModelMeter meter("AMF_volume_To ...", static_cast<int>(volume.Children().size()));
+  const auto vertexCount = static_cast<int64_t>(mesh.coordinates.size());
+  bool firstTriangle = true;
+  size_t dropped = 0;
+  const AmfTriangle noTexmap;
+  // One triangle: the first sets the part's texture text; one naming a
+  // vertex outside the mesh is dropped.
+  auto addTriangle = [&](const int32_t (&index)[3], const AmfTriangle& texmap) {
+    if (firstTriangle) {
+      part.SetTexture(texmap.ToText());
+      firstTriangle = false;
+    }
+    for (int32_t i : index)
+      if (i < 0 || i >= vertexCount) {
+        ++dropped;
+        return;
+      }
+    Face face(3);
+    for (int k = 0; k < 3; ++k) {
+      const int32_t at = remap.Take(index[k], part, mesh);
+      face[k] = CornerIdx{at, mesh.normals.empty() ? -1 : at, -1};
+    }
+    if (texmap.hasTexture) {
+      const Vec2d uv[3] = {texmap.uv1, texmap.uv2, texmap.uv3};
+      for (int k = 0; k < 3; ++k) {
+        face[k].texCoord = static_cast<int32_t>(part.texCoords.size());
+        part.texCoords.push_back(uv[k]);
+      }
+    }
+    part.faces.push_back(std::move(face));
+  };
+  for (const Xml_E& child : volume.Children()) {
+    meter.Step();
+    const Text& name = child.Name();
+    size_t at = 0;
+    if (name == "color") {
+      part.SetColor(ColorOf(child));
+    } else if (name == "metadata") {
+      part.SetName(child.Value());
+    } else if (name == "triangle") {
+      const Text* v[3] = {nullptr, nullptr, nullptr};
+      AmfTriangle texmap;
+      bool hasTexmap = false;
+      ReadTriangle(child, v, texmap, hasTexmap);
+      const int32_t index[3] = {IndexOf(v[0]), IndexOf(v[1]), IndexOf(v[2])};
+      addTriangle(index, texmap);
+    } else if (compact && name == compact->triangleName && CompactIndex(child, compact->triangles.size(), at)) {
+      const CompactTriangle& t = compact->triangles[at];
+      addTriangle(t.v, t.texmap >= 0 ? compact->texmaps[static_cast<size_t>(t.texmap)] : noTexmap);
+    }
+  }
+  if (dropped > 0)
+    DumpLine("AMF_volume_To   " + std::to_string(dropped) + " triangles name a vertex outside the " +
+             std::to_string(vertexCount) + " of the mesh: dropped");
+  if (part.normals.empty()) CalcNormal(part, 30);
+  return part;
+}
+
+AmfVertices VerticesOf(const Xml_E* list, const AmfCompact* compact) {
+  AmfVertices out;
+  if (!list || list->Children().empty()) return out;
+  ModelMeter meter("AMF_vertices_To ...", static_cast<int>(list->Children().size()));
+  out.coordinates.reserve(list->Children().size());
+  for (const Xml_E& vertex : list->Children()) {
+    meter.Step();
+    size_t at = 0;
+    if (compact && vertex.Name() == compact->vertexName && CompactIndex(vertex, compact->vertexStarts.size(), at)) {
+      const size_t end = at + 1 < compact->vertexStarts.size() ? compact->vertexStarts[at + 1] : compact->entries.size();
+      for (size_t k = compact->vertexStarts[at]; k < end; ++k)
+        (compact->entries[k].first ? out.normals : out.coordinates).push_back(compact->entries[k].second);
+      continue;
+    }
+    for (const Xml_E& c : vertex.Children()) {
+      if (c.Name() == "coordinates") out.coordinates.push_back(AMF_coordinates_To(c));
+      else if (c.Name() == "normal") out.normals.push_back(AMF_normal_To(c));
+    }
+  }
+  return out;
+}
+
+void AppendMesh(GonsA& model, const Xml_E& mesh, const Xml_E* vertexList, const AmfCompact* compact) {
+  if (mesh.Name() != kMesh) return;
+  const AmfVertices vertices = VerticesOf(vertexList, compact);
+  VertexRemap remap(vertices.coordinates.size());
+  ModelMeter meter("AMF_mesh_To ...", static_cast<int>(mesh.Children().size()));
+  for (const Xml_E& child : mesh.Children()) {
+    meter.Step();
+    if (child.Name() == "volume") model.push_back(VolumePart(child, vertices, remap, compact));
+  }
+}
+
+void AppendMeshes(GonsA& model, const std::vector<OwnerLookup>& meshes, const AmfCompact* compact) {
+  for (const OwnerLookup& m : meshes) AppendMesh(model, *m.owner, m.first[0], compact);
+}
+
+// The model of a parsed file: parts, textures, unit, name.
+GonsA ModelOfTree(const Xml_E& root, const Text& path, const AmfCompact* compact) {
+  if (root.Name() != "amf") return GonsA();
+  const double factor = AmfUnitFactor(root.FindAttributeValue("unit"));
+  GonsA model;
+  AppendMeshes(model, OwnersBelow(root, kMesh, MeshLookups()), compact);
+  std::vector<AmfTexture> list;
+  for (const Xml_E& child : root.Children())
+    if (child.Name() == "texture") list.push_back(ReadAmfTexture(child));
+  const AmfTextureSet textures(std::move(list));
+  AmfBitmapBudget budget;
+  for (Gons& part : model) {
+    if (part.texture.empty()) continue;
+    // A part whose bitmap was not written has no texture.
+    const Text bitmap = WriteAmfTextures(textures, part.texture, &budget);
+    part.SetTexture(bitmap.empty() ? Text() : FindReferencedFile(path, bitmap));
+  }
+  model = ScaleGonsA(std::move(model), Vec3d(factor, factor, factor));
+  model.SetName(path.c_str());
+  return model;
+}
+
+}  // namespace
+
+Text AmfTriangle::ToText() const {
+  return "R=" + rTexId + " G=" + gTexId + " B=" + bTexId + " a=" + aTexId + " ";
+}
+
+double AmfUnitFactor(const Text* unit) {
+  if (!unit) return 1.0;
+  if (*unit == "millimeter") return 1.0;
+  if (*unit == "meter") return 1000.0;
+  if (*unit == "inch") return 25.4;
+  if (*unit == "feet") return 304.8;
+  return 1.0;
+}
+
+Vec3d AMF_coordinates_To(const Xml_E& element) {
+  return element.Name() == "coordinates" ? ThreeNumbers(element, "x", "y", "z") : Vec3d();
+}
+
+Vec3d AMF_normal_To(const Xml_E& element) {
+  return element.Name() == "normal" ? ThreeNumbers(element, "nx", "ny", "nz") : Vec3d();
+}
+
+AmfTriangle AMF_texmap_To(const Xml_E& element) {
+  AmfTriangle t;
+  if (element.Name() != "texmap" && element.Name() != "map") return t;
+  auto attribute = [&](const char* name) {
+    const Text* value = element.FindAttributeValue(name);
+    return value ? *value : Text();
+  };
+  t.rTexId = attribute("rtexid");
+  t.gTexId = attribute("gtexid");
+  t.bTexId = attribute("btexid");
+  t.aTexId = attribute("atexid");
+  // u1 u2 u3 v1 v2 v3, under either spelling.
+  static const char* const kLong[6] = {"utex1", "utex2", "utex3", "vtex1", "vtex2", "vtex3"};
+  static const char* const kShort[6] = {"u1", "u2", "u3", "v1", "v2", "v3"};
+  const Text* text[6] = {};
+  for (const Xml_E& c : element.Children())
+    for (int k = 0; k < 6; ++k)
+      if (c.Name() == kLong[k] || c.Name() == kShort[k]) text[k] = &c.Value();
+  t.hasTexture = true;
+  double value[6];
+  for (int k = 0; k < 6; ++k) {
+    t.hasTexture = t.hasTexture && text[k] && !text[k]->empty();
+    value[k] = text[k] ? TextToDouble(*text[k]) : 0.0;
+  }
+  t.uv1 = Vec2d(value[0], value[3]);
+  t.uv2 = Vec2d(value[1], value[4]);
+  t.uv3 = Vec2d(value[2], value[5]);
+  return t;
+}
+
+AmfVertices AMF_vertices_To(const Xml_E& mesh) { return VerticesOf(mesh.FindDescendant("vertices"), nullptr); }
+
+Gons AMF_volume_To(const Xml_E& volume, const AmfVertices& vertices) {
+  const Xml_E* element = volume.FindSelfOrDescendant("volume");
+  VertexRemap remap(vertices.coordinates.size());
+  if (!element) {
+    Gons part;
+    CalcNormal(part, 30);
+    return part;
+  }
+  return VolumePart(*element, vertices, remap, nullptr);
+}
+
+GonsA AMF_mesh_To(const Xml_E& mesh) {
+  GonsA model;
+  AppendMesh(model, mesh, mesh.FindDescendant("vertices"), nullptr);
+  return model;
+}
+
+GonsA AMF_ToGonsA(const Xml_E& element) {
+  GonsA model;
+  AppendMeshes(model, OwnersWithin(element, kMesh, MeshLookups()), nullptr);
+  return model;
+}
+
+GonsA AMF_CompactToGonsA(std::string_view text) {
+  AmfCompactor compactor;
+  const Xml_E root = ParseXml(text, &compactor);
+  GonsA model;
+  AppendMeshes(model, OwnersWithin(root, kMesh, MeshLookups()), &compactor.data);
+  return model;
+}
+
+GonsA AMF_FileToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
+  const Text& path = context.Path();
+  AmfCompactor compactor;
+  if (!IsZipFile(source)) {
+    const Xml_E root = ParseXml(source.DecodedText(), &compactor);
+    // The tree holds all it needs: the file's bytes and text can go.
+    source.Release();
+    return ModelOfTree(root, path, &compactor.data);
+  }
+  if (context.Depth() >= kMaxArchiveNesting) {
+    DumpLine("AMF_FileToGonsA   archives nested more than " + std::to_string(kMaxArchiveNesting) + " deep   " + path);
+    return GonsA();
+  }
+  const Text folder = ExtractZip(source);
+  if (folder.empty()) return GonsA();
+  const TextList files = EnumerateFiles(folder, "*.amf");
+  if (files.empty()) return GonsA();
+  return ModelOfTree(ParseXml(ReadTextFile(files.front()), &compactor), path, &compactor.data);
+}
+
+GonsA AMF_FileToGonsA(const Text& path) {
+  ModelSource source(path);
+  const ReadContext context(source, nullptr, 0);
+  return AMF_FileToGonsA(context);
+}

@@ -1,0 +1,106 @@
+#include "meshpage/readers_xml/collada_document.h"
+
+#include <ios>
+
+#include "lib/text/encoding.h"
+#include "lib/text/strings.h"
+#include "meshpage/io/obj_writer.h"
+
+namespace {
+
+std::FILE* g_errorStream = nullptr;
+
+}  // namespace
+
+bool DAE_Element::SetName(const Text& id) {
+  id_ = id;
+  return true;
+}
+
+Text DAE_Image::ToText() const { return Id() + "\t" + file_; }
+
+Text DAE_Effect::ToText() const { return Id() + "\t" + ToRadixStringPad(color_, 16, 8) + "\t" + image_; }
+
+bool DAE_Reference::IsEmpty() const { return Id().empty() && reference_.empty(); }
+
+Text DAE_Reference::ToText() const { return Id() + "\t" + reference_; }
+
+bool DAE_Reference::SetValue(const Text& reference) {
+  reference_ = reference;
+  return true;
+}
+
+Text DAE_Node::ToText() const { return DAE_Reference::ToText() + "\t" + target_; }
+
+bool DAE_Node::IsEmptyInstance() const {
+  return Id().empty() && Reference().empty() && symbol_.empty() && target_.empty();
+}
+
+void DAE_Node::Bind(const Text& symbol, const Text& target) {
+  symbol_ = symbol;
+  target_ = target;
+  for (DAE_Binding& b : bindings_)
+    if (b.symbol == symbol) {
+      b.target = target;
+      return;
+    }
+  bindings_.push_back({symbol, target});
+}
+
+const DAE_Binding* DAE_Node::FindBinding(const Text& symbol) const {
+  for (const DAE_Binding& b : bindings_)
+    if (b.symbol == symbol) return &b;
+  return nullptr;
+}
+
+Text DAE_Asset::ToText() const { return DoubleToText(unit, 0, 6, std::ios_base::fixed); }
+
+Text ListToText(const std::vector<GonsMtl>& list) {
+  Text out;
+  for (const GonsMtl& m : list) out += m.ToString() + "\r\n";
+  return out;
+}
+
+Text ListToText(const std::vector<Vec4d>& list, const Text& separator, const Text& lineEnd) {
+  Text out;
+  for (const Vec4d& v : list)
+    out +=
+        NumToText(v.x) + separator + NumToText(v.y) + separator + NumToText(v.z) + separator + NumToText(v.w) + lineEnd;
+  return out;
+}
+
+void DAE_WriteErr(const Text& text) {
+  std::FILE* out = g_errorStream ? g_errorStream : stderr;
+  const std::string utf8 = TextToUtf8(text);
+  std::fwrite(utf8.data(), 1, utf8.size(), out);
+  std::fflush(out);
+}
+
+std::FILE* DAE_SetErrorStream(std::FILE* stream) {
+  std::FILE* previous = g_errorStream;
+  g_errorStream = stream;
+  return previous;
+}
+
+std::string_view DAE_Attribute(const Xml_E& element, const char* name) {
+  const Text* value = element.FindAttributeValue(name);
+  return value ? std::string_view(*value) : std::string_view();
+}
+
+Text DAE_ElementSummary(const Xml_E& element) {
+  if (element.IsEmptyElement()) return Text();
+  Text summary = element.Name();
+  const std::vector<Xml_Attribute>& attributes = element.Attributes();
+  if (!attributes.empty()) {
+    summary += "\t" + ToRadixStringSigned(static_cast<int32_t>(attributes.size()), 10) + "\t" + attributes[0].Name() +
+               "\t" + attributes[0].Value();
+  }
+  return summary;
+}
+
+bool DAE_PrintElement(const Xml_E& element) {
+  const Text summary = DAE_ElementSummary(element);
+  if (summary.empty()) return false;
+  DAE_WriteErr(summary + "\n");
+  return true;
+}

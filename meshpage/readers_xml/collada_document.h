@@ -1,0 +1,255 @@
+// The COLLADA reader's records: a file as read, between the reading of its
+// XML tree (collada_read, collada_mesh) and its conversion into a model
+// (collada_model). One plain record class per library entry the reader
+// understands, each with a text form, and ListToText over lists of them for
+// the summaries the reader writes to the error stream.
+//
+//   DAE_Document doc = ReadDaeDocument(LoadXml(path));
+//   DAE_WriteErr(ListToText(doc.images));      // "id\tfile\r\n" per image
+//
+// All records are values: a list owns its records, and copying a record or a
+// document copies everything in it, a geometry's model included.
+//
+// The error stream: the reader's lines (summaries of elements it does not
+// know, the asset's unit, the node lists, matrices, the conversion's summary)
+// go to standard error as UTF-8, flushed after every write; DAE_SetErrorStream
+// points them elsewhere (tests, the fuzz target).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "lib/text/text.h"
+#include "lib/xml/xml_element.h"
+#include "meshpage/model/gons.h"
+#include "meshpage/model/vectors.h"
+
+// An effect's colour before a "diffuse" sets it, and a material's without an effect.
+inline constexpr int32_t kDaeEffectColor = static_cast<int32_t>(0xFF4080C0u);
+// A "diffuse" without "color" (a texture, for instance).
+inline constexpr int32_t kDaeDiffuseColor = static_cast<int32_t>(0xFFC0C0C0u);
+
+// A record with an id.
+class DAE_Element {
+ public:
+  DAE_Element() = default;
+  explicit DAE_Element(const Text& id) : id_(id) {}
+  DAE_Element(const DAE_Element&) = default;
+  DAE_Element(DAE_Element&&) noexcept = default;
+  DAE_Element& operator=(const DAE_Element&) = default;
+  DAE_Element& operator=(DAE_Element&&) noexcept = default;
+  virtual ~DAE_Element() = default;
+
+  virtual Text GetName() const { return id_; }
+  virtual bool SetName(const Text& id);
+  // True when the id is empty.
+  virtual bool IsEmpty() const { return GetName().empty(); }
+  // The id.
+  virtual Text ToText() const { return GetName(); }
+  // The id by reference, for lookups.
+  const Text& Id() const { return id_; }
+
+ private:
+  Text id_;
+};
+
+// One "image" of "library_images": its id and the "init_from" text as written.
+class DAE_Image : public DAE_Element {
+ public:
+  DAE_Image() = default;
+  DAE_Image(const Text& id, const Text& file) : DAE_Element(id), file_(file) {}
+  // id, tab, file.
+  Text ToText() const override;
+  const Text& File() const { return file_; }
+
+ private:
+  Text file_;
+};
+
+// One "effect" of "library_effects": its diffuse colour (0xAABBGGRR) and the
+// id of its texture image (empty for none).
+class DAE_Effect : public DAE_Element {
+ public:
+  DAE_Effect() = default;
+  DAE_Effect(const Text& id, int32_t color, const Text& image) : DAE_Element(id), color_(color), image_(image) {}
+  // id, tab, the colour as 8 lower-case hexadecimal digits, tab, image id.
+  Text ToText() const override;
+  int32_t Color() const { return color_; }
+  const Text& Image() const { return image_; }
+  void SetColor(int32_t color) { color_ = color; }
+  void SetImage(const Text& image) { image_ = image; }
+
+ private:
+  int32_t color_ = kDaeEffectColor;
+  Text image_;
+};
+
+// A record with an id and one reference text.
+class DAE_Reference : public DAE_Element {
+ public:
+  DAE_Reference() = default;
+  DAE_Reference(const Text& id, const Text& reference) : DAE_Element(id), reference_(reference) {}
+  // True when the id and the reference are both empty.
+  bool IsEmpty() const override;
+  // id, tab, reference.
+  Text ToText() const override;
+  virtual Text GetValue() const { return reference_; }
+  virtual bool SetValue(const Text& reference);
+  const Text& Reference() const { return reference_; }
+
+ private:
+  Text reference_;
+};
+
+// One "material" of "library_materials"; the reference is its effect's id.
+class DAE_Material : public DAE_Reference {
+ public:
+  using DAE_Reference::DAE_Reference;
+};
+
+// One "geometry" of "library_geometries", its mesh already made into parts.
+class DAE_Geometry : public DAE_Element {
+ public:
+  DAE_Geometry() = default;
+  DAE_Geometry(const Text& id, GonsA model) : DAE_Element(id), model_(std::move(model)) {}
+  GonsA GetModel() const { return model_; }
+  const GonsA& Model() const { return model_; }
+  GonsA& Model() { return model_; }
+
+ private:
+  GonsA model_;
+};
+
+// One "source" of a mesh: three- or two-component points by its stride (at
+// most one list is filled).
+class DAE_Source : public DAE_Element {
+ public:
+  using DAE_Element::DAE_Element;
+  std::vector<Vec3d> points3;
+  std::vector<Vec2d> points2;
+};
+
+// The view of a source that the mesh reader keeps.
+class DAE_Source3 : public DAE_Element {
+ public:
+  using DAE_Element::DAE_Element;
+  std::vector<Vec3d> points;
+};
+class DAE_Source2 : public DAE_Element {
+ public:
+  using DAE_Element::DAE_Element;
+  std::vector<Vec2d> points;
+};
+
+// One material binding of an instance: the symbol a primitive names and the
+// id of the material bound to it.
+struct DAE_Binding {
+  Text symbol;
+  Text target;
+  bool operator==(const DAE_Binding&) const = default;
+};
+
+// One instance met in a node ("instance_geometry" or "instance_node"),
+// flattened out of the node tree: the id of the node that holds it, the id it
+// names (the reference), the node's whole transform, and its material
+// bindings. Symbol and target are those of the last binding (what the
+// record's text shows).
+class DAE_Node : public DAE_Reference {
+ public:
+  DAE_Node() = default;
+  // id, tab, url, tab, target.
+  Text ToText() const override;
+  // True when id, url, symbol and target are all empty.
+  bool IsEmptyInstance() const;
+  Text GetSymbol() const { return symbol_; }
+  Text GetTarget() const { return target_; }
+  const Matrix4d& Matrix() const { return matrix_; }
+  void SetMatrix(const Matrix4d& matrix) { matrix_ = matrix; }
+  const std::vector<DAE_Binding>& Bindings() const { return bindings_; }
+  // The symbol is bound to the target; a symbol bound before is bound anew.
+  void Bind(const Text& symbol, const Text& target);
+  // The binding of the symbol, or null when it has none.
+  const DAE_Binding* FindBinding(const Text& symbol) const;
+
+ private:
+  Matrix4d matrix_;
+  Text symbol_;
+  Text target_;
+  std::vector<DAE_Binding> bindings_;
+};
+
+// The document's "asset": metres per document unit (always above 0) and the
+// up flag (1 unless the document names an up axis other than "Y_UP").
+class DAE_Asset {
+ public:
+  DAE_Asset() = default;
+  DAE_Asset(const DAE_Asset&) = default;
+  DAE_Asset& operator=(const DAE_Asset&) = default;
+  virtual ~DAE_Asset() = default;
+  // The unit in fixed-point notation with 6 decimals: 1.000000.
+  virtual Text ToText() const;
+
+  double unit = 1.0;
+  int32_t up = 1;
+};
+
+// The whole file as read; lists in document order.
+class DAE_Document {
+ public:
+  DAE_Asset asset;
+  std::vector<DAE_Image> images;
+  std::vector<DAE_Effect> effects;
+  std::vector<DAE_Material> materials;
+  std::vector<DAE_Geometry> geometries;
+  std::vector<DAE_Node> libraryNodes;
+  std::vector<DAE_Node> sceneNodes;
+};
+
+// What a mesh's "vertices" element declares: 0 for each semantic it has an
+// input of, else -1, and the id of its POSITION source (without the "#").
+struct DAE_VertexInputs {
+  int32_t position = -1;
+  int32_t normal = -1;
+  int32_t texCoord = -1;
+  Text positionSource;
+};
+
+// What a "polylist" or "triangles" element holds: the offsets of its VERTEX,
+// NORMAL and TEXCOORD inputs (-1 without), the largest offset of all its
+// inputs (-1 without inputs), "count", corners per face and the index list.
+struct DAE_PrimitiveData {
+  int32_t vertexOffset = -1;
+  int32_t normalOffset = -1;
+  int32_t texCoordOffset = -1;
+  int32_t maxOffset = -1;
+  int32_t count = 0;
+  std::vector<int32_t> vcount;
+  std::vector<int32_t> p;
+};
+
+// Each record's text followed by CR LF; the empty list gives the empty text.
+template <class Record>
+Text ListToText(const std::vector<Record>& list) {
+  Text out;
+  for (const Record& r : list) out += r.ToText() + "\r\n";
+  return out;
+}
+// Materials as GonsMtl::ToString gives them, one line each.
+Text ListToText(const std::vector<GonsMtl>& list);
+// Each four-vector's numbers (NumToText) joined by the separator, followed by the line end.
+Text ListToText(const std::vector<Vec4d>& list, const Text& separator, const Text& lineEnd);
+
+// Writes the text to the reader's error stream (UTF-8) and flushes it.
+void DAE_WriteErr(const Text& text);
+// Points the reader's error stream elsewhere (null: standard error); returns the previous one.
+std::FILE* DAE_SetErrorStream(std::FILE* stream);
+
+// The value of the element's first attribute of that name; empty when it has none.
+std::string_view DAE_Attribute(const Xml_E& element, const char* name);
+
+// The element's name, and when it has n attributes, n and its first
+// attribute's name and value, joined with tabs; empty for an empty element.
+Text DAE_ElementSummary(const Xml_E& element);
+// Writes the summary and a line end to the error stream; false for an empty element.
+bool DAE_PrintElement(const Xml_E& element);

@@ -1,0 +1,227 @@
+#include "meshpage/readers_xml/collada_model.h"
+
+#include <cstdint>
+#include <numbers>
+#include <unordered_map>
+#include <utility>
+
+#include "lib/log_sink/log_sink.h"
+#include "lib/messages/message_base.h"
+#include "lib/text/strings.h"
+#include "meshpage/io/referenced_files.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/readers_xml/collada_read.h"
+#include "meshpage/readers_xml/model_dump.h"
+#include "meshpage/readers_xml/xml_parser.h"
+
+namespace {
+
+// The first of each name (or id) wins, as a search from the front would find it.
+template <class List, class Key>
+std::unordered_map<Text, size_t> FirstByKey(const List& list, Key key) {
+  std::unordered_map<Text, size_t> index;
+  index.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) index.try_emplace(key(list[i]), i);
+  return index;
+}
+
+bool IsIdentity(const Matrix4d& m) {
+  const Matrix4d identity;
+  for (int r = 0; r < 4; ++r)
+    if (m.rows[r] != identity.rows[r]) return false;
+  return true;
+}
+
+size_t SaturatingSum(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
+
+// Places one part of a geometry for an instance. The part in the document is
+// dumped as bound (when the placement moves it) and, at the geometry's last
+// instance, gives its faces and texture coordinates up instead of having
+// them copied; nothing it holds is copied that the placement does not change.
+// When the placement moves the part and reported is set, the matrix goes to
+// the error stream and the part is dumped before and after.
+Gons Place(Gons& source, const GonsMtl& material, const Matrix4d& matrix, bool lastUse, bool reported) {
+  const bool moves = reported && !IsIdentity(matrix);
+  const GonsMtl own = source;
+  static_cast<GonsMtl&>(source) = material;
+  if (moves) {
+    DAE_WriteErr(MatrixToText(matrix) + "\n");
+    DumpPart(source);
+  }
+  Gons placed;
+  static_cast<GonsMtl&>(placed) = material;
+  placed.vertices = TransformPoints(source.vertices, matrix);
+  placed.normals = TransformPoints(source.normals, matrix);
+  if (lastUse) {
+    placed.texCoords = std::move(source.texCoords);
+    placed.faces = std::move(source.faces);
+    placed.lines = std::move(source.lines);
+  } else {
+    placed.texCoords = source.texCoords;
+    placed.faces = source.faces;
+    placed.lines = source.lines;
+  }
+  static_cast<GonsMtl&>(source) = own;
+  if (moves) DumpPart(placed);
+  return placed;
+}
+
+void WriteBlock(const char* label, const Text& list) {
+  DAE_WriteErr("\n");
+  DAE_WriteErr(Text(label) + "\n");
+  DAE_WriteErr(list);
+}
+
+void WriteSummary(const DAE_Document& doc, const std::vector<GonsMtl>& materials) {
+  DAE_WriteErr("\n");
+  WriteBlock("image       \t", ListToText(doc.images));
+  WriteBlock("effect      \t", ListToText(doc.effects));
+  WriteBlock("material    \t", ListToText(doc.materials));
+  WriteBlock("geometry    \t", ListToText(doc.geometries));
+  WriteBlock("node        \t", ListToText(doc.libraryNodes));
+  WriteBlock("visual_scene\t", ListToText(doc.sceneNodes));
+  DAE_WriteErr("\n");
+  WriteBlock("material    \t", ListToText(materials));
+  DAE_WriteErr("\n");
+}
+
+}  // namespace
+
+GonsA DAE_FileToGonsA(const Text& path) {
+  DAE_Document doc;
+  {
+    // The tree goes before the conversion starts.
+    const Xml_E root = LoadXml(path);
+    doc = ReadDaeDocument(root);
+  }
+  GonsA model = to_GonsA(std::move(doc));
+  model.SetName(path.c_str());
+  return ResolveTexturePaths(std::move(model));
+}
+
+GonsA to_GonsA(DAE_Document doc) {
+  const std::vector<GonsMtl> materials = DAE_MakeMaterials(doc);
+  const auto materialByName = FirstByKey(materials, [](const GonsMtl& m) { return m.name; });
+  std::unordered_map<Text, std::vector<size_t>> geometriesById;
+  for (size_t g = 0; g < doc.geometries.size(); ++g) geometriesById[doc.geometries[g].Id()].push_back(g);
+
+  // What each record takes, how often each geometry is taken, and the size of it all.
+  std::vector<const std::vector<size_t>*> taken(doc.sceneNodes.size(), nullptr);
+  std::vector<size_t> usesLeft(doc.geometries.size(), 0);
+  std::vector<size_t> geometryValues(doc.geometries.size(), 0);
+  size_t documentValues = 0;
+  for (size_t g = 0; g < doc.geometries.size(); ++g) {
+    geometryValues[g] = ModelValues(doc.geometries[g].Model());
+    documentValues += geometryValues[g];
+  }
+  size_t wanted = 0;
+  for (size_t r = 0; r < doc.sceneNodes.size(); ++r) {
+    const Text& url = doc.sceneNodes[r].Reference();
+    if (url.empty()) continue;
+    const auto hit = geometriesById.find(url);
+    if (hit == geometriesById.end()) continue;
+    taken[r] = &hit->second;
+    for (size_t g : hit->second) {
+      ++usesLeft[g];
+      wanted = SaturatingSum(wanted, geometryValues[g]);
+    }
+  }
+  if (wanted > DaeValueBudget(documentValues)) {
+    DumpLine("to_GonsA   the instances would build " + ToRadixDigits(wanted, 10) + " values from " +
+             ToRadixDigits(documentValues, 10) + ": nothing read");
+    return GonsA();
+  }
+
+  GonsA result;
+  size_t reported = 0;
+  {
+    const auto meter = MakeMeter("to_GonsA ...", static_cast<uint32_t>(doc.sceneNodes.size()));
+    for (size_t r = 0; r < doc.sceneNodes.size(); ++r) {
+      meter->Step();
+      if (!taken[r]) continue;
+      const DAE_Node& instance = doc.sceneNodes[r];
+      for (size_t g : *taken[r]) {
+        DAE_Geometry& geometry = doc.geometries[g];
+        const bool lastUse = --usesLeft[g] == 0;
+        for (Gons& part : geometry.Model()) {
+          GonsMtl material = part;
+          if (const DAE_Binding* binding = instance.FindBinding(part.name)) {
+            if (const auto m = materialByName.find(binding->target); m != materialByName.end()) {
+              material = materials[m->second];
+              material.name = geometry.Id();
+            }
+          }
+          const bool moves = !IsIdentity(instance.Matrix());
+          if (moves && reported == kDaeMaxPlacementDumps) {
+            const Text line = "to_GonsA   more than " + ToRadixDigits(kDaeMaxPlacementDumps, 10) +
+                              " placements that move a part: no more matrices and dumps";
+            DAE_WriteErr(line + "\n");
+            DumpLine(line);
+          }
+          if (moves) ++reported;
+          result.push_back(Place(part, material, instance.Matrix(), lastUse, reported <= kDaeMaxPlacementDumps));
+        }
+      }
+    }
+  }
+  if (doc.asset.up != 0) result = RotateGonsA(std::move(result), Vec3d(std::numbers::pi / 2, 0, 0));
+  if (doc.asset.unit > 0.0) {
+    const double s = doc.asset.unit * 1000.0;
+    result = ScaleGonsA(std::move(result), Vec3d(s, s, s));
+  }
+  WriteSummary(doc, materials);
+  DumpQMO(result);
+  return result;
+}
+
+std::vector<GonsMtl> DAE_MakeMaterials(const DAE_Document& doc) {
+  const auto effectById = FirstByKey(doc.effects, [](const DAE_Effect& e) { return e.Id(); });
+  const auto imageById = FirstByKey(doc.images, [](const DAE_Image& i) { return i.Id(); });
+  std::vector<GonsMtl> materials;
+  materials.reserve(doc.materials.size());
+  for (const DAE_Material& m : doc.materials) {
+    GonsMtl g;
+    g.name = m.Id();
+    g.color = kDaeEffectColor;
+    if (const auto e = effectById.find(m.Reference()); e != effectById.end()) {
+      const DAE_Effect& effect = doc.effects[e->second];
+      g.color = effect.Color();
+      if (!effect.Image().empty())
+        if (const auto i = imageById.find(effect.Image()); i != imageById.end())
+          g.texture = doc.images[i->second].File();
+    }
+    materials.push_back(std::move(g));
+  }
+  return materials;
+}
+
+std::vector<Vec3d> TransformPoints(const std::vector<Vec3d>& points, const Matrix4d& m) {
+  const Vec4d& a = m.rows[0];
+  const Vec4d& b = m.rows[1];
+  const Vec4d& c = m.rows[2];
+  std::vector<Vec3d> out;
+  out.reserve(points.size());
+  for (const Vec3d& p : points)
+    out.emplace_back(a.x * p.x + a.y * p.y + a.z * p.z + a.w, b.x * p.x + b.y * p.y + b.z * p.z + b.w,
+                     c.x * p.x + c.y * p.y + c.z * p.z + c.w);
+  return out;
+}
+
+std::vector<Vec4d> MatrixRows(const Matrix4d& m) { return {m.rows[0], m.rows[1], m.rows[2], m.rows[3]}; }
+
+Text MatrixToText(const Matrix4d& m) { return ListToText(MatrixRows(m), "\t", "\r\n"); }
+
+size_t ModelValues(const GonsA& model) {
+  size_t values = 0;
+  for (const Gons& part : model) {
+    for (const Face& face : part.faces) values += face.size();
+    values += part.vertices.size() + part.normals.size() + part.texCoords.size();
+  }
+  return values;
+}
+
+size_t DaeValueBudget(size_t documentValues) {
+  constexpr size_t kFactor = 16;
+  const size_t scaled = documentValues > SIZE_MAX / kFactor ? SIZE_MAX : documentValues * kFactor;
+  return scaled > kDaeMinValueBudget ? scaled : kDaeMinValueBudget;
+}

@@ -1,0 +1,56 @@
+// The COLLADA reader's entry, and the conversion of a read document into a model.
+//
+//   GonsA model = DAE_FileToGonsA(path);   // no parts when nothing was read
+//
+// Each instance of the visual scenes that names a geometry gives a copy of
+// the geometry's parts placed by the instance's transform. A part whose
+// material symbol the instance binds to a material of the document takes
+// that material (with its effect's colour and texture image) and the
+// geometry's id as its name; any other part keeps its own material (the
+// symbol as name, the default colour). The model is then turned a quarter
+// turn about X unless the document's up axis is other than Y, and scaled
+// from the document's unit to millimetres.
+//
+// The conversion writes the matrix of every placement that is not the
+// identity and a summary of the document to the error stream, and dumps
+// every placed part before and after such a placement and the finished model
+// (DumpQMO); after kDaeMaxPlacementDumps such placements one line says that
+// the rest are neither printed nor dumped. Geometries are found by id through
+// an index, so work grows with the instances, not with instances x
+// geometries. A document whose instances would build a model many times
+// larger than its own geometries (a crafted file instancing a mesh millions
+// of times) gives no model and one line in the debug dump.
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "lib/text/text.h"
+#include "meshpage/model/gons.h"
+#include "meshpage/model/vectors.h"
+#include "meshpage/readers_xml/collada_document.h"
+
+// The file's document converted; named after the path, with its textures
+// resolved beside the file.
+GonsA DAE_FileToGonsA(const Text& path);
+// The document's model (unnamed). A document the caller gives up lends its
+// geometries' lists to the model instead of having them copied.
+GonsA to_GonsA(DAE_Document doc);
+// One material per document material, in order: its id as name, its
+// effect's colour (0xFF4080C0 without effect) and image file as texture.
+std::vector<GonsMtl> DAE_MakeMaterials(const DAE_Document& doc);
+// Each point (x, y, z, 1) times the matrix's first three rows; nothing is divided.
+std::vector<Vec3d> TransformPoints(const std::vector<Vec3d>& points, const Matrix4d& matrix);
+// The matrix's four rows, one line each ("\r\n"), numbers tab-separated.
+Text MatrixToText(const Matrix4d& matrix);
+std::vector<Vec4d> MatrixRows(const Matrix4d& matrix);
+
+// Corners, vertices, normals and texture coordinates of the parts: the
+// measure of the conversion's budget.
+size_t ModelValues(const GonsA& model);
+// The most values the conversion builds for a document whose geometries hold
+// that many: 16 times as many, and at least kDaeMinValueBudget.
+size_t DaeValueBudget(size_t documentValues);
+inline constexpr size_t kDaeMinValueBudget = size_t{1} << 25;
+// The most placements that move a part whose matrix is printed and whose
+// part is dumped, per conversion.
+inline constexpr size_t kDaeMaxPlacementDumps = 1000;

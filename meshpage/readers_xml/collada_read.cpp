@@ -1,0 +1,225 @@
+#include "meshpage/readers_xml/collada_read.h"
+
+#include <string_view>
+#include <utility>
+
+#include "meshpage/io/obj_reader.h"
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/readers_xml/collada_mesh.h"
+
+namespace {
+
+// A reference without its first character (the "#"); empty when it has fewer than two.
+Text Referenced(std::string_view reference) { return reference.size() < 2 ? Text() : Text(reference.substr(1)); }
+
+// The text's first numbers into out, as many as it has room for; the rest of out stays.
+template <size_t N>
+void ReadNumbers(std::string_view text, double (&out)[N]) {
+  std::string_view token;
+  for (double& number : out) {
+    if (!NextToken(text, kBlankSet, token)) return;
+    number = ReadDouble(token);
+  }
+}
+
+// The node lists' records, one line each, on the error stream.
+std::vector<DAE_Node> Printed(std::vector<DAE_Node> list) {
+  DAE_WriteErr(ListToText(list));
+  return list;
+}
+
+}  // namespace
+
+DAE_Document ReadDaeDocument(const Xml_E& root) {
+  DAE_Document doc;
+  if (root.Name() != "COLLADA") return doc;
+  for (const Xml_E& child : root.Children()) {
+    const Text& name = child.Name();
+    if (name == "asset") {
+      doc.asset = DAE_ReadAsset(child);
+    } else if (name == "library_images") {
+      doc.images = DAE_ReadImages(child);
+    } else if (name == "library_effects") {
+      doc.effects = DAE_ReadEffects(child);
+    } else if (name == "library_materials") {
+      doc.materials = DAE_ReadMaterials(child);
+    } else if (name == "library_geometries") {
+      doc.geometries = DAE_ReadGeometries(child);
+    } else if (name == "library_nodes") {
+      doc.libraryNodes = DAE_ReadLibraryNodes(child);
+    } else if (name == "library_visual_scenes") {
+      doc.sceneNodes = DAE_ReadVisualScenes(child);
+    } else {
+      DAE_PrintElement(child);
+    }
+  }
+  return doc;
+}
+
+DAE_Asset DAE_ReadAsset(const Xml_E& element) {
+  DAE_Asset asset;
+  if (element.Name() != "asset") return asset;
+  if (const Xml_E* unit = element.FindSelfOrDescendant("unit")) {
+    const double meter = TextToDouble(DAE_Attribute(*unit, "meter"));
+    if (meter > 0.0) asset.unit = meter;
+  }
+  if (const Xml_E* up = element.FindSelfOrDescendant("up_axis"); up && up->Value() != "Y_UP") asset.up = 0;
+  DAE_WriteErr(asset.ToText() + "\n");
+  return asset;
+}
+
+std::vector<DAE_Image> DAE_ReadImages(const Xml_E& element) {
+  std::vector<DAE_Image> images;
+  if (element.Name() != "library_images") return images;
+  for (const Xml_E& child : element.Children()) {
+    if (child.Name() != "image") continue;
+    const Text id(DAE_Attribute(child, "id"));
+    const Xml_E* from = child.FindSelfOrDescendant("init_from");
+    const Text file = from ? from->Value() : Text();
+    if (!id.empty() && !file.empty()) images.emplace_back(id, file);
+  }
+  return images;
+}
+
+std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element) {
+  std::vector<DAE_Effect> effects;
+  if (element.Name() != "library_effects") return effects;
+  for (const Xml_E& child : element.Children()) {
+    if (child.Name() != "effect") continue;
+    const Xml_E* profile = child.FindSelfOrDescendant("profile_COMMON");
+    if (!profile) continue;
+    DAE_Effect effect(Text(DAE_Attribute(child, "id")), kDaeEffectColor, Text());
+    for (const Xml_E& part : profile->Children()) {
+      const Xml_E* surface = part.FindSelfOrDescendant("surface");
+      const Xml_E* diffuse = part.FindSelfOrDescendant("diffuse");
+      if (diffuse) effect.SetColor(DAE_ReadColor(*diffuse));
+      if (surface) {
+        const Xml_E* from = surface->FindSelfOrDescendant("init_from");
+        effect.SetImage(from ? from->Value() : Text());
+      }
+    }
+    effects.push_back(std::move(effect));
+  }
+  return effects;
+}
+
+int32_t DAE_ReadColor(const Xml_E& element) {
+  const Xml_E* color = element.FindSelfOrDescendant("color");
+  if (!color) return kDaeDiffuseColor;
+  double rgba[4] = {0.75, 0.75, 0.75, 1.0};
+  ReadNumbers(color->Value(), rgba);
+  const uint32_t value = UnitToByte(rgba[0]) + (uint32_t{UnitToByte(rgba[1])} << 8) +
+                         (uint32_t{UnitToByte(rgba[2])} << 16) + (uint32_t{UnitToByte(rgba[3])} << 24);
+  return static_cast<int32_t>(value);
+}
+
+std::vector<DAE_Material> DAE_ReadMaterials(const Xml_E& element) {
+  std::vector<DAE_Material> materials;
+  if (element.Name() != "library_materials") return materials;
+  for (const Xml_E& child : element.Children()) {
+    if (child.Name() != "material") continue;
+    const Xml_E* effect = child.FindSelfOrDescendant("instance_effect");
+    if (!effect) continue;
+    const Text url = Referenced(DAE_Attribute(*effect, "url"));
+    if (!url.empty()) materials.emplace_back(Text(DAE_Attribute(child, "id")), url);
+  }
+  return materials;
+}
+
+std::vector<DAE_Node> DAE_ReadLibraryNodes(const Xml_E& element) {
+  std::vector<DAE_Node> list;
+  if (element.Name() != "library_nodes") return list;
+  for (const Xml_E& outer : element.Children()) {
+    if (outer.Name() != "node") continue;
+    for (const Xml_E& inner : outer.Children())
+      if (inner.Name() == "node")
+        for (DAE_Node& r : DAE_ReadNode(inner)) list.push_back(std::move(r));
+  }
+  return Printed(std::move(list));
+}
+
+std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element) {
+  std::vector<DAE_Node> list;
+  if (element.Name() != "library_visual_scenes") return list;
+  for (const Xml_E& scene : element.Children()) {
+    if (scene.Name() != "visual_scene") continue;
+    for (const Xml_E& node : scene.Children())
+      if (node.Name() == "node")
+        for (DAE_Node& r : DAE_ReadNode(node)) list.push_back(std::move(r));
+  }
+  return Printed(std::move(list));
+}
+
+std::vector<DAE_Node> DAE_ReadNode(const Xml_E& element, const Matrix4d& parent) {
+  std::vector<DAE_Node> list;
+  if (element.Name() != "node") return list;
+  // One level per open node, not one call: nodes may nest as deep as the parser reads.
+  struct Level {
+    const Xml_E* node;
+    size_t next;
+    Matrix4d matrix;
+    Text id;
+  };
+  std::vector<Level> levels;
+  auto open = [&levels](const Xml_E& node, Matrix4d matrix) {
+    for (const Xml_E& child : node.Children())
+      if (child.Name() == "matrix") matrix = matrix * DAE_ReadMatrix(child);
+    levels.push_back({&node, 0, matrix, Text(DAE_Attribute(node, "id"))});
+  };
+  open(element, parent);
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    const std::vector<Xml_E>& children = level.node->Children();
+    if (level.next == children.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const Xml_E& child = children[level.next++];
+    DAE_Node instance;
+    if (child.Name() == "node") {
+      open(child, level.matrix);
+      continue;
+    }
+    if (child.Name() == "instance_geometry") {
+      instance = DAE_ReadInstanceGeometry(child);
+    } else if (child.Name() == "instance_node") {
+      instance = DAE_ReadInstanceNode(child);
+    } else {
+      continue;
+    }
+    if (instance.IsEmptyInstance()) continue;
+    instance.SetName(level.id);
+    instance.SetMatrix(level.matrix);
+    list.push_back(std::move(instance));
+  }
+  return list;
+}
+
+Matrix4d DAE_ReadMatrix(const Xml_E& element) {
+  if (element.Name() != "matrix") return Matrix4d();
+  double numbers[16] = {};
+  ReadNumbers(element.Value(), numbers);
+  return Matrix4d(numbers);
+}
+
+DAE_Node DAE_ReadInstanceGeometry(const Xml_E& element) {
+  DAE_Node instance;
+  if (element.Name() != "instance_geometry") return instance;
+  const Text url = Referenced(DAE_Attribute(element, "url"));
+  if (url.empty()) return instance;
+  instance.SetValue(url);
+  const Xml_E* technique = element.FindSelfOrDescendant("technique_common");
+  if (!technique) return instance;
+  for (const Xml_E& binding : technique->Children()) {
+    if (binding.Name() != "instance_material") continue;
+    const Text target = Referenced(DAE_Attribute(binding, "target"));
+    if (!target.empty()) instance.Bind(Text(DAE_Attribute(binding, "symbol")), target);
+  }
+  return instance;
+}
+
+DAE_Node DAE_ReadInstanceNode(const Xml_E& element) {
+  DAE_Node instance;
+  if (element.Name() == "instance_node") instance.SetValue(Referenced(DAE_Attribute(element, "url")));
+  return instance;
+}

@@ -1,0 +1,59 @@
+// COLLADA documents: the XML tree of a ".dae" file read into a DAE_Document.
+//
+//   DAE_Document doc = ReadDaeDocument(LoadXml(path));   // empty unless the root is "COLLADA"
+//
+// What is read: the asset's unit and up axis; images; effects of the common
+// profile with their diffuse colour and texture image; materials; geometries
+// (collada_mesh); the instances of the library nodes and of every visual
+// scene's nodes, flattened into one record per instance. Everything else is
+// skipped, and a child of the root the reader does not know is summarised on
+// the error stream, as are the asset's unit and the two node lists. Nothing
+// fails: missing or malformed pieces give empty or default records.
+//
+// Names are compared exactly. A reference ("url", "target") loses its first
+// character (the "#") when it has at least two, and counts as missing
+// otherwise. A node's transform is its parent's times its own "matrix"
+// elements in document order, and it places every instance the node holds;
+// the other transform elements (translate, rotate, scale, lookat, skew) are
+// not read. An instance binds each "instance_material" symbol of its
+// "bind_material" to its target.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "lib/xml/xml_element.h"
+#include "meshpage/model/vectors.h"
+#include "meshpage/readers_xml/collada_document.h"
+
+// The document of a "COLLADA" root; the empty document (unit 1, up flag 1)
+// for any other. A later library replaces an earlier one of the same name.
+DAE_Document ReadDaeDocument(const Xml_E& root);
+// Unit from "unit"'s "meter" (only a value above 0), up flag 0 when an
+// "up_axis" is not "Y_UP"; writes the unit line to the error stream.
+DAE_Asset DAE_ReadAsset(const Xml_E& element);
+// Images with both an id and an "init_from" text.
+std::vector<DAE_Image> DAE_ReadImages(const Xml_E& element);
+// Effects with a "profile_COMMON": its children's "diffuse" colour and
+// "surface" image, the later child winning.
+std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element);
+// The first "color" at or below a "diffuse": red, green, blue, alpha
+// (default 0.75, 0.75, 0.75, 1) as bytes (UnitToByte) in 0xAABBGGRR;
+// 0xFFC0C0C0 without "color".
+int32_t DAE_ReadColor(const Xml_E& element);
+// Materials with an "instance_effect" url.
+std::vector<DAE_Material> DAE_ReadMaterials(const Xml_E& element);
+// The instances of the nodes inside each top-level library node (the outer
+// node's own matrix and instances are not read); the list goes to the error stream.
+std::vector<DAE_Node> DAE_ReadLibraryNodes(const Xml_E& element);
+// The instances of every visual scene's nodes; the list goes to the error stream.
+std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element);
+// The instances of a node and the nodes below it, in document order, each
+// with the transform of the node that holds it: parent x the node's matrices.
+std::vector<DAE_Node> DAE_ReadNode(const Xml_E& element, const Matrix4d& parent = Matrix4d());
+// 16 numbers in row order, missing ones 0 (so an empty value gives the zero
+// matrix); the identity for an element not named "matrix".
+Matrix4d DAE_ReadMatrix(const Xml_E& element);
+// An "instance_geometry": its url and the bindings of its "technique_common".
+DAE_Node DAE_ReadInstanceGeometry(const Xml_E& element);
+// An "instance_node": its url.
+DAE_Node DAE_ReadInstanceNode(const Xml_E& element);

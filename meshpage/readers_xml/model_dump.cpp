@@ -1,0 +1,81 @@
+#include "meshpage/readers_xml/model_dump.h"
+
+#include <limits>
+#include <utility>
+
+#include "lib/files/paths.h"
+#include "lib/folders/folders.h"
+#include "lib/settings/ini.h"
+#include "lib/shell/s_exec.h"
+#include "lib/text/strings.h"
+#include "meshpage/io/obj_writer.h"
+
+namespace {
+
+uint64_t g_counter = 0;
+
+bool WriteObj(const GonsA& model, const Text& path) { return Export_OBJ(model, path); }
+
+DumpWriter g_writer = WriteObj;
+
+// strtol in base 10 on a 64-bit long: white space, one sign, digits;
+// saturated at the long range.
+int64_t ReadLong(const Text& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr uint64_t kMax = uint64_t{std::numeric_limits<int64_t>::max()};
+  uint64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const auto digit = static_cast<uint64_t>(text[i] - '0');
+    value = value > (kMax + 1 - digit) / 10 ? kMax + 1 : value * 10 + digit;
+  }
+  if (negative) return value > kMax ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(value);
+  return value > kMax ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(value);
+}
+
+}  // namespace
+
+bool DumpQMO(const GonsA& model) {
+  if (model.empty()) return false;
+  const Text folder = GetDateFolder();
+  const Text suffix = model.size() > 1 ? "." + ToRadixDigits(model.size(), 10) : Text();
+  const Text path =
+      AddSeparator(folder) + FormatNow("%H%M_") + PadLeft(ToRadixDigits(g_counter, 10), 4, '0') + suffix + ".qmo";
+  if (g_counter == 0 && IsPreferenceSet("open_dump_qmo")) {
+    S_Exec exec;
+    exec.OpenExplorer(folder);
+  }
+  ++g_counter;
+  return g_writer(model, path);
+}
+
+bool DumpQMO(const Gons& part) {
+  GonsA model;
+  model.push_back(part);
+  return DumpQMO(model);
+}
+
+bool DumpPart(Gons& part) {
+  GonsA model;
+  model.push_back(std::move(part));
+  const bool written = DumpQMO(model);
+  part = std::move(model.front());
+  return written;
+}
+
+bool IsPreferenceSet(const Text& key) {
+  const int64_t value = ReadLong(GetPreference("is_" + key, "0"));
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF)) != 0;
+}
+
+uint64_t DumpCounter() { return g_counter; }
+
+DumpWriter SetDumpWriter(DumpWriter writer) {
+  const DumpWriter previous = g_writer;
+  g_writer = writer ? writer : WriteObj;
+  return previous;
+}
+
+void SetDumpCounterForTest(uint64_t counter) { g_counter = counter; }

@@ -1,0 +1,478 @@
+// The AMF reader: meshes found at any depth, volumes as parts over only the
+// vertices they use, colours, names, the unit table, texture maps and the
+// parts' bitmaps, compressed files, and the failures that give no model.
+#include "meshpage/readers_xml/amf.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lib/log_sink/log_sink.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/model/normals.h"
+#include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/scratch.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+std::string Vertex(double x, double y, double z) {
+  return "<vertex><coordinates><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) + "</y><z>" +
+         std::to_string(z) + "</z></coordinates></vertex>";
+}
+
+std::string Triangle(int a, int b, int c, const std::string& extra = "") {
+  return "<triangle><v1>" + std::to_string(a) + "</v1><v2>" + std::to_string(b) + "</v2><v3>" + std::to_string(c) +
+         "</v3>" + extra + "</triangle>";
+}
+
+// Four vertices of a unit square at height z, corners 0 1 2 3.
+std::string Square(double z) {
+  return "<vertices>" + Vertex(0, 0, z) + Vertex(1, 0, z) + Vertex(1, 1, z) + Vertex(0, 1, z) + "</vertices>";
+}
+
+std::string Amf(const std::string& inner, const std::string& rootAttributes = "") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<amf" + rootAttributes + ">" + inner + "</amf>\n";
+}
+
+std::vector<int32_t> Vertices(const Face& face) {
+  std::vector<int32_t> v;
+  for (const CornerIdx& c : face) v.push_back(c.vertex);
+  return v;
+}
+
+class AmfReader : public ::testing::Test {
+ protected:
+  GonsA ReadText(const std::string& name, const std::string& text) {
+    scratch_.Write(name, text);
+    return AMF_FileToGonsA(Text(scratch_.Join(name)));
+  }
+
+  testsupport::Scratch scratch_;
+  std::vector<std::string> dump_;
+  ScopedLogSink sink_{[this](const Text& t) {
+    dump_.push_back(t);
+    return true;
+  }};
+};
+
+TEST_F(AmfReader, UnitTable) {
+  const struct {
+    const char* attributes;
+    double factor;
+  } cases[] = {
+      {" unit=\"millimeter\"", 1.0}, {" unit=\"meter\"", 1000.0}, {" unit=\"inch\"", 25.4},
+      {" unit=\"feet\"", 304.8},      {" unit=\"foot\"", 1.0},     {" unit=\"Meter\"", 1.0},
+      {" unit=\"micron\"", 1.0},      {" unit=\"\"", 1.0},         {"", 1.0},
+      {" version=\"1.1\" unit=\"inch\"", 25.4},
+  };
+  const std::string object = "<object id=\"0\"><mesh>" + Square(2) + "<volume>" + Triangle(0, 1, 2) +
+                             "</volume></mesh></object>";
+  for (const auto& c : cases) {
+    const GonsA model = ReadText("unit.amf", Amf(object, c.attributes));
+    ASSERT_EQ(model.size(), 1u) << c.attributes;
+    const Box3d box = GetBox(model);
+    EXPECT_EQ(box.max, Vec3d(c.factor, c.factor, 2 * c.factor)) << c.attributes;
+    EXPECT_EQ(model.name, scratch_.Join("unit.amf"));
+  }
+}
+
+TEST_F(AmfReader, VolumeColours) {
+  const struct {
+    const char* children;
+    int32_t color;
+  } cases[] = {
+      {"", 0xC0C0C0},
+      {"<color><r>1.0</r><g>0.5</g><b>0</b></color>", 0x007FFF},
+      {"<color><r>0</r><g>0</g><b>1</b><a>0.5</a></color>", 0xFF0000},
+      // A missing or empty channel is 0; a later channel or colour replaces an earlier one.
+      {"<color><g>1</g><b></b></color>", 0x00FF00},
+      {"<color><r>1</r><r>0.2</r></color>", 0x000033},
+      {"<color><r>1</r></color><color><b>1</b></color>", 0xFF0000},
+      // Beyond 0..1 keeps the low eight bits of the truncated product.
+      {"<color><r>-0.5</r><g>2</g><b>1.5</b></color>", 0x7EFE81},
+  };
+  for (const auto& c : cases) {
+    const GonsA model = AMF_ToGonsA(ParseXml(Amf("<object><mesh>" + Square(0) + "<volume>" + c.children +
+                                                 Triangle(0, 1, 2) + "</volume></mesh></object>")));
+    ASSERT_EQ(model.size(), 1u) << c.children;
+    EXPECT_EQ(model[0].color, c.color) << c.children;
+  }
+}
+
+TEST_F(AmfReader, MeshesAndVolumesBecomeParts) {
+  // Two objects of one volume each; a mesh of three volumes; a mesh right
+  // under the root; a mesh in some other element.
+  const std::string text = Amf(
+      "<object id='1'><mesh>" + Square(0) + "<volume><metadata type='name'>first</metadata>" + Triangle(0, 1, 2) +
+      "</volume></mesh></object>"
+      "<object id='2'><mesh>" + Square(1) + "<volume>" + Triangle(3, 2, 1) + "<metadata type='name'>a</metadata>" +
+      "<metadata type='other'>last</metadata></volume>"
+      "<volume materialid='2'>" + Triangle(2, 3, 0) + Triangle(3, 1, 2) + "</volume><volume/></mesh></object>"
+      "<mesh>" + Square(2) + "<volume>" + Triangle(0, 1, 3) + "</volume></mesh>"
+      "<constellation><instance objectid='1'><deltax>50</deltax></instance></constellation>"
+      "<group><mesh>" + Square(3) + "<volume>" + Triangle(0, 1, 2) + "</volume></mesh></group>");
+  const GonsA model = ReadText("parts.amf", text);
+  ASSERT_EQ(model.size(), 6u);
+  const struct {
+    const char* name;
+    std::vector<Vec3d> vertices;
+    std::vector<std::vector<int32_t>> faces;
+  } expected[] = {
+      {"first", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}}},
+      // Only the vertices the triangles use, numbered in order of first use.
+      {"last", {{0, 1, 1}, {1, 1, 1}, {1, 0, 1}}, {{0, 1, 2}}},
+      {"", {{1, 1, 1}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}}, {{0, 1, 2}, {1, 3, 0}}},
+      {"", {}, {}},
+      {"", {{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, {{0, 1, 2}}},
+      {"", {{0, 0, 3}, {1, 0, 3}, {1, 1, 3}}, {{0, 1, 2}}},
+  };
+  for (size_t i = 0; i < model.size(); ++i) {
+    EXPECT_EQ(model[i].name, expected[i].name) << i;
+    EXPECT_EQ(model[i].vertices, expected[i].vertices) << i;
+    std::vector<std::vector<int32_t>> faces;
+    for (const Face& f : model[i].faces) faces.push_back(Vertices(f));
+    EXPECT_EQ(faces, expected[i].faces) << i;
+    // No normals in the file: computed, one per corner's vertex side.
+    EXPECT_EQ(model[i].normals.empty(), model[i].faces.empty()) << i;
+  }
+  // No placement from the constellation, no rotation.
+  EXPECT_EQ(GetBox(model).min, Vec3d(0, 0, 0));
+  EXPECT_EQ(GetBox(model).max, Vec3d(1, 1, 3));
+}
+
+TEST_F(AmfReader, VertexListsAndNormals) {
+  // The first "vertices" below the mesh; of every vertex, its coordinates and normal.
+  const Xml_E mesh = ParseXml(
+      "<mesh><vertices>"
+      "<vertex><coordinates><x>1</x><y>2</y><z>3</z><x>4</x></coordinates><normal><nx>0</nx><ny>0</ny><nz>1</nz></normal></vertex>"
+      "<v><coordinates><y>5.5</y><z></z></coordinates></v>"
+      "<vertex><normal><nx>1</nx></normal></vertex>"
+      "<vertex><coordinates><x>1e1</x><y>-2</y><z>x</z></coordinates></vertex>"
+      "</vertices><vertices><vertex><coordinates><x>9</x></coordinates></vertex></vertices></mesh>");
+  const AmfVertices v = AMF_vertices_To(mesh);
+  EXPECT_EQ(v.coordinates, (std::vector<Vec3d>{{4, 2, 3}, {0, 5.5, 0}, {10, -2, 0}}));
+  EXPECT_EQ(v.normals, (std::vector<Vec3d>{{0, 0, 1}, {1, 0, 0}}));
+  EXPECT_EQ(AMF_coordinates_To(ParseXml("<normal><x>1</x></normal>")), Vec3d(0, 0, 0));
+  EXPECT_EQ(AMF_normal_To(ParseXml("<normal><nx>1</nx><ny>2</ny><nz>3</nz></normal>")), Vec3d(1, 2, 3));
+  EXPECT_TRUE(AMF_vertices_To(ParseXml("<mesh><volume/></mesh>")).coordinates.empty());
+
+  // A mesh with normals keeps them: each corner points to its vertex's
+  // normal; a vertex past the end of the normal list gets the zero normal.
+  const GonsA model = AMF_mesh_To(ParseXml("<mesh>" +
+                                           std::string("<vertices>") + Vertex(0, 0, 0) + Vertex(1, 0, 0) +
+                                           "<vertex><coordinates><x>0</x><y>1</y></coordinates>"
+                                           "<normal><nx>0</nx><ny>0</ny><nz>-1</nz></normal></vertex>" +
+                                           Vertex(5, 5, 5) + "</vertices><volume>" + Triangle(3, 2, 0) +
+                                           "</volume></mesh>"));
+  ASSERT_EQ(model.size(), 1u);
+  const Gons& part = model[0];
+  EXPECT_EQ(part.vertices, (std::vector<Vec3d>{{5, 5, 5}, {0, 1, 0}, {0, 0, 0}}));
+  // The file's one normal belongs to vertex 0 (the lists are filled apart).
+  EXPECT_EQ(part.normals, (std::vector<Vec3d>{{0, 0, 0}, {0, 0, 0}, {0, 0, -1}}));
+  ASSERT_EQ(part.faces.size(), 1u);
+  EXPECT_EQ(part.faces[0], (Face{{0, 0, -1}, {1, 1, -1}, {2, 2, -1}}));
+}
+
+TEST_F(AmfReader, TriangleIndices) {
+  const struct {
+    std::string triangle;
+    std::vector<int32_t> corners;  // empty: dropped
+  } cases[] = {
+      {Triangle(0, 1, 2), {0, 1, 2}},
+      {"<triangle><v3>1</v3><v2>2</v2><v1>3</v1></triangle>", {3, 2, 1}},
+      // A later one replaces; a missing one or a text without digits is 0; the number at the start counts.
+      {"<triangle><v1>1</v1><v1>2</v1><v2>3</v2></triangle>", {2, 3, 0}},
+      {"<triangle><v1>x</v1><v2> 3abc</v2><v3>1.9</v3><color><r>1</r></color></triangle>", {0, 3, 1}},
+      // Outside the mesh's four vertices: the triangle is dropped.
+      {Triangle(0, 1, 4), {}},
+      {Triangle(-1, 1, 2), {}},
+      {"<triangle><v1>99999999999</v1><v2>1</v2><v3>2</v3></triangle>", {}},
+  };
+  for (const auto& c : cases) {
+    dump_.clear();
+    const GonsA model = AMF_mesh_To(ParseXml("<mesh>" + Square(0) + "<volume>" + c.triangle + "</volume></mesh>"));
+    ASSERT_EQ(model.size(), 1u) << c.triangle;
+    if (c.corners.empty()) {
+      EXPECT_TRUE(model[0].faces.empty()) << c.triangle;
+      EXPECT_EQ(dump_.size(), 1u) << c.triangle;
+      continue;
+    }
+    ASSERT_EQ(model[0].faces.size(), 1u) << c.triangle;
+    std::vector<int32_t> corners;
+    for (const CornerIdx& k : model[0].faces[0]) corners.push_back(static_cast<int32_t>(k.vertex));
+    std::vector<Vec3d> expected;
+    for (int32_t i : c.corners) expected.push_back(Vec3d(i == 1 || i == 2 ? 1 : 0, i >= 2 ? 1 : 0, 0));
+    std::vector<Vec3d> got;
+    for (const CornerIdx& k : model[0].faces[0]) got.push_back(model[0].vertices[k.vertex]);
+    EXPECT_EQ(got, expected) << c.triangle;
+    EXPECT_TRUE(dump_.empty()) << c.triangle;
+  }
+  // Many bad triangles of one volume make one debug line.
+  dump_.clear();
+  const GonsA model = AMF_mesh_To(ParseXml("<mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 9) + Triangle(0, 1, 2) +
+                                           Triangle(7, 1, 2) + "</volume></mesh>"));
+  EXPECT_EQ(model[0].faces.size(), 1u);
+  ASSERT_EQ(dump_.size(), 1u);
+  EXPECT_NE(dump_[0].find("2 triangles"), std::string::npos) << dump_[0];
+}
+
+TEST_F(AmfReader, TextureMaps) {
+  const struct {
+    const char* xml;
+    bool hasTexture;
+    const char* text;
+    Vec2d uv1, uv2, uv3;
+  } cases[] = {
+      {"<texmap rtexid='1' gtexid='2' btexid='3' atexid='4'><utex1>0.1</utex1><utex2>0.2</utex2><utex3>0.3</utex3>"
+       "<vtex1>0.4</vtex1><vtex2>0.5</vtex2><vtex3>0.6</vtex3></texmap>",
+       true, "R=1 G=2 B=3 a=4 ", {0.1, 0.4}, {0.2, 0.5}, {0.3, 0.6}},
+      // Either spelling under either name; a later child replaces.
+      {"<map rtexid='r'><u1>1</u1><u2>2</u2><utex3>3</utex3><v1>4</v1><vtex2>5</vtex2><v3>6</v3><u1>7</u1></map>",
+       true, "R=r G= B= a= ", {7, 4}, {2, 5}, {3, 6}},
+      // A coordinate missing or empty: no texture, the ids stay.
+      {"<texmap rtexid='1'><utex1>0</utex1><utex2>0</utex2><utex3>0</utex3><vtex1>0</vtex1><vtex2>0</vtex2></texmap>",
+       false, "R=1 G= B= a= ", {0, 0}, {0, 0}, {0, 0}},
+      {"<texmap><u1>1</u1><u2>1</u2><u3>1</u3><v1>1</v1><v2>1</v2><v3></v3></texmap>", false, "R= G= B= a= ",
+       {1, 1}, {1, 1}, {1, 0}},
+      {"<tex rtexid='1'><u1>1</u1><u2>1</u2><u3>1</u3><v1>1</v1><v2>1</v2><v3>1</v3></tex>", false,
+       "R= G= B= a= ", {0, 0}, {0, 0}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    const AmfTriangle t = AMF_texmap_To(ParseXml(c.xml));
+    EXPECT_EQ(t.hasTexture, c.hasTexture) << c.xml;
+    EXPECT_EQ(t.ToText(), c.text) << c.xml;
+    EXPECT_EQ(t.uv1, c.uv1) << c.xml;
+    EXPECT_EQ(t.uv2, c.uv2) << c.xml;
+    EXPECT_EQ(t.uv3, c.uv3) << c.xml;
+  }
+}
+
+TEST_F(AmfReader, TextureCoordinatesAndTheFirstTrianglesIds) {
+  const std::string full = "<texmap rtexid='1' gtexid='1' btexid='1'><u1>0</u1><u2>1</u2><u3>1</u3>"
+                           "<v1>0</v1><v2>0</v2><v3>1</v3></texmap>";
+  const std::string partial = "<texmap rtexid='5'><u1>0</u1></texmap>";
+  const GonsA model = AMF_mesh_To(ParseXml("<mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 2, partial) +
+                                           Triangle(0, 2, 3, full) + "</volume><volume>" + Triangle(0, 1, 2) +
+                                           "</volume><volume/></mesh>"));
+  ASSERT_EQ(model.size(), 3u);
+  // The first triangle's ids make the texture text, textured or not.
+  EXPECT_EQ(model[0].texture, "R=5 G= B= a= ");
+  EXPECT_EQ(model[0].texCoords, (std::vector<Vec2d>{{0, 0}, {1, 0}, {1, 1}}));
+  ASSERT_EQ(model[0].faces.size(), 2u);
+  for (const CornerIdx& k : model[0].faces[0]) EXPECT_EQ(k.texCoord, -1);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(model[0].faces[1][k].texCoord, k);
+  EXPECT_EQ(model[1].texture, "R= G= B= a= ");
+  EXPECT_EQ(model[2].texture, "");
+}
+
+// The file's parts get bitmaps of their own: the channels of the first
+// triangle's ids, else the first texture in grey; none without textures.
+TEST_F(AmfReader, PartBitmaps) {
+  const std::string textured = "<texmap rtexid='r' gtexid='g' btexid='b'><u1>0</u1><u2>1</u2><u3>1</u3>"
+                               "<v1>0</v1><v2>0</v2><v3>1</v3></texmap>";
+  const std::string volumes = "<volume>" + Triangle(0, 1, 2, textured) + "</volume><volume>" + Triangle(0, 2, 3) +
+                              "</volume><volume/>";
+  const std::string textures =
+      "<texture id='g' width='2' height='1' depth='1' type='grayscale'>\n  AQI=\n</texture>"
+      "<texture id='r' width='2' height='1'>CgsM</texture><texture id='b' width='2' height='1'>AwQ=</texture>";
+  const GonsA model = ReadText("tex.amf", Amf("<object><mesh>" + Square(0) + volumes + "</mesh></object>" + textures));
+  ASSERT_EQ(model.size(), 3u);
+  EXPECT_NE(model[0].texture.find("/convert/amf/"), std::string::npos) << model[0].texture;
+  EXPECT_EQ(model[0].texture.substr(model[0].texture.rfind('/') + 1), "R_r_G_g_B_b_a__.bmp");
+  EXPECT_EQ(model[1].texture.substr(model[1].texture.rfind('/') + 1), "R__G__B__a__.bmp");
+  EXPECT_NE(model[0].texture.substr(0, model[0].texture.rfind('/')),
+            model[1].texture.substr(0, model[1].texture.rfind('/')));
+  EXPECT_EQ(model[2].texture, "");
+  // Pixels: red 10 11, green 1 2, blue 3 4 (the "r" channel has a third byte, unused).
+  std::string bmp = scratch_.Read(model[0].texture.substr(scratch_.path().size() + 1));
+  ASSERT_GE(bmp.size(), 54u + 8u);
+  EXPECT_EQ(bmp.substr(bmp.size() - 8), std::string("\x03\x01\x0A\xFF\x04\x02\x0B\xFF", 8));
+  // The second part's bitmap is the first texture ("g") in grey.
+  bmp = scratch_.Read(model[1].texture.substr(scratch_.path().size() + 1));
+  ASSERT_GE(bmp.size(), 54u + 8u);
+  EXPECT_EQ(bmp.substr(bmp.size() - 8), std::string("\x01\x01\x01\xFF\x02\x02\x02\xFF", 8));
+
+  // Without textures, or with one whose size its bytes cannot fill, a part has no texture.
+  for (const std::string& t : {std::string(), std::string("<texture id='r' width='20000' height='20000'>AAAA</texture>")}) {
+    const GonsA plain = ReadText("plain.amf", Amf("<object><mesh>" + Square(0) + volumes + "</mesh></object>" + t));
+    ASSERT_EQ(plain.size(), 3u);
+    for (const Gons& part : plain) EXPECT_EQ(part.texture, "") << t;
+  }
+}
+
+// A part holds only the vertices its triangles use; after packing it is the
+// part that carries the mesh's whole vertex list (and every normal), bit for bit.
+TEST_F(AmfReader, PartsEqualWholeListPartsAfterPacking) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    const int vertexCount = 1 + static_cast<int>(random() % 40);
+    const bool normals = round % 2 == 1;
+    std::string text = "<mesh><vertices>";
+    std::vector<Vec3d> coordinates, normalList;
+    for (int i = 0; i < vertexCount; ++i) {
+      // Few distinct positions, so that packing merges some.
+      const Vec3d p(random() % 3, random() % 3, random() % 2);
+      coordinates.push_back(p);
+      text += "<vertex><coordinates><x>" + std::to_string(p.x) + "</x><y>" + std::to_string(p.y) + "</y><z>" +
+              std::to_string(p.z) + "</z></coordinates>";
+      // Some vertices without a normal: the lists go out of step.
+      if (normals && random() % 4 != 0) {
+        const Vec3d n(0, random() % 2, 1);
+        normalList.push_back(n);
+        text += "<normal><nx>0</nx><ny>" + std::to_string(n.y) + "</ny><nz>1</nz></normal>";
+      }
+      text += "</vertex>";
+    }
+    text += "</vertices>";
+    std::vector<std::vector<std::vector<int32_t>>> volumes(1 + random() % 4);
+    for (auto& volume : volumes) {
+      text += "<volume>";
+      for (int t = static_cast<int>(random() % 12); t > 0; --t) {
+        std::vector<int32_t> tri = {static_cast<int32_t>(random() % vertexCount),
+                                    static_cast<int32_t>(random() % vertexCount),
+                                    static_cast<int32_t>(random() % vertexCount)};
+        volume.push_back(tri);
+        text += Triangle(tri[0], tri[1], tri[2]);
+      }
+      text += "</volume>";
+    }
+    text += "</mesh>";
+    const GonsA model = AMF_mesh_To(ParseXml(text));
+    ASSERT_EQ(model.size(), volumes.size());
+    for (size_t v = 0; v < volumes.size(); ++v) {
+      Gons reference;
+      reference.vertices = coordinates;
+      reference.normals = normalList;
+      for (const auto& tri : volumes[v]) {
+        Face face;
+        for (int32_t i : tri) face.push_back(CornerIdx{i, normalList.empty() ? -1 : i, -1});
+        reference.faces.push_back(face);
+      }
+      if (reference.normals.empty()) CalcNormal(reference, 30);
+      Gons packed = model[v];
+      Pack(packed);
+      Pack(reference);
+      EXPECT_EQ(packed.vertices, reference.vertices) << round << " " << v;
+      EXPECT_EQ(packed.normals, reference.normals) << round << " " << v;
+      EXPECT_EQ(packed.faces, reference.faces) << round << " " << v;
+    }
+  }
+}
+
+TEST_F(AmfReader, CompressedFiles) {
+  using testsupport::MakeZip;
+  using testsupport::ZipFile;
+  const std::string one = Amf("<object><mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 2) + "</volume></mesh></object>");
+  const std::string two = Amf("<object><mesh>" + Square(5) + "<volume>" + Triangle(0, 1, 2) + "</volume><volume>" +
+                              Triangle(0, 2, 3) + "</volume></mesh></object>", " unit='meter'");
+  const struct {
+    const char* file;
+    std::string zip;
+    size_t parts;
+    double top;
+  } cases[] = {
+      {"one.amf", MakeZip({ZipFile("one.amf", one, true)}), 1, 0},
+      {"in_folder.amf", MakeZip({ZipFile("d/e/model.amf", two, true)}), 2, 5000},
+      // The first file listed: the folder's own files before those of subfolders.
+      {"several.amf", MakeZip({ZipFile("sub/one.amf", one), ZipFile("two.amf", two)}), 2, 5000},
+      {"none.amf", MakeZip({ZipFile("model.obj", "v 0 0 0\n")}), 0, 0},
+      {"broken.amf", "PK\x03\x04 not really an archive", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const GonsA model = ReadText(c.file, c.zip);
+    EXPECT_EQ(model.size(), c.parts) << c.file;
+    if (c.parts == 0) {
+      EXPECT_EQ(model.name, "") << c.file;
+      continue;
+    }
+    EXPECT_EQ(model.name, scratch_.Join(c.file)) << c.file;
+    EXPECT_EQ(GetBox(model).max.z, c.top) << c.file;
+  }
+}
+
+TEST_F(AmfReader, FailuresGiveNoModel) {
+  const struct {
+    const char* file;
+    std::string text;
+  } cases[] = {
+      {"other.amf", "<?xml version='1.0'?><model><object><mesh/></object></model>"},
+      {"empty.amf", ""},
+      {"prefixed.amf", "<a:amf><object><mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 2) + "</volume></mesh></object></a:amf>"},
+      {"upper.amf", "<AMF><object><mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 2) + "</volume></mesh></object></AMF>"},
+  };
+  for (const auto& c : cases) {
+    const GonsA model = ReadText(c.file, c.text);
+    EXPECT_TRUE(model.empty()) << c.file;
+    EXPECT_EQ(model.name, "") << c.file;
+  }
+  const GonsA missing = AMF_FileToGonsA(Text(scratch_.Join("missing.amf")));
+  EXPECT_TRUE(missing.empty());
+  EXPECT_EQ(missing.name, "");
+  // A file without meshes is read: a named model without parts.
+  EXPECT_EQ(ReadText("no_mesh.amf", Amf("<object/>")).name, scratch_.Join("no_mesh.amf"));
+}
+
+}  // namespace
+
+namespace {
+
+bool SameParts(const GonsA& a, const GonsA& b, std::string& why) {
+  if (a.size() != b.size()) {
+    why = "part count " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Gons &x = a[i], &y = b[i];
+    const bool same = x.vertices == y.vertices && x.normals == y.normals && x.texCoords == y.texCoords &&
+                      x.faces == y.faces && x.lines == y.lines && x.name == y.name && x.texture == y.texture &&
+                      x.color == y.color;
+    if (!same) {
+      why = "part " + std::to_string(i);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The entry keeps a big mesh's vertices and triangles compact beside the
+// tree; the parts are those of the tree parsed as it is, whatever the file
+// nests where.
+TEST(AmfCompactTest, SamePartsAsTheWholeTree) {
+  const std::string texmap = "<texmap rtexid='1' gtexid='2'><u1>0</u1><u2>1</u2><u3>1</u3><v1>0</v1><v2>0</v2>"
+                             "<v3>1</v3></texmap>";
+  const std::string normalVertex =
+      "<vertex><coordinates><x>1</x><y>2</y><z>3</z></coordinates><normal><nx>0</nx><ny>1</ny><nz>0</nz></normal>"
+      "<coordinates><x>4</x></coordinates><color><r>1</r></color></vertex>";
+  const std::string docs[] = {
+      Amf("<object><mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 2, texmap) + Triangle(0, 2, 3) +
+          "<triangle><v1>1</v1><map rtexid='x'><u1>1</u1></map><texmap gtexid='y'/><v1>3</v1><v2>2</v2></triangle>"
+          "</volume></mesh></object>"),
+      // A "vertices" and a "mesh" inside a triangle count as they stand.
+      Amf("<mesh><volume><triangle><v1>0</v1><vertices>" + Vertex(9, 9, 9) + "</vertices></triangle>" +
+          Triangle(0, 0, 0) + "</volume>" + Square(1) + "</mesh>"),
+      Amf("<mesh>" + Square(0) + "<volume><triangle><v1>1</v1><mesh>" + Square(3) + "<volume>" + Triangle(0, 1, 2) +
+          "</volume></mesh></triangle></volume></mesh>"),
+      // A vertex list's children are vertices whatever their names; a vertex
+      // may hold several coordinates and normals, and deeper elements.
+      Amf("<mesh><vertices>" + normalVertex + "<triangle><coordinates><x>5</x></coordinates><v1>1</v1></triangle>"
+          "<v><coordinates><x><b>7</b></x></coordinates></v><mesh><vertices>" + Vertex(1, 1, 1) +
+          "</vertices><volume>" + Triangle(0, 0, 0) + "</volume></mesh><volume/>" + Vertex(0, 0, 1) +
+          "</vertices><volume>" + Triangle(0, 1, 2) + Triangle(2, 3, 1) + "</volume></mesh>"),
+      // Texture maps nested deeper than their coordinates, elements named
+      // like the compact ones, and loose text.
+      Amf("<mesh>" + Square(0) + "<volume><triangle><v1>1</v1><texmap><u1><i>1</i></u1></texmap></triangle>"
+          "<amf&#32;triangle>0</amf&#32;triangle><amf&#32;vertex>0</amf&#32;vertex>" + Triangle(3, 2, 1) +
+          "text</volume></mesh>"),
+      "<mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 2) + "</volume></mesh>",
+      "<amf><mesh><vertices><vertex><coordinates><x>1</x></coordinates></vertex><vertex>",
+  };
+  for (const std::string& doc : docs) {
+    std::string why;
+    EXPECT_TRUE(SameParts(AMF_CompactToGonsA(doc), AMF_ToGonsA(ParseXml(doc)), why)) << why << "\n" << doc;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+// COLLADA meshes: sources and strides, corner tuples and their width, face
+// counts, the shared lists and what each part takes of them, what goes to the
+// error stream, the dumps, and counts that promise more than "p" holds.
+#include "meshpage/readers_xml/collada_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "meshpage/model/geometry.h"
+#include "meshpage/readers_xml/xml_parser.h"
+#include "tests/meshpage/readers_xml/collada_fixtures.h"
+
+namespace {
+
+using collada_test::Input;
+using collada_test::Source;
+using collada_test::VertexIndices;
+using collada_test::Vertices;
+
+FaceList Faces(const std::string& primitive, const DAE_VertexInputs& inputs = DAE_VertexInputs()) {
+  return DAE_ReadPrimitives(ParseXml(primitive), inputs);
+}
+
+DAE_VertexInputs WithVertices(const std::string& more) { return DAE_ReadVertices(ParseXml(Vertices("pos", more))); }
+
+TEST(ColladaMeshTest, CornersFromTheTuples) {
+  struct Case {
+    const char* what;
+    std::string primitive;
+    DAE_VertexInputs inputs;
+    std::vector<Face> faces;
+  };
+  const DAE_VertexInputs none;
+  const DAE_VertexInputs withNormal = WithVertices("<input semantic='NORMAL' source='#n'/>");
+  const Case cases[] = {
+      {"three inputs at offsets 0, 1, 2",
+       "<triangles count='1'>" + Input("VERTEX", 0) + Input("NORMAL", 1) + Input("TEXCOORD", 2) +
+           "<p>0 0 0 1 1 1 2 2 2</p></triangles>",
+       none,
+       {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}}},
+      {"vertex and normal share offset 0",
+       "<triangles count='1'>" + Input("VERTEX", 0) + Input("NORMAL", 0) + "<p>4 5 6</p></triangles>",
+       none,
+       {{{4, 4, -1}, {5, 5, -1}, {6, 6, -1}}}},
+      {"no NORMAL input, but the vertices element has one: its index is the vertex's",
+       "<triangles count='1'>" + Input("VERTEX", 0) + Input("TEXCOORD", 1) + "<p>4 7 5 8 6 9</p></triangles>",
+       withNormal,
+       {{{4, 4, 7}, {5, 5, 8}, {6, 6, 9}}}},
+      {"normal and texture coordinate share offset 1: two numbers per corner (mended)",
+       "<triangles count='1'>" + Input("VERTEX", 0) + Input("NORMAL", 1) + Input("TEXCOORD", 1) +
+           "<p>0 5 1 6 2 7</p></triangles>",
+       none,
+       {{{0, 5, 5}, {1, 6, 6}, {2, 7, 7}}}},
+      {"a COLOR input at offset 3 widens the tuple to four (mended)",
+       "<triangles count='1'>" + Input("VERTEX", 0) + Input("NORMAL", 1) + Input("TEXCOORD", 2) + Input("COLOR", 3) +
+           "<p>0 10 20 30 1 11 21 31 2 12 22 32</p></triangles>",
+       none,
+       {{{0, 10, 20}, {1, 11, 21}, {2, 12, 22}}}},
+      {"the widest input decides whatever its semantic or order (mended)",
+       "<polylist count='1'>" + Input("TEXCOORD", 1) + Input("VERTEX", 0) + Input("COLOR", 2) +
+           Input("TEXBINORMAL", 4) + "<vcount>3</vcount><p>0 9 9 9 9 1 9 9 9 9 2 8 9 9 9</p></polylist>",
+       none,
+       {{{0, -1, 9}, {1, -1, 9}, {2, -1, 8}}}},
+      {"a short last tuple: missing numbers are -1",
+       "<triangles count='1'>" + Input("VERTEX", 0) + Input("NORMAL", 1) + "<p>0 0 1 1 2</p></triangles>",
+       none,
+       {{{0, 0, -1}, {1, 1, -1}, {2, -1, -1}}}},
+      {"offset written as text without digits reads 0",
+       "<triangles count='1'><input semantic='VERTEX' offset='x'/><input semantic='NORMAL'/><p>3 4 5</p></triangles>",
+       none,
+       {{{3, 3, -1}, {4, 4, -1}, {5, 5, -1}}}},
+      {"the later of two texture-coordinate inputs",
+       "<triangles count='1'>" + Input("VERTEX", 0) + Input("TEXCOORD", 1) + Input("TEXCOORD", 2) +
+           "<p>0 5 6 1 5 6 2 5 6</p></triangles>",
+       none,
+       {{{0, -1, 6}, {1, -1, 6}, {2, -1, 6}}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Faces(c.primitive, c.inputs), FaceList(c.faces)) << c.what;
+}
+
+TEST(ColladaMeshTest, FaceCounts) {
+  struct Case {
+    const char* what;
+    std::string primitive;
+    std::vector<std::vector<int32_t>> faces;
+  };
+  const std::string v = Input("VERTEX", 0);
+  const Case cases[] = {
+      {"a two-corner face is dropped, its tuples consumed",
+       "<polylist count='3'>" + v + "<vcount>3 2 3</vcount><p>0 1 2 3 4 5 6 7</p></polylist>",
+       {{0, 1, 2}, {5, 6, 7}}},
+      {"a vcount beyond the tuples cuts the last face, kept with 3 corners",
+       "<polylist count='2'>" + v + "<vcount>4 5</vcount><p>0 1 2 3 4 5 6</p></polylist>",
+       {{0, 1, 2, 3}, {4, 5, 6}}},
+      {"cut below 3 corners: dropped",
+       "<polylist count='2'>" + v + "<vcount>4 5</vcount><p>0 1 2 3 4 5</p></polylist>",
+       {{0, 1, 2, 3}}},
+      {"-1 takes every tuple left",
+       "<polylist count='2'>" + v + "<vcount>3 -1 3</vcount><p>0 1 2 3 4 5 6 7</p></polylist>",
+       {{0, 1, 2}, {3, 4, 5, 6, 7}}},
+      {"a vcount of 0 takes nothing", "<polylist>" + v + "<vcount>0 3</vcount><p>0 1 2</p></polylist>", {{0, 1, 2}}},
+      {"triangles by count",
+       "<triangles count='2'>" + v + "<p>0 1 2 3 4 5 6 7</p></triangles>",
+       {{0, 1, 2}, {3, 4, 5}}},
+      {"triangles whose count promises more than p holds",
+       "<triangles count='5'>" + v + "<p>0 1 2 3 4 5 6 7</p></triangles>",
+       {{0, 1, 2}, {3, 4, 5}}},
+      {"triangles with a vcount use it",
+       "<triangles count='1'>" + v + "<vcount>4</vcount><p>0 1 2 3</p></triangles>",
+       {{0, 1, 2, 3}}},
+      {"triangles without count", "<triangles>" + v + "<p>0 1 2</p></triangles>", {}},
+      {"polylist without vcount", "<polylist count='1'>" + v + "<p>0 1 2</p></polylist>", {}},
+      {"no p", "<triangles count='1'>" + v + "</triangles>", {}},
+      {"no VERTEX input", "<triangles count='1'>" + Input("NORMAL", 0) + "<p>0 1 2</p></triangles>", {}},
+      {"a negative VERTEX offset", "<triangles count='1'>" + Input("VERTEX", -1) + "<p>0 1 2</p></triangles>", {}},
+      {"the later p", "<triangles count='1'>" + v + "<p>0 1 2</p><p>7 8 9</p></triangles>", {{7, 8, 9}}},
+      {"another primitive", "<lines count='1'>" + v + "<p>0 1 2</p></lines>", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VertexIndices(Faces(c.primitive)), c.faces) << c.what;
+  EXPECT_TRUE(DAE_ReadPolylist(ParseXml("<triangles count='1'>" + v + "<p>0 1 2</p></triangles>"), {}).empty());
+  EXPECT_EQ(DAE_ReadTriangles(ParseXml("<triangles count='1'>" + v + "<p>0 1 2</p></triangles>"), {}).size(), 1u);
+}
+
+TEST(ColladaMeshTest, CountsNeverSizeBeyondP) {
+  // Mended: "count" and vcount entries size nothing beyond the tuples in p.
+  const std::string v = Input("VERTEX", 0);
+  const DAE_PrimitiveData d =
+      DAE_ReadPrimitiveData(ParseXml("<triangles count='2147483647'>" + v + "<p>0 1 2 3 4 5 6</p></triangles>"));
+  EXPECT_EQ(d.vcount.size(), 3u);  // 7 tuples fill at most 3 faces
+  EXPECT_EQ(VertexIndices(
+                Faces("<polylist count='2'>" + v + "<vcount>2147483647 2147483647</vcount><p>0 1 2 3</p></polylist>")),
+            (std::vector<std::vector<int32_t>>{{0, 1, 2, 3}}));
+  // A huge offset makes one tuple of the whole list, and no overflow.
+  EXPECT_EQ(VertexIndices(Faces("<triangles count='9'>" + Input("VERTEX", 0) + Input("COLOR", 2147483647) +
+                                "<p>0 1 2</p></triangles>")),
+            (std::vector<std::vector<int32_t>>{}));
+}
+
+TEST(ColladaMeshTest, PrimitiveData) {
+  const DAE_PrimitiveData d = DAE_ReadPrimitiveData(
+      ParseXml("<polylist count=' 12abc' material='m'>" + Input("VERTEX", 0) + Input("NORMAL", 2) + Input("COLOR", 3) +
+               "<vcount>3\n4\t5</vcount><p>\r\n1 2 3 </p></polylist>"));
+  EXPECT_EQ(d.count, 12);
+  EXPECT_EQ(d.vertexOffset, 0);
+  EXPECT_EQ(d.normalOffset, 2);
+  EXPECT_EQ(d.texCoordOffset, -1);
+  EXPECT_EQ(d.maxOffset, 3);
+  EXPECT_EQ(d.vcount, (std::vector<int32_t>{3, 4, 5}));
+  EXPECT_EQ(d.p, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(DAE_ReadPrimitiveData(ParseXml("<lines count='1'/>")).count, 0);
+}
+
+TEST(ColladaMeshTest, SourcesAndStrides) {
+  struct Case {
+    const char* what;
+    std::string xml;
+    int32_t stride;
+    size_t points3;
+    size_t points2;
+  };
+  const Case cases[] = {
+      {"stride 3", Source("a", "1 2 3 4 5 6 7", 3), 3, 2, 0},
+      {"stride 2", Source("a", "1 2 3 4 5", 2), 2, 0, 2},
+      {"stride 4 read by neither", Source("a", "1 2 3 4", 4), 4, 0, 0},
+      {"no accessor", "<source id='a'><float_array>1 2 3</float_array></source>", 1, 0, 0},
+      {"accessor without stride",
+       "<source id='a'><float_array>1 2 3</float_array><technique_common><accessor/></technique_common></source>", 1, 0,
+       0},
+      {"int_array is no float_array",
+       "<source id='a'><int_array>1 2 3</int_array><technique_common><accessor "
+       "stride='3'/></technique_common></source>",
+       3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Xml_E source = ParseXml(c.xml);
+    EXPECT_EQ(DAE_AccessorStride(source), c.stride) << c.what;
+    const DAE_Source s = DAE_ReadSource(source);
+    EXPECT_EQ(s.Id(), "a") << c.what;
+    EXPECT_EQ(s.points3.size(), c.points3) << c.what;
+    EXPECT_EQ(s.points2.size(), c.points2) << c.what;
+    EXPECT_EQ(DAE_ReadSource3(source).points.size(), c.points3) << c.what;
+    EXPECT_EQ(DAE_ReadSource2(source).points.size(), c.points2) << c.what;
+  }
+  EXPECT_EQ(DAE_ReadSource3(ParseXml(Source("a", "1 2 3 4 5 6", 3))).points[1], Vec3d(4, 5, 6));
+  EXPECT_EQ(DAE_ReadSource(ParseXml("<other id='a'/>")).Id(), "");
+}
+
+TEST(ColladaMeshTest, VertexInputs) {
+  const DAE_VertexInputs all = DAE_ReadVertices(
+      ParseXml("<vertices id='v'><input semantic='POSITION' source='#p'/><input semantic='NORMAL' source='#n'/>"
+               "<input semantic='TEXCOORD' source='#t'/></vertices>"));
+  EXPECT_EQ(all.position, 0);
+  EXPECT_EQ(all.normal, 0);
+  EXPECT_EQ(all.texCoord, 0);
+  EXPECT_EQ(all.positionSource, "p");
+  const DAE_VertexInputs bare = DAE_ReadVertices(ParseXml("<vertices><input semantic='POSITION'/></vertices>"));
+  EXPECT_EQ(bare.position, 0);
+  EXPECT_EQ(bare.normal, -1);
+  EXPECT_EQ(bare.positionSource, "");
+  EXPECT_EQ(DAE_ReadVertices(ParseXml("<mesh><input semantic='NORMAL'/></mesh>")).normal, -1);
+}
+
+const char kPositions[] = "0 0 0 1 0 0 1 1 0 0 1 0";
+const char kNormals[] = "0 0 1 0 0 -1 1 0 0 0 1 0";
+
+std::string Triangle(const std::string& material, const std::string& p) {
+  return "<triangles count='1' material='" + material + "'>" + Input("VERTEX", 0) + Input("NORMAL", 1) + "<p>" + p +
+         "</p></triangles>";
+}
+
+GonsA Mesh(const std::string& inner) { return DAE_ReadMesh(ParseXml("<mesh>" + inner + "</mesh>")); }
+
+TEST(ColladaMeshTest, SharedLists) {
+  struct Case {
+    const char* what;
+    std::string sources;
+    size_t vertices;
+    Vec3d firstNormal;
+    size_t texCoords;
+  };
+  const std::string pos = Source("pos", kPositions, 3);
+  const std::string nor = Source("nor", kNormals, 3);
+  const std::string tangents = Source("tan", "7 7 7 8 8 8 9 9 9 6 6 6", 3);
+  const std::string uv = Source("uv", "0 0 1 0 1 1 0 1", 2);
+  const Case cases[] = {
+      {"positions, normals, texture coordinates", pos + nor + uv, 3, {0, 0, 1}, 3},
+      {"normals listed first", nor + pos + uv, 3, {0, 0, 1}, 3},
+      {"two texture-coordinate sets give none", pos + nor + uv + Source("uv2", "0 0 1 1 1 0 0 1", 2), 3, {0, 0, 1}, 0},
+      {"a third source before the normals: the first two only", pos + tangents + nor, 3, {7, 7, 7}, 0},
+      {"a source of stride 4 is skipped", pos + Source("col", "1 1 1 1", 4) + nor, 3, {0, 0, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    const GonsA model = Mesh(c.sources + Vertices("pos") + "<triangles count='1'>" + Input("VERTEX", 0) +
+                             Input("NORMAL", 1) + Input("TEXCOORD", 2) + "<p>0 0 0 1 0 1 2 0 2</p></triangles>");
+    ASSERT_EQ(model.size(), 1u) << c.what;
+    EXPECT_EQ(model[0].vertices.size(), c.vertices) << c.what;
+    ASSERT_FALSE(model[0].normals.empty()) << c.what;
+    EXPECT_EQ(model[0].normals[0], c.firstNormal) << c.what;
+    EXPECT_EQ(model[0].texCoords.size(), c.texCoords) << c.what;
+  }
+
+  // No source matches the position source: no positions, the faces stay.
+  const GonsA lost =
+      Mesh(Source("a", kPositions, 3) + Source("b", kNormals, 3) + Vertices("c") + Triangle("m", "0 0 1 0 2 0"));
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_TRUE(lost[0].vertices.empty());
+  EXPECT_EQ(lost[0].normals[0], Vec3d(0, 0, 1));  // the second source's points
+  EXPECT_EQ(VertexIndices(lost[0].faces), (std::vector<std::vector<int32_t>>{{0, 1, 2}}));
+}
+
+TEST(ColladaMeshTest, PartsTakeWhatTheirFacesUse) {
+  // Mended: two polylists over one shared list; each part holds only its own
+  // values, in order of first use, renumbered.
+  collada_test::CaughtDumps dumps;
+  const GonsA model = Mesh(Source("pos", kPositions, 3) + Source("nor", kNormals, 3) + Vertices("pos") +
+                           Triangle("a", "2 3 1 3 0 3") + "<polylist material='b'>" + Input("VERTEX", 0) +
+                           Input("NORMAL", 1) + "<vcount>3</vcount><p>3 0 2 0 3 0</p></polylist>");
+  ASSERT_EQ(model.size(), 2u);
+  EXPECT_EQ(model[0].GetName(), "a");
+  EXPECT_EQ(model[1].GetName(), "b");
+  EXPECT_EQ(model[0].GetColor(), kDefaultPartColor);
+  EXPECT_EQ(model[0].vertices, (std::vector<Vec3d>{{1, 1, 0}, {1, 0, 0}, {0, 0, 0}}));
+  EXPECT_EQ(model[0].normals, (std::vector<Vec3d>{{0, 1, 0}}));
+  EXPECT_EQ(model[0].faces, (FaceList{{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}}}));
+  EXPECT_EQ(model[1].vertices, (std::vector<Vec3d>{{0, 1, 0}, {1, 1, 0}}));
+  EXPECT_EQ(model[1].normals, (std::vector<Vec3d>{{0, 0, 1}}));
+  EXPECT_EQ(model[1].faces, (FaceList{{{0, 0, -1}, {1, 0, -1}, {0, 0, -1}}}));
+  // The mesh model is dumped once, as a model of two parts.
+  ASSERT_EQ(dumps.dumps().size(), 1u);
+  EXPECT_EQ(dumps.dumps()[0].model.size(), 2u);
+  EXPECT_EQ(dumps.Names()[0].substr(4), "_0000.2.qmo");
+}
+
+// The parts as they come out of Pack after the reader: the same as parts that
+// hold the mesh's whole lists, whatever the indices (outside the lists,
+// negative, into empty lists), for random meshes.
+TEST(ColladaMeshTest, PartsPackLikeWholeListParts) {
+  std::mt19937 random(25);
+  auto number = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+  collada_test::CaughtDumps dumps;
+  for (int round = 0; round < 300; ++round) {
+    const int positions = number(0, 6), normals = number(0, 4), texCoords = number(0, 5);
+    auto numbers = [&](int count) {
+      std::string s;
+      // Few values, so that they repeat; -0 equals 0.
+      static const char* const values[] = {"0", "-0", "0.5", "-1", "2"};
+      for (int i = 0; i < count; ++i) s += std::string(values[number(0, 4)]) + " ";
+      return s;
+    };
+    std::string mesh = Source("pos", numbers(positions * 3), 3) + Source("nor", numbers(normals * 3), 3) +
+                       Source("uv", numbers(texCoords * 2), 2) + Vertices("pos");
+    std::vector<std::string> primitives;
+    const int parts = number(1, 4);
+    for (int k = 0; k < parts; ++k) {
+      const int faces = number(1, 5);
+      std::string vcount, p;
+      for (int f = 0; f < faces; ++f) {
+        const int corners = number(3, 5);
+        vcount += std::to_string(corners) + " ";
+        for (int c = 0; c < 3 * corners; ++c) p += std::to_string(number(-1, 7)) + " ";
+      }
+      primitives.push_back("<polylist material='m" + std::to_string(k) + "'>" + Input("VERTEX", 0) +
+                           Input("NORMAL", 1) + Input("TEXCOORD", 2) + "<vcount>" + vcount + "</vcount><p>" + p +
+                           "</p></polylist>");
+      mesh += primitives.back();
+    }
+    const Xml_E meshElement = ParseXml("<mesh>" + mesh + "</mesh>");
+    GonsA model = DAE_ReadMesh(meshElement);
+    ASSERT_EQ(model.size(), static_cast<size_t>(parts));
+    const DAE_VertexInputs inputs = DAE_ReadVertices(ParseXml(Vertices("pos")));
+    for (int k = 0; k < parts; ++k) {
+      Gons whole;
+      whole.vertices = DAE_ReadSource3(meshElement.Children()[0]).points;
+      whole.normals = DAE_ReadSource3(meshElement.Children()[1]).points;
+      whole.texCoords = DAE_ReadSource2(meshElement.Children()[2]).points;
+      whole.faces = DAE_ReadPolylist(ParseXml(primitives[k]), inputs);
+      Gons own = model[k];
+      Pack(whole);
+      Pack(own);
+      SCOPED_TRACE(mesh);
+      EXPECT_EQ(own.vertices, whole.vertices);
+      EXPECT_EQ(own.normals, whole.normals);
+      EXPECT_EQ(own.texCoords, whole.texCoords);
+      EXPECT_EQ(own.faces, whole.faces);
+    }
+  }
+}
+
+TEST(ColladaMeshTest, MeshChildrenItDoesNotRead) {
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  const GonsA model = Mesh(Source("pos", kPositions, 3) + Vertices("pos") + "<lines count='1' material='w'>" +
+                           Input("VERTEX", 0) + "<p>0 1</p></lines><extra/>");
+  EXPECT_TRUE(model.empty());
+  EXPECT_EQ(errors.Written(), "lines\t2\tcount\t1\nextra\n");
+  EXPECT_TRUE(dumps.dumps().empty());  // nothing to dump
+  EXPECT_TRUE(DAE_ReadMesh(ParseXml("<convex_mesh/>")).empty());
+}
+
+TEST(ColladaMeshTest, Geometries) {
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  const std::string mesh = Source("pos", kPositions, 3) + Vertices("pos");
+  const std::vector<DAE_Geometry> geometries =
+      DAE_ReadGeometries(ParseXml("<library_geometries>"
+                                  "<geometry id='g1' name='box'><mesh>" +
+                                  mesh + Triangle("m", "0 0 1 0 2 0") +
+                                  "</mesh></geometry>"
+                                  "<geometry id='lines'><mesh>" +
+                                  mesh +
+                                  "<lines count='1'><p>0 1</p></lines></mesh></geometry>"
+                                  "<geometry id='spline'><spline/></geometry>"
+                                  "<other id='x'><mesh>" +
+                                  mesh + Triangle("m", "0 0 1 0 2 0") +
+                                  "</mesh></other>"
+                                  "<geometry><mesh>" +
+                                  mesh + Triangle("", "0 0 1 0 2 0") +
+                                  "</mesh></geometry>"
+                                  "</library_geometries>"));
+  ASSERT_EQ(geometries.size(), 2u);
+  EXPECT_EQ(geometries[0].Id(), "g1");
+  EXPECT_EQ(geometries[1].Id(), "");
+  EXPECT_EQ(geometries[0].Model()[0].GetName(), "m");
+  EXPECT_EQ(errors.Written(), "lines\t1\tcount\t1\n");
+  EXPECT_EQ(dumps.Names().size(), 2u);
+  EXPECT_TRUE(DAE_ReadGeometries(ParseXml("<library_nodes/>")).empty());
+}
+
+}  // namespace

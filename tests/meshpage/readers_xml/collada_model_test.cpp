@@ -1,0 +1,346 @@
+// The COLLADA conversion: materials from effects and images, instances
+// resolved to geometries, material bindings, placement by the node
+// transforms, the quarter turn and the unit, the matrix lines, the summary,
+// the dumps, the file entry, and instancing that would blow the model up.
+#include "meshpage/readers_xml/collada_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "meshpage/model/geometry.h"
+#include "meshpage/readers_xml/collada_mesh.h"
+#include "meshpage/readers_xml/collada_read.h"
+#include "meshpage/readers_xml/xml_parser.h"
+#include "tests/meshpage/readers_xml/collada_fixtures.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using collada_test::Document;
+using collada_test::Input;
+using collada_test::Source;
+using collada_test::Vertices;
+
+// One triangle per material symbol, over the unit square's corners.
+std::string Mesh(const std::vector<std::string>& symbols) {
+  std::string mesh = Source("pos", "0 0 0 1 0 0 1 1 0 0 1 0", 3) + Source("nor", "0 0 1", 3) +
+                     Source("uv", "0 0 1 0 1 1 0 1", 2) + Vertices("pos");
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    const std::string a = std::to_string(i % 4), b = std::to_string((i + 1) % 4), c = std::to_string((i + 2) % 4);
+    mesh += "<polylist count='1'" + (symbols[i] == "-" ? std::string() : " material='" + symbols[i] + "'") + ">" +
+            Input("VERTEX", 0) + Input("NORMAL", 1) + Input("TEXCOORD", 2) + "<vcount>3</vcount><p>" + a + " 0 " + a +
+            " " + b + " 0 " + b + " " + c + " 0 " + c + "</p></polylist>";
+  }
+  return mesh;
+}
+
+const std::string kLibraries =
+    "<library_images><image id='img1'><init_from>tex.png</init_from></image></library_images>"
+    "<library_effects>"
+    "<effect id='e1'><profile_COMMON><newparam><surface><init_from>img1</init_from></surface></newparam>"
+    "<technique><lambert><diffuse><color>1 0 0 1</color></diffuse></lambert></technique></profile_COMMON></effect>"
+    "<effect id='e2'><profile_COMMON><technique><lambert><diffuse><color>0 0 1 1</color></diffuse></lambert>"
+    "</technique></profile_COMMON></effect>"
+    "</library_effects>"
+    "<library_materials>"
+    "<material id='mat1'><instance_effect url='#e1'/></material>"
+    "<material id='mat2'><instance_effect url='#e2'/></material>"
+    "<material id='orphan'><instance_effect url='#missing'/></material>"
+    "</library_materials>"
+    "<library_geometries><geometry id='g'><mesh>" +
+    Mesh({"m1", "m2"}) + "</mesh></geometry><geometry id='bare'><mesh>" + Mesh({"-"}) +
+    "</mesh></geometry></library_geometries>";
+
+std::string Binding(const std::string& symbol, const std::string& target) {
+  return "<instance_material symbol='" + symbol + "' target='#" + target + "'/>";
+}
+
+std::string Instance(const std::string& url, const std::string& bindings = "") {
+  return "<instance_geometry url='#" + url + "'>" +
+         (bindings.empty() ? std::string()
+                           : "<bind_material><technique_common>" + bindings + "</technique_common></bind_material>") +
+         "</instance_geometry>";
+}
+
+std::string Scene(const std::string& nodes) {
+  return "<library_visual_scenes><visual_scene id='s'>" + nodes + "</visual_scene></library_visual_scenes>";
+}
+
+// Read and converted, Z up (not turned) and in millimetres unless the asset says otherwise.
+GonsA Convert(const std::string& inner, const std::string& asset = "<up_axis>Z_UP</up_axis><unit meter='0.001'/>") {
+  return to_GonsA(ReadDaeDocument(ParseXml(Document(inner, asset))));
+}
+
+struct PartLook {
+  std::string name;
+  uint32_t color;
+  std::string texture;
+  bool operator==(const PartLook&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PartLook& p) {
+  return out << p.name << " " << std::hex << p.color << std::dec << " " << p.texture;
+}
+
+std::vector<PartLook> Looks(const GonsA& model) {
+  std::vector<PartLook> out;
+  for (const Gons& part : model)
+    out.push_back({part.GetName(), static_cast<uint32_t>(part.GetColor()), part.GetTexture()});
+  return out;
+}
+
+TEST(ColladaModelTest, MaterialsFromEffectsAndImages) {
+  const std::vector<GonsMtl> materials = DAE_MakeMaterials(ReadDaeDocument(ParseXml(
+      Document(kLibraries +
+               "<library_images><image id='img1'><init_from>first.png</init_from></image>"
+               "<image id='img1'><init_from>second.png</init_from></image></library_images>"
+               "<library_effects><effect id='e1'><profile_COMMON><newparam><surface><init_from>img1</init_from>"
+               "</surface></newparam></profile_COMMON></effect>"
+               "<effect id='e1'><profile_COMMON/></effect>"
+               "<effect id='e3'><profile_COMMON><newparam><surface><init_from>nothing</init_from></surface></newparam>"
+               "</profile_COMMON></effect></library_effects>"
+               "<library_materials><material id='a'><instance_effect url='#e1'/></material>"
+               "<material id='b'><instance_effect url='#missing'/></material>"
+               "<material id='c'><instance_effect url='#e3'/></material></library_materials>"))));
+  ASSERT_EQ(materials.size(), 3u);
+  // The first effect and image of an id; a missing effect gives the default
+  // colour, an image id naming no image no texture.
+  EXPECT_EQ(materials[0].name, "a");
+  EXPECT_EQ(static_cast<uint32_t>(materials[0].color), 0xFF4080C0u);  // the effect has no diffuse
+  EXPECT_EQ(materials[0].texture, "first.png");
+  EXPECT_EQ(static_cast<uint32_t>(materials[1].color), 0xFF4080C0u);
+  EXPECT_EQ(materials[1].texture, "");
+  EXPECT_EQ(materials[2].texture, "");
+}
+
+TEST(ColladaModelTest, Bindings) {
+  struct Case {
+    const char* what;
+    std::string instance;
+    std::vector<PartLook> parts;
+  };
+  const PartLook m1Bound{"g", 0xFF0000FF, "tex.png"}, m2Bound{"g", 0xFFFF0000, ""};
+  const PartLook m1Own{"m1", kDefaultPartColor, ""}, m2Own{"m2", kDefaultPartColor, ""};
+  const Case cases[] = {
+      {"both symbols bound (mended: before, only the last binding's part came out)",
+       Instance("g", Binding("m1", "mat1") + Binding("m2", "mat2")),
+       {m1Bound, m2Bound}},
+      {"one symbol bound: the other part keeps its own material (mended: it was lost)",
+       Instance("g", Binding("m2", "mat2")),
+       {m1Own, m2Bound}},
+      {"a target naming no material keeps the part's own", Instance("g", Binding("m1", "nothing")), {m1Own, m2Own}},
+      {"no bind_material: every part with its own material (mended: the instance was dropped)",
+       Instance("g"),
+       {m1Own, m2Own}},
+      {"a material whose effect is missing", Instance("g", Binding("m1", "orphan")), {{"g", 0xFF4080C0, ""}, m2Own}},
+      {"a part without material attribute (mended: kept without binding)",
+       Instance("bare"),
+       {{"", kDefaultPartColor, ""}}},
+      {"... and bound through the empty symbol", Instance("bare", Binding("", "mat2")), {{"bare", 0xFFFF0000, ""}}},
+      {"an instance naming a node or nothing gives no part", "<instance_node url='#lib'/>" + Instance("none"), {}},
+  };
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  for (const Case& c : cases)
+    EXPECT_EQ(Looks(Convert(kLibraries + Scene("<node id='n'>" + c.instance + "</node>"))), c.parts) << c.what;
+}
+
+TEST(ColladaModelTest, NoScenesNoModel) {
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  EXPECT_TRUE(Convert(kLibraries).empty());
+  EXPECT_TRUE(Convert("").empty());
+  // Only the mesh dumps; the empty model is not dumped.
+  EXPECT_EQ(dumps.dumps().size(), 2u);
+}
+
+std::string Translated(const std::string& id, double x, const std::string& instance) {
+  return "<node id='" + id + "'><matrix>1 0 0 " + std::to_string(x) + " 0 1 0 0 0 0 1 0 0 0 0 1</matrix>" + instance +
+         "</node>";
+}
+
+TEST(ColladaModelTest, PlacementMatrixLinesAndDumps) {
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  // g instanced three times (moved, moved, in place), bare once in between.
+  const GonsA model =
+      Convert(kLibraries + Scene(Translated("a", 10, Instance("g")) + "<node id='b'>" + Instance("bare") + "</node>" +
+                                 Translated("c", -5, Instance("g")) + "<node id='d'>" + Instance("g") + "</node>"));
+  ASSERT_EQ(model.size(), 7u);
+  // Each instance gets the whole geometry placed by its own matrix; the last
+  // use of a geometry gives its lists up and the earlier ones keep theirs.
+  const double shift[] = {10, 10, 0, -5, -5, 0, 0};
+  for (size_t i = 0; i < model.size(); ++i) {
+    ASSERT_EQ(model[i].faces.size(), 1u) << i;
+    ASSERT_EQ(model[i].faces[0].size(), 3u) << i;
+    ASSERT_EQ(model[i].texCoords.size(), 3u) << i;
+    const Vec3d first = model[i].vertices[model[i].faces[0][0].vertex];
+    EXPECT_EQ(first.x, (i == 1 || i == 4 || i == 6 ? 1 : 0) + shift[i]) << i;
+  }
+  // The normals go through the same transform, translation included.
+  EXPECT_EQ(model[0].normals, (std::vector<Vec3d>{{10, 0, 1}}));
+
+  // Matrix lines for the moved instances only, one per part placed.
+  const std::string moved10 = "1\t0\t0\t10\r\n0\t1\t0\t0\r\n0\t0\t1\t0\r\n0\t0\t0\t1\r\n\n";
+  const std::string moved5 = "1\t0\t0\t-5\r\n0\t1\t0\t0\r\n0\t0\t1\t0\r\n0\t0\t0\t1\r\n\n";
+  const std::string written = errors.Written();
+  const size_t at = written.find(moved10 + moved10 + moved5 + moved5);
+  EXPECT_NE(at, std::string::npos) << written;
+  EXPECT_EQ(written.find("0\t0\t0\t1\r\n", at + 2 * (moved10.size() + moved5.size())), std::string::npos);
+
+  // Two mesh dumps, two per moved part (before and after), then the model.
+  const std::vector<std::string> names = dumps.Names();
+  ASSERT_EQ(names.size(), 2u + 8u + 1u);
+  EXPECT_EQ(names[2].substr(4), "_0002.qmo");
+  EXPECT_EQ(names.back().substr(4), "_0010.7.qmo");
+  const GonsA& before = dumps.dumps()[2].model;
+  const GonsA& after = dumps.dumps()[3].model;
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0].GetName(), "m1");
+  EXPECT_EQ(before[0].vertices, model[5].vertices);  // as read (the last instance is in place)
+  EXPECT_EQ(after[0].vertices, model[0].vertices);   // as placed
+  EXPECT_EQ(after[0].faces, before[0].faces);
+}
+
+TEST(ColladaModelTest, UpAxisAndUnit) {
+  struct Case {
+    const char* asset;
+    Vec3d corner;  // where the file's (1, 1, 0) ends
+  };
+  const Case cases[] = {
+      {"", {1000, 0, 1000}},  // Y up by default: a quarter turn about X, metres to millimetres
+      {"<up_axis>Y_UP</up_axis>", {1000, 0, 1000}},
+      {"<up_axis>Z_UP</up_axis>", {1000, 1000, 0}},
+      {"<up_axis>Z_UP</up_axis><unit meter='0.0254'/>", {25.4, 25.4, 0}},
+  };
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  for (const Case& c : cases) {
+    const GonsA model = Convert(kLibraries + Scene("<node>" + Instance("bare") + "</node>"), c.asset);
+    ASSERT_EQ(model.size(), 1u);
+    const Vec3d v = model[0].vertices[model[0].faces[0][2].vertex];
+    EXPECT_NEAR(v.x, c.corner.x, 1e-9) << c.asset;
+    EXPECT_NEAR(v.y, c.corner.y, 1e-9) << c.asset;
+    EXPECT_NEAR(v.z, c.corner.z, 1e-9) << c.asset;
+  }
+  // (1, 0, 0) with the default unit and the identity: (1000, 0, 0) exactly.
+  const GonsA model = Convert(kLibraries + Scene("<node>" + Instance("bare") + "</node>"), "");
+  EXPECT_EQ(model[0].vertices[model[0].faces[0][1].vertex], Vec3d(1000, 0, 0));
+}
+
+TEST(ColladaModelTest, SummaryOnTheErrorStream) {
+  collada_test::CaughtDumps dumps;
+  collada_test::ErrorStream errors;
+  Convert(kLibraries + Scene("<node id='n'>" + Instance("g", Binding("m1", "mat1")) + "</node>"));
+  GonsMtl mat1, mat2, orphan;
+  mat1.name = "mat1";
+  mat1.texture = "tex.png";
+  mat1.color = static_cast<int32_t>(0xFF0000FFu);
+  mat2.name = "mat2";
+  mat2.color = static_cast<int32_t>(0xFFFF0000u);
+  orphan.name = "orphan";
+  orphan.color = kDaeEffectColor;
+  const std::string expected =
+      "0.001000\n"
+      "n\tg\tmat1\r\n"  // the visual scenes as read
+      "\n"
+      "\nimage       \t\nimg1\ttex.png\r\n"
+      "\neffect      \t\ne1\tff0000ff\timg1\r\ne2\tffff0000\t\r\n"
+      "\nmaterial    \t\nmat1\te1\r\nmat2\te2\r\norphan\tmissing\r\n"
+      "\ngeometry    \t\ng\r\nbare\r\n"
+      "\nnode        \t\n"
+      "\nvisual_scene\t\nn\tg\tmat1\r\n"
+      "\n"
+      "\nmaterial    \t\n" +
+      mat1.ToString() + "\r\n" + mat2.ToString() + "\r\n" + orphan.ToString() + "\r\n" + "\n";
+  EXPECT_EQ(errors.Written(), expected);
+}
+
+TEST(ColladaModelTest, MatrixTexts) {
+  const Matrix4d m(1, 0.5, -0.25, 1e-7, 0, 1.0 / 3, 0, 1e20, 0, 0, -0.0, 3, 0, 0, 0, 1);
+  EXPECT_EQ(
+      MatrixToText(m),
+      "1\t0.5\t-0.25\t0.0000001\r\n0\t0.333333333333333\t0\t100000000000000000000\r\n0\t0\t-0\t3\r\n0\t0\t0\t1\r\n");
+  const std::vector<Vec4d> rows = MatrixRows(m);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1], Vec4d(0, 1.0 / 3, 0, 1e20));
+
+  // The fourth row is not used and nothing is divided.
+  const Matrix4d shear(1, 2, 0, 1, 0, 1, 0, 0, 0, 0, 2, -1, 9, 9, 9, 9);
+  EXPECT_EQ(TransformPoints({{1, 1, 1}, {0, 0, 0}}, shear), (std::vector<Vec3d>{{4, 1, 1}, {1, 0, -1}}));
+  EXPECT_TRUE(TransformPoints({}, shear).empty());
+}
+
+TEST(ColladaModelTest, InstancingBeyondTheBudgetGivesNothing) {
+  // A geometry of 30,000 corners over one position, instanced until the model
+  // would pass the budget: no model, nothing built or dumped but the mesh.
+  std::string p;
+  for (int i = 0; i < 30000; ++i) p += "0 ";
+  const std::string geometry = "<library_geometries><geometry id='big'><mesh>" + Source("pos", "1 2 3", 3) +
+                               Vertices("pos") + "<triangles count='10000'>" + Input("VERTEX", 0) + "<p>" + p +
+                               "</p></triangles></mesh></geometry></library_geometries>";
+  const size_t perInstance = 30000 + 1;
+  std::string nodes;
+  for (size_t i = 0; i <= kDaeMinValueBudget / perInstance; ++i) nodes += "<node>" + Instance("big") + "</node>";
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  const DAE_Document doc = ReadDaeDocument(ParseXml(Document(geometry + Scene(nodes), "<up_axis>Z_UP</up_axis>")));
+  ASSERT_EQ(ModelValues(doc.geometries[0].Model()), perInstance);
+  EXPECT_TRUE(to_GonsA(doc).empty());
+  EXPECT_EQ(dumps.dumps().size(), 1u);  // the mesh
+
+  EXPECT_EQ(DaeValueBudget(0), kDaeMinValueBudget);
+  EXPECT_EQ(DaeValueBudget(kDaeMinValueBudget), 16 * kDaeMinValueBudget);
+  EXPECT_EQ(DaeValueBudget(SIZE_MAX / 2), SIZE_MAX);
+}
+
+TEST(ColladaModelTest, FileEntry) {
+  testsupport::Scratch scratch;
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  scratch.Write("maps/tex.png", "png");
+  scratch.Write("m.dae", Document(kLibraries + Scene("<node>" + Instance("g", Binding("m1", "mat1")) + "</node>")));
+  const GonsA model = DAE_FileToGonsA(scratch.Join("m.dae"));
+  ASSERT_EQ(model.size(), 2u);
+  EXPECT_EQ(model.GetName(), scratch.Join("m.dae"));
+  EXPECT_TRUE(model.IsModified());
+  // The texture is looked for beside the file and below it.
+  EXPECT_EQ(model[0].GetTexture(), scratch.Join("maps/tex.png"));
+
+  EXPECT_TRUE(DAE_FileToGonsA(scratch.Join("missing.dae")).empty());
+  scratch.Write("x.dae", "<X3D/>");
+  EXPECT_TRUE(DAE_FileToGonsA(scratch.Join("x.dae")).empty());
+}
+
+TEST(ColladaModelTest, DumpsOfManyPlacementsAndMeshesStopAtTheirLimits) {
+  // A small file of many moved instances, or of many meshes, writes a
+  // bounded number of dumps and says so once; the model is whole.
+  const std::string triangle = Source("pos", "0 0 0 1 0 0 0 1 0", 3) + Vertices("pos") + "<triangles count='1'>" +
+                               Input("VERTEX", 0) + "<p>0 1 2</p></triangles>";
+  std::string geometries = "<library_geometries>", nodes;
+  for (size_t i = 0; i < kDaeMaxMeshDumps + 2; ++i)
+    geometries += "<geometry id='g" + std::to_string(i) + "'><mesh>" + triangle + "</mesh></geometry>";
+  geometries += "</library_geometries>";
+  for (size_t i = 0; i < kDaeMaxPlacementDumps + 2; ++i) nodes += Translated("n", 1, Instance("g0"));
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  const GonsA model = Convert(geometries + Scene(nodes));
+  EXPECT_EQ(model.size(), kDaeMaxPlacementDumps + 2);
+  EXPECT_EQ(dumps.dumps().size(), kDaeMaxMeshDumps + 2 * kDaeMaxPlacementDumps + 1);
+  const std::string written = errors.Written();
+  for (const std::string line : {"DAE_ReadGeometries   more than 1000 meshes: no more dumps\n",
+                                 "to_GonsA   more than 1000 placements that move a part: no more matrices and dumps\n"}) {
+    const size_t at = written.find(line);
+    EXPECT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(written.find(line, at + 1), std::string::npos) << line;
+  }
+  size_t matrices = 0;
+  for (size_t at = written.find("0\t0\t0\t1\r\n"); at != std::string::npos; at = written.find("0\t0\t0\t1\r\n", at + 1))
+    ++matrices;
+  EXPECT_EQ(matrices, kDaeMaxPlacementDumps);
+}
+
+}  // namespace
