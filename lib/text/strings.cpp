@@ -2,6 +2,7 @@
 // lists. In the narrow build every scan steps over code page 932 double-byte
 // characters, whose trail byte may look like a separator ('\\', ']', a letter).
 #include <algorithm>
+#include <vector>
 
 #include "lib/text/strings.h"
 #include "platform/text_codec.h"
@@ -89,6 +90,25 @@ bool IsBracketed(const Text& text) {
   const Char first = text.front();
   if (first != TX('(') && first != TX('<') && first != TX('[') && first != TX('{')) return false;
   return LastChar(text) == Partner(first);
+}
+
+Text StripBracketPair(const Text& text) { return IsBracketed(text) ? text.substr(1, text.size() - 2) : text; }
+
+Text StripBracketPairs(const Text& text) {
+  // Only single units leave the front, so the character starts of the whole
+  // text stay those of every inner range: one scan serves every step.
+  std::vector<bool> starts(text.size(), false);
+  for (size_t i = 0; i < text.size(); i += CharLen(text, i)) starts[i] = true;
+  size_t begin = 0, end = text.size();
+  while (end - begin >= 2) {
+    const Char first = text[begin];
+    if (first != TX('(') && first != TX('<') && first != TX('[') && first != TX('{')) break;
+    // A double-byte character at the end is no closing bracket (LastChar gives its lead byte).
+    if (!starts[end - 1] || text[end - 1] != Partner(first)) break;
+    ++begin;
+    --end;
+  }
+  return text.substr(begin, end - begin);
 }
 
 #if !TW_NARROW

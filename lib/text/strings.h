@@ -72,6 +72,11 @@ Text Bracket(const Text& text, Char open);
 // character pairs with itself); empty when there is none.
 Text BetweenBrackets(const Text& text, Char open);
 bool IsBracketed(const Text& text);
+// The text without its outer pair when IsBracketed, else unchanged.
+Text StripBracketPair(const Text& text);
+// StripBracketPair again and again while the text is bracketed: "((2))" and
+// "([2])" give "2", "(2]" stays. Linear in the text's length.
+Text StripBracketPairs(const Text& text);
 #if !TW_NARROW
 Text QuoteIfNeeded(const Text& text);
 #endif

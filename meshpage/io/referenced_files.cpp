@@ -11,6 +11,7 @@
 #include "lib/files/paths.h"
 #include "lib/text/strings.h"
 #include "lib/messages/message_base.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -94,6 +95,57 @@ Text FindReferencedFile(const Text& modelPath, const Text& reference) {
     });
   }
   return found.empty() ? candidates[3] : found;
+}
+
+Text FindReferencedFileInside(const Text& root, const Text& base, const Text& reference) {
+  const Text top = RemoveSeparator(root);
+  Text from = RemoveSeparator(base);
+  const bool inside =
+      from.compare(0, top.size(), top) == 0 && (from.size() == top.size() || IsSeparator(from[top.size()]));
+  if (!inside) from = top;
+  // The parts below root: base's, then the reference's, cut at both
+  // separators (never at the second byte of a double-byte character).
+  TextList parts;
+  const Text path = from.substr(top.size()) + "/" + reference;
+  Text part;
+  auto take = [&] {
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    part.clear();
+  };
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (plat::IsCp932Lead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+      part += path.substr(i, 2);
+      ++i;
+    } else if (IsSeparator(path[i])) {
+      take();
+    } else {
+      part += path[i];
+    }
+  }
+  take();
+  Text named = top;
+  for (const Text& part : parts) named += "/" + part;
+  const Text found = FindExistingPath(named);
+  if (!found.empty()) return found;
+  const Text name = parts.empty() ? Text() : parts.back();
+  Text inTree;
+  if (!name.empty()) {
+    const Text lowerName = ToLower(name);
+    WalkFolderTree(from, [&](const TextList& listing) {
+      for (const Text& entry : listing) {
+        if (!EndsWithSeparator(entry) && SameNameNoCase(GetFileName(entry), lowerName) && IsRegularFile(entry)) {
+          inTree = entry;
+          return false;
+        }
+      }
+      return true;
+    });
+  }
+  return inTree.empty() ? named : inTree;
 }
 
 TextList ListFolderTree(const Text& folder) {

@@ -25,6 +25,13 @@ Text FindExistingPath(const Text& path);
 // model's folder joined with the reference (separators normalized).
 Text FindReferencedFile(const Text& modelPath, const Text& reference);
 
+// The same for a reference made inside an unpacked archive at root, where
+// nothing outside root may be named: the reference is read from base (a
+// folder inside root, else root itself), a leading separator included, and
+// ".." never climbs above root. Tried: the path it names, then its file name
+// in the tree below base. When none is found, the path it names inside root.
+Text FindReferencedFileInside(const Text& root, const Text& base, const Text& reference);
+
 // Every file and subfolder below the folder, breadth-first, subfolders with a
 // trailing separator. Links are listed, never entered.
 TextList ListFolderTree(const Text& folder);

@@ -126,9 +126,32 @@ TEST(Quoting, QuotesAndBrackets) {
   EXPECT_FALSE(IsBracketed(TX("(x]")));
   EXPECT_FALSE(IsBracketed(TX("(")));
   EXPECT_FALSE(IsBracketed(TX("*x*")));
+  struct StripCase {
+    Text text, once, all;
+  };
+  const StripCase strips[] = {
+      {TX("(2)"), TX("2"), TX("2")},
+      {TX("((2))"), TX("(2)"), TX("2")},
+      {TX("([{<2>}])"), TX("[{<2>}]"), TX("2")},
+      {TX("(2]"), TX("(2]"), TX("(2]")},
+      {TX("([2)]"), TX("([2)]"), TX("([2)]")},
+      {TX("(())"), TX("()"), TX("")},
+      {TX("()x"), TX("()x"), TX("()x")},
+      {TX("("), TX("("), TX("(")},
+      {TX(""), TX(""), TX("")},
+      {TX("{表}"), TX("表"), TX("表")},
+  };
+  for (const StripCase& c : strips) {
+    EXPECT_EQ(StripBracketPair(c.text), c.once) << "case " << (&c - strips);
+    EXPECT_EQ(StripBracketPairs(c.text), c.all) << "case " << (&c - strips);
+  }
+  // Deep nesting stays linear: a million pairs are stripped at once.
+  EXPECT_EQ(StripBracketPairs(Text(1000000, TX('(')) + TX("x") + Text(1000000, TX(')'))), TX("x"));
 #if TW_NARROW
   // 0x95 0x5D is one character; its trail byte is not the closing bracket.
   EXPECT_FALSE(IsBracketed("[\x95]"));
+  EXPECT_EQ(StripBracketPairs("[[\x95]]"), "[\x95]");
+  EXPECT_EQ(StripBracketPairs("[\x95]"), "[\x95]");
 #else
   EXPECT_EQ(QuoteIfNeeded(u"a b"), u"\"a b\"");
   EXPECT_EQ(QuoteIfNeeded(u"a,b"), u"\"a,b\"");

@@ -497,6 +497,101 @@ TEST_F(EndToEnd, TextFormatsByExtensionAndByContent) {
   }
 }
 
+// The same box as a 3MF model part: in centimetres, red and green halves from
+// a colour group and a textured top through a texture-coordinate group
+// (materials-extension style), or colours and a tex(...) colour with texture
+// vertices (early style).
+std::string BoxVertices3mf() {
+  std::string out = "<vertices>";
+  std::istringstream in(kBoxPoints);
+  for (double x, y, z; in >> x >> y >> z;)
+    out += "<vertex x=\"" + std::to_string(x / 10) + "\" y=\"" + std::to_string(y / 10) + "\" z=\"" +
+           std::to_string(z / 10) + "\"/>";
+  return out + "</vertices>";
+}
+
+std::string Box3mf(bool materialsExtension, const std::string& texturePath) {
+  std::istringstream in(kBoxTriangles);
+  std::vector<int> v;
+  for (int i; in >> i;)
+    if (i >= 0) v.push_back(i);
+  std::string triangles;
+  for (size_t t = 0; t < 12; ++t) {
+    const std::string corners = "v1=\"" + std::to_string(v[3 * t]) + "\" v2=\"" + std::to_string(v[3 * t + 1]) +
+                                "\" v3=\"" + std::to_string(v[3 * t + 2]) + "\"";
+    std::string property;
+    if (t == 2 || t == 3)  // the top
+      property = materialsExtension ? "pid=\"5\" p1=\"0\" p2=\"1\" p3=\"2\"" : "colorid=\"9\" cv1=\"0\" cv2=\"1\" cv3=\"2\"";
+    else
+      property = materialsExtension ? "pid=\"4\" p1=\"" + std::to_string(t < 6 ? 0 : 1) + "\""
+                                    : "colorid=\"" + std::to_string(t < 6 ? 1 : 2) + "\"";
+    triangles += "<triangle " + corners + " " + property + "/>\n";
+  }
+  const std::string resources =
+      materialsExtension
+          ? "<m:texture2d id=\"3\" path=\"" + texturePath + "\" contenttype=\"image/png\"/>\n"
+            "<m:colorgroup id=\"4\"><m:color color=\"#FF0000\"/><m:color color=\"#00FF00FF\"/></m:colorgroup>\n"
+            "<m:texture2dgroup id=\"5\" texid=\"3\"><m:tex2coord u=\"0\" v=\"0\"/><m:tex2coord u=\"1\" v=\"0\"/>"
+            "<m:tex2coord u=\"1\" v=\"1\"/></m:texture2dgroup>\n"
+          : "<texture id=\"3\" path=\"" + texturePath + "\"/>\n<color id=\"1\" value=\"#FF0000\"/>\n"
+            "<color id=\"2\" value=\"#00FF00\"/>\n<color id=\"9\" value=\"tex(3)\"/>\n";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"centimeter\" xml:lang=\"en-US\" "
+         "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\" "
+         "xmlns:m=\"http://schemas.microsoft.com/3dmanufacturing/material/2015/02\">\n<resources>\n" +
+         resources + "<object id=\"7\" type=\"model\"><mesh>" + BoxVertices3mf() +
+         (materialsExtension ? "" : "<texturevertices><texturevertex u=\"0\" v=\"0\"/><texturevertex u=\"1\" v=\"0\"/>"
+                                    "<texturevertex u=\"1\" v=\"1\"/></texturevertices>") +
+         "\n<triangles>\n" + triangles + "</triangles></mesh></object>\n</resources>\n"
+         "<build><item objectid=\"7\"/></build>\n</model>\n";
+}
+
+TEST_F(EndToEnd, ThreeMfPackagesAndModelParts) {
+  using testsupport::ZipFile;
+  const std::string checker = ReadWholeFile(kSamples + "textured_cube/checker.png");
+  scratch_.Write("box.3mf",
+                 testsupport::MakeZip({ZipFile("[Content_Types].xml", "<Types/>"), ZipFile("_rels/.rels", "<x/>"),
+                                       ZipFile("Metadata/thumbnail.png", checker),
+                                       ZipFile("3D/Textures/checker.png", checker),
+                                       ZipFile("3D/3dmodel.model", Box3mf(true, "/3D/Textures/checker.png"), true)}));
+  scratch_.Write("early.3mf", testsupport::MakeZip({ZipFile("3D/3dmodel.model", Box3mf(false, "/3D/Textures/checker.png")),
+                                                    ZipFile("3D/Textures/checker.png", checker)}));
+  fs::create_directories(scratch_.Join("bare"));
+  scratch_.Write("bare/checker.png", checker);
+  scratch_.Write("bare/box.model", Box3mf(false, "checker.png"));
+  scratch_.Write("bare/model_as.xml", Box3mf(true, "checker.png"));
+  testsupport::EnvVar noTools("PATH", "");
+  for (const char* file : {"box.3mf", "early.3mf", "bare/box.model", "bare/model_as.xml"}) {
+    fs::remove_all(Work());
+    Run(scratch_.Join(file) + "\n");
+    const std::string title = fs::path(file).stem().string();
+    std::vector<std::string> written;
+    for (const std::string& f : Files())
+      if (f.rfind("zip_func/", 0) != 0) written.push_back(f);
+    std::vector<std::string> expected = {
+        "20261214/123456/" + title + ".html",
+        "20261214/123456/" + title + ".qmo",
+        "20261214/123456/checker.png",
+        "w_Conf/three_js_2021_08.html",
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected) << file;
+    const fs::path qmo = Work() / ("20261214/123456/" + title + ".qmo");
+    // The file's axes are kept (no turn), so the writer's turn shows: z up becomes y.
+    const QmoFigures q = ReadQmoFigures(qmo);
+    EXPECT_EQ(q.faces, 12u) << file;
+    EXPECT_EQ(q.min, Vec3d(0, 0, -1)) << file;
+    EXPECT_EQ(q.max, Vec3d(2, 0.5, 0)) << file;
+    // Four runs: red, the textured top, red again, green.
+    const std::string text = ReadWholeFile(qmo);
+    size_t materials = 0;
+    for (size_t at = text.find("\nnewmtl "); at != std::string::npos; at = text.find("\nnewmtl ", at + 1)) ++materials;
+    EXPECT_EQ(materials, 4u) << file;
+    EXPECT_NE(text.find("map_Kd checker.png"), std::string::npos) << file;
+    EXPECT_NE(text.find("Kd 1 0 0 #ff0000ff"), std::string::npos) << file;
+    EXPECT_NE(text.find("Kd 0 1 0 #ff00ff00"), std::string::npos) << file;
+  }
+}
+
 // The box as AMF in metres, its twelve triangles in two volumes of one mesh;
 // with a texture (2 x 2, grey) named by every triangle when textured.
 std::string BoxAmf(bool textured) {

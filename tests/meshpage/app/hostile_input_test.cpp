@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/app/convert_driver.h"
@@ -153,6 +155,41 @@ TEST_F(HostileInput, CraftedAndMutatedZipArchives) {
     const std::string bytes = Mutated(zip, random, 6);
     for (const std::string& file : Convert("m.zip", bytes))
       EXPECT_EQ(file.rfind("tmp/Tarnwell.tmp/", 0), 0u) << file;
+  }
+}
+
+// A 3MF package whose texture paths point outside it (climbing out, absolute)
+// at an image that exists: the image is never copied into the output; and
+// mutated packages and model parts convert or give nothing, writing only in
+// the work folder.
+TEST_F(HostileInput, ThreeMfPackagesAndModelParts) {
+  using testsupport::ZipFile;
+  testsupport::EnvVar noTools("PATH", "");
+  s_.Write("in/secret.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0'));
+  auto model = [](const std::string& texture) {
+    return "<?xml version='1.0'?><model unit='millimeter'><resources><texture id='1' path='" + texture +
+           "'/><color id='2' value='tex(1)'/><object id='3' colorid='2'><mesh><vertices><vertex x='0' y='0' z='0'/>"
+           "<vertex x='1' y='0' z='0'/><vertex x='0' y='1' z='0'/></vertices><triangles>"
+           "<triangle v1='0' v2='1' v3='2'/><triangle v1='0' v2='2' v3='1'/></triangles></mesh></object>"
+           "</resources></model>";
+  };
+  for (const std::string& texture :
+       {std::string("../../../../../../../../") + s_.Join("in/secret.png").substr(1), s_.Join("in/secret.png"),
+        std::string("..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\in\\secret.png")}) {
+    SCOPED_TRACE(texture);
+    const std::vector<std::string> written =
+        Convert("t.3mf", testsupport::MakeZip({ZipFile("3D/3dmodel.model", model(texture))}));
+    EXPECT_EQ(written.size(), 4u);  // .qmo, page, template, the unpacked model part
+    for (const std::string& file : written) EXPECT_EQ(file.find("secret"), std::string::npos) << file;
+  }
+  const std::string package =
+      testsupport::MakeZip({ZipFile("3D/3dmodel.model", model("/3D/t.png"), true), ZipFile("3D/t.png", "x")});
+  std::mt19937 random(2323);
+  for (int round = 0; round < 40; ++round) {
+    for (const auto& [name, original] : {std::pair{"m.3mf", package}, std::pair{"m.model", model("t.png")}}) {
+      for (const std::string& file : Convert(name, Mutated(original, random, 6)))
+        EXPECT_EQ(file.rfind("tmp/Tarnwell.tmp/", 0), 0u) << file;
+    }
   }
 }
 

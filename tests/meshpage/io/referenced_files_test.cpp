@@ -132,3 +132,49 @@ TEST_F(ReferencedFilesTest, ResolveTexturePaths) {
 }
 
 }  // namespace
+
+namespace {
+
+// References made inside an unpacked archive never name a file outside it:
+// "..", absolute paths and the other separator all stay below the root.
+TEST_F(ReferencedFilesTest, InsideAnArchiveNothingOutsideIsNamed) {
+  namespace fs = std::filesystem;
+  fs::create_directories(scratch_.Join("m/pkg/3D/Textures"));
+  fs::create_directories(scratch_.Join("m/pkg/deep/er"));
+  Touch("secret.png");                  // beside the archive's folder
+  Touch("pkg/3D/Textures/wood.png");
+  Touch("pkg/deep/er/Bark.png");
+  const Text root = InM("pkg");
+  struct Case {
+    const char* base;
+    const char* reference;
+    const char* expected;  // below m/
+  };
+  const Case cases[] = {
+      {"pkg", "/3D/Textures/wood.png", "pkg/3D/Textures/wood.png"},
+      {"pkg", "3D\\Textures\\wood.png", "pkg/3D/Textures/wood.png"},
+      {"pkg", "/3d/textures/WOOD.png", "pkg/3D/Textures/wood.png"},    // found in the tree by name
+      {"pkg/3D", "Textures/wood.png", "pkg/3D/Textures/wood.png"},     // read from base
+      {"pkg/3D", "../3D/./Textures/wood.png", "pkg/3D/Textures/wood.png"},
+      {"pkg", "bark.png", "pkg/deep/er/Bark.png"},                      // the tree below base
+      {"pkg", "../secret.png", "pkg/secret.png"},                       // ".." stops at the root
+      {"pkg", "../../../../secret.png", "pkg/secret.png"},
+      {"pkg", "..\\secret.png", "pkg/secret.png"},
+      {"pkg/3D", "../../secret.png", "pkg/secret.png"},
+      {"pkg", "\\\\server\\share\\x.png", "pkg/server/share/x.png"},
+      {"", "/3D/Textures/wood.png", "pkg/3D/Textures/wood.png"},       // base outside: the root
+      {"pkg", "/3D/none.png", "pkg/3D/none.png"},                       // not found: named inside
+  };
+  for (const Case& c : cases) {
+    const Text base = *c.base ? InM(c.base) : scratch_.Join("m");
+    EXPECT_EQ(FindReferencedFileInside(root, base, c.reference), InM(c.expected)) << c.base << " " << c.reference;
+  }
+  // An absolute path of this machine is read below the root too.
+  EXPECT_EQ(FindReferencedFileInside(root, root, InM("secret.png")),
+            InM("pkg") + "/" + scratch_.Join("m/secret.png").substr(1));
+  // A folder of the root's name with a longer name is not inside it.
+  fs::create_directories(scratch_.Join("m/pkg2"));
+  EXPECT_EQ(FindReferencedFileInside(root, InM("pkg2"), "x.png"), InM("pkg/x.png"));
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// The 3MF reader on the tree the parser makes of any bytes: resources,
+// colours, objects and triangle runs; every part's indices must lie inside
+// its own lists, and every texture path, resolved as a package's would be,
+// must stay inside the package folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "meshpage/io/referenced_files.h"
+#include "meshpage/readers_xml/threemf.h"
+#include "meshpage/readers_xml/threemf_objects.h"
+#include "meshpage/readers_xml/xml_parser.h"
+
+namespace {
+
+void CheckParts(const GonsA& model) {
+  for (const Gons& part : model)
+    for (const Face& face : part.faces)
+      for (const CornerIdx& c : face)
+        if (c.vertex >= part.VertexCount() || c.texCoord >= static_cast<int32_t>(part.texCoords.size())) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Xml_E root = ParseXml(std::string_view(reinterpret_cast<const char*>(data), size));
+  const GonsA model = ThreeMF_TreeToGonsA(root);
+  CheckParts(model);
+  CheckParts(ThreeMF_FindResources(root));
+  CheckParts(ThreeMF_ReadObject(root, ThreeMF_Resources()));
+  const Text packageRoot = "/nonexistent-threemf-fuzz/pkg";
+  for (const Gons& part : model) {
+    if (part.texture.empty()) continue;
+    const Text found = FindReferencedFileInside(packageRoot, packageRoot + "/3D", part.texture);
+    if (found.compare(0, packageRoot.size() + 1, packageRoot + "/") != 0 || found.find("/../") != Text::npos) std::abort();
+  }
+  return 0;
+}

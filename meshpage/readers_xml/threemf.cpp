@@ -1,0 +1,161 @@
+#include "meshpage/readers_xml/threemf.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "lib/files/paths.h"
+#include "lib/log_sink/log_sink.h"
+#include "meshpage/archive/zip_extract.h"
+#include "meshpage/io/content_tests.h"
+#include "meshpage/io/referenced_files.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/readers_xml/threemf_objects.h"
+#include "meshpage/readers_xml/threemf_resources.h"
+#include "meshpage/readers_xml/xml_first_below.h"
+#include "meshpage/readers_xml/xml_parser.h"
+
+namespace {
+
+// The first "mesh" below every "object", found in one pass over the tree
+// (objects may nest through nested resources, where a search per object
+// would not stay linear), and the meshes read so far: objects nested in each
+// other all find the innermost mesh, which is read for the first of them
+// only, so a file cannot make one mesh count once per level of nesting.
+class MeshLookup {
+ public:
+  explicit MeshLookup(const Xml_E& top) {
+    for (const OwnerLookup& o : OwnersWithin(top, "object", {"mesh"})) meshOf_.emplace(o.owner, o.first[0]);
+  }
+  // The object's mesh when no other object has read it; else null.
+  const Xml_E* Take(const Xml_E& object) {
+    const auto it = meshOf_.find(&object);
+    if (it == meshOf_.end() || !it->second) return nullptr;
+    if (!read_.insert(it->second).second) {
+      DumpLine("ThreeMF_ReadResources   a mesh below nested objects is read once   id " +
+               Text(object.GetAttributeValue("id")));
+      return nullptr;
+    }
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<const Xml_E*, const Xml_E*> meshOf_;
+  std::unordered_set<const Xml_E*> read_;
+};
+
+void Append(GonsA& model, GonsA parts) {
+  for (Gons& part : parts) model.push_back(std::move(part));
+}
+
+void ReadResourcesInto(GonsA& model, const Xml_E& element, MeshLookup& meshes) {
+  if (element.Name() != "resources") return;
+  ThreeMF_Textures textures;
+  std::vector<ThreeMF_Color> colors;
+  std::vector<ThreeMF_Material> materials;
+  ThreeMF_Tex2dGroup group;
+  for (const Xml_E& child : element.Children()) {
+    const Text& name = child.Name();
+    if (name == "texture" || name == "m:texture2d") {
+      textures.Add(ThreeMF_ReadTexture(child));
+    } else if (name == "color") {
+      colors.push_back(ThreeMF_ReadColor(child, textures));
+    } else if (name == "material") {
+      materials.push_back(ThreeMF_ReadMaterial(child));
+    } else if (name == "m:colorgroup") {
+      for (ThreeMF_Color& c : ThreeMF_ReadColorGroup(child)) colors.push_back(std::move(c));
+    } else if (name == "m:texture2dgroup") {
+      group = ThreeMF_ReadTex2dGroup(child, textures);
+    }
+  }
+  ThreeMF_Resources resources;
+  resources.SetTextures(textures.List());
+  resources.SetColors(std::move(colors));
+  resources.SetMaterials(std::move(materials));
+  resources.SetTex2dGroup(std::move(group));
+  for (const Xml_E& child : element.Children())
+    if (child.Name() == "object") Append(model, ThreeMF_ReadObjectMesh(child, meshes.Take(child), resources));
+}
+
+// Every "resources" element of the subtree in document order, without recursion.
+void FindResourcesInto(GonsA& model, const Xml_E& top, MeshLookup& meshes) {
+  std::vector<const Xml_E*> stack = {&top};
+  while (!stack.empty()) {
+    const Xml_E* e = stack.back();
+    stack.pop_back();
+    ReadResourcesInto(model, *e, meshes);
+    for (auto it = e->Children().rbegin(); it != e->Children().rend(); ++it) stack.push_back(&*it);
+  }
+}
+
+struct Unit {
+  const char* name;
+  double factor;
+};
+constexpr Unit kUnits[] = {
+    {"millimeter", 1.0}, {"centimeter", 10.0}, {"meter", 1000.0}, {"inch", 25.4}, {"foot", 304.8},
+};
+
+}  // namespace
+
+double ThreeMF_UnitFactor(const Text& unit) {
+  for (const Unit& u : kUnits)
+    if (unit == u.name) return u.factor;
+  return 1.0;
+}
+
+GonsA ThreeMF_ReadResources(const Xml_E& element) {
+  GonsA model;
+  MeshLookup meshes(element);
+  ReadResourcesInto(model, element, meshes);
+  return model;
+}
+
+GonsA ThreeMF_FindResources(const Xml_E& element) {
+  GonsA model;
+  MeshLookup meshes(element);
+  FindResourcesInto(model, element, meshes);
+  return model;
+}
+
+GonsA ThreeMF_TreeToGonsA(const Xml_E& root) {
+  if (root.Name() != "model") return GonsA();
+  MeshLookup meshes(root);
+  GonsA model;
+  for (const Xml_E& child : root.Children()) FindResourcesInto(model, child, meshes);
+  const Text* unit = root.FindAttributeValue("unit");
+  const double factor = unit ? ThreeMF_UnitFactor(*unit) : 1.0;
+  return ScaleGonsA(std::move(model), Vec3d(factor, factor, factor));
+}
+
+GonsA ThreeMF_ToGonsA(const Text& path) {
+  Text modelPath = path;
+  Text packageRoot;
+  if (IsZipFile(path)) {
+    packageRoot = ExtractZip(path);
+    if (packageRoot.empty()) return GonsA();
+    const TextList parts = EnumerateFiles(packageRoot, "*.model");
+    if (parts.empty()) return GonsA();
+    modelPath = parts.front();
+  }
+  const Xml_E root = LoadXml(modelPath);
+  if (root.Name() != "model") return GonsA();
+  GonsA model = ThreeMF_TreeToGonsA(root);
+
+  // Each texture text is looked up once, however many parts name it.
+  std::unordered_map<Text, Text> resolved;
+  for (Gons& part : model) {
+    if (part.texture.empty()) continue;
+    auto [it, fresh] = resolved.try_emplace(part.texture);
+    if (fresh) {
+      // In a package: from the folder above the model part's folder, inside the package only.
+      it->second = packageRoot.empty()
+                       ? FindReferencedFile(modelPath, part.texture)
+                       : FindReferencedFileInside(packageRoot, GetFolder(GetFolder(modelPath)), part.texture);
+    }
+    part.SetTexture(it->second);
+  }
+  model.SetName(path.c_str());
+  return model;
+}

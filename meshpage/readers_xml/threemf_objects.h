@@ -1,0 +1,49 @@
+// 3MF objects: the mesh of one "object" (its vertices, texture vertices and
+// triangles) becomes one or more parts, coloured and textured through the
+// resources of its "resources" element.
+//
+//   GonsA parts = ThreeMF_ReadObject(objectElement, resources);
+//
+// The triangle list is cut into runs of consecutive triangles with the same
+// property group ("pid") and colour ("colorid" or "p1", whichever is written
+// later; a triangle with "p2" starts a run only by a change of "pid"). Each
+// run gives a part with the colour and texture its colour id names; a run
+// whose last triangle had "p2" takes its texture and texture coordinates from
+// the resources' texture-coordinate group, and later runs keep those
+// coordinates as the list their indices point into. An object that gave one
+// part takes the colour of its own "materialid", then of its "colorid".
+// Normals are computed at a 30 degree crease angle.
+//
+// Each part holds only the vertices and texture coordinates its faces use,
+// in the order they are first used (so a mesh of many runs costs what its
+// triangles cost, and packing gives what the whole lists would give). A
+// triangle whose vertex index lies outside the vertex list, or whose texture
+// index lies outside a non-empty texture-coordinate list, is dropped, with
+// one debug line per object; into an empty texture-coordinate list an index
+// means none. An object without vertices gives no part.
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "lib/xml/xml_element.h"
+#include "meshpage/model/gons.h"
+#include "meshpage/model/vectors.h"
+#include "meshpage/readers_xml/threemf_resources.h"
+
+// The parts of an "object" element (an empty model for any other element),
+// from the first "mesh" below it.
+GonsA ThreeMF_ReadObject(const Xml_E& object, const ThreeMF_Resources& resources);
+// The same with the object's mesh already found (null: none).
+GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const ThreeMF_Resources& resources);
+
+// The "x", "y", "z" of every "vertex" child (missing or unreadable values read as 0).
+std::vector<Vec3d> ThreeMF_ReadVertices(const Xml_E& vertices);
+// The "u", "v" of every "texturevertex" child.
+std::vector<Vec2d> ThreeMF_ReadTextureVertices(const Xml_E& textureVertices);
+// The parts of a "triangles" element, one per run; dropped counts the
+// triangles left out for indices outside the lists.
+GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, const std::vector<Vec3d>& vertices,
+                            const std::vector<Vec2d>& textureVertices, const ThreeMF_Resources& resources,
+                            size_t* dropped = nullptr);
+// Normals at 30 degrees for every part without any (every part when forced).
+GonsA ThreeMF_CompleteNormals(GonsA model, bool force);

@@ -1,0 +1,398 @@
+// 3MF objects: vertices, runs of triangles with their colours and textures,
+// the object's own colour, and the mends: each part takes only the vertices
+// it uses (checked against the whole-list rule after packing), and indices
+// outside the lists drop their triangle.
+#include "meshpage/readers_xml/threemf_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lib/log_sink/log_sink.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/readers_xml/xml_parser.h"
+
+namespace {
+
+// Four vertices of a unit square and the resources of the tests: colours
+// "0" to "2" from a colour group, "5" a texture colour, material "m" of
+// colour "1"; a texture-coordinate group of four coordinates on "g.png".
+const char kVertices[] =
+    "<vertices><vertex x='0' y='0' z='0'/><vertex x='1' y='0' z='0'/><vertex x='1' y='1' z='0'/>"
+    "<vertex x='0' y='1' z='0'/></vertices>";
+
+ThreeMF_Resources Resources() {
+  ThreeMF_Resources r;
+  r.SetColors({ThreeMF_Color("0", 0x000000FF, ""), ThreeMF_Color("1", 0x0000FF00, ""),
+               ThreeMF_Color("2", 0x00FF0000, ""), ThreeMF_Color("5", kThreeMfDefaultColor, "wood.png")});
+  r.SetMaterials({ThreeMF_Material("m", "1", "green")});
+  ThreeMF_Tex2dGroup group;
+  group.SetUVs({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  group.SetTexturePath("g.png");
+  r.SetTex2dGroup(group);
+  return r;
+}
+
+std::string Object(const std::string& triangles, const std::string& objectAttributes = "",
+                   const std::string& more = "") {
+  return "<object id='1' type='model'" + objectAttributes + "><mesh>" + kVertices + more + "<triangles>" + triangles +
+         "</triangles></mesh></object>";
+}
+
+GonsA Read(const std::string& object, const ThreeMF_Resources& resources = Resources()) {
+  return ThreeMF_ReadObject(ParseXml(object), resources);
+}
+
+std::string Triangles(int count, const std::string& attributes) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "<triangle v1='0' v2='1' v3='2' " + attributes + "/>";
+  return out;
+}
+
+std::vector<int32_t> Colors(const GonsA& model) {
+  std::vector<int32_t> out;
+  for (const Gons& p : model) out.push_back(p.color);
+  return out;
+}
+
+std::vector<size_t> FaceCounts(const GonsA& model) {
+  std::vector<size_t> out;
+  for (const Gons& p : model) out.push_back(p.faces.size());
+  return out;
+}
+
+TEST(ThreeMfObjectsTest, VerticesAndTextureVertices) {
+  const std::vector<Vec3d> v = ThreeMF_ReadVertices(ParseXml(
+      "<vertices><vertex x='1.5' y='-2' z=''/><vertex/><other x='9'/><vertex z='3' x='1e2' y='abc' x='4'/></vertices>"));
+  EXPECT_EQ(v, (std::vector<Vec3d>{{1.5, -2, 0}, {0, 0, 0}, {4, 0, 3}}));
+  const std::vector<Vec2d> t = ThreeMF_ReadTextureVertices(
+      ParseXml("<texturevertices><texturevertex u='0.5' v='0.25'/><texturevertex v='1'/><vertex u='9'/>"
+               "</texturevertices>"));
+  EXPECT_EQ(t, (std::vector<Vec2d>{{0.5, 0.25}, {0, 1}}));
+}
+
+TEST(ThreeMfObjectsTest, RunsAndTheirColours) {
+  struct Case {
+    const char* what;
+    std::string triangles;
+    std::vector<int32_t> colors;
+    std::vector<size_t> faces;
+  };
+  const Case cases[] = {
+      {"no property attributes: one white part", Triangles(3, ""), {kThreeMfDefaultColor}, {3}},
+      {"p1 0 then 1, same pid", Triangles(50, "pid='1' p1='0'") + Triangles(50, "pid='1' p1='1'"),
+       {0x0000FF, 0x00FF00}, {50, 50}},
+      {"the last triangle alone changes", Triangles(4, "colorid='0'") + Triangles(1, "colorid='2'"),
+       {0x0000FF, 0xFF0000}, {4, 1}},
+      {"colorid then p1: p1 wins", Triangles(1, "colorid='0' p1='1'"), {0x00FF00}, {1}},
+      {"p1 then colorid: colorid wins", Triangles(1, "p1='1' colorid='2'"), {0xFF0000}, {1}},
+      {"alternating colours: one part each",
+       Triangles(1, "p1='0'") + Triangles(1, "p1='1'") + Triangles(1, "p1='0'") + Triangles(1, "p1='1'"),
+       {0x0000FF, 0x00FF00, 0x0000FF, 0x00FF00}, {1, 1, 1, 1}},
+      {"a pid change starts a run", Triangles(2, "pid='1' p1='0'") + Triangles(2, "pid='2' p1='0'"),
+       {0x0000FF, 0x0000FF}, {2, 2}},
+      {"with p2 only pid changes count; the last triangle's colour",
+       Triangles(2, "pid='1' p1='0' p2='1' p3='2'") + Triangles(2, "pid='1' p1='1' p2='2' p3='3'"),
+       {0x00FF00}, {4}},
+      {"unknown colour id: white", Triangles(2, "colorid='77'"), {kThreeMfDefaultColor}, {2}},
+      // Base material groups are not read: their p1 values find the colour group's colours.
+      {"base material indices", Triangles(2, "pid='9' p1='4'"), {kThreeMfDefaultColor}, {2}},
+  };
+  for (const Case& c : cases) {
+    const GonsA model = Read(Object(c.triangles));
+    EXPECT_EQ(Colors(model), c.colors) << c.what;
+    EXPECT_EQ(FaceCounts(model), c.faces) << c.what;
+    for (const Gons& p : model) EXPECT_FALSE(p.normals.empty()) << c.what;  // normals computed
+  }
+}
+
+TEST(ThreeMfObjectsTest, TheObjectsOwnColourForASinglePart) {
+  struct Case {
+    const char* what;
+    std::string object;
+    std::vector<int32_t> colors;
+    const char* texture;
+  };
+  const Case cases[] = {
+      {"colorid overrides the triangles'", Object(Triangles(2, "colorid='0'"), " colorid='2'"), {0xFF0000}, ""},
+      {"materialid", Object(Triangles(2, "colorid='0'"), " materialid='m'"), {0x00FF00}, ""},
+      {"colorid after materialid", Object(Triangles(2, ""), " materialid='m' colorid='2'"), {0xFF0000}, ""},
+      {"unknown material: white", Object(Triangles(2, "colorid='0'"), " materialid='x'"), {kThreeMfDefaultColor}, ""},
+      {"texture colour", Object(Triangles(2, "colorid='0'"), " colorid='5'"), {kThreeMfDefaultColor}, "wood.png"},
+      {"two parts ignore it", Object(Triangles(1, "colorid='0'") + Triangles(1, "colorid='1'"), " colorid='2'"),
+       {0x0000FF, 0x00FF00}, ""},
+  };
+  for (const Case& c : cases) {
+    const GonsA model = Read(c.object);
+    EXPECT_EQ(Colors(model), c.colors) << c.what;
+    if (model.size() == 1) {
+      EXPECT_EQ(model[0].texture, c.texture) << c.what;
+    }
+  }
+}
+
+TEST(ThreeMfObjectsTest, TexturesAndTextureCoordinates) {
+  const std::string texVertices =
+      "<texturevertices><texturevertex u='0.1' v='0.1'/><texturevertex u='0.2' v='0.2'/>"
+      "<texturevertex u='0.3' v='0.3'/></texturevertices>";
+  // Early style: a texture colour and cv indices into the object's texture vertices.
+  GonsA model = Read(Object("<triangle v1='0' v2='1' v3='2' cv1='2' cv2='0' cv3='1' colorid='5'/>", "", texVertices));
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].texture, "wood.png");
+  // Only the coordinates used, in first-use order.
+  EXPECT_EQ(model[0].texCoords, (std::vector<Vec2d>{{0.3, 0.3}, {0.1, 0.1}, {0.2, 0.2}}));
+  EXPECT_EQ(model[0].faces[0][0], (CornerIdx{0, model[0].faces[0][0].normal, 0}));
+  EXPECT_EQ(model[0].faces[0][1].texCoord, 1);
+
+  // A run with p2 takes the group's texture and coordinates; the next run,
+  // without p2, keeps the group's coordinates for its cv indices while its
+  // texture comes from its colour again.
+  model = Read(Object("<triangle v1='0' v2='1' v3='2' pid='3' p1='3' p2='1' p3='0'/>"
+                      "<triangle v1='0' v2='2' v3='3' pid='4' colorid='1' cv1='2' cv2='3' cv3='3'/>",
+                      "", texVertices));
+  ASSERT_EQ(model.size(), 2u);
+  EXPECT_EQ(model[0].texture, "g.png");
+  EXPECT_EQ(model[0].color, 0x00FFFFFF);
+  EXPECT_EQ(model[0].texCoords, (std::vector<Vec2d>{{0, 1}, {1, 0}, {0, 0}}));
+  EXPECT_EQ(model[1].texture, "");
+  EXPECT_EQ(model[1].color, 0x00FF00);
+  EXPECT_EQ(model[1].texCoords, (std::vector<Vec2d>{{1, 1}, {0, 1}}));
+  EXPECT_EQ(model[1].faces[0][2].texCoord, 1);
+
+  // p2 with an empty coordinate group: the group's (empty) texture path, and
+  // p1, p2, p3 index the object's texture vertices.
+  ThreeMF_Resources noGroup = Resources();
+  noGroup.SetTex2dGroup(ThreeMF_Tex2dGroup());
+  model = Read(Object("<triangle v1='0' v2='1' v3='2' colorid='0' p2='2' p3='1'/>", "", texVertices), noGroup);
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].texture, "");
+  EXPECT_EQ(model[0].color, 0x0000FF);
+  EXPECT_EQ(model[0].texCoords, (std::vector<Vec2d>{{0.1, 0.1}, {0.3, 0.3}, {0.2, 0.2}}));
+}
+
+// ---- The mends ----
+
+// The rule as first written: every run's part carries the object's whole
+// vertex list and the whole texture-coordinate list in force, with the
+// indices as written. Used only as the reference for the compact parts.
+GonsA WholeListRule(const Xml_E& triangles, const std::vector<Vec3d>& vertices, const std::vector<Vec2d>& texVertices,
+                    const ThreeMF_Resources& resources) {
+  GonsA out;
+  Gons part;
+  part.vertices = vertices;
+  part.texCoords = texVertices;
+  FaceList run;
+  std::string prevPid, prevColor;
+  bool prevP2 = false;
+  auto close = [&] {
+    const ThreeMF_Color& c = resources.GetColor(prevColor);
+    part.SetColor(c.GetColorValue());
+    part.SetTexture(c.GetText());
+    if (prevP2) {
+      part.SetTexture(resources.GetTex2dGroup().GetTexturePath());
+      if (!resources.GetTex2dGroup().GetUVs().empty()) part.texCoords = resources.GetTex2dGroup().GetUVs();
+    }
+    part.faces = run;
+    out.push_back(part);
+    run.clear();
+  };
+  for (const Xml_E& t : triangles.Children()) {
+    auto get = [&](const char* name) { return t.GetAttributeValue(name); };
+    std::string color;
+    for (const Xml_Attribute& a : t.Attributes())
+      if (a.Name() == "colorid" || a.Name() == "p1") color = a.Value();
+    const std::string pid = get("pid"), p2 = get("p2");
+    if ((pid != prevPid || (p2.empty() && color != prevColor)) && !run.empty()) close();
+    prevPid = pid;
+    prevColor = color;
+    prevP2 = !p2.empty();
+    auto index = [](const std::string& s) { return s.empty() ? -1 : std::stoi(s); };
+    const std::string tex[3] = {p2.empty() ? get("cv1") : color, p2.empty() ? get("cv2") : p2,
+                                p2.empty() ? get("cv3") : get("p3")};
+    run.push_back({{index(get("v1")), -1, index(tex[0])},
+                   {index(get("v2")), -1, index(tex[1])},
+                   {index(get("v3")), -1, index(tex[2])}});
+  }
+  if (!run.empty()) close();
+  return out;
+}
+
+template <class P>
+bool SameBits(const std::vector<P>& a, const std::vector<P>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(P)) == 0);
+}
+
+// Random meshes with repeated and signed-zero values, random runs, colours,
+// p2 runs and texture indices: each part, packed, is the whole-list part packed.
+TEST(ThreeMfObjectsTest, CompactPartsPackLikeWholeListParts) {
+  std::mt19937 rng(23);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const char* numbers[] = {"0", "-0", "1", "0.5", "-1", "2"};
+  const char* pids[] = {"", "1", "2"};
+  const char* colors[] = {"", "0", "1", "2", "5", "9"};
+  for (int round = 0; round < 200; ++round) {
+    const bool textured = pick(0, 3) != 0;
+    const int vertexCount = pick(1, 12);
+    std::string xml = "<mesh><vertices>";
+    for (int i = 0; i < vertexCount; ++i)
+      xml += std::string("<vertex x='") + numbers[pick(0, 5)] + "' y='" + numbers[pick(0, 5)] + "' z='" +
+             numbers[pick(0, 5)] + "'/>";
+    xml += "</vertices><texturevertices>";
+    for (int i = 0; textured && i < 10; ++i)
+      xml += std::string("<texturevertex u='") + numbers[pick(0, 5)] + "' v='" + numbers[pick(0, 5)] + "'/>";
+    xml += "</texturevertices><triangles>";
+    const int triangleCount = pick(1, 40);
+    for (int i = 0; i < triangleCount; ++i) {
+      auto vertex = [&] { return pick(0, 12) == 0 ? std::string() : std::to_string(pick(0, vertexCount - 1)); };
+      xml += "<triangle";
+      for (const char* v : {"v1", "v2", "v3"})
+        if (const std::string x = vertex(); !x.empty()) xml += std::string(" ") + v + "='" + x + "'";
+      if (const char* pid = pids[pick(0, 2)]; *pid) xml += std::string(" pid='") + pid + "'";
+      if (const char* color = colors[pick(0, 5)]; *color)
+        xml += std::string(pick(0, 1) ? " p1='" : " colorid='") + color + "'";
+      if (pick(0, 3) == 0) {
+        xml += " p2='" + std::to_string(pick(0, 9)) + "'";
+        if (pick(0, 3)) xml += " p3='" + std::to_string(pick(0, 9)) + "'";
+      } else {
+        for (const char* cv : {"cv1", "cv2", "cv3"})
+          if (pick(0, 4)) xml += std::string(" ") + cv + "='" + std::to_string(pick(0, 9)) + "'";
+      }
+      xml += "/>";
+    }
+    xml += "</triangles></mesh>";
+    const Xml_E mesh = ParseXml(xml);
+    ThreeMF_Resources resources = Resources();
+    ThreeMF_Tex2dGroup group;
+    std::vector<Vec2d> uvs;
+    for (int i = 0; textured && i < 10; ++i) uvs.push_back({pick(0, 2) * 0.5, -0.0});
+    group.SetUVs(uvs);
+    group.SetTexturePath(textured ? "g.png" : "");
+    resources.SetTex2dGroup(group);
+    const std::vector<Vec3d> vertices = ThreeMF_ReadVertices(mesh.Children()[0]);
+    const std::vector<Vec2d> texVertices = ThreeMF_ReadTextureVertices(mesh.Children()[1]);
+    size_t dropped = 99;
+    GonsA compact = ThreeMF_ReadTriangles(mesh.Children()[2], vertices, texVertices, resources, &dropped);
+    GonsA whole = WholeListRule(mesh.Children()[2], vertices, texVertices, resources);
+    EXPECT_EQ(dropped, 0u);
+    ASSERT_EQ(compact.size(), whole.size()) << xml;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      EXPECT_LE(compact[i].vertices.size(), 3 * compact[i].faces.size());
+      Pack(compact[i]);
+      Pack(whole[i]);
+      EXPECT_TRUE(SameBits(compact[i].vertices, whole[i].vertices)) << xml;
+      EXPECT_TRUE(SameBits(compact[i].texCoords, whole[i].texCoords)) << xml;
+      EXPECT_EQ(compact[i].faces, whole[i].faces) << xml;
+      EXPECT_EQ(compact[i].color, whole[i].color) << xml;
+      EXPECT_EQ(compact[i].texture, whole[i].texture) << xml;
+    }
+  }
+}
+
+// A checkerboard of two colours over many vertices: every one-face part
+// holds its own three vertices, not the object's list.
+TEST(ThreeMfObjectsTest, AlternatingColoursCostOnlyTheirOwnVertices) {
+  std::string vertices = "<vertices>";
+  for (int i = 0; i < 3000; ++i) vertices += "<vertex x='" + std::to_string(i) + "' y='0' z='0'/>";
+  std::string triangles;
+  for (int i = 0; i < 1000; ++i)
+    triangles += "<triangle v1='" + std::to_string(3 * i) + "' v2='" + std::to_string(3 * i + 1) + "' v3='" +
+                 std::to_string(3 * i + 2) + "' p1='" + std::to_string(i % 2) + "'/>";
+  const GonsA model = Read("<object><mesh>" + vertices + "</vertices><triangles>" + triangles +
+                           "</triangles></mesh></object>");
+  ASSERT_EQ(model.size(), 1000u);
+  for (size_t i = 0; i < model.size(); ++i) {
+    ASSERT_EQ(model[i].vertices.size(), 3u);
+    EXPECT_EQ(model[i].vertices[0].x, 3.0 * i);
+    EXPECT_EQ(model[i].faces[0][2].vertex, 2);
+  }
+}
+
+class DebugLines {
+ public:
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+  ScopedLogSink sink_{[this](const Text& record) {
+    lines_.push_back(record);
+    return true;
+  }};
+};
+
+TEST(ThreeMfObjectsTest, IndicesOutsideTheListsDropTheirTriangle) {
+  const std::string texVertices = "<texturevertices><texturevertex u='0.5' v='0.5'/></texturevertices>";
+  struct Case {
+    const char* what;
+    std::string object;
+    std::vector<size_t> faces;  // per part
+    size_t lines;
+  };
+  const Case cases[] = {
+      {"vertex past the end", Object("<triangle v1='0' v2='1' v3='4'/><triangle v1='0' v2='1' v3='3'/>"), {1}, 1},
+      {"negative vertex", Object("<triangle v1='-1' v2='1' v3='2'/><triangle v1='0' v2='1' v3='2'/>"), {1}, 1},
+      {"huge vertex", Object("<triangle v1='99999999999' v2='1' v3='2'/>"), {}, 1},
+      {"several in one object: one line",
+       Object("<triangle v1='7' v2='1' v3='2'/><triangle v1='8' v2='1' v3='2'/><triangle v1='0' v2='1' v3='2'/>"),
+       {1}, 1},
+      {"missing vertex index stays absent", Object("<triangle v2='1' v3='2'/>"), {1}, 0},
+      {"texture vertex past the end",
+       Object("<triangle v1='0' v2='1' v3='2' cv1='0' cv2='1' cv3='0'/><triangle v1='0' v2='1' v3='2' cv1='0'/>", "",
+              texVertices),
+       {1}, 1},
+      {"group coordinate past the end", Object("<triangle v1='0' v2='1' v3='2' p1='0' p2='4' p3='0'/>"), {}, 1},
+      {"a run left empty gives no part",
+       Object("<triangle v1='0' v2='1' v3='2' p1='0'/><triangle v1='9' v2='1' v3='2' p1='1'/>"
+              "<triangle v1='0' v2='1' v3='2' p1='2'/>"),
+       {1, 1}, 1},
+      {"no vertices: no part", "<object><mesh><triangles>" + Triangles(2, "") + "</triangles></mesh></object>", {}, 0},
+      {"no mesh", "<object/>", {}, 0},
+      {"no triangles", "<object><mesh>" + std::string(kVertices) + "</mesh></object>", {}, 0},
+  };
+  for (const Case& c : cases) {
+    DebugLines debug;
+    const GonsA model = Read(c.object);
+    EXPECT_EQ(FaceCounts(model), c.faces) << c.what;
+    EXPECT_EQ(debug.lines().size(), c.lines) << c.what;
+    for (const Gons& p : model)
+      for (const Face& f : p.faces)
+        for (const CornerIdx& corner : f) {
+          EXPECT_LT(corner.vertex, p.VertexCount()) << c.what;
+          EXPECT_LT(corner.texCoord, static_cast<int32_t>(p.texCoords.size())) << c.what;
+        }
+  }
+  // Into an empty texture-coordinate list an index means none, as packing reads it.
+  const GonsA model = Read(Object("<triangle v1='0' v2='1' v3='2' cv1='5' cv2='0' cv3='1'/>"));
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].faces[0][0].texCoord, -1);
+  EXPECT_TRUE(model[0].texCoords.empty());
+  // The line names the object.
+  DebugLines debug;
+  Read(Object("<triangle v1='0' v2='1' v3='9'/>"));
+  ASSERT_EQ(debug.lines().size(), 1u);
+  EXPECT_NE(debug.lines()[0].find("1 triangles dropped"), std::string::npos) << debug.lines()[0];
+  EXPECT_NE(debug.lines()[0].find("id 1"), std::string::npos) << debug.lines()[0];
+}
+
+TEST(ThreeMfObjectsTest, OnlyObjectsWithTheFirstTrianglesAreRead) {
+  EXPECT_TRUE(Read("<notobject><mesh>" + std::string(kVertices) + "<triangles>" + Triangles(1, "") +
+                   "</triangles></mesh></notobject>")
+                  .empty());
+  // The first "triangles" only; a later "vertices" replaces the earlier list.
+  const GonsA model = Read(Object(Triangles(2, ""), "",
+                                  "<vertices><vertex x='5' y='5' z='5'/><vertex x='6'/><vertex x='7'/></vertices>") +
+                           "");
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].vertices[0], Vec3d(5, 5, 5));
+  const GonsA twice = Read("<object><mesh>" + std::string(kVertices) + "<triangles>" + Triangles(1, "") +
+                           "</triangles><triangles>" + Triangles(5, "") + "</triangles></mesh></object>");
+  EXPECT_EQ(FaceCounts(twice), std::vector<size_t>{1});
+  // The mesh is found below the object at any depth.
+  EXPECT_EQ(FaceCounts(Read("<object><wrap><mesh>" + std::string(kVertices) + "<triangles>" + Triangles(2, "") +
+                            "</triangles></mesh></wrap></object>")),
+            std::vector<size_t>{2});
+}
+
+}  // namespace
