@@ -37,8 +37,13 @@ char* TextBlock::Room(size_t n) {
 int WorkerThreads() {
   const int set = g_threads.load();
   if (set > 0) return set;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
+  // Asked once: the count is read from a system file, and a model of many
+  // small parts asks for every part.
+  static const int cores = [] {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(std::min(n, 64u));
+  }();
+  return cores;
 }
 
 void SetWorkerThreads(int count) { g_threads = std::max(count, 0); }
