@@ -138,7 +138,11 @@ std::vector<int32_t> FirstEqualSharded(const std::vector<P>& list) {
   ParallelFor(kShards, 1, [&](size_t shard, size_t) {
     const uint32_t first = shardStart[shard], last = shardStart[shard + 1];
     FirstTable<P> table(last - first);
+    // A shard's entries lie far apart in the list: the ones a little ahead
+    // are loaded while this one is looked up.
+    constexpr uint32_t kAhead = 8;
     for (uint32_t k = first; k < last; ++k) {
+      if (k + kAhead < last) __builtin_prefetch(&list[order[k + kAhead]]);
       const uint32_t i = order[k];
       out[i] = list[i] == list[i] ? table.FirstOf(list, i, Hash(list[i])) : -1;
     }
