@@ -218,11 +218,7 @@ Chunk3DS ParseMainQX3(const Xml_E& root) {
   return Container(*main, kMain, {{kEdit, ParseEditQX3}, {kKeyf, ParseKeyfQX3}});
 }
 
-Chunk3DS ReadChunksQX3(ModelSource& source) {
-  const Xml_E root = ParseXml(source.DecodedText());
-  if (root.Name() != kRoot) return Chunk3DS();
-  return ParseMainQX3(root);
-}
+Chunk3DS ReadChunksQX3(ModelSource& source) { return ParseMainQX3(ParseXml(source.DecodedText())); }
 
 Chunk3DS ReadChunksQX3(const Text& path) {
   ModelSource source(path);

@@ -133,6 +133,18 @@ inline Picture ThroughNetpbm(const testsupport::Scratch& dir, const std::string&
   p.h = h;
   return p;
 }
+// The picture as a binary P6 file (alpha dropped) run through a netpbm
+// writer such as "ppmtopcx -8bit"; the file the writer made in the scratch
+// folder under the name out, empty when it made none.
+inline std::string ThroughNetpbmWriter(const testsupport::Scratch& dir, const Picture& picture,
+                                       const std::string& command, const std::string& out) {
+  std::string ppm = "P6\n" + std::to_string(picture.w) + " " + std::to_string(picture.h) + "\n255\n";
+  for (uint32_t c : picture.topDown) ppm += {static_cast<char>(c >> 16), static_cast<char>(c >> 8), static_cast<char>(c)};
+  dir.Write("src.ppm", ppm);
+  plat::SpawnAndWait(
+      {"sh", "-c", command + " '" + dir.Join("src.ppm") + "' > '" + dir.Join(out) + "' 2>/dev/null"}, 20000);
+  return dir.Exists(out) ? dir.Read(out) : std::string();
+}
 // Every pixel made opaque (what a P6 file can say of a picture).
 inline std::vector<uint32_t> Opaque(std::vector<uint32_t> v) {
   for (uint32_t& c : v) c |= 0xFF000000u;

@@ -245,15 +245,10 @@ TEST(ImageBMP, NetpbmFilesRead) {
   if (!fixtures::HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
   testsupport::Scratch dir;
   const Picture colours = fixtures::Colours();
-  std::string ppm = "P6\n5 3\n255\n";
-  for (uint32_t c : colours.topDown) ppm += {static_cast<char>(c >> 16), static_cast<char>(c >> 8), static_cast<char>(c)};
-  dir.Write("src.ppm", ppm);
   for (const char* bpp : {"4", "8", "24"}) {
-    plat::SpawnAndWait({"sh", "-c", std::string("ppmtobmp -bpp ") + bpp + " '" + dir.Join("src.ppm") + "' > '" +
-                                        dir.Join("n.bmp") + "' 2>/dev/null"},
-                       20000);
     Image img;
-    EXPECT_EQ(fixtures::Load(img, "n.bmp", dir.Read("n.bmp")), 1) << bpp;
+    const std::string file = fixtures::ThroughNetpbmWriter(dir, colours, std::string("ppmtobmp -bpp ") + bpp, "n.bmp");
+    EXPECT_EQ(fixtures::Load(img, "n.bmp", file), 1) << bpp;
     EXPECT_EQ(img.GetPixels(), colours.BottomUp()) << bpp;
   }
 }

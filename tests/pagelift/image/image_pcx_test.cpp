@@ -167,15 +167,10 @@ TEST(ImagePCX, NetpbmFilesRead) {
   if (!fixtures::HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
   testsupport::Scratch dir;
   const Picture runs = Runs();
-  std::string ppm = "P6\n5 3\n255\n";
-  for (uint32_t c : runs.topDown) ppm += {static_cast<char>(c >> 16), static_cast<char>(c >> 8), static_cast<char>(c)};
-  dir.Write("src.ppm", ppm);
   for (const char* options : {"-24bit", "-8bit"}) {
-    plat::SpawnAndWait({"sh", "-c", std::string("ppmtopcx ") + options + " '" + dir.Join("src.ppm") + "' > '" +
-                                        dir.Join("n.pcx") + "' 2>/dev/null"},
-                       20000);
     Image img;
-    EXPECT_EQ(fixtures::Load(img, "n.pcx", dir.Read("n.pcx")), 1) << options;
+    const std::string file = fixtures::ThroughNetpbmWriter(dir, runs, std::string("ppmtopcx ") + options, "n.pcx");
+    EXPECT_EQ(fixtures::Load(img, "n.pcx", file), 1) << options;
     EXPECT_EQ(img.GetPixels(), runs.BottomUp()) << options;
   }
 }

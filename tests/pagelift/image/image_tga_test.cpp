@@ -252,15 +252,10 @@ TEST(ImageTGA, NetpbmFilesRead) {
   if (!fixtures::HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
   testsupport::Scratch dir;
   const Picture runs = Runs(false);
-  std::string ppm = "P6\n5 3\n255\n";
-  for (uint32_t c : runs.topDown) ppm += {static_cast<char>(c >> 16), static_cast<char>(c >> 8), static_cast<char>(c)};
-  dir.Write("src.ppm", ppm);
   for (const char* options : {"-rgb -norle", "-rgb", "-cmap -norle", "-cmap"}) {
-    plat::SpawnAndWait({"sh", "-c", std::string("pamtotga ") + options + " '" + dir.Join("src.ppm") + "' > '" +
-                                        dir.Join("n.tga") + "' 2>/dev/null"},
-                       20000);
     Image img;
-    EXPECT_EQ(fixtures::Load(img, "n.tga", dir.Read("n.tga")), 1) << options;
+    const std::string file = fixtures::ThroughNetpbmWriter(dir, runs, std::string("pamtotga ") + options, "n.tga");
+    EXPECT_EQ(fixtures::Load(img, "n.tga", file), 1) << options;
     EXPECT_EQ(img.GetPixels(), runs.BottomUp()) << options;
   }
 }
