@@ -69,7 +69,8 @@ Text NewOutputFolder() {
 }
 
 void ConvertFile(const Text& path) {
-  GonsA model = ImportModel(path);
+  // Packing and the normals below replace what readers would make of their own.
+  GonsA model = ImportModel(path, ReadOptions{.normalsRedone = true});
   const Box3d box = GetBox(model);
   const Vec3d extent = box.max - box.min;
   if (extent.x == 0.0 && extent.y == 0.0 && extent.z == 0.0) return;

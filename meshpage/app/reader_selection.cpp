@@ -34,12 +34,12 @@ ReaderTable SetReaders(ReaderTable table) {
   return prev;
 }
 
-GonsA ImportModel(const Text& path) { return ImportModelAt(path, 0); }
+GonsA ImportModel(const Text& path, const ReadOptions& options) { return ImportModelAt(path, 0, options); }
 
-GonsA ImportModelAt(const Text& path, int depth) {
+GonsA ImportModelAt(const Text& path, int depth, const ReadOptions& options) {
   const ReaderTable& table = Table();
   ModelSource source(path);
-  const ReadContext context(source, &ImportModelAt, depth);
+  const ReadContext context(source, &ImportModelAt, depth, options);
   auto call = [&](const ReaderRow* row) { return row && row->entry ? row->entry(context) : GonsA(); };
 
   const Text ext = GetExtLower(path);

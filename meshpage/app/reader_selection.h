@@ -23,10 +23,10 @@
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
-GonsA ImportModel(const Text& path);
+GonsA ImportModel(const Text& path, const ReadOptions& options = {});
 // The same for a file unpacked from an archive `depth` levels down (0: the
 // file the user chose); the archive readers reach it through ReadContext::Import.
-GonsA ImportModelAt(const Text& path, int depth);
+GonsA ImportModelAt(const Text& path, int depth, const ReadOptions& options = {});
 
 // One format. Empty texts match nothing.
 struct ReaderRow {

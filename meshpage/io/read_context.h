@@ -17,30 +17,44 @@
 //
 //   .entry = ByPath<X3D_FileToGonsA>        // GonsA (const Text& path)
 //   .entry = BySource<STL_FileToGonsA>      // GonsA (ModelSource& source)
+//   .entry = BySourceWithOptions<OBJ_ToGonsA>  // GonsA (ModelSource&, const ReadOptions&)
 #pragma once
 #include "lib/text/text.h"
 #include "meshpage/io/model_source.h"
 #include "meshpage/model/gons.h"
 
+// What the caller does with the model next, so a reader can leave out work
+// whose result would only be replaced.
+struct ReadOptions {
+  // The caller packs the model and then computes every part's normals
+  // afresh (the conversion does): a reader may leave out its own normals
+  // (the file's or computed ones) and its own packing. The model the
+  // caller ends with is the same to the bit.
+  bool normalsRedone = false;
+};
+
 class ReadContext {
  public:
   // Reader selection at a nesting depth (0: the file the user chose).
-  using ImportFn = GonsA (*)(const Text& path, int depth);
+  using ImportFn = GonsA (*)(const Text& path, int depth, const ReadOptions& options);
 
-  ReadContext(ModelSource& source, ImportFn import, int depth)
-      : source_(source), import_(import), depth_(depth) {}
+  ReadContext(ModelSource& source, ImportFn import, int depth, ReadOptions options = {})
+      : source_(source), import_(import), depth_(depth), options_(options) {}
 
   ModelSource& Source() const { return source_; }
   const Text& Path() const { return source_.Path(); }
   // How many archives this file lies inside.
   int Depth() const { return depth_; }
-  // Reader selection for a file unpacked from this one; no parts without a way back.
-  GonsA Import(const Text& path) const { return import_ ? import_(path, depth_ + 1) : GonsA(); }
+  const ReadOptions& Options() const { return options_; }
+  // Reader selection for a file unpacked from this one (same options); no
+  // parts without a way back.
+  GonsA Import(const Text& path) const { return import_ ? import_(path, depth_ + 1, options_) : GonsA(); }
 
  private:
   ModelSource& source_;
   ImportFn import_;
   int depth_;
+  ReadOptions options_;
 };
 
 using ReaderEntry = GonsA (*)(const ReadContext& context);
@@ -55,4 +69,10 @@ GonsA ByPath(const ReadContext& context) {
 template <GonsA (*Read)(ModelSource&)>
 GonsA BySource(const ReadContext& context) {
   return Read(context.Source());
+}
+
+// An entry from a reader that takes the source and the options.
+template <GonsA (*Read)(ModelSource&, const ReadOptions&)>
+GonsA BySourceWithOptions(const ReadContext& context) {
+  return Read(context.Source(), context.Options());
 }

@@ -19,14 +19,16 @@ namespace fs = std::filesystem;
 // names in g_gives.
 std::vector<std::string> g_calls;
 std::vector<int> g_depths;
+std::vector<bool> g_redone;  // the options' normalsRedone of each call
 std::vector<std::string> g_gives;
 std::string g_base;
 
-GonsA RecordingImport(const Text& path, int depth) {
+GonsA RecordingImport(const Text& path, int depth, const ReadOptions& options) {
   std::string name = path;
   if (name.rfind(g_base, 0) == 0) name = name.substr(g_base.size());
   g_calls.push_back(name);
   g_depths.push_back(depth);
+  g_redone.push_back(options.normalsRedone);
   GonsA model;
   if (std::find(g_gives.begin(), g_gives.end(), name) != g_gives.end()) {
     model.push_back(Gons());
@@ -37,9 +39,9 @@ GonsA RecordingImport(const Text& path, int depth) {
 
 // A reader entry called as reader selection calls it on a file `depth`
 // archives down, with RecordingImport as the way back.
-GonsA Read(ReaderEntry entry, const std::string& path, int depth = 0) {
+GonsA Read(ReaderEntry entry, const std::string& path, int depth = 0, ReadOptions options = {}) {
   ModelSource source(path);
-  return entry(ReadContext(source, RecordingImport, depth));
+  return entry(ReadContext(source, RecordingImport, depth, options));
 }
 
 // A search of an unpacked folder, handing its candidates to RecordingImport.
@@ -53,6 +55,7 @@ class ArchiveReaders : public ::testing::Test {
   void SetUp() override {
     g_calls.clear();
     g_depths.clear();
+    g_redone.clear();
     g_gives.clear();
     g_base.clear();
   }
@@ -101,6 +104,7 @@ TEST_F(ArchiveReaders, ArchivesAreUnpackedAndTheModelComesBackUnchanged) {
   const GonsA model = Read(ZIP_FileToGonsA, zip);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"a.zip/m/a.obj", "a.zip/b.stl"}));
   EXPECT_EQ(g_depths, (std::vector<int>{1, 1}));  // one archive down
+  EXPECT_EQ(g_redone, (std::vector<bool>{false, false}));
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model.name, g_base + "a.zip/b.stl");  // the extracted copy's name, as the reader gave it
 
@@ -110,6 +114,14 @@ TEST_F(ArchiveReaders, ArchivesAreUnpackedAndTheModelComesBackUnchanged) {
   const std::string zae = WriteZip(s_, "scene.zae", {ZipFile("doc/scene.dae", "<COLLADA/>"), ZipFile("t.png", "")});
   EXPECT_EQ(Read(ZAE_FileToGonsA, zae).size(), 1u);
   EXPECT_EQ(g_calls, std::vector<std::string>{"scene.zae/doc/scene.dae"});
+}
+
+// What the caller will do with the model holds for the files inside too.
+TEST_F(ArchiveReaders, TheOptionsGoOnToTheFilesInside) {
+  const std::string zip = WriteZip(s_, "a.zip", {ZipFile("m/a.obj", "v"), ZipFile("b.stl", "s")});
+  g_base = GetWorkFolder() + "zip_func/";
+  Read(ZIP_FileToGonsA, zip, 0, ReadOptions{.normalsRedone = true});
+  EXPECT_EQ(g_redone, (std::vector<bool>{true, true}));
 }
 
 TEST_F(ArchiveReaders, FoldersMissingFilesAndFailedExtractions) {
