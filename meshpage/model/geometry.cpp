@@ -1,14 +1,20 @@
 #include "meshpage/model/geometry.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "lib/text/strings.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/point_search.h"
 #include "meshpage/model/progress.h"
 
 namespace {
+
+// Faces per block of Pack's parallel passes.
+constexpr size_t kPackBlock = 8192;
 
 // Pack's new value lists are built from the old ones by one of two helpers
 // with the same interface. At(index) is the new index of the old value at
@@ -40,20 +46,91 @@ class LinearPoints {
 // equal position), and a class gets its new index when first referenced.
 // The value appended is the referenced entry itself, as the search appends
 // it (-0.0 and 0.0 are equal but keep their own bits).
+//
+// Corners(...) renumbers one field of all face corners at once, on several
+// threads in blocks of faces: the first reference of every class is found
+// (the least corner position), the first references are counted per block,
+// and each block numbers its own from the count of the blocks before it.
+// At and Corner then go on one reference at a time (the polylines).
 template <class P>
 class ClassPoints {
  public:
-  explicit ClassPoints(const std::vector<P>& old) : old_(old), first_(FirstEqual(old)), fresh_(old.size(), -1) {
-    size_t classes = 0;
-    for (size_t i = 0; i < first_.size(); ++i) classes += first_[i] < 0 || static_cast<size_t>(first_[i]) == i;
-    points_.reserve(classes);
+  explicit ClassPoints(const std::vector<P>& old)
+      : old_(old), first_(FirstEqual(old)), fresh_(old.size() + 1, -1), zeroKey_(static_cast<int32_t>(old.size())) {}
+
+  void Corners(FaceList& faces, int32_t CornerIdx::*field, const std::vector<uint32_t>& blockStart) {
+    if (old_.empty()) {
+      for (Face& face : faces)
+        for (CornerIdx& c : face) c.*field = -1;
+      return;
+    }
+    if (HasOutside(faces, field)) ZeroKey();
+    const size_t faceCount = faces.size(), blocks = blockStart.size() - 1;
+    std::vector<uint32_t> firstRef(old_.size() + 1, UINT32_MAX);
+    ParallelFor(faceCount, kPackBlock, [&](size_t begin, size_t end) {
+      uint32_t pos = blockStart[begin / kPackBlock];
+      for (size_t f = begin; f < end; ++f)
+        for (const CornerIdx& c : faces[f]) {
+          const int32_t key = Key(c.*field);
+          if (key >= 0) {
+            std::atomic_ref<uint32_t> ref(firstRef[key]);
+            for (uint32_t seen = ref.load(std::memory_order_relaxed);
+                 pos < seen && !ref.compare_exchange_weak(seen, pos, std::memory_order_relaxed);) {
+            }
+          }
+          ++pos;
+        }
+    });
+    // A reference is new when it is the first of its class, or of no class.
+    auto isNew = [&](int32_t index, int32_t key, uint32_t pos) {
+      return index >= 0 && (key < 0 || firstRef[key] == pos);
+    };
+    std::vector<uint32_t> newBase(blocks + 1, 0);
+    ParallelFor(faceCount, kPackBlock, [&](size_t begin, size_t end) {
+      uint32_t pos = blockStart[begin / kPackBlock], fresh = 0;
+      for (size_t f = begin; f < end; ++f)
+        for (const CornerIdx& c : faces[f]) fresh += isNew(c.*field, Key(c.*field), pos++);
+      newBase[begin / kPackBlock + 1] = fresh;
+    });
+    for (size_t b = 0; b < blocks; ++b) newBase[b + 1] += newBase[b];
+    points_.resize(newBase[blocks]);
+    // The new references' values and their classes' new indices first; then,
+    // with every class's new index known, the corners (new references
+    // numbered again as before).
+    ParallelFor(faceCount, kPackBlock, [&](size_t begin, size_t end) {
+      uint32_t pos = blockStart[begin / kPackBlock], next = newBase[begin / kPackBlock];
+      for (size_t f = begin; f < end; ++f)
+        for (const CornerIdx& c : faces[f]) {
+          const int32_t index = c.*field, key = Key(index);
+          if (!isNew(index, key, pos++)) continue;
+          points_[next] = Value(index);
+          if (key >= 0) fresh_[key] = static_cast<int32_t>(next);
+          ++next;
+        }
+    });
+    ParallelFor(faceCount, kPackBlock, [&](size_t begin, size_t end) {
+      uint32_t pos = blockStart[begin / kPackBlock], next = newBase[begin / kPackBlock];
+      for (size_t f = begin; f < end; ++f)
+        for (CornerIdx& c : faces[f]) {
+          const int32_t index = c.*field, key = Key(index);
+          if (index < 0)
+            c.*field = -1;
+          else if (isNew(index, key, pos))
+            c.*field = static_cast<int32_t>(next++);
+          else
+            c.*field = fresh_[key];
+          ++pos;
+        }
+    });
   }
+
   int32_t At(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= old_.size()) return Zero();
-    const int32_t c = first_[index];
-    if (c < 0) return Append(old_[index]);
-    if (fresh_[c] < 0) fresh_[c] = Append(old_[index]);
-    return fresh_[c];
+    const bool outside = Outside(index, old_.size());
+    if (outside) ZeroKey();
+    const int32_t key = outside ? zeroKey_ : first_[index];
+    if (key < 0) return Append(old_[index]);
+    if (fresh_[key] < 0) fresh_[key] = Append(Value(index));
+    return fresh_[key];
   }
   int32_t Corner(int32_t index) { return index < 0 || old_.empty() ? -1 : At(index); }
   std::vector<P> Release() { return std::move(points_); }
@@ -63,34 +140,58 @@ class ClassPoints {
     points_.push_back(p);
     return static_cast<int32_t>(points_.size()) - 1;
   }
+  static bool Outside(int32_t index, size_t size) { return index < 0 || static_cast<size_t>(index) >= size; }
+  bool HasOutside(const FaceList& faces, int32_t CornerIdx::*field) const {
+    for (const Face& face : faces)
+      for (const CornerIdx& c : face)
+        if (c.*field >= 0 && static_cast<size_t>(c.*field) >= old_.size()) return true;
+    return false;
+  }
+  // The class an index reads: its entry's, the zero value's for an index
+  // outside the list, -1 for an entry with a NaN (a class of its own each
+  // time) and for an absent corner.
+  int32_t Key(int32_t index) const {
+    if (index < 0) return -1;
+    if (static_cast<size_t>(index) >= old_.size()) return zeroKey_;
+    return first_[index];
+  }
+  P Value(int32_t index) const { return Outside(index, old_.size()) ? P() : old_[index]; }
   // The zero value shares the class of the first old entry equal to it.
-  int32_t Zero() {
-    if (zeroClass_ == kUnknown) {
-      zeroClass_ = kNone;
-      for (size_t i = 0; i < old_.size(); ++i)
-        if (old_[i] == P()) {
-          zeroClass_ = static_cast<int32_t>(i);
-          break;
-        }
-    }
-    int32_t& fresh = zeroClass_ >= 0 ? fresh_[zeroClass_] : zeroFresh_;
-    if (fresh < 0) fresh = Append(P());
-    return fresh;
+  void ZeroKey() {
+    if (zeroKnown_) return;
+    zeroKnown_ = true;
+    for (size_t i = 0; i < old_.size(); ++i)
+      if (old_[i] == P()) {
+        zeroKey_ = static_cast<int32_t>(i);
+        break;
+      }
   }
 
-  static constexpr int32_t kUnknown = -2, kNone = -1;
   const std::vector<P>& old_;
   std::vector<int32_t> first_;  // class of each old entry, -1 for NaN
-  std::vector<int32_t> fresh_;  // new index of each class, -1 until referenced
+  std::vector<int32_t> fresh_;  // new index of each class (and of the zero value beyond them), -1 until referenced
   std::vector<P> points_;
-  int32_t zeroClass_ = kUnknown;
-  int32_t zeroFresh_ = -1;  // the zero value's new index when no old entry equals it
+  int32_t zeroKey_;             // the list's size until an entry equal to zero is looked for
+  bool zeroKnown_ = false;
 };
 
-template <template <class> class Set>
-void PackWith(Gons& part) {
-  Set<Vec3d> newVertices(part.vertices), newNormals(part.normals);
-  Set<Vec2d> newTexCoords(part.texCoords);
+// Where each block of kPackBlock faces starts counting corners.
+std::vector<uint32_t> CornerBlockStarts(const FaceList& faces) {
+  const size_t blocks = (faces.size() + kPackBlock - 1) / kPackBlock;
+  std::vector<uint32_t> start(blocks + 1, 0);
+  ParallelFor(faces.size(), kPackBlock, [&](size_t begin, size_t end) {
+    uint32_t corners = 0;
+    for (size_t f = begin; f < end; ++f) corners += static_cast<uint32_t>(faces[f].size());
+    start[begin / kPackBlock + 1] = corners;
+  });
+  for (size_t b = 0; b < blocks; ++b) start[b + 1] += start[b];
+  return start;
+}
+
+// The reference: corner by corner.
+void PackLinear(Gons& part) {
+  LinearPoints<Vec3d> newVertices(part.vertices), newNormals(part.normals);
+  LinearPoints<Vec2d> newTexCoords(part.texCoords);
 
   ModelMeter meter("Pack ...", part.FaceCount());
   // Corners are renumbered in place; the old value lists stay until the end.
@@ -111,16 +212,28 @@ void PackWith(Gons& part) {
   part.texCoords = newTexCoords.Release();
 }
 
-// The normals' share of PackWith alone.
-void PackNormalsOnly(Gons& part) {
-  ClassPoints<Vec3d> newNormals(part.normals);
+// The same answers, each list renumbered on several threads; the normals
+// alone for PackAllNormals.
+void PackIndexed(Gons& part, bool normalsOnly) {
   ModelMeter meter("Pack ...", part.FaceCount());
-  for (Face& face : part.faces) {
-    for (CornerIdx& c : face) c.normal = newNormals.Corner(c.normal);
-    meter.Step();
+  const std::vector<uint32_t> blockStart = CornerBlockStarts(part.faces);
+  {
+    ClassPoints<Vec3d> newNormals(part.normals);
+    newNormals.Corners(part.faces, &CornerIdx::normal, blockStart);
+    part.normals = newNormals.Release();
   }
+  if (!normalsOnly) {
+    ClassPoints<Vec3d> newVertices(part.vertices);
+    newVertices.Corners(part.faces, &CornerIdx::vertex, blockStart);
+    for (Polyline& line : part.lines)
+      for (int32_t& i : line) i = newVertices.At(i);
+    part.vertices = newVertices.Release();
+    ClassPoints<Vec2d> newTexCoords(part.texCoords);
+    newTexCoords.Corners(part.faces, &CornerIdx::texCoord, blockStart);
+    part.texCoords = newTexCoords.Release();
+  }
+  for (size_t f = 0; f < part.faces.size(); ++f) meter.Step();
   meter.Close();
-  part.normals = newNormals.Release();
 }
 
 // i + 1 as a part number suffix: "_" and at least three digits.
@@ -160,9 +273,9 @@ Box3d GetBox(const GonsA& model) {
 
 bool Pack(Gons& part, PointSearch search) {
   if (search == PointSearch::Linear)
-    PackWith<LinearPoints>(part);
+    PackLinear(part);
   else
-    PackWith<ClassPoints>(part);
+    PackIndexed(part, false);
   return true;
 }
 
@@ -172,7 +285,7 @@ GonsA PackAll(GonsA model, PointSearch search) {
 }
 
 GonsA PackAllNormals(GonsA model) {
-  for (Gons& part : model) PackNormalsOnly(part);
+  for (Gons& part : model) PackIndexed(part, true);
   return model;
 }
 

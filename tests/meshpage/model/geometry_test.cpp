@@ -142,6 +142,38 @@ TEST(PackTest, IndexedAndLinearSearchAgreeOnALargerPart) {
   EXPECT_EQ(indexed.vertices.size(), 40u);  // 10 x values, 4 z values, y all zero
 }
 
+// Enough faces for many blocks of the threads' work, with first references
+// of one value in several blocks, indices outside the lists, NaN values and
+// both zeros: 1, 2 and 8 threads give the plain search's part.
+TEST(PackTest, TheSamePartOnAnyNumberOfThreads) {
+  std::mt19937 rng(23);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Gons g;
+  for (int i = 0; i < 900; ++i)
+    g.vertices.push_back(i % 97 == 5 ? Vec3d(NAN, 0, 0) : Vec3d(pick(0, 30) * 0.5, pick(0, 1) * -0.0, pick(0, 3)));
+  for (int i = 0; i < 400; ++i) g.normals.push_back({pick(-1, 1) * 1.0, pick(0, 5) * 0.2, pick(0, 1) * -0.0});
+  for (int i = 0; i < 300; ++i) g.texCoords.push_back({pick(0, 7) * 0.125, pick(0, 7) * 0.125});
+  for (int f = 0; f < 40000; ++f) {
+    Face face;
+    // Late faces reach new values: first references spread over the blocks.
+    const int reach = 20 + f / 50;
+    for (int c = pick(0, 5); c > 0; --c)
+      face.push_back({pick(-2, std::min(reach, 905)), pick(-2, std::min(reach / 2, 404)), pick(-2, 302)});
+    g.faces.push_back(face);
+  }
+  g.lines = {{0, 950, -1, 5, 899}, {3}};
+  Gons linear = g;
+  Pack(linear, PointSearch::Linear);
+  for (int threads : {1, 2, 8}) {
+    SetWorkerThreads(threads);
+    Gons indexed = g;
+    Pack(indexed, PointSearch::Indexed);
+    ExpectSameGeometry(indexed, linear);
+    if (HasFailure()) ADD_FAILURE() << threads << " threads";
+  }
+  SetWorkerThreads(0);
+}
+
 TEST(PackTest, MovedModelPacksAlike) {
   GonsA model;
   for (uint32_t seed = 1; seed <= 40; ++seed) model.push_back(RandomPart(seed, seed % 4 == 0));
