@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -12,9 +11,6 @@
 #include "meshpage/model/progress.h"
 
 namespace {
-
-// Faces per block of Pack's parallel passes.
-constexpr size_t kPackBlock = 8192;
 
 // Pack's new value lists are built from the old ones by one of two helpers
 // with the same interface. At(index) is the new index of the old value at
@@ -46,91 +42,20 @@ class LinearPoints {
 // equal position), and a class gets its new index when first referenced.
 // The value appended is the referenced entry itself, as the search appends
 // it (-0.0 and 0.0 are equal but keep their own bits).
-//
-// Corners(...) renumbers one field of all face corners at once, on several
-// threads in blocks of faces: the first reference of every class is found
-// (the least corner position), the first references are counted per block,
-// and each block numbers its own from the count of the blocks before it.
-// At and Corner then go on one reference at a time (the polylines).
 template <class P>
 class ClassPoints {
  public:
-  explicit ClassPoints(const std::vector<P>& old)
-      : old_(old), first_(FirstEqual(old)), fresh_(old.size() + 1, -1), zeroKey_(static_cast<int32_t>(old.size())) {}
-
-  void Corners(FaceList& faces, int32_t CornerIdx::*field, const std::vector<uint32_t>& blockStart) {
-    if (old_.empty()) {
-      for (Face& face : faces)
-        for (CornerIdx& c : face) c.*field = -1;
-      return;
-    }
-    if (HasOutside(faces, field)) ZeroKey();
-    const size_t faceCount = faces.size(), blocks = blockStart.size() - 1;
-    std::vector<uint32_t> firstRef(old_.size() + 1, UINT32_MAX);
-    ParallelFor(faceCount, kPackBlock, [&](size_t begin, size_t end) {
-      uint32_t pos = blockStart[begin / kPackBlock];
-      for (size_t f = begin; f < end; ++f)
-        for (const CornerIdx& c : faces[f]) {
-          const int32_t key = Key(c.*field);
-          if (key >= 0) {
-            std::atomic_ref<uint32_t> ref(firstRef[key]);
-            for (uint32_t seen = ref.load(std::memory_order_relaxed);
-                 pos < seen && !ref.compare_exchange_weak(seen, pos, std::memory_order_relaxed);) {
-            }
-          }
-          ++pos;
-        }
-    });
-    // A reference is new when it is the first of its class, or of no class.
-    auto isNew = [&](int32_t index, int32_t key, uint32_t pos) {
-      return index >= 0 && (key < 0 || firstRef[key] == pos);
-    };
-    std::vector<uint32_t> newBase(blocks + 1, 0);
-    ParallelFor(faceCount, kPackBlock, [&](size_t begin, size_t end) {
-      uint32_t pos = blockStart[begin / kPackBlock], fresh = 0;
-      for (size_t f = begin; f < end; ++f)
-        for (const CornerIdx& c : faces[f]) fresh += isNew(c.*field, Key(c.*field), pos++);
-      newBase[begin / kPackBlock + 1] = fresh;
-    });
-    for (size_t b = 0; b < blocks; ++b) newBase[b + 1] += newBase[b];
-    points_.resize(newBase[blocks]);
-    // The new references' values and their classes' new indices first; then,
-    // with every class's new index known, the corners (new references
-    // numbered again as before).
-    ParallelFor(faceCount, kPackBlock, [&](size_t begin, size_t end) {
-      uint32_t pos = blockStart[begin / kPackBlock], next = newBase[begin / kPackBlock];
-      for (size_t f = begin; f < end; ++f)
-        for (const CornerIdx& c : faces[f]) {
-          const int32_t index = c.*field, key = Key(index);
-          if (!isNew(index, key, pos++)) continue;
-          points_[next] = Value(index);
-          if (key >= 0) fresh_[key] = static_cast<int32_t>(next);
-          ++next;
-        }
-    });
-    ParallelFor(faceCount, kPackBlock, [&](size_t begin, size_t end) {
-      uint32_t pos = blockStart[begin / kPackBlock], next = newBase[begin / kPackBlock];
-      for (size_t f = begin; f < end; ++f)
-        for (CornerIdx& c : faces[f]) {
-          const int32_t index = c.*field, key = Key(index);
-          if (index < 0)
-            c.*field = -1;
-          else if (isNew(index, key, pos))
-            c.*field = static_cast<int32_t>(next++);
-          else
-            c.*field = fresh_[key];
-          ++pos;
-        }
-    });
+  explicit ClassPoints(const std::vector<P>& old) : old_(old), first_(FirstEqual(old)), fresh_(old.size(), -1) {
+    size_t classes = 0;
+    for (size_t i = 0; i < first_.size(); ++i) classes += first_[i] < 0 || static_cast<size_t>(first_[i]) == i;
+    points_.reserve(classes);
   }
-
   int32_t At(int32_t index) {
-    const bool outside = Outside(index, old_.size());
-    if (outside) ZeroKey();
-    const int32_t key = outside ? zeroKey_ : first_[index];
-    if (key < 0) return Append(old_[index]);
-    if (fresh_[key] < 0) fresh_[key] = Append(Value(index));
-    return fresh_[key];
+    if (index < 0 || static_cast<size_t>(index) >= old_.size()) return Zero();
+    const int32_t c = first_[index];
+    if (c < 0) return Append(old_[index]);
+    if (fresh_[c] < 0) fresh_[c] = Append(old_[index]);
+    return fresh_[c];
   }
   int32_t Corner(int32_t index) { return index < 0 || old_.empty() ? -1 : At(index); }
   std::vector<P> Release() { return std::move(points_); }
@@ -140,58 +65,34 @@ class ClassPoints {
     points_.push_back(p);
     return static_cast<int32_t>(points_.size()) - 1;
   }
-  static bool Outside(int32_t index, size_t size) { return index < 0 || static_cast<size_t>(index) >= size; }
-  bool HasOutside(const FaceList& faces, int32_t CornerIdx::*field) const {
-    for (const Face& face : faces)
-      for (const CornerIdx& c : face)
-        if (c.*field >= 0 && static_cast<size_t>(c.*field) >= old_.size()) return true;
-    return false;
-  }
-  // The class an index reads: its entry's, the zero value's for an index
-  // outside the list, -1 for an entry with a NaN (a class of its own each
-  // time) and for an absent corner.
-  int32_t Key(int32_t index) const {
-    if (index < 0) return -1;
-    if (static_cast<size_t>(index) >= old_.size()) return zeroKey_;
-    return first_[index];
-  }
-  P Value(int32_t index) const { return Outside(index, old_.size()) ? P() : old_[index]; }
   // The zero value shares the class of the first old entry equal to it.
-  void ZeroKey() {
-    if (zeroKnown_) return;
-    zeroKnown_ = true;
-    for (size_t i = 0; i < old_.size(); ++i)
-      if (old_[i] == P()) {
-        zeroKey_ = static_cast<int32_t>(i);
-        break;
-      }
+  int32_t Zero() {
+    if (zeroClass_ == kUnknown) {
+      zeroClass_ = kNone;
+      for (size_t i = 0; i < old_.size(); ++i)
+        if (old_[i] == P()) {
+          zeroClass_ = static_cast<int32_t>(i);
+          break;
+        }
+    }
+    int32_t& fresh = zeroClass_ >= 0 ? fresh_[zeroClass_] : zeroFresh_;
+    if (fresh < 0) fresh = Append(P());
+    return fresh;
   }
 
+  static constexpr int32_t kUnknown = -2, kNone = -1;
   const std::vector<P>& old_;
   std::vector<int32_t> first_;  // class of each old entry, -1 for NaN
-  std::vector<int32_t> fresh_;  // new index of each class (and of the zero value beyond them), -1 until referenced
+  std::vector<int32_t> fresh_;  // new index of each class, -1 until referenced
   std::vector<P> points_;
-  int32_t zeroKey_;             // the list's size until an entry equal to zero is looked for
-  bool zeroKnown_ = false;
+  int32_t zeroClass_ = kUnknown;
+  int32_t zeroFresh_ = -1;  // the zero value's new index when no old entry equals it
 };
 
-// Where each block of kPackBlock faces starts counting corners.
-std::vector<uint32_t> CornerBlockStarts(const FaceList& faces) {
-  const size_t blocks = (faces.size() + kPackBlock - 1) / kPackBlock;
-  std::vector<uint32_t> start(blocks + 1, 0);
-  ParallelFor(faces.size(), kPackBlock, [&](size_t begin, size_t end) {
-    uint32_t corners = 0;
-    for (size_t f = begin; f < end; ++f) corners += static_cast<uint32_t>(faces[f].size());
-    start[begin / kPackBlock + 1] = corners;
-  });
-  for (size_t b = 0; b < blocks; ++b) start[b + 1] += start[b];
-  return start;
-}
-
-// The reference: corner by corner.
-void PackLinear(Gons& part) {
-  LinearPoints<Vec3d> newVertices(part.vertices), newNormals(part.normals);
-  LinearPoints<Vec2d> newTexCoords(part.texCoords);
+template <template <class> class Set>
+void PackWith(Gons& part) {
+  Set<Vec3d> newVertices(part.vertices), newNormals(part.normals);
+  Set<Vec2d> newTexCoords(part.texCoords);
 
   ModelMeter meter("Pack ...", part.FaceCount());
   // Corners are renumbered in place; the old value lists stay until the end.
@@ -212,28 +113,92 @@ void PackLinear(Gons& part) {
   part.texCoords = newTexCoords.Release();
 }
 
-// The same answers, each list renumbered on several threads; the normals
-// alone for PackAllNormals.
-void PackIndexed(Gons& part, bool normalsOnly) {
+// Faces per block of the parallel passes below.
+constexpr size_t kPackBlock = 8192;
+
+// Where each block of kPackBlock faces starts counting corners.
+std::vector<uint32_t> CornerBlockStarts(const FaceList& faces) {
+  const size_t blocks = (faces.size() + kPackBlock - 1) / kPackBlock;
+  std::vector<uint32_t> start(blocks + 1, 0);
+  ParallelFor(faces.size(), kPackBlock, [&](size_t begin, size_t end) {
+    uint32_t corners = 0;
+    for (size_t f = begin; f < end; ++f) corners += static_cast<uint32_t>(faces[f].size());
+    start[begin / kPackBlock + 1] = corners;
+  });
+  for (size_t b = 0; b < blocks; ++b) start[b + 1] += start[b];
+  return start;
+}
+
+// True when the corners name the normals one after the other, each once, as
+// CalcNormal numbers them.
+bool NormalsInCornerOrder(const Gons& part) {
+  const FaceList& faces = part.faces;
+  const std::vector<uint32_t> start = CornerBlockStarts(faces);
+  if (start.back() != part.normals.size()) return false;
+  std::atomic<bool> inOrder{true};
+  ParallelFor(faces.size(), kPackBlock, [&](size_t begin, size_t end) {
+    uint32_t serial = start[begin / kPackBlock];
+    for (size_t f = begin; f < end; ++f)
+      for (const CornerIdx& c : faces[f])
+        if (c.normal != static_cast<int32_t>(serial++)) {
+          inOrder = false;
+          return;
+        }
+  });
+  return inOrder;
+}
+
+// Pack of normals named in corner order, on several threads: the first
+// reference of each value is its first entry, so the new list is those
+// entries in list order (each NaN entry one of its own).
+void PackNormalsInOrder(Gons& part) {
+  const std::vector<Vec3d>& old = part.normals;
+  const std::vector<int32_t> first = FirstEqual(old);
+  const size_t n = old.size(), blocks = (n + kPackBlock - 1) / kPackBlock;
+  auto firstOfItsValue = [&](size_t j) { return first[j] < 0 || static_cast<size_t>(first[j]) == j; };
+  std::vector<uint32_t> base(blocks + 1, 0);
+  ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
+    uint32_t count = 0;
+    for (size_t j = begin; j < end; ++j) count += firstOfItsValue(j);
+    base[begin / kPackBlock + 1] = count;
+  });
+  for (size_t b = 0; b < blocks; ++b) base[b + 1] += base[b];
+  std::vector<Vec3d> points(base[blocks]);
+  std::vector<int32_t> fresh(n);
+  ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
+    uint32_t next = base[begin / kPackBlock];
+    for (size_t j = begin; j < end; ++j)
+      if (firstOfItsValue(j)) {
+        points[next] = old[j];
+        fresh[j] = static_cast<int32_t>(next++);
+      }
+  });
+  ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
+    for (size_t j = begin; j < end; ++j)
+      if (!firstOfItsValue(j)) fresh[j] = fresh[first[j]];
+  });
+  ParallelFor(part.faces.size(), kPackBlock, [&](size_t begin, size_t end) {
+    for (size_t f = begin; f < end; ++f)
+      for (CornerIdx& c : part.faces[f]) c.normal = fresh[c.normal];
+  });
+  part.normals = std::move(points);
+}
+
+// The normals' share of PackWith alone.
+void PackNormalsOnly(Gons& part) {
   ModelMeter meter("Pack ...", part.FaceCount());
-  const std::vector<uint32_t> blockStart = CornerBlockStarts(part.faces);
-  {
-    ClassPoints<Vec3d> newNormals(part.normals);
-    newNormals.Corners(part.faces, &CornerIdx::normal, blockStart);
-    part.normals = newNormals.Release();
+  if (NormalsInCornerOrder(part)) {
+    PackNormalsInOrder(part);
+    for (size_t f = 0; f < part.faces.size(); ++f) meter.Step();
+    return;
   }
-  if (!normalsOnly) {
-    ClassPoints<Vec3d> newVertices(part.vertices);
-    newVertices.Corners(part.faces, &CornerIdx::vertex, blockStart);
-    for (Polyline& line : part.lines)
-      for (int32_t& i : line) i = newVertices.At(i);
-    part.vertices = newVertices.Release();
-    ClassPoints<Vec2d> newTexCoords(part.texCoords);
-    newTexCoords.Corners(part.faces, &CornerIdx::texCoord, blockStart);
-    part.texCoords = newTexCoords.Release();
+  ClassPoints<Vec3d> newNormals(part.normals);
+  for (Face& face : part.faces) {
+    for (CornerIdx& c : face) c.normal = newNormals.Corner(c.normal);
+    meter.Step();
   }
-  for (size_t f = 0; f < part.faces.size(); ++f) meter.Step();
   meter.Close();
+  part.normals = newNormals.Release();
 }
 
 // i + 1 as a part number suffix: "_" and at least three digits.
@@ -273,9 +238,9 @@ Box3d GetBox(const GonsA& model) {
 
 bool Pack(Gons& part, PointSearch search) {
   if (search == PointSearch::Linear)
-    PackLinear(part);
+    PackWith<LinearPoints>(part);
   else
-    PackIndexed(part, false);
+    PackWith<ClassPoints>(part);
   return true;
 }
 
@@ -285,7 +250,7 @@ GonsA PackAll(GonsA model, PointSearch search) {
 }
 
 GonsA PackAllNormals(GonsA model) {
-  for (Gons& part : model) PackIndexed(part, true);
+  for (Gons& part : model) PackNormalsOnly(part);
   return model;
 }
 

@@ -227,6 +227,41 @@ TEST(PackTest, NormalsAloneAfterNewNormalsGiveWhatAWholePackGives) {
   }
 }
 
+// Normals numbered corner by corner (as CalcNormal leaves them) take the way
+// on several threads; any other numbering the corner-by-corner one. Both give
+// the whole pack's part, on 1, 2 and 8 threads.
+TEST(PackTest, NormalsAloneOnAnyNumberOfThreadsAndInAnyNumbering) {
+  std::mt19937 rng(41);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Gons g;
+  for (int f = 0; f < 30000; ++f) {
+    Face face;
+    for (int c = pick(0, 5); c > 0; --c) {
+      face.push_back({-1, static_cast<int32_t>(g.normals.size()), -1});
+      const double v = pick(0, 40) * 0.25;
+      g.normals.push_back(pick(0, 90) == 0 ? Vec3d(NAN, v, 0) : Vec3d(v, pick(0, 1) * -0.0, pick(0, 2)));
+    }
+    g.faces.push_back(face);
+  }
+  Gons shuffled = g;  // the same normals named in another order, one of them twice, one outside
+  for (Face& face : shuffled.faces)
+    for (CornerIdx& c : face) c.normal = static_cast<int32_t>(g.normals.size()) - 1 - c.normal;
+  shuffled.faces[7].push_back({-1, 3, -1});
+  shuffled.faces[9].push_back({-1, static_cast<int32_t>(g.normals.size()) + 4, -1});
+  for (const Gons* part : {&g, &shuffled}) {
+    GonsA model;
+    model.push_back(*part);
+    const GonsA whole = PackAll(model);
+    for (int threads : {1, 2, 8}) {
+      SetWorkerThreads(threads);
+      const GonsA normals = PackAllNormals(model);
+      ExpectSameGeometry(normals[0], whole[0]);
+      if (HasFailure()) ADD_FAILURE() << threads << " threads, " << (part == &g ? "in order" : "shuffled");
+    }
+    SetWorkerThreads(0);
+  }
+}
+
 // ---- RotateGonsA ----
 
 TEST(RotateGonsATest, LongListsTurnAlikeOnAnyNumberOfThreadsAndPointByPoint) {
