@@ -35,6 +35,21 @@ class LinearPoints {
   std::vector<P> points_;
 };
 
+// The references to one list in order, as far as Pack's answer depends on
+// them: whether each index at or above zero is at most one past the highest
+// before it (-1, an absent corner, passes; so does nothing else below zero),
+// and the highest.
+struct FirstReferences {
+  int64_t last = -1;
+  bool ok = true;
+  void See(int32_t index) {
+    if (index == -1 && !polylines) return;
+    if (index < 0 || index > last + 1) ok = false;
+    else if (index > last) last = index;
+  }
+  bool polylines = false;  // polyline points read -1 as outside the list
+};
+
 // The same answers without a search per corner. The new list holds each
 // distinct value once (NaN values excepted: they equal nothing), so the new
 // index of an old entry only depends on the class of entries equal to it:
@@ -46,9 +61,20 @@ template <class P>
 class ClassPoints {
  public:
   explicit ClassPoints(const std::vector<P>& old) : old_(old), first_(FirstEqual(old)), fresh_(old.size(), -1) {
-    size_t classes = 0;
-    for (size_t i = 0; i < first_.size(); ++i) classes += first_[i] < 0 || static_cast<size_t>(first_[i]) == i;
+    size_t classes = 0, own = 0;
+    for (size_t i = 0; i < first_.size(); ++i) {
+      classes += first_[i] < 0 || static_cast<size_t>(first_[i]) == i;
+      own += static_cast<size_t>(first_[i]) == i;
+    }
+    distinct_ = own == old.size();
     points_.reserve(classes);
+  }
+  // True when the old list is the new one: its entries distinct (no NaN),
+  // each referenced, the first references in list order with nothing outside
+  // the list, as a reader that shares its values while it reads leaves them.
+  bool Unchanged(const FirstReferences& refs) const {
+    if (old_.empty()) return refs.ok && refs.last == -1;
+    return distinct_ && refs.ok && refs.last + 1 == static_cast<int64_t>(old_.size());
   }
   int32_t At(int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= old_.size()) return Zero();
@@ -85,6 +111,7 @@ class ClassPoints {
   std::vector<int32_t> first_;  // class of each old entry, -1 for NaN
   std::vector<int32_t> fresh_;  // new index of each class, -1 until referenced
   std::vector<P> points_;
+  bool distinct_ = false;
   int32_t zeroClass_ = kUnknown;
   int32_t zeroFresh_ = -1;  // the zero value's new index when no old entry equals it
 };
@@ -111,6 +138,44 @@ void PackWith(Gons& part) {
   part.vertices = newVertices.Release();
   part.normals = newNormals.Release();
   part.texCoords = newTexCoords.Release();
+}
+
+// PackWith<ClassPoints>, leaving out each list that is packed already.
+void PackIndexed(Gons& part) {
+  FirstReferences vertexRefs, normalRefs, texCoordRefs;
+  for (const Face& face : part.faces)
+    for (const CornerIdx& c : face) {
+      vertexRefs.See(c.vertex);
+      normalRefs.See(c.normal);
+      texCoordRefs.See(c.texCoord);
+    }
+  vertexRefs.polylines = true;
+  for (const Polyline& line : part.lines)
+    for (int32_t i : line) vertexRefs.See(i);
+
+  ClassPoints<Vec3d> newVertices(part.vertices), newNormals(part.normals);
+  ClassPoints<Vec2d> newTexCoords(part.texCoords);
+  const bool vertices = !newVertices.Unchanged(vertexRefs), normals = !newNormals.Unchanged(normalRefs),
+             texCoords = !newTexCoords.Unchanged(texCoordRefs);
+
+  ModelMeter meter("Pack ...", part.FaceCount());
+  for (Face& face : part.faces) {
+    if (vertices || normals || texCoords)
+      for (CornerIdx& c : face) {
+        if (vertices) c.vertex = newVertices.Corner(c.vertex);
+        if (normals) c.normal = newNormals.Corner(c.normal);
+        if (texCoords) c.texCoord = newTexCoords.Corner(c.texCoord);
+      }
+    meter.Step();
+  }
+  if (vertices)
+    for (Polyline& line : part.lines)
+      for (int32_t& i : line) i = newVertices.At(i);
+  meter.Close();
+
+  if (vertices) part.vertices = newVertices.Release();
+  if (normals) part.normals = newNormals.Release();
+  if (texCoords) part.texCoords = newTexCoords.Release();
 }
 
 // Faces per block of the parallel passes below.
@@ -240,7 +305,7 @@ bool Pack(Gons& part, PointSearch search) {
   if (search == PointSearch::Linear)
     PackWith<LinearPoints>(part);
   else
-    PackWith<ClassPoints>(part);
+    PackIndexed(part);
   return true;
 }
 

@@ -174,6 +174,51 @@ TEST(PackTest, TheSamePartOnAnyNumberOfThreads) {
   SetWorkerThreads(0);
 }
 
+// A part packed already is left as it is; each way of not being packed
+// already is packed as the plain search packs it.
+TEST(PackTest, PackedPartsAndAlmostPackedOnes) {
+  auto packed = [] {
+    Gons g;
+    g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-0.0, 2, 0}};
+    g.normals = {{0, 0, 1}, {0, 0, -1}};
+    g.texCoords = {{0.5, 0.5}};
+    g.faces = {{{0, 0, 0}, {1, -1, 0}, {2, 1, -1}}, {}, {{2, 1, -1}, {3, 0, 0}}};
+    g.lines = {{3, 0}};
+    return g;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(Gons&);
+  } const cases[] = {
+      {"packed", [](Gons&) {}},
+      {"a value twice", [](Gons& g) { g.vertices[3] = {0, 1, 0}; }},
+      {"zero twice, as -0.0", [](Gons& g) { g.vertices[1] = {-0.0, 0, 0}; }},
+      {"a NaN", [](Gons& g) { g.normals[1] = {NAN, 0, 0}; }},
+      {"a value never named", [](Gons& g) { g.texCoords.push_back({1, 1}); }},
+      {"first named out of order", [](Gons& g) { g.faces[0][1].vertex = 2; g.faces[0][2].vertex = 1; }},
+      {"an index outside", [](Gons& g) { g.faces[2][0].normal = 2; }},
+      {"an index below -1", [](Gons& g) { g.faces[2][1].texCoord = -2; }},
+      {"a polyline point of -1", [](Gons& g) { g.lines[0][1] = -1; }},
+      {"named by the polyline first", [](Gons& g) { g.faces[2].pop_back(); }},
+      {"corners into an empty list", [](Gons& g) { g.texCoords.clear(); }},
+  };
+  for (const Case& c : cases) {
+    Gons indexed = packed();
+    c.change(indexed);
+    Gons linear = indexed;
+    Pack(indexed, PointSearch::Indexed);
+    Pack(linear, PointSearch::Linear);
+    ExpectSameGeometry(indexed, linear);
+    if (HasFailure()) {
+      ADD_FAILURE() << c.what;
+      return;
+    }
+  }
+  Gons same = packed();
+  Pack(same);
+  ExpectSameGeometry(same, packed());
+}
+
 TEST(PackTest, MovedModelPacksAlike) {
   GonsA model;
   for (uint32_t seed = 1; seed <= 40; ++seed) model.push_back(RandomPart(seed, seed % 4 == 0));
