@@ -38,10 +38,11 @@ void SetWorkerThreads(int count);
 // items.
 void ParallelFor(size_t count, size_t block, const std::function<void(size_t, size_t)>& work);
 
-// Calls make(begin, end, text) for each block as ParallelFor does, and
+// Calls make(begin, end, text) for each block on the other threads, and
 // take(text) for the blocks' texts one after the other in block order, on the
-// calling thread. Only two blocks per thread are held at a time, and their
-// room is used again for the next ones.
+// calling thread, while later blocks are being made. Only two blocks per
+// thread are held at a time, and their room is used again for the next ones.
+// On one thread each block is made and taken in turn.
 void ParallelTextBlocks(size_t count, size_t block,
                         const std::function<void(size_t, size_t, TextBlock&)>& make,
                         const std::function<void(std::string_view)>& take);
