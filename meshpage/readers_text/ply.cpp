@@ -65,19 +65,9 @@ class PartBuilder {
     const int32_t texnumber = data_.Texnumber(f);
     // The colour of the face's first vertex; a face that names none goes on
     // in the part of the faces before it.
-    uint32_t color = open_ ? color_ : 0xFFFFFFFF;
-    for (size_t c = 0; c < count; ++c) {
-      if (Valid(indices[c])) {
-        color = data_.Color(static_cast<size_t>(indices[c]));
-        break;
-      }
-    }
+    const uint32_t color = FaceColor(f, open_ ? color_ : 0xFFFFFFFF);
     if (open_ && (color != color_ || texnumber != texnumber_)) Close();
-    if (!open_) {
-      open_ = true;
-      color_ = color;
-      texnumber_ = texnumber;
-    }
+    if (!open_) Open(f, color, texnumber);
     const size_t texcoordBegin = data_.TexcoordBegin(f);
     const size_t texcoords = data_.TexcoordEnd(f) - texcoordBegin;
     Face corners;
@@ -115,6 +105,27 @@ class PartBuilder {
   };
 
   bool Valid(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < data_.positions.size(); }
+
+  // The colour of face f's first vertex; ongoing when it names none.
+  uint32_t FaceColor(size_t f, uint32_t ongoing) const {
+    for (size_t c = data_.IndexBegin(f); c < data_.indexEnds[f]; ++c)
+      if (Valid(data_.indices[c])) return data_.Color(static_cast<size_t>(data_.indices[c]));
+    return ongoing;
+  }
+
+  // A part begins at face f: its lists get room for the faces up to the
+  // next change of colour or texture number.
+  void Open(size_t f, uint32_t color, int32_t texnumber) {
+    open_ = true;
+    color_ = color;
+    texnumber_ = texnumber;
+    size_t end = f + 1;
+    while (end < data_.FaceCount() && FaceColor(end, color) == color && data_.Texnumber(end) == texnumber) ++end;
+    faces_.reserve(end - f);
+    const size_t corners = std::min(data_.indexEnds[end - 1] - data_.IndexBegin(f), data_.positions.size());
+    vertices_.reserve(corners);
+    if (!normalClass_.empty()) normals_.reserve(corners);
+  }
 
   // The index in the open part of values[v]: its class's, or appended.
   int32_t Shared(size_t v, const std::vector<Vec3d>& values, const std::vector<int32_t>& classes,
