@@ -145,18 +145,6 @@ class LineReader {
   bool normals_ = false, colors_ = false, texcoords_ = false, texnumbers_ = false;
 };
 
-// The faces of a block appended after those of data.
-void AppendFaces(PlyData& data, const PlyData& block) {
-  const size_t indexBase = data.indices.size(), texcoordBase = data.texcoords.size();
-  data.indices.insert(data.indices.end(), block.indices.begin(), block.indices.end());
-  data.texcoords.insert(data.texcoords.end(), block.texcoords.begin(), block.texcoords.end());
-  for (size_t end : block.indexEnds) data.indexEnds.push_back(indexBase + end);
-  for (size_t end : block.texcoordEnds) data.texcoordEnds.push_back(texcoordBase + end);
-  data.texnumbers.insert(data.texnumbers.end(), block.texnumbers.begin(), block.texnumbers.end());
-  data.faceLines += block.faceLines;
-  data.dropped += block.dropped;
-}
-
 struct Block {
   size_t begin = 0, end = 0;  // bytes
   uint64_t firstLine = 0;     // the number of its first data line
@@ -164,6 +152,39 @@ struct Block {
   bool quote = false;         // a line begins with a quote
   PlyData faces;
 };
+
+// Puts the blocks' faces one after the other into data, on several threads.
+void JoinFaces(std::vector<Block>& blocks, PlyData& data) {
+  struct Start {
+    size_t indices = 0, faces = 0, texcoords = 0, texcoordEnds = 0, texnumbers = 0;
+  };
+  std::vector<Start> starts(blocks.size() + 1);
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const PlyData& f = blocks[b].faces;
+    starts[b + 1] = {starts[b].indices + f.indices.size(), starts[b].faces + f.indexEnds.size(),
+                     starts[b].texcoords + f.texcoords.size(), starts[b].texcoordEnds + f.texcoordEnds.size(),
+                     starts[b].texnumbers + f.texnumbers.size()};
+    data.faceLines += f.faceLines;
+    data.dropped += f.dropped;
+  }
+  const Start& total = starts.back();
+  data.indices.resize(total.indices);
+  data.indexEnds.resize(total.faces);
+  data.texcoords.resize(total.texcoords);
+  data.texcoordEnds.resize(total.texcoordEnds);
+  data.texnumbers.resize(total.texnumbers);
+  ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
+    PlyData& f = blocks[b].faces;
+    const Start& at = starts[b];
+    std::copy(f.indices.begin(), f.indices.end(), data.indices.begin() + static_cast<ptrdiff_t>(at.indices));
+    for (size_t i = 0; i < f.indexEnds.size(); ++i) data.indexEnds[at.faces + i] = at.indices + f.indexEnds[i];
+    std::copy(f.texcoords.begin(), f.texcoords.end(), data.texcoords.begin() + static_cast<ptrdiff_t>(at.texcoords));
+    for (size_t i = 0; i < f.texcoordEnds.size(); ++i)
+      data.texcoordEnds[at.texcoordEnds + i] = at.texcoords + f.texcoordEnds[i];
+    std::copy(f.texnumbers.begin(), f.texnumbers.end(), data.texnumbers.begin() + static_cast<ptrdiff_t>(at.texnumbers));
+    f = PlyData();
+  });
+}
 
 }  // namespace
 
@@ -226,24 +247,19 @@ PlyData PLY_ReadData(std::string_view text, const PlyHeader& header, bool normal
     const bool any = (block.firstLine < vertices.end && blockEnd > vertices.begin) ||
                      (block.firstLine < faces.end && blockEnd > faces.begin);
     if (!any) return;
+    // Room the block cannot outgrow (an index takes two bytes at least);
+    // only the pages written are ever touched.
+    if (block.firstLine < faces.end && blockEnd > faces.begin) {
+      block.faces.indices.reserve((block.end - block.begin) / 2 + 1);
+      block.faces.indexEnds.reserve(
+          static_cast<size_t>(std::min(blockEnd, faces.end) - std::max(block.firstLine, faces.begin)));
+    }
     uint64_t k = block.firstLine;
     ForEachLine(text, block.begin, block.end, pairs, [&](std::string_view line) {
       if (!HasToken(line)) return;
       reader.Line(k++, line, data, block.faces);
     });
   });
-  size_t indices = 0, faceCount = 0, texcoords = 0;
-  for (const Block& block : blocks) {
-    indices += block.faces.indices.size();
-    faceCount += block.faces.indexEnds.size();
-    texcoords += block.faces.texcoords.size();
-  }
-  data.indices.reserve(indices);
-  data.indexEnds.reserve(faceCount);
-  data.texcoords.reserve(texcoords);
-  for (Block& block : blocks) {
-    AppendFaces(data, block.faces);
-    block.faces = PlyData();
-  }
+  JoinFaces(blocks, data);
   return data;
 }

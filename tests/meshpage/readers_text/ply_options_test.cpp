@@ -16,7 +16,7 @@
 namespace {
 
 // The conversion after the reader: pack, normals at 30 degrees, pack, OBJ
-// text (without the line of the time it was written).
+// text (without the lines of the time it was written).
 std::string Converted(const std::string& text, bool normalsRedone, const testsupport::Scratch& scratch) {
   GonsA model = PLY_TextToGonsA(text, scratch.Join("m.ply"), ReadOptions{.normalsRedone = normalsRedone});
   model = PackAll(std::move(model));
@@ -24,8 +24,8 @@ std::string Converted(const std::string& text, bool normalsRedone, const testsup
   model = PackAll(std::move(model));
   EXPECT_TRUE(Export_OBJ(model, scratch.Join("out.qmo")));
   std::string out = scratch.Read("out.qmo");
-  const size_t time = out.find("#\t\tTime");
-  if (time != std::string::npos) out.erase(time, out.find('\n', time) - time);
+  for (size_t time = out.find("#\t\tTime"); time != std::string::npos; time = out.find("#\t\tTime", time))
+    out.erase(time, out.find('\n', time) - time);
   return out;
 }
 
