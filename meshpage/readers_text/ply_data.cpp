@@ -209,18 +209,15 @@ PlyData PLY_ReadData(std::string_view text, const PlyHeader& header, bool normal
   const LineReader reader(header, normals);
   const size_t first = std::min(header.dataOffset, text.size());
   blockBytes = std::max<size_t>(blockBytes, 1);
-  // LineCursor's choice: CR LF pairs when they give at least two lines.
-  bool pairs = false;
-  {
-    LineCursor probe = LineCursor::AtPairs(text);
-    std::string_view line;
-    pairs = probe.Next(line) && probe.Next(line);
-  }
+  const bool pairs = header.pairLines;
 
   std::vector<Block> blocks((text.size() - first + blockBytes - 1) / blockBytes);
   for (size_t b = 0; b < blocks.size(); ++b) {
-    blocks[b].begin = b == 0 ? first : blocks[b - 1].end;
-    blocks[b].end = b + 1 == blocks.size() ? text.size() : LineStartFrom(text, first, first + (b + 1) * blockBytes, pairs);
+    // A block ends at the first line start from its nominal end on; a long
+    // line leaves the blocks it covers empty (and is looked through once).
+    const size_t begin = b == 0 ? first : blocks[b - 1].end, nominal = first + (b + 1) * blockBytes;
+    blocks[b].begin = begin;
+    blocks[b].end = b + 1 == blocks.size() ? text.size() : begin >= nominal ? begin : LineStartFrom(text, first, nominal, pairs);
   }
   ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
     Block& block = blocks[b];

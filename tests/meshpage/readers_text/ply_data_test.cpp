@@ -211,6 +211,9 @@ TEST_P(PlyThreadsTest, AwkwardTexts) {
        header + "0 0 0\n\"1 0 0\n0\" 1 0\n0 1 0\n3 0 1 2\n", 3, 1},
       {"a quote in the header only", "ply\n'x\ny'\n" + header.substr(4) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 3, 1},
       {"a quote in the last line", header + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n'", 3, 2},
+      {"a line across many blocks", header + "0 0 0" + std::string(5000, ' ') + "9\n1 0 0\n0 1 0\n3 0 1 2\n", 3, 1},
+      {"LF in the header, CR LF after it: the lines are cut at the pairs, the header is one line",
+       header + "0 0 0\r\n1 0 0\r\n0 1 0\r\n3 0 1 2\r\n", 0, 0},
   };
   for (const Case& c : cases) {
     const PlyHeader h = PLY_ReadHeader(c.text);
