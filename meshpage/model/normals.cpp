@@ -48,7 +48,7 @@ bool Smooths(const FaceDirection& f, const FaceDirection& g, double threshold) {
 // takes its face's unit. Only the corners at one vertex meet, so running
 // these steps vertex by vertex adds the same terms in the same order.
 // sums is working room.
-void SmoothVertexAsWritten(const VertexCorner* corners, size_t n, const std::vector<FaceDirection>& directions,
+void SmoothVertexAsWritten(const VertexCorner* corners, size_t n, const UnsetVector<FaceDirection>& directions,
                            double threshold, std::vector<Vec3d>& sums, std::vector<Vec3d>& normals) {
   sums.assign(n, Vec3d(0, 0, 0));
   for (size_t a = 0; a < n; ++a) {
@@ -82,7 +82,7 @@ constexpr size_t kFewCorners = 16;
 // Faces and vertices per block of the parallel passes.
 constexpr size_t kBlock = 8192;
 
-void SmoothVertex(const VertexCorner* corners, size_t n, const std::vector<FaceDirection>& directions,
+void SmoothVertex(const VertexCorner* corners, size_t n, const UnsetVector<FaceDirection>& directions,
                   double threshold, std::vector<Vec3d>& sums, std::vector<Vec3d>& normals) {
   bool distinctFaces = n <= kFewCorners;
   for (size_t a = 1; a < n && distinctFaces; ++a) distinctFaces = corners[a].face != corners[a - 1].face;
@@ -114,7 +114,7 @@ void SmoothVertex(const VertexCorner* corners, size_t n, const std::vector<FaceD
 // (counting stops past the budget).
 constexpr uint64_t kSmoothingBudget = uint64_t{1} << 27;
 
-uint64_t SmoothingWork(const std::vector<VertexCorner>& corners, const std::vector<uint32_t>& start, size_t begin,
+uint64_t SmoothingWork(const UnsetVector<VertexCorner>& corners, const std::vector<uint32_t>& start, size_t begin,
                        size_t end) {
   uint64_t work = 0;
   for (size_t v = begin; v < end; ++v) {
@@ -181,13 +181,16 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
   for (size_t b = 0; b < blockCount; ++b) blockSerial[b + 1] += blockSerial[b];
   const size_t serials = static_cast<size_t>(blockSerial[blockCount]);
 
-  std::vector<FaceDirection> directions(faceCount);
+  UnsetVector<FaceDirection> directions(faceCount);
   std::vector<uint32_t> vertexStart(vertexCount + 1, 0);
   ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
     auto serial = static_cast<int32_t>(blockSerial[begin / kBlock]);
     for (size_t f = begin; f < end; ++f) {
       Face& face = faces[f];
-      if (face.empty()) continue;
+      if (face.empty()) {
+        directions[f] = FaceDirection{};
+        continue;
+      }
       for (CornerIdx& c : face) {
         c.normal = serial++;
         if (valid(c.vertex)) std::atomic_ref<uint32_t>(vertexStart[c.vertex + 1]).fetch_add(1, std::memory_order_relaxed);
@@ -204,7 +207,7 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
   // each vertex's own put in serial order. A corner outside the vertex list
   // takes its face's unit.
   std::vector<Vec3d> normals(serials);
-  std::vector<VertexCorner> vertexCorners(vertexStart[vertexCount]);
+  UnsetVector<VertexCorner> vertexCorners(vertexStart[vertexCount]);
   {
     std::vector<uint32_t> fill(vertexStart.begin(), vertexStart.end() - 1);
     ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
