@@ -172,13 +172,20 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
   // (each block counts on from the corners of the blocks before it), the
   // number of corners at each vertex, and the face directions.
   const size_t blockCount = (faceCount + kBlock - 1) / kBlock;
-  std::vector<uint64_t> blockSerial(blockCount + 1, 0);
+  std::vector<uint64_t> blockSerial(blockCount + 1, 0), blockFaces(blockCount, 0);
   ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
-    uint64_t corners = 0;
-    for (size_t f = begin; f < end; ++f) corners += faces[f].size();
+    uint64_t corners = 0, withCorners = 0;
+    for (size_t f = begin; f < end; ++f) {
+      corners += faces[f].size();
+      withCorners += !faces[f].empty();
+    }
     blockSerial[begin / kBlock + 1] = corners;
+    blockFaces[begin / kBlock] = withCorners;
   });
-  for (size_t b = 0; b < blockCount; ++b) blockSerial[b + 1] += blockSerial[b];
+  for (size_t b = 0; b < blockCount; ++b) {
+    blockSerial[b + 1] += blockSerial[b];
+    stepsLeft += blockFaces[b];
+  }
   const size_t serials = static_cast<size_t>(blockSerial[blockCount]);
 
   UnsetVector<FaceDirection> directions(faceCount);
@@ -199,7 +206,6 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
       directions[f].codes = ClassifyDirection(directions[f].unit);
     }
   });
-  for (size_t f = 0; f < faceCount; ++f) stepsLeft += !faces[f].empty();
   for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   for (size_t v = 0; v < vertexCount; ++v) vertexStart[v + 1] += vertexStart[v];
 
