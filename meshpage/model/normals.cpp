@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lib/log_sink/log_sink.h"
+#include "meshpage/model/geometry.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/progress.h"
 
@@ -49,7 +50,7 @@ bool Smooths(const FaceDirection& f, const FaceDirection& g, double threshold) {
 // these steps vertex by vertex adds the same terms in the same order.
 // sums is working room.
 void SmoothVertexAsWritten(const VertexCorner* corners, size_t n, const UnsetVector<FaceDirection>& directions,
-                           double threshold, std::vector<Vec3d>& sums, std::vector<Vec3d>& normals) {
+                           double threshold, std::vector<Vec3d>& sums, Vec3d* normals) {
   sums.assign(n, Vec3d(0, 0, 0));
   for (size_t a = 0; a < n; ++a) {
     const FaceDirection& df = directions[corners[a].face];
@@ -83,7 +84,7 @@ constexpr size_t kFewCorners = 16;
 constexpr size_t kBlock = 8192;
 
 void SmoothVertex(const VertexCorner* corners, size_t n, const UnsetVector<FaceDirection>& directions,
-                  double threshold, std::vector<Vec3d>& sums, std::vector<Vec3d>& normals) {
+                  double threshold, std::vector<Vec3d>& sums, Vec3d* normals) {
   bool distinctFaces = n <= kFewCorners;
   for (size_t a = 1; a < n && distinctFaces; ++a) distinctFaces = corners[a].face != corners[a - 1].face;
   if (!distinctFaces) return SmoothVertexAsWritten(corners, n, directions, threshold, sums, normals);
@@ -135,10 +136,13 @@ uint64_t SmoothingWork(const UnsetVector<VertexCorner>& corners, const std::vect
   return work;
 }
 
-}  // namespace
-
-bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
-  if (part.faces.empty() || part.vertices.empty()) return false;
+// CalcNormal; with pack, the normals are then packed as PackNormals packs
+// them, the smooth ones without a list of every corner's normal in the part.
+bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
+  if (part.faces.empty() || part.vertices.empty()) {
+    if (pack) PackNormals(part);
+    return false;
+  }
   const bool flat = creaseDegrees == 0 || creaseDegrees >= 180;
   const double threshold = std::cos(creaseDegrees * kRadPerDeg + 0.0017453292519943296);
 
@@ -165,6 +169,7 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
     for (Vec3d& n : normals) n.Normalize();
     meter.Close();
     part.normals = std::move(normals);
+    if (pack) PackNormals(part);
     return true;
   }
 
@@ -212,7 +217,14 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
   // The corners at each vertex, on several threads: placed in any order, then
   // each vertex's own put in serial order. A corner outside the vertex list
   // takes its face's unit.
-  std::vector<Vec3d> normals(serials);
+  // Each corner's normal: the part's list, or a working list to be packed.
+  std::vector<Vec3d> partNormals;
+  UnsetVector<Vec3d> working;
+  if (pack)
+    working.resize(serials);
+  else
+    partNormals.resize(serials);
+  Vec3d* const normals = pack ? working.data() : partNormals.data();
   UnsetVector<VertexCorner> vertexCorners(vertexStart[vertexCount]);
   {
     std::vector<uint32_t> fill(vertexStart.begin(), vertexStart.end() - 1);
@@ -251,6 +263,7 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
     for (size_t f = 0; f < faceCount; ++f) flatNormals[f] = directions[f].unit;
     meter.Close();
     part.normals = std::move(flatNormals);
+    if (pack) PackNormals(part);
     return true;
   }
 
@@ -264,11 +277,23 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
   });
   for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   meter.Close();
-  part.normals = std::move(normals);
+  if (pack)
+    PackCornerNormals(part, working);
+  else
+    part.normals = std::move(partNormals);
   return true;
 }
 
+}  // namespace
+
+bool CalcNormal(Gons& part, uint16_t creaseDegrees) { return CalcNormalAs(part, creaseDegrees, false); }
+
 GonsA CalcNormals(GonsA model, uint16_t creaseDegrees) {
   for (Gons& part : model) CalcNormal(part, creaseDegrees);
+  return model;
+}
+
+GonsA CalcPackedNormals(GonsA model, uint16_t creaseDegrees) {
+  for (Gons& part : model) CalcNormalAs(part, creaseDegrees, true);
   return model;
 }
