@@ -229,7 +229,7 @@ void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals) {
     base[begin / kPackBlock + 1] = count;
   });
   for (size_t b = 0; b < blocks; ++b) base[b + 1] += base[b];
-  UnsetVector<Vec3d> points(base[blocks]);
+  std::vector<Vec3d> points(base[blocks]);
   UnsetVector<int32_t> fresh(n);
   ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
     uint32_t next = base[begin / kPackBlock];
@@ -247,7 +247,7 @@ void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals) {
     for (size_t f = begin; f < end; ++f)
       for (CornerIdx& c : part.faces[f]) c.normal = fresh[c.normal];
   });
-  part.normals.assign(points.begin(), points.end());
+  part.normals = std::move(points);
   for (size_t f = 0; f < part.faces.size(); ++f) meter.Step();
 }
 

@@ -277,10 +277,15 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
   });
   for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   meter.Close();
-  if (pack)
-    PackCornerNormals(part, working);
-  else
+  if (!pack) {
     part.normals = std::move(partNormals);
+    return true;
+  }
+  // The working lists go before the packing's own are made.
+  UnsetVector<FaceDirection>().swap(directions);
+  UnsetVector<VertexCorner>().swap(vertexCorners);
+  std::vector<uint32_t>().swap(vertexStart);
+  PackCornerNormals(part, working);
   return true;
 }
 
