@@ -213,13 +213,14 @@ bool NormalsInCornerOrder(const Gons& part) {
   return inOrder;
 }
 
-// Pack of normals named in corner order, on several threads: the first
-// reference of each value is its first entry, so the new list is those
-// entries in list order (each NaN entry one of its own).
-void PackNormalsInOrder(Gons& part) {
-  const std::vector<Vec3d>& old = part.normals;
-  const std::vector<int32_t> first = FirstEqual(old);
-  const size_t n = old.size(), blocks = (n + kPackBlock - 1) / kPackBlock;
+}  // namespace
+
+void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals) {
+  // The first reference of each value is its first entry, so the new list
+  // is those entries in list order (each NaN entry one of its own).
+  ModelMeter meter("Pack ...", part.FaceCount());
+  const std::vector<int32_t> first = FirstEqual(cornerNormals);
+  const size_t n = cornerNormals.size(), blocks = (n + kPackBlock - 1) / kPackBlock;
   auto firstOfItsValue = [&](size_t j) { return first[j] < 0 || static_cast<size_t>(first[j]) == j; };
   std::vector<uint32_t> base(blocks + 1, 0);
   ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
@@ -229,12 +230,12 @@ void PackNormalsInOrder(Gons& part) {
   });
   for (size_t b = 0; b < blocks; ++b) base[b + 1] += base[b];
   std::vector<Vec3d> points(base[blocks]);
-  std::vector<int32_t> fresh(n);
+  UnsetVector<int32_t> fresh(n);
   ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
     uint32_t next = base[begin / kPackBlock];
     for (size_t j = begin; j < end; ++j)
       if (firstOfItsValue(j)) {
-        points[next] = old[j];
+        points[next] = cornerNormals[j];
         fresh[j] = static_cast<int32_t>(next++);
       }
   });
@@ -247,16 +248,16 @@ void PackNormalsInOrder(Gons& part) {
       for (CornerIdx& c : part.faces[f]) c.normal = fresh[c.normal];
   });
   part.normals = std::move(points);
+  for (size_t f = 0; f < part.faces.size(); ++f) meter.Step();
 }
 
-// The normals' share of PackWith alone.
-void PackNormalsOnly(Gons& part) {
-  ModelMeter meter("Pack ...", part.FaceCount());
+bool PackNormals(Gons& part) {
   if (NormalsInCornerOrder(part)) {
-    PackNormalsInOrder(part);
-    for (size_t f = 0; f < part.faces.size(); ++f) meter.Step();
-    return;
+    const std::vector<Vec3d> cornerNormals = std::move(part.normals);
+    PackCornerNormals(part, cornerNormals);
+    return true;
   }
+  ModelMeter meter("Pack ...", part.FaceCount());
   ClassPoints<Vec3d> newNormals(part.normals);
   for (Face& face : part.faces) {
     for (CornerIdx& c : face) c.normal = newNormals.Corner(c.normal);
@@ -264,7 +265,10 @@ void PackNormalsOnly(Gons& part) {
   }
   meter.Close();
   part.normals = newNormals.Release();
+  return true;
 }
+
+namespace {
 
 // i + 1 as a part number suffix: "_" and at least three digits.
 Text PartNumber(size_t i, const char* prefix) {
@@ -315,7 +319,7 @@ GonsA PackAll(GonsA model, PointSearch search) {
 }
 
 GonsA PackAllNormals(GonsA model) {
-  for (Gons& part : model) PackNormalsOnly(part);
+  for (Gons& part : model) PackNormals(part);
   return model;
 }
 

@@ -11,6 +11,9 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 // One block's text, made in place: room is taken without clearing it (the
 // maker writes every byte it keeps), then the end of what was written is set.
@@ -26,6 +29,28 @@ class TextBlock {
   size_t capacity_ = 0;
   size_t size_ = 0;
 };
+
+// An allocator whose new items are left unset, for working lists whose every
+// item a parallel pass writes before it is read: the memory is first touched
+// by the threads that fill it, not cleared by the one that makes the list.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U*) noexcept {}  // left unset
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using UnsetVector = std::vector<T, UnsetAllocator<T>>;
 
 // The threads the parallel stages use: the machine's cores unless set.
 int WorkerThreads();
