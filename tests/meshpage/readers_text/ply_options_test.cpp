@@ -15,13 +15,12 @@
 
 namespace {
 
-// The conversion after the reader: pack, normals at 30 degrees, pack, OBJ
+// The conversion after the reader: pack, normals at 30 degrees packed, OBJ
 // text (without the lines of the time it was written).
 std::string Converted(const std::string& text, bool normalsRedone, const testsupport::Scratch& scratch) {
   GonsA model = PLY_TextToGonsA(text, scratch.Join("m.ply"), ReadOptions{.normalsRedone = normalsRedone});
   model = PackAll(std::move(model));
-  model = CalcNormals(std::move(model), 30);
-  model = PackAll(std::move(model));
+  model = CalcPackedNormals(std::move(model), 30);
   EXPECT_TRUE(Export_OBJ(model, scratch.Join("out.qmo")));
   std::string out = scratch.Read("out.qmo");
   for (size_t time = out.find("#\t\tTime"); time != std::string::npos; time = out.find("#\t\tTime", time))
