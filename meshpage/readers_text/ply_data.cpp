@@ -238,19 +238,23 @@ PlyData PLY_ReadData(std::string_view text, const PlyHeader& header, bool normal
   const LineRange& vertices = reader.Vertices();
   reader.SizeVertices(data, static_cast<size_t>(std::min(vertices.end, std::max(lines, vertices.begin)) - vertices.begin));
   const LineRange& faces = reader.Faces();
+  // Each block's face lists get room they cannot outgrow (an index takes two
+  // bytes at least), taken here so that the memory goes back to the common
+  // pool when they are joined; only the pages written are ever touched.
+  for (Block& block : blocks) {
+    const uint64_t blockEnd = block.firstLine + block.lines;
+    if (block.firstLine < faces.end && blockEnd > faces.begin) {
+      block.faces.indices.reserve((block.end - block.begin) / 2 + 1);
+      block.faces.indexEnds.reserve(
+          static_cast<size_t>(std::min(blockEnd, faces.end) - std::max(block.firstLine, faces.begin)));
+    }
+  }
   ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
     Block& block = blocks[b];
     const uint64_t blockEnd = block.firstLine + block.lines;
     const bool any = (block.firstLine < vertices.end && blockEnd > vertices.begin) ||
                      (block.firstLine < faces.end && blockEnd > faces.begin);
     if (!any) return;
-    // Room the block cannot outgrow (an index takes two bytes at least);
-    // only the pages written are ever touched.
-    if (block.firstLine < faces.end && blockEnd > faces.begin) {
-      block.faces.indices.reserve((block.end - block.begin) / 2 + 1);
-      block.faces.indexEnds.reserve(
-          static_cast<size_t>(std::min(blockEnd, faces.end) - std::max(block.firstLine, faces.begin)));
-    }
     uint64_t k = block.firstLine;
     ForEachLine(text, block.begin, block.end, pairs, [&](std::string_view line) {
       if (!HasToken(line)) return;
