@@ -70,7 +70,7 @@ class PartBuilder {
     if (!open_) Open(f, color, texnumber);
     const size_t texcoordBegin = data_.TexcoordBegin(f);
     const size_t texcoords = data_.TexcoordEnd(f) - texcoordBegin;
-    Face corners;
+    Face& corners = faces_.emplace_back();
     corners.reserve(count);
     for (size_t c = 0; c < count; ++c) {
       const int32_t i = indices[c];
@@ -86,7 +86,6 @@ class PartBuilder {
       if (c < texcoords) corner.texCoord = uvs_.FindOrAppend(data_.texcoords[texcoordBegin + c]);
       corners.push_back(corner);
     }
-    faces_.push_back(std::move(corners));
   }
 
   GonsA Finish() {

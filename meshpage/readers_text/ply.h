@@ -21,6 +21,8 @@
 // the values on its line is dropped. A part with a texture has no colour;
 // parts without normals get them at 30 degrees. The model is not turned.
 // The header's counts only divide the lines: nothing is allocated by them.
+// The data lines are read on several threads (see ply_data.h); the parts
+// are then made in file order on the calling thread.
 #pragma once
 #include <cstdint>
 #include <string_view>
