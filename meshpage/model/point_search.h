@@ -13,6 +13,11 @@
 //   int i = index.FindOrAppend(p, 10000);   // same result as FindOrAppendPoint
 //   std::vector<Vec3d> points = index.Release();
 //
+// A run of points searched and appended one after the other goes faster
+// through FindOrAppendAll: the same answers, with the hashes computed first
+// (on several threads for long runs) and the table slots of the points a
+// little ahead loaded while one is searched.
+//
 // Why first and last suffice: entry k is visited at step k from the front
 // when 2k < n and k < limit, else at step n-1-k from the back when
 // n-1-k < limit. Among equal entries the earliest front visit is the smallest
@@ -28,6 +33,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "meshpage/model/vectors.h"
@@ -65,6 +71,10 @@ inline uint64_t Hash(const Vec2d& p) {
   return Fold(Fold(Bits(p.u) ^ 0x243F6A8885A308D3ull, Bits(p.v) ^ 0x13198A2E03707344ull), 0x9E3779B97F4A7C15ull);
 }
 
+// hashes[i] = Hash(points[i]) for every point; on several threads for long runs.
+void HashAll(std::span<const Vec3d> points, uint64_t* hashes);
+void HashAll(std::span<const Vec2d> points, uint64_t* hashes);
+
 }  // namespace point_search_detail
 
 template <class P>
@@ -90,6 +100,27 @@ class PointIndex {
     const uint64_t h = point_search_detail::Hash(p);
     const int found = FindHashed(p, h, limit);
     return found >= 0 ? found : AppendHashed(p, h);
+  }
+
+  // out[i] = FindOrAppend(points[i], limit) for each point in order; out
+  // holds room for points.size() indices. points must not lie in this index.
+  void FindOrAppendAll(std::span<const P> points, uint32_t limit, int32_t* out) {
+    const size_t n = points.size();
+    hashes_.resize(n);
+    point_search_detail::HashAll(points, hashes_.data());
+    // Loads for the entries this far ahead are started while one is searched.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < n && i < kAhead; ++i) Prefetch(hashes_[i]);
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) Prefetch(hashes_[i + kAhead]);
+      const P& p = points[i];
+      if (!(p == p)) {
+        out[i] = Append(p);
+        continue;
+      }
+      const int found = FindHashed(p, hashes_[i], limit);
+      out[i] = found >= 0 ? found : AppendHashed(p, hashes_[i]);
+    }
   }
 
   // Appends p without a search; returns its index.
@@ -134,6 +165,9 @@ class PointIndex {
       }
       s.position = position;
     }
+    void Prefetch(uint64_t h) const {
+      if (!slots_.empty()) __builtin_prefetch(&slots_[h & (slots_.size() - 1)]);
+    }
     void Clear() {
       std::fill(slots_.begin(), slots_.end(), Slot{});
       used_ = 0;
@@ -166,6 +200,11 @@ class PointIndex {
     std::vector<Slot> slots_;
     size_t used_ = 0;
   };
+
+  void Prefetch(uint64_t h) const {
+    firsts_.Prefetch(h);
+    lasts_.Prefetch(h);
+  }
 
   int FindHashed(const P& p, uint64_t h, uint32_t limit) const {
     const uint64_t n = points_.size();
@@ -218,6 +257,7 @@ class PointIndex {
   }
 
   std::vector<P> points_;
+  std::vector<uint64_t> hashes_;  // FindOrAppendAll's, kept for the next run
   mutable Table firsts_;  // values among the first window_ entries: first position
   mutable Table lasts_;   // values among the last window_ entries: last position (older ones read as absent)
   mutable size_t window_ = kDefaultWindow;
