@@ -157,30 +157,5 @@ std::vector<int32_t> FirstEqualOf(const std::vector<P>& list) {
 
 }  // namespace
 
-namespace point_search_detail {
-
-namespace {
-
-// Runs this long are hashed in blocks on several threads.
-constexpr size_t kHashBlock = size_t{1} << 14;
-
-template <class P>
-void HashAllOf(std::span<const P> points, uint64_t* hashes) {
-  auto hashBlock = [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) hashes[i] = Hash(points[i]);
-  };
-  if (points.size() <= kHashBlock)
-    hashBlock(0, points.size());
-  else
-    ParallelFor(points.size(), kHashBlock, hashBlock);
-}
-
-}  // namespace
-
-void HashAll(std::span<const Vec3d> points, uint64_t* hashes) { HashAllOf(points, hashes); }
-void HashAll(std::span<const Vec2d> points, uint64_t* hashes) { HashAllOf(points, hashes); }
-
-}  // namespace point_search_detail
-
 std::vector<int32_t> FirstEqual(const std::vector<Vec3d>& list) { return FirstEqualOf(list); }
 std::vector<int32_t> FirstEqual(const std::vector<Vec2d>& list) { return FirstEqualOf(list); }

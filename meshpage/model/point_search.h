@@ -13,11 +13,6 @@
 //   int i = index.FindOrAppend(p, 10000);   // same result as FindOrAppendPoint
 //   std::vector<Vec3d> points = index.Release();
 //
-// A run of points searched and appended one after the other goes faster
-// through FindOrAppendAll: the same answers, with the hashes computed first
-// (on several threads for long runs) and the table slots of the points a
-// little ahead loaded while one is searched.
-//
 // Why first and last suffice: entry k is visited at step k from the front
 // when 2k < n and k < limit, else at step n-1-k from the back when
 // n-1-k < limit. Among equal entries the earliest front visit is the smallest
@@ -28,12 +23,12 @@
 // first W entries, and the last positions among the last W entries (W is
 // 16384, or the largest limit asked for so far; a search without a limit
 // makes the window the whole list). The tables stay small and in the cache
-// however long the list grows.
+// however long the list grows, and once the first W entries are in, a bit
+// filter of their values spares most searches of the first positions.
 #pragma once
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "meshpage/model/vectors.h"
@@ -71,10 +66,6 @@ inline uint64_t Hash(const Vec2d& p) {
   return Fold(Fold(Bits(p.u) ^ 0x243F6A8885A308D3ull, Bits(p.v) ^ 0x13198A2E03707344ull), 0x9E3779B97F4A7C15ull);
 }
 
-// hashes[i] = Hash(points[i]) for every point; on several threads for long runs.
-void HashAll(std::span<const Vec3d> points, uint64_t* hashes);
-void HashAll(std::span<const Vec2d> points, uint64_t* hashes);
-
 }  // namespace point_search_detail
 
 template <class P>
@@ -100,27 +91,6 @@ class PointIndex {
     const uint64_t h = point_search_detail::Hash(p);
     const int found = FindHashed(p, h, limit);
     return found >= 0 ? found : AppendHashed(p, h);
-  }
-
-  // out[i] = FindOrAppend(points[i], limit) for each point in order; out
-  // holds room for points.size() indices. points must not lie in this index.
-  void FindOrAppendAll(std::span<const P> points, uint32_t limit, int32_t* out) {
-    const size_t n = points.size();
-    hashes_.resize(n);
-    point_search_detail::HashAll(points, hashes_.data());
-    // Loads for the entries this far ahead are started while one is searched.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < n && i < kAhead; ++i) Prefetch(hashes_[i]);
-    for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) Prefetch(hashes_[i + kAhead]);
-      const P& p = points[i];
-      if (!(p == p)) {
-        out[i] = Append(p);
-        continue;
-      }
-      const int found = FindHashed(p, hashes_[i], limit);
-      out[i] = found >= 0 ? found : AppendHashed(p, hashes_[i]);
-    }
   }
 
   // Appends p without a search; returns its index.
@@ -165,9 +135,6 @@ class PointIndex {
       }
       s.position = position;
     }
-    void Prefetch(uint64_t h) const {
-      if (!slots_.empty()) __builtin_prefetch(&slots_[h & (slots_.size() - 1)]);
-    }
     void Clear() {
       std::fill(slots_.begin(), slots_.end(), Slot{});
       used_ = 0;
@@ -201,16 +168,31 @@ class PointIndex {
     size_t used_ = 0;
   };
 
-  void Prefetch(uint64_t h) const {
-    firsts_.Prefetch(h);
-    lasts_.Prefetch(h);
+  // Once the first window_ entries are all in (firsts_ is complete), a bit
+  // per hash class of their values: a clear bit spares the search of
+  // firsts_, which the later entries of a long list rarely meet again.
+  static constexpr int kFilterBits = 17;
+  bool MayBeAmongFirsts(uint64_t h) const {
+    if (firstsFilter_.empty()) return true;
+    const uint64_t bit = h >> (64 - kFilterBits);
+    return (firstsFilter_[bit / 64] >> (bit % 64) & 1) != 0;
+  }
+  void BuildFirstsFilter() const {
+    firstsFilter_.assign((size_t{1} << kFilterBits) / 64, 0);
+    for (size_t i = 0; i < window_; ++i) {
+      const P& p = points_[i];
+      if (!(p == p)) continue;
+      const uint64_t bit = point_search_detail::Hash(p) >> (64 - kFilterBits);
+      firstsFilter_[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
   }
 
   int FindHashed(const P& p, uint64_t h, uint32_t limit) const {
     const uint64_t n = points_.size();
     if (n == 0) return -1;
     if (limit > window_) Rebuild(limit >= (1u << 30) ? kWholeList : std::max<size_t>(limit, 2 * window_));
-    const int32_t first = firsts_.Find(points_, p, h);
+    if (firstsFilter_.empty() && window_ != kWholeList && n >= window_) BuildFirstsFilter();
+    const int32_t first = MayBeAmongFirsts(h) ? firsts_.Find(points_, p, h) : -1;
     int32_t last = lasts_.Find(points_, p, h);
     if (last >= 0 && n - 1 - static_cast<uint64_t>(last) >= window_) last = -1;  // slid out of the window
     const uint64_t f = static_cast<uint64_t>(first), l = static_cast<uint64_t>(last);
@@ -248,6 +230,7 @@ class PointIndex {
   void Rebuild(size_t window) const {
     window_ = window;
     firsts_.Clear();
+    firstsFilter_.clear();
     const size_t n = std::min(points_.size(), window_);
     for (size_t i = 0; i < n; ++i) {
       const P& p = points_[i];
@@ -257,8 +240,8 @@ class PointIndex {
   }
 
   std::vector<P> points_;
-  std::vector<uint64_t> hashes_;  // FindOrAppendAll's, kept for the next run
   mutable Table firsts_;  // values among the first window_ entries: first position
+  mutable std::vector<uint64_t> firstsFilter_;  // empty until firsts_ is complete
   mutable Table lasts_;   // values among the last window_ entries: last position (older ones read as absent)
   mutable size_t window_ = kDefaultWindow;
   mutable size_t sinceRefill_ = 0;

@@ -145,8 +145,8 @@ StlContent ReadContent(ModelSource& source) {
   return content;
 }
 
-// Facets decoded and searched this many at a time; attribute words compared
-// in blocks of this many on several threads.
+// Attribute words are compared in blocks of this many facets on several
+// threads; progress is told after each such block.
 constexpr size_t kFacetBlock = size_t{1} << 16;
 
 // Where each run of facets with equal attribute words starts, in file order.
@@ -178,8 +178,6 @@ GonsA BuildParts(const Facets& facets, bool shareNormals, const std::function<vo
   GonsA model;
   const size_t count = facets.Count();
   const std::vector<size_t> starts = RunStarts(facets);
-  std::vector<Vec3d> corners;
-  std::vector<int32_t> found;
   size_t nextProgress = kFacetBlock;
   for (size_t run = 0; run < starts.size(); ++run) {
     const size_t begin = starts[run], end = run + 1 < starts.size() ? starts[run + 1] : count;
@@ -189,21 +187,17 @@ GonsA BuildParts(const Facets& facets, bool shareNormals, const std::function<vo
     vertices.Reserve(end - begin);
     if (shareNormals) normals.Reserve(end - begin);
     part.faces.reserve(end - begin);
-    // A block of facets at a time: corners decoded, then searched in order.
-    for (size_t from = begin; from < end; from += kFacetBlock) {
-      const size_t to = std::min(end, from + kFacetBlock);
-      corners.resize(3 * (to - from));
-      found.resize(corners.size());
-      for (size_t f = from; f < to; ++f) facets.Corners(f, &corners[3 * (f - from)]);
-      vertices.FindOrAppendAll(corners, kStlSearchLimit, found.data());
-      for (size_t f = from; f < to; ++f) {
-        const int32_t n = shareNormals ? normals.FindOrAppend(facets.Normal(f), kStlSearchLimit) : -1;
-        const int32_t* v = &found[3 * (f - from)];
-        part.faces.push_back(Face{{v[0], n, -1}, {v[1], n, -1}, {v[2], n, -1}});
-      }
-      if (to >= nextProgress) {
-        progress(to);
-        nextProgress = to + kFacetBlock;
+    for (size_t f = begin; f < end; ++f) {
+      const int32_t n = shareNormals ? normals.FindOrAppend(facets.Normal(f), kStlSearchLimit) : -1;
+      Vec3d corners[3];
+      facets.Corners(f, corners);
+      const int32_t a = vertices.FindOrAppend(corners[0], kStlSearchLimit);
+      const int32_t b = vertices.FindOrAppend(corners[1], kStlSearchLimit);
+      const int32_t c = vertices.FindOrAppend(corners[2], kStlSearchLimit);
+      part.faces.push_back(Face{{a, n, -1}, {b, n, -1}, {c, n, -1}});
+      if (f + 1 == nextProgress) {
+        progress(f + 1);
+        nextProgress += kFacetBlock;
       }
     }
     part.vertices = vertices.Release();

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <random>
-#include <span>
 
 #include "meshpage/model/parallel_blocks.h"
 #include "tests/meshpage/model/model_fixtures.h"
@@ -176,51 +175,16 @@ TEST(PointIndexTest, RepeatsAroundTheWindowOfTheLastEntries) {
   }
 }
 
-// Runs of points searched as one through FindOrAppendAll, between single
-// operations, against the literal search one point after the other: runs of
-// any length (empty too) with a fixed or changing limit.
-template <class P>
-void CheckRunsMatchLinear(uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> opPick(0, 3), runPick(0, 40);
-  std::vector<P> list;
-  PointIndex<P> index;
-  const uint32_t sequenceLimit = RandomLimit(rng);
-  for (int step = 0; step < 12; ++step) {
-    const uint32_t limit = seed % 2 == 0 ? sequenceLimit : RandomLimit(rng);
-    if (opPick(rng) == 0) {
-      const P p = RandomPoint<P>(rng);
-      ASSERT_EQ(index.FindOrAppend(p, limit), FindOrAppendPoint(list, p, limit)) << "seed " << seed;
-      continue;
-    }
-    std::vector<P> run(runPick(rng));
-    for (P& p : run) p = RandomPoint<P>(rng);
-    std::vector<int32_t> found(run.size(), -7);
-    index.FindOrAppendAll(run, limit, found.data());
-    for (size_t i = 0; i < run.size(); ++i)
-      ASSERT_EQ(found[i], FindOrAppendPoint(list, run[i], limit)) << "seed " << seed << " step " << step << " i " << i;
-    ASSERT_TRUE(SameBits(index.Points(), list)) << "seed " << seed << " step " << step;
-  }
-}
-
-TEST(PointIndexTest, RunsGiveTheSameResultsAsLinearSearch) {
-  for (uint32_t seed = 1; seed <= 1500; ++seed) {
-    CheckRunsMatchLinear<Vec3d>(seed);
-    CheckRunsMatchLinear<Vec2d>(seed);
-    if (HasFatalFailure()) return;
-  }
-}
-
-// Runs on several threads: long runs are hashed in blocks on 1, 2 and 8
-// threads, and the answers and the list are those of FindOrAppend one point
-// after the other. Values come back from just inside to far outside the
-// window of the last entries, in runs cut at odd places, with NaN and zeros
-// of both signs among them, and with the reader's limit and wider ones.
-TEST(PointIndexTest, LongRunsGiveTheSameResultsOnAnyNumberOfThreads) {
+// Long lists with the reader's limit and the window's width: values come
+// back from just inside to far outside the windows of the first and the last
+// entries, equal values with other bits (zeros of both signs), NaN among
+// them. Past the first window most values are new, which the filter of the
+// first positions passes by; the ones that do come back must be found.
+TEST(PointIndexTest, LongListsWithRepeatsAroundBothWindows) {
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> pick(0, 99);
-  const size_t lags[] = {1, 700, 9999, 10000, 10001, 16383, 16384, 16385, 40000};
-  std::vector<Vec3d> points(150000);
+  const size_t lags[] = {1, 700, 9999, 10000, 10001, 16383, 16384, 16385, 25000};
+  std::vector<Vec3d> points(40000);
   for (size_t i = 0; i < points.size(); ++i) {
     const int r = pick(rng);
     const size_t lag = lags[r % 9];
@@ -233,30 +197,35 @@ TEST(PointIndexTest, LongRunsGiveTheSameResultsOnAnyNumberOfThreads) {
       points[i] = r % 2 == 0 && q.z == 0 ? Vec3d(q.x, q.y, -q.z) : q;  // equal, maybe other bits
     }
   }
-  for (uint32_t limit : {10000u, 16384u, 30000u}) {
-    PointIndex<Vec3d> single;
-    std::vector<int32_t> expected;
-    for (const Vec3d& p : points) expected.push_back(single.FindOrAppend(p, limit));
-    for (int threads : {1, 2, 8}) {
-      SetWorkerThreads(threads);
-      PointIndex<Vec3d> index;
-      std::vector<int32_t> found(points.size(), -7);
-      for (size_t at = 0; at < points.size();) {
-        const size_t n = std::min<size_t>(points.size() - at, at % 3 == 0 ? 70001 : 1234);
-        index.FindOrAppendAll(std::span<const Vec3d>(points).subspan(at, n), limit, &found[at]);
-        at += n;
-      }
-      EXPECT_TRUE(found == expected) << threads << " threads, limit " << limit;
-      EXPECT_TRUE(SameBits(index.Points(), single.Points())) << threads << " threads, limit " << limit;
-    }
+  for (uint32_t limit : {10000u, 16384u}) {
+    std::vector<Vec3d> list;
+    PointIndex<Vec3d> index;
+    for (size_t i = 0; i < points.size(); ++i)
+      ASSERT_EQ(index.FindOrAppend(points[i], limit), FindOrAppendPoint(list, points[i], limit)) << i;
+    ASSERT_TRUE(SameBits(index.Points(), list));
   }
-  SetWorkerThreads(0);
-  // The linear search itself on a shorter stretch with the reader's limit.
+}
+
+// Distinct values only, each entry found at most by its own position: the
+// entries at the edges of both windows, searched with limits up to the
+// window's width (a wider one would widen it), while the list grows past one
+// and two windows.
+TEST(PointIndexTest, EntriesAtTheEdgesOfBothWindows) {
   std::vector<Vec3d> list;
   PointIndex<Vec3d> index;
-  std::vector<int32_t> found(25000);
-  index.FindOrAppendAll(std::span<const Vec3d>(points).first(found.size()), 10000, found.data());
-  for (size_t i = 0; i < found.size(); ++i) ASSERT_EQ(found[i], FindOrAppendPoint(list, points[i], 10000)) << i;
+  for (size_t n : {16383u, 16384u, 16385u, 32767u, 32768u, 32769u, 33000u, 50000u}) {
+    while (list.size() < n) {
+      list.push_back(Vec3d(static_cast<double>(list.size()), -0.0, 1));
+      index.Append(list.back());
+    }
+    for (size_t at : {size_t{0}, size_t{9999}, size_t{10000}, size_t{16382}, size_t{16383}, size_t{16384}, n / 2 - 1,
+                      n / 2, n - 16385, n - 16384, n - 16383, n - 1}) {
+      for (uint32_t limit : {10000u, 16383u, 16384u}) {
+        const Vec3d q(static_cast<double>(at), 0.0, 1);
+        ASSERT_EQ(index.Find(q, limit), FindPoint(list, q, limit)) << n << " entries, entry " << at << " limit " << limit;
+      }
+    }
+  }
 }
 
 // FirstEqual against the pairwise comparison, on lists long enough for the
