@@ -135,6 +135,24 @@ class PointIndex {
       }
       s.position = position;
     }
+    // Removes p's value when position is the one stored for it.
+    void Erase(const std::vector<P>& points, const P& p, uint64_t h, int32_t position) {
+      if (slots_.empty()) return;
+      size_t i = Locate(points, p, h);
+      if (slots_[i].position != position) return;
+      // Later slots of the probe run move up unless their home lies
+      // (cyclically) after the freed slot, so no search stops early.
+      const size_t mask = slots_.size() - 1;
+      for (size_t j = (i + 1) & mask; slots_[j].position >= 0; j = (j + 1) & mask) {
+        const size_t home = slots_[j].tag & mask;
+        const bool stays = i <= j ? i < home && home <= j : i < home || home <= j;
+        if (stays) continue;
+        slots_[i] = slots_[j];
+        i = j;
+      }
+      slots_[i] = Slot{};
+      --used_;
+    }
     void Clear() {
       std::fill(slots_.begin(), slots_.end(), Slot{});
       used_ = 0;
@@ -211,10 +229,16 @@ class PointIndex {
     return index;
   }
 
-  // Every window_ appends the last-position table starts over from the
-  // window, so it holds at most twice the window's values.
+  // After an append the entry window_ places back leaves the window of the
+  // last entries: its value leaves the last-position table unless it came
+  // again since. The table holds at most the window's values and the one
+  // just appended.
   void Slide() const {
-    if (window_ != kWholeList && ++sinceRefill_ >= window_) RefillLasts();
+    const size_t n = points_.size();
+    if (window_ == kWholeList || n <= window_) return;
+    const size_t leaving = n - 1 - window_;
+    const P& p = points_[leaving];
+    if (p == p) lasts_.Erase(points_, p, point_search_detail::Hash(p), static_cast<int32_t>(leaving));
   }
 
   void RefillLasts() const {
@@ -224,7 +248,6 @@ class PointIndex {
       const P& p = points_[i];
       if (p == p) lasts_.Set(points_, p, point_search_detail::Hash(p), static_cast<int32_t>(i), true);
     }
-    sinceRefill_ = 0;
   }
 
   void Rebuild(size_t window) const {
@@ -242,7 +265,6 @@ class PointIndex {
   std::vector<P> points_;
   mutable Table firsts_;  // values among the first window_ entries: first position
   mutable std::vector<uint64_t> firstsFilter_;  // empty until firsts_ is complete
-  mutable Table lasts_;   // values among the last window_ entries: last position (older ones read as absent)
+  mutable Table lasts_;   // values among the last window_ entries: last position
   mutable size_t window_ = kDefaultWindow;
-  mutable size_t sinceRefill_ = 0;
 };
