@@ -1,8 +1,11 @@
 #include "meshpage/model/normals.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "lib/log_sink/log_sink.h"
+#include "meshpage/model/geometry.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/progress.h"
 
@@ -46,8 +49,8 @@ bool Smooths(const FaceDirection& f, const FaceDirection& g, double threshold) {
 // takes its face's unit. Only the corners at one vertex meet, so running
 // these steps vertex by vertex adds the same terms in the same order.
 // sums is working room.
-void SmoothVertexAsWritten(const VertexCorner* corners, size_t n, const std::vector<FaceDirection>& directions,
-                           double threshold, std::vector<Vec3d>& sums, std::vector<Vec3d>& normals) {
+void SmoothVertexAsWritten(const VertexCorner* corners, size_t n, const UnsetVector<FaceDirection>& directions,
+                           double threshold, std::vector<Vec3d>& sums, Vec3d* normals) {
   sums.assign(n, Vec3d(0, 0, 0));
   for (size_t a = 0; a < n; ++a) {
     const FaceDirection& df = directions[corners[a].face];
@@ -80,8 +83,8 @@ constexpr size_t kFewCorners = 16;
 // Faces and vertices per block of the parallel passes.
 constexpr size_t kBlock = 8192;
 
-void SmoothVertex(const VertexCorner* corners, size_t n, const std::vector<FaceDirection>& directions,
-                  double threshold, std::vector<Vec3d>& sums, std::vector<Vec3d>& normals) {
+void SmoothVertex(const VertexCorner* corners, size_t n, const UnsetVector<FaceDirection>& directions,
+                  double threshold, std::vector<Vec3d>& sums, Vec3d* normals) {
   bool distinctFaces = n <= kFewCorners;
   for (size_t a = 1; a < n && distinctFaces; ++a) distinctFaces = corners[a].face != corners[a - 1].face;
   if (!distinctFaces) return SmoothVertexAsWritten(corners, n, directions, threshold, sums, normals);
@@ -107,31 +110,39 @@ void SmoothVertex(const VertexCorner* corners, size_t n, const std::vector<FaceD
   }
 }
 
-// Additions the written smoothing makes: at each vertex, its corner count
-// times the sum of the squared runs of corners of one face.
+// Additions the written smoothing makes at the vertices begin..end: at each,
+// its corner count times the sum of the squared runs of corners of one face
+// (counting stops past the budget).
 constexpr uint64_t kSmoothingBudget = uint64_t{1} << 27;
 
-uint64_t SmoothingWork(const std::vector<VertexCorner>& corners, const std::vector<uint32_t>& start) {
+uint64_t SmoothingWork(const UnsetVector<VertexCorner>& corners, const std::vector<uint32_t>& start, size_t begin,
+                       size_t end) {
   uint64_t work = 0;
-  for (size_t v = 0; v + 1 < start.size(); ++v) {
+  for (size_t v = begin; v < end; ++v) {
     const uint64_t n = start[v + 1] - start[v];
     uint64_t squares = 0;
     for (uint32_t e = start[v]; e < start[v + 1];) {
-      uint32_t end = e + 1;
-      while (end < start[v + 1] && corners[end].face == corners[e].face) ++end;
-      squares += uint64_t{end - e} * (end - e);
-      e = end;
+      uint32_t runEnd = e + 1;
+      while (runEnd < start[v + 1] && corners[runEnd].face == corners[e].face) ++runEnd;
+      squares += uint64_t{runEnd - e} * (runEnd - e);
+      if (squares > kSmoothingBudget) return kSmoothingBudget + 1;
+      e = runEnd;
     }
+    // Saturating: a vertex of millions of corners would wrap the product.
+    if (squares != 0 && n > kSmoothingBudget / squares) return kSmoothingBudget + 1;
     work += n * squares;
     if (work > kSmoothingBudget) return work;
   }
   return work;
 }
 
-}  // namespace
-
-bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
-  if (part.faces.empty() || part.vertices.empty()) return false;
+// CalcNormal; with pack, the normals are then packed as PackNormals packs
+// them, the smooth ones without a list of every corner's normal in the part.
+bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
+  if (part.faces.empty() || part.vertices.empty()) {
+    if (pack) PackNormals(part);
+    return false;
+  }
   const bool flat = creaseDegrees == 0 || creaseDegrees >= 180;
   const double threshold = std::cos(creaseDegrees * kRadPerDeg + 0.0017453292519943296);
 
@@ -158,53 +169,93 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
     for (Vec3d& n : normals) n.Normalize();
     meter.Close();
     part.normals = std::move(normals);
+    if (pack) PackNormals(part);
     return true;
   }
 
-  // Face pass: corner serial numbers and the number of corners at each
-  // vertex; then the face directions, on several threads (each face its own).
-  std::vector<FaceDirection> directions(faceCount);
-  std::vector<uint32_t> vertexStart(vertexCount + 1, 0);
-  int32_t serials = 0;
-  for (size_t f = 0; f < faceCount; ++f) {
-    Face& face = faces[f];
-    if (face.empty()) continue;
-    for (CornerIdx& c : face) {
-      c.normal = serials++;
-      if (valid(c.vertex)) ++vertexStart[c.vertex + 1];
-    }
-    ++stepsLeft;
-  }
+  // Face pass, on several threads in blocks of faces: corner serial numbers
+  // (each block counts on from the corners of the blocks before it), the
+  // number of corners at each vertex, and the face directions.
+  const size_t blockCount = (faceCount + kBlock - 1) / kBlock;
+  std::vector<uint64_t> blockSerial(blockCount + 1, 0), blockFaces(blockCount, 0);
   ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
+    uint64_t corners = 0, withCorners = 0;
     for (size_t f = begin; f < end; ++f) {
-      if (faces[f].empty()) continue;
-      directions[f].unit = FaceNormal(faces[f], vertices).Normalized();
+      corners += faces[f].size();
+      withCorners += !faces[f].empty();
+    }
+    blockSerial[begin / kBlock + 1] = corners;
+    blockFaces[begin / kBlock] = withCorners;
+  });
+  for (size_t b = 0; b < blockCount; ++b) {
+    blockSerial[b + 1] += blockSerial[b];
+    stepsLeft += blockFaces[b];
+  }
+  const size_t serials = static_cast<size_t>(blockSerial[blockCount]);
+
+  UnsetVector<FaceDirection> directions(faceCount);
+  std::vector<uint32_t> vertexStart(vertexCount + 1, 0);
+  ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
+    auto serial = static_cast<int32_t>(blockSerial[begin / kBlock]);
+    for (size_t f = begin; f < end; ++f) {
+      Face& face = faces[f];
+      if (face.empty()) {
+        directions[f] = FaceDirection{};
+        continue;
+      }
+      for (CornerIdx& c : face) {
+        c.normal = serial++;
+        if (valid(c.vertex)) std::atomic_ref<uint32_t>(vertexStart[c.vertex + 1]).fetch_add(1, std::memory_order_relaxed);
+      }
+      directions[f].unit = FaceNormal(face, vertices).Normalized();
       directions[f].codes = ClassifyDirection(directions[f].unit);
     }
   });
   for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   for (size_t v = 0; v < vertexCount; ++v) vertexStart[v + 1] += vertexStart[v];
 
-  // The corners at each vertex in serial order; a corner outside the vertex
-  // list takes its face's unit.
-  std::vector<Vec3d> normals(static_cast<size_t>(serials));
-  std::vector<VertexCorner> vertexCorners(vertexStart[vertexCount]);
+  // The corners at each vertex, on several threads: placed in any order, then
+  // each vertex's own put in serial order. A corner outside the vertex list
+  // takes its face's unit.
+  // Each corner's normal: the part's list, or a working list to be packed.
+  std::vector<Vec3d> partNormals;
+  UnsetVector<Vec3d> working;
+  if (pack)
+    working.resize(serials);
+  else
+    partNormals.resize(serials);
+  Vec3d* const normals = pack ? working.data() : partNormals.data();
+  UnsetVector<VertexCorner> vertexCorners(vertexStart[vertexCount]);
   {
     std::vector<uint32_t> fill(vertexStart.begin(), vertexStart.end() - 1);
-    for (size_t f = 0; f < faceCount; ++f)
-      for (const CornerIdx& c : faces[f]) {
-        if (valid(c.vertex))
-          vertexCorners[fill[c.vertex]++] = {c.normal, static_cast<uint32_t>(f)};
-        else
-          normals[c.normal] = directions[f].unit.Normalized();
-      }
+    ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
+      for (size_t f = begin; f < end; ++f)
+        for (const CornerIdx& c : faces[f]) {
+          if (valid(c.vertex)) {
+            const uint32_t slot = std::atomic_ref<uint32_t>(fill[c.vertex]).fetch_add(1, std::memory_order_relaxed);
+            vertexCorners[slot] = {c.normal, static_cast<uint32_t>(f)};
+          } else {
+            normals[c.normal] = directions[f].unit.Normalized();
+          }
+        }
+    });
   }
+  const size_t vertexBlocks = (vertexCount + kBlock - 1) / kBlock;
+  std::vector<uint64_t> blockWork(vertexBlocks, 0);
+  ParallelFor(vertexCount, kBlock, [&](size_t begin, size_t end) {
+    for (size_t v = begin; v < end; ++v)
+      std::sort(vertexCorners.begin() + vertexStart[v], vertexCorners.begin() + vertexStart[v + 1],
+                [](const VertexCorner& a, const VertexCorner& b) { return a.serial < b.serial; });
+    blockWork[begin / kBlock] = SmoothingWork(vertexCorners, vertexStart, begin, end);
+  });
+  uint64_t work = 0;
+  for (uint64_t w : blockWork) work += w;
 
   // The written smoothing meets every pair of corners at a vertex once per
   // corner of their faces there: a face that repeats one vertex n times costs
   // n^3 additions. A part (hostile or broken) whose pairings would exceed the
   // budget gets the flat result instead of running for hours.
-  if (SmoothingWork(vertexCorners, vertexStart) > kSmoothingBudget) {
+  if (work > kSmoothingBudget) {
     DumpLine(TX("CalcNormal   too many corner pairings at one vertex: flat normals"));
     for (size_t f = 0; f < faceCount; ++f)
       for (CornerIdx& c : faces[f]) c.normal = static_cast<int32_t>(f);
@@ -212,6 +263,7 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
     for (size_t f = 0; f < faceCount; ++f) flatNormals[f] = directions[f].unit;
     meter.Close();
     part.normals = std::move(flatNormals);
+    if (pack) PackNormals(part);
     return true;
   }
 
@@ -225,11 +277,28 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
   });
   for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   meter.Close();
-  part.normals = std::move(normals);
+  if (!pack) {
+    part.normals = std::move(partNormals);
+    return true;
+  }
+  // The working lists go before the packing's own are made.
+  UnsetVector<FaceDirection>().swap(directions);
+  UnsetVector<VertexCorner>().swap(vertexCorners);
+  std::vector<uint32_t>().swap(vertexStart);
+  PackCornerNormals(part, working);
   return true;
 }
 
+}  // namespace
+
+bool CalcNormal(Gons& part, uint16_t creaseDegrees) { return CalcNormalAs(part, creaseDegrees, false); }
+
 GonsA CalcNormals(GonsA model, uint16_t creaseDegrees) {
   for (Gons& part : model) CalcNormal(part, creaseDegrees);
+  return model;
+}
+
+GonsA CalcPackedNormals(GonsA model, uint16_t creaseDegrees) {
+  for (Gons& part : model) CalcNormalAs(part, creaseDegrees, true);
   return model;
 }
