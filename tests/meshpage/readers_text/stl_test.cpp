@@ -617,32 +617,39 @@ TEST_F(StlTest, OptionLeavesOutOnlyTheNormals) {
   }
 }
 
-// The conversion packs, computes the normals afresh, packs again and writes
-// the text: with the option the file is the same to the byte.
+// The conversion packs, computes the normals afresh and packs them (in one
+// step, or as two) and writes the text: with the option the file is the same
+// to the byte.
 TEST_F(StlTest, OptionChangesNothingTheConversionWrites) {
   const ObjStamps stamps{"2021/07/07 16:40:10", "obj_writer", "2022/02/25", "12:34:56", "meshpage"};
   // Both go to the same file, whose path the text holds.
-  auto convert = [&](const Text& path, ReadOptions options) {
+  auto convert = [&](const Text& path, ReadOptions options, bool oneStep) {
     const std::string out = "converted.qmo";
     ModelSource source(path);
     GonsA model = STL_FileToGonsA(source, options);
     model = PackAll(std::move(model));
-    model = CalcNormals(std::move(model), 30);
-    model = PackAll(std::move(model));
+    if (oneStep) {
+      model = CalcPackedNormals(std::move(model), 30);
+    } else {
+      model = CalcNormals(std::move(model), 30);
+      model = PackAll(std::move(model));
+    }
     EXPECT_TRUE(Export_OBJ(model, scratch_.Join(out), stamps));
     return scratch_.Read(out);
   };
   for (const auto& [name, bytes, facets] : OddFiles()) {
-    SCOPED_TRACE(name);
-    const Text path = Put(bytes);
-    const std::string plain = convert(path, ReadOptions());
-    const std::string redone = convert(path, ReadOptions{.normalsRedone = true});
-    EXPECT_TRUE(redone == plain);
-    EXPECT_EQ(plain.find("\r\nf ") != std::string::npos, facets);
+    for (bool oneStep : {true, false}) {
+      SCOPED_TRACE(name + (oneStep ? ", normals packed at once" : ", packed again"));
+      const Text path = Put(bytes);
+      const std::string plain = convert(path, ReadOptions(), oneStep);
+      const std::string redone = convert(path, ReadOptions{.normalsRedone = true}, oneStep);
+      EXPECT_TRUE(redone == plain);
+      EXPECT_EQ(plain.find("\r\nf ") != std::string::npos, facets);
+    }
   }
 }
 
-// Runs on several threads: corners are hashed in blocks on 1, 2 and 8
+// Runs on several threads: attribute runs are found in blocks on 1, 2 and 8
 // threads, and the model is the same to the bit, with and without the option.
 TEST_F(StlTest, SameModelOnOneTwoAndEightThreads) {
   const Text path = Put(BinaryStl(LongMesh(140000)));
