@@ -35,7 +35,7 @@ ReaderTable BuiltinReaders() {
       {.name = "STL", .extensions = {"stl"}, .sniffWord = "stl", .entry = BySourceWithOptions<STL_FileToGonsA>},
       {.name = "qpl", .extensions = {"qpl"}, .entry = BySource<QPL_FileToGonsA>},
       {.name = "ZIP", .zipSignature = true, .entry = ZIP_FileToGonsA},
-      {.name = "PLY", .sniffWord = "ply", .entry = BySource<PLY_ToGonsA>},
+      {.name = "PLY", .sniffWord = "ply", .entry = BySourceWithOptions<PLY_ToGonsA>},
       {.name = "MQO", .sniffWord = "mqo", .lastResort = "mqo", .entry = BySource<MQO_ToGonsA>},
   };
 }

@@ -12,16 +12,12 @@
 #include "meshpage/model/normals.h"
 #include "meshpage/model/point_search.h"
 #include "meshpage/model/unit_color.h"
+#include "meshpage/readers_text/ply_data.h"
 
 namespace {
 
 bool IsUnitType(std::string_view type) {
   return type == "float" || type == "float32" || type == "double" || type == "float64";
-}
-
-bool HasToken(std::string_view line) {
-  std::string_view token;
-  return NextToken(line, kBlankSet, token);
 }
 
 // The byte of a colour component: low 8 bits of an integer, or 0..1 times 255.
@@ -42,44 +38,54 @@ bool SkipValues(std::string_view& rest, int32_t count) {
   return true;
 }
 
-// The faces in file order, gathered into parts.
+// The faces in file order, gathered into parts. Within a part each distinct
+// position (normal) is kept once, in order of first use: the classes of
+// equal values are found once for all vertices, and a class gets its index
+// in the part where the part first uses it. A NaN equals nothing: each use
+// appends it again.
 class PartBuilder {
  public:
-  PartBuilder(const std::vector<PlyVertex>& vertices, const PlyHeader& header, const Text& path)
-      : vertices_(vertices), header_(header), path_(path), found_(header.textureFiles.size()) {}
+  PartBuilder(const PlyData& data, const PlyHeader& header, const Text& path, bool normalsRedone)
+      : data_(data),
+        header_(header),
+        path_(path),
+        normalsRedone_(normalsRedone),
+        found_(header.textureFiles.size()),
+        positionClass_(FirstEqual(data.positions)),
+        positionSlots_(data.positions.size()) {
+    if (!normalsRedone && !data.normals.empty()) {
+      normalClass_ = FirstEqual(data.normals);
+      normalSlots_.resize(data.normals.size());
+    }
+  }
 
-  void Add(const PlyFace& face) {
+  void Add(size_t f) {
+    const int32_t* indices = data_.indices.data() + data_.IndexBegin(f);
+    const size_t count = data_.indexEnds[f] - data_.IndexBegin(f);
+    const int32_t texnumber = data_.Texnumber(f);
     // The colour of the face's first vertex; a face that names none goes on
     // in the part of the faces before it.
-    uint32_t color = open_ ? color_ : 0xFFFFFFFF;
-    for (int32_t i : face.indices) {
-      if (Valid(i)) {
-        color = vertices_[static_cast<size_t>(i)].color;
-        break;
-      }
-    }
-    if (open_ && (color != color_ || face.texnumber != texnumber_)) Close();
-    if (!open_) {
-      open_ = true;
-      color_ = color;
-      texnumber_ = face.texnumber;
-    }
-    Face corners;
-    corners.reserve(face.indices.size());
-    for (size_t c = 0; c < face.indices.size(); ++c) {
-      const int32_t i = face.indices[c];
+    const uint32_t color = FaceColor(f, open_ ? color_ : 0xFFFFFFFF);
+    if (open_ && (color != color_ || texnumber != texnumber_)) Close();
+    if (!open_) Open(f, color, texnumber);
+    const size_t texcoordBegin = data_.TexcoordBegin(f);
+    const size_t texcoords = data_.TexcoordEnd(f) - texcoordBegin;
+    Face& corners = faces_.emplace_back();
+    corners.reserve(count);
+    for (size_t c = 0; c < count; ++c) {
+      const int32_t i = indices[c];
       if (!Valid(i)) {
         ++strayCorners;
         continue;
       }
-      const PlyVertex& v = vertices_[static_cast<size_t>(i)];
+      const size_t v = static_cast<size_t>(i);
       CornerIdx corner;
-      corner.vertex = positions_.FindOrAppend(v.position);
-      if (v.normal != Vec3d(0, 0, 0)) corner.normal = normals_.FindOrAppend(v.normal);
-      if (c < face.texcoords.size()) corner.texCoord = uvs_.FindOrAppend(face.texcoords[c]);
+      corner.vertex = Shared(v, data_.positions, positionClass_, positionSlots_, vertices_);
+      if (!normalClass_.empty() && data_.normals[v] != Vec3d(0, 0, 0))
+        corner.normal = Shared(v, data_.normals, normalClass_, normalSlots_, normals_);
+      if (c < texcoords) corner.texCoord = uvs_.FindOrAppend(data_.texcoords[texcoordBegin + c]);
       corners.push_back(corner);
     }
-    faces_.push_back(std::move(corners));
   }
 
   GonsA Finish() {
@@ -91,15 +97,59 @@ class PartBuilder {
   size_t strayCorners = 0;
 
  private:
-  bool Valid(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < vertices_.size(); }
+  // The index in the part of one class of equal values.
+  struct Slot {
+    uint32_t part = 0;  // the part it was given in (parts count from 1)
+    int32_t index = 0;
+  };
+
+  bool Valid(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < data_.positions.size(); }
+
+  // The colour of face f's first vertex; ongoing when it names none.
+  uint32_t FaceColor(size_t f, uint32_t ongoing) const {
+    for (size_t c = data_.IndexBegin(f); c < data_.indexEnds[f]; ++c)
+      if (Valid(data_.indices[c])) return data_.Color(static_cast<size_t>(data_.indices[c]));
+    return ongoing;
+  }
+
+  // A part begins at face f: its lists get room for the faces up to the
+  // next change of colour or texture number.
+  void Open(size_t f, uint32_t color, int32_t texnumber) {
+    open_ = true;
+    color_ = color;
+    texnumber_ = texnumber;
+    size_t end = f + 1;
+    while (end < data_.FaceCount() && FaceColor(end, color) == color && data_.Texnumber(end) == texnumber) ++end;
+    faces_.reserve(end - f);
+    const size_t corners = std::min(data_.indexEnds[end - 1] - data_.IndexBegin(f), data_.positions.size());
+    vertices_.reserve(corners);
+    if (!normalClass_.empty()) normals_.reserve(corners);
+  }
+
+  // The index in the open part of values[v]: its class's, or appended.
+  int32_t Shared(size_t v, const std::vector<Vec3d>& values, const std::vector<int32_t>& classes,
+                 std::vector<Slot>& slots, std::vector<Vec3d>& list) const {
+    const int32_t c = classes[v];
+    if (c >= 0) {
+      Slot& slot = slots[static_cast<size_t>(c)];
+      if (slot.part == part_) return slot.index;
+      slot.part = part_;
+      slot.index = static_cast<int32_t>(list.size());
+    }
+    list.push_back(values[v]);
+    return static_cast<int32_t>(list.size()) - 1;
+  }
 
   void Close() {
     Gons part;
-    part.vertices = positions_.Release();
-    part.normals = normals_.Release();
+    part.vertices = std::move(vertices_);
+    part.normals = std::move(normals_);
     part.texCoords = uvs_.Release();
     part.faces = std::move(faces_);
+    vertices_ = std::vector<Vec3d>();
+    normals_ = std::vector<Vec3d>();
     faces_ = FaceList();
+    ++part_;
     part.SetColor(static_cast<int32_t>(color_));
     if (texnumber_ >= 0 && static_cast<size_t>(texnumber_) < header_.textureFiles.size()) {
       const Text& name = header_.textureFiles[static_cast<size_t>(texnumber_)];
@@ -109,7 +159,7 @@ class PartBuilder {
         part.SetColor(-1);
       }
     }
-    if (part.normals.empty()) CalcNormal(part, 30);
+    if (!normalsRedone_ && part.normals.empty()) CalcNormal(part, 30);
     model_.push_back(std::move(part));
     open_ = false;
   }
@@ -120,12 +170,16 @@ class PartBuilder {
     return found_[k];
   }
 
-  const std::vector<PlyVertex>& vertices_;
+  const PlyData& data_;
   const PlyHeader& header_;
   const Text& path_;
+  const bool normalsRedone_;
   TextList found_;
-  PointIndex<Vec3d> positions_;
-  PointIndex<Vec3d> normals_;
+  std::vector<int32_t> positionClass_, normalClass_;
+  std::vector<Slot> positionSlots_, normalSlots_;
+  uint32_t part_ = 1;
+  std::vector<Vec3d> vertices_;
+  std::vector<Vec3d> normals_;
   PointIndex<Vec2d> uvs_;
   FaceList faces_;
   bool open_ = false;
@@ -136,17 +190,37 @@ class PartBuilder {
 
 }  // namespace
 
+size_t PLY_FindElement(const PlyHeader& header, std::string_view name) {
+  for (size_t e = 0; e < header.elements.size(); ++e)
+    if (header.elements[e].name == name) return e;
+  return header.elements.size();
+}
+
 PlyHeader PLY_ReadHeader(std::string_view text) {
   PlyHeader header;
   size_t i = 0;
   std::string_view line;
+  // The cursor's lines end at CR LF pairs when its second line starts two
+  // bytes after the end of its first.
+  size_t firstEnd = 0;
+  auto seen = [&](size_t index, std::string_view l) {
+    const size_t start = static_cast<size_t>(l.data() - text.data());
+    if (index == 0) firstEnd = start + l.size();
+    if (index == 1) header.pairLines = start - firstEnd == 2;
+  };
   for (LineCursor c(text); c.Next(line); ++i) {
+    seen(i, line);
     std::string_view rest = line, first, second, third;
     if (!NextToken(rest, kBlankSet, first)) continue;
     NextToken(rest, kBlankSet, second);
     NextToken(rest, kBlankSet, third);
     if (first == "end_header") {
       header.dataLine = i + 1;
+      header.dataOffset = text.size();
+      if (c.Next(line)) {
+        seen(i + 1, line);
+        header.dataOffset = static_cast<size_t>(line.data() - text.data());
+      }
       return header;
     }
     if (first == "comment" && second == "TextureFile") {
@@ -233,98 +307,77 @@ PlyVertex PLY_ReadVertex(const std::vector<PlyColumn>& columns, std::string_view
   return v;
 }
 
-bool PLY_ReadFace(const std::vector<PlyColumn>& columns, std::string_view line, PlyFace& face) {
-  face.indices.clear();
-  face.texcoords.clear();
-  face.texnumber = -1;
+bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view line, std::vector<int32_t>& indices,
+                      std::vector<Vec2d>& texcoords, int32_t& texnumber) {
+  const size_t indicesBefore = indices.size(), texcoordsBefore = texcoords.size();
+  auto drop = [&] {
+    indices.resize(indicesBefore);
+    texcoords.resize(texcoordsBefore);
+    return false;
+  };
+  texnumber = -1;
   std::string_view rest = line, token;
   for (const PlyColumn& column : columns) {
     if (!NextToken(rest, kBlankSet, token)) break;
     if (!column.list) {
-      if (column.role == PlyRole::kTexnumber) face.texnumber = ReadInt32(token);
+      if (column.role == PlyRole::kTexnumber) texnumber = ReadInt32(token);
       continue;
     }
     const int32_t count = ReadInt32(token);
-    if (count < 0) return false;
+    if (count < 0) return drop();
     if (column.role == PlyRole::kSkip) {
-      if (!SkipValues(rest, count)) return false;
+      if (!SkipValues(rest, count)) return drop();
       continue;
     }
     double u = 0;
     for (int32_t k = 0; k < count; ++k) {
-      if (!NextToken(rest, kBlankSet, token)) return false;
+      if (!NextToken(rest, kBlankSet, token)) return drop();
       if (column.role == PlyRole::kIndices) {
-        face.indices.push_back(ReadInt32(token));
+        indices.push_back(ReadInt32(token));
       } else if (k % 2 == 0) {
         u = TextToDouble(token);
       } else {
-        face.texcoords.emplace_back(u, TextToDouble(token));
+        texcoords.emplace_back(u, TextToDouble(token));
       }
     }
   }
   return true;
 }
 
-GonsA PLY_TextToGonsA(std::string_view text, const Text& path) {
+bool PLY_ReadFace(const std::vector<PlyColumn>& columns, std::string_view line, PlyFace& face) {
+  face.indices.clear();
+  face.texcoords.clear();
+  return PLY_ReadFaceInto(columns, line, face.indices, face.texcoords, face.texnumber);
+}
+
+GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
   const PlyHeader header = PLY_ReadHeader(text);
-  const std::vector<PlyElement>& elements = header.elements;
-  // The first element of each name is the one read.
-  size_t vertexElement = elements.size(), faceElement = elements.size();
-  for (size_t e = elements.size(); e-- > 0;) {
-    if (elements[e].name == "vertex") vertexElement = e;
-    if (elements[e].name == "face") faceElement = e;
-  }
-  const std::vector<PlyColumn> vertexColumns =
-      vertexElement < elements.size() ? PLY_VertexColumns(elements[vertexElement]) : std::vector<PlyColumn>();
-  const std::vector<PlyColumn> faceColumns =
-      faceElement < elements.size() ? PLY_FaceColumns(elements[faceElement]) : std::vector<PlyColumn>();
+  const PlyData data = PLY_ReadData(text, header, !options.normalsRedone);
 
-  // The data lines that hold a token, element after element by the declared
-  // counts. Face lines wait for the vertices, which may come after them.
-  std::vector<PlyVertex> vertices;
-  std::vector<std::string_view> faceLines;
-  {
-    LineCursor cursor(text);
-    std::string_view line;
-    for (size_t i = 0; i < header.dataLine && cursor.Next(line); ++i) {
-    }
-    size_t e = 0;
-    uint64_t end = elements.empty() ? 0 : elements[0].count;  // one past the element's last data line
-    for (uint64_t k = 0; e < elements.size() && cursor.Next(line);) {
-      if (!HasToken(line)) continue;
-      while (e < elements.size() && k >= end)
-        if (++e < elements.size()) end += elements[e].count;
-      if (e >= elements.size()) break;
-      if (e == vertexElement) vertices.push_back(PLY_ReadVertex(vertexColumns, line));
-      if (e == faceElement) faceLines.push_back(line);
-      ++k;
-    }
-  }
-
-  PartBuilder parts(vertices, header, path);
+  PartBuilder parts(data, header, path, options.normalsRedone);
   const auto meter =
-      MakeMeter("PLY_ToGonsA ...", static_cast<uint32_t>(std::min<size_t>(faceLines.size(), UINT32_MAX)));
-  PlyFace face;
-  size_t dropped = 0;
-  for (std::string_view line : faceLines) {
-    if (PLY_ReadFace(faceColumns, line, face)) parts.Add(face);
-    else ++dropped;
+      MakeMeter("PLY_ToGonsA ...", static_cast<uint32_t>(std::min<size_t>(data.faceLines, UINT32_MAX)));
+  for (size_t f = 0; f < data.FaceCount(); ++f) {
+    parts.Add(f);
     meter->Step();
   }
-  if (dropped > 0 || parts.strayCorners > 0)
-    DumpLine("PLY_ToGonsA   " + ToRadixDigits(dropped, 10) + " faces dropped (lists longer than their lines), " +
+  for (size_t f = 0; f < data.dropped; ++f) meter->Step();
+  if (data.dropped > 0 || parts.strayCorners > 0)
+    DumpLine("PLY_ToGonsA   " + ToRadixDigits(data.dropped, 10) + " faces dropped (lists longer than their lines), " +
              ToRadixDigits(parts.strayCorners, 10) + " corners left out (indices outside the vertices)   " + path);
   GonsA model = parts.Finish();
   model.SetName(path.c_str());
   return model;
 }
 
-GonsA PLY_ToGonsA(ModelSource& source) {
+GonsA PLY_ToGonsA(ModelSource& source, const ReadOptions& options) {
   const std::string_view text = source.DecodedText();
   // Only the text is read from here on: the bytes' memory goes back.
   source.KeepTextOnly();
-  return PLY_TextToGonsA(text, source.Path());
+  return PLY_TextToGonsA(text, source.Path(), options);
 }
+
+GonsA PLY_ToGonsA(ModelSource& source) { return PLY_ToGonsA(source, ReadOptions()); }
 
 GonsA PLY_ToGonsA(const Text& path) {
   ModelSource source(path);

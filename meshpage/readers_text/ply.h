@@ -21,6 +21,8 @@
 // the values on its line is dropped. A part with a texture has no colour;
 // parts without normals get them at 30 degrees. The model is not turned.
 // The header's counts only divide the lines: nothing is allocated by them.
+// The data lines are read on several threads (see ply_data.h); the parts
+// are then made in file order on the calling thread.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -28,6 +30,7 @@
 
 #include "lib/text/text.h"
 #include "meshpage/io/model_source.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
 // One declared property: "property <type> <name>", or "property list
@@ -48,8 +51,13 @@ struct PlyHeader {
   TextList textureFiles;  // the third token of each "comment TextureFile" line
   std::vector<PlyElement> elements;
   // The first data line (0-based, as LineCursor counts): the line after
-  // "end_header", or 0 without one.
+  // "end_header", or 0 without one; and where it starts in the text (the
+  // text's size when there is none).
   size_t dataLine = 0;
+  size_t dataOffset = 0;
+  // LineCursor cuts the text's lines at CR LF pairs only (else at every CR
+  // and LF); known once it gave two lines.
+  bool pairLines = false;
 };
 
 // One vertex line as read; without colour properties the colour is
@@ -85,10 +93,15 @@ struct PlyColumn {
 GonsA PLY_ToGonsA(const Text& path);
 // The same on reader selection's read-once source.
 GonsA PLY_ToGonsA(ModelSource& source);
+// With options.normalsRedone the parts get no normals (neither the file's
+// nor computed ones): the caller makes them afresh.
+GonsA PLY_ToGonsA(ModelSource& source, const ReadOptions& options);
 // The reader over decoded text; the path names the model and finds its textures.
-GonsA PLY_TextToGonsA(std::string_view text, const Text& path);
+GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {});
 
 PlyHeader PLY_ReadHeader(std::string_view text);
+// The first element of that name; the element count when there is none.
+size_t PLY_FindElement(const PlyHeader& header, std::string_view name);
 // The columns of a vertex element ("x" ... "alpha") and of a face element
 // (lists "vertex_indices" or "vertex_index" and "texcoord", "texnumber").
 std::vector<PlyColumn> PLY_VertexColumns(const PlyElement& element);
@@ -98,3 +111,7 @@ PlyVertex PLY_ReadVertex(const std::vector<PlyColumn>& columns, std::string_view
 // False (the face is dropped) when a list's count is negative or more than
 // the values left on the line.
 bool PLY_ReadFace(const std::vector<PlyColumn>& columns, std::string_view line, PlyFace& face);
+// The same appending the face's indices and texture coordinates to flat
+// lists, which are left as they were when it is dropped.
+bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view line, std::vector<int32_t>& indices,
+                      std::vector<Vec2d>& texcoords, int32_t& texnumber);

@@ -1,0 +1,266 @@
+#include "meshpage/readers_text/ply_data.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/io/text_file.h"
+#include "meshpage/model/parallel_blocks.h"
+
+namespace {
+
+bool HasToken(std::string_view line) {
+  for (char c : line)
+    if (!kBlankSet.Has(c)) return true;
+  return false;
+}
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+bool StartsWithQuote(std::string_view line) { return !line.empty() && (line[0] == '"' || line[0] == '\''); }
+
+// Where the separator after the line starting at pos lies in [pos, end):
+// the first CR or LF, or with pairs the first CR LF; npos when none.
+size_t SeparatorFrom(std::string_view text, size_t pos, size_t end, bool pairs) {
+  if (!pairs) {
+    for (size_t i = pos; i < end; ++i)
+      if (IsLineEnd(text[i])) return i;
+    return std::string_view::npos;
+  }
+  while (pos < end) {
+    const void* cr = std::memchr(text.data() + pos, '\r', end - pos);
+    if (!cr) return std::string_view::npos;
+    const size_t i = static_cast<size_t>(static_cast<const char*>(cr) - text.data());
+    if (i + 1 < end && text[i + 1] == '\n') return i;
+    pos = i + 1;
+  }
+  return std::string_view::npos;
+}
+
+// Calls f(line) for the lines of [begin, end), where begin is a line start
+// and end one too (or the text's end), cut as LineCursor cuts lines that do
+// not begin with a quote: at every CR and LF, or with pairs at CR LF only.
+template <class F>
+void ForEachLine(std::string_view text, size_t begin, size_t end, bool pairs, F&& f) {
+  for (size_t pos = begin; pos < end;) {
+    const size_t separator = SeparatorFrom(text, pos, end, pairs);
+    if (separator == std::string_view::npos) {
+      f(text.substr(pos, end - pos));
+      return;
+    }
+    f(text.substr(pos, separator - pos));
+    pos = separator + (pairs ? 2 : 1);
+  }
+}
+
+// The first line start at or after p in the text from a line start `first`.
+size_t LineStartFrom(std::string_view text, size_t first, size_t p, bool pairs) {
+  if (p <= first) return first;
+  if (p >= text.size()) return text.size();
+  if (!pairs) {
+    if (IsLineEnd(text[p - 1])) return p;
+    const size_t separator = SeparatorFrom(text, p, text.size(), false);
+    return separator == std::string_view::npos ? text.size() : separator + 1;
+  }
+  if (p - first >= 2 && text[p - 2] == '\r' && text[p - 1] == '\n') return p;
+  const size_t separator = SeparatorFrom(text, std::max(p - 1, first), text.size(), true);
+  return separator == std::string_view::npos ? text.size() : separator + 2;
+}
+
+// The data lines' numbers (counting lines that hold a token) of one element.
+struct LineRange {
+  uint64_t begin = 0, end = 0;
+  bool Has(uint64_t k) const { return k >= begin && k < end; }
+};
+
+LineRange RangeOf(const PlyHeader& header, size_t element) {
+  LineRange range;
+  for (size_t e = 0; e < element && e < header.elements.size(); ++e) range.begin += header.elements[e].count;
+  range.end = range.begin + (element < header.elements.size() ? header.elements[element].count : 0);
+  return range;
+}
+
+bool HasRole(const std::vector<PlyColumn>& columns, std::initializer_list<PlyRole> roles) {
+  for (const PlyColumn& column : columns)
+    if (std::find(roles.begin(), roles.end(), column.role) != roles.end()) return true;
+  return false;
+}
+
+// What the lines of the vertex and face elements fill.
+class LineReader {
+ public:
+  LineReader(const PlyHeader& header, bool normals) {
+    const size_t vertexElement = PLY_FindElement(header, "vertex");
+    const size_t faceElement = PLY_FindElement(header, "face");
+    vertices_ = RangeOf(header, vertexElement);
+    faces_ = RangeOf(header, faceElement);
+    if (vertexElement < header.elements.size()) vertexColumns_ = PLY_VertexColumns(header.elements[vertexElement]);
+    if (faceElement < header.elements.size()) faceColumns_ = PLY_FaceColumns(header.elements[faceElement]);
+    if (!normals)
+      for (PlyColumn& column : vertexColumns_)
+        if (column.role == PlyRole::kNx || column.role == PlyRole::kNy || column.role == PlyRole::kNz)
+          column.role = PlyRole::kSkip;
+    normals_ = HasRole(vertexColumns_, {PlyRole::kNx, PlyRole::kNy, PlyRole::kNz});
+    colors_ = HasRole(vertexColumns_, {PlyRole::kRed, PlyRole::kGreen, PlyRole::kBlue, PlyRole::kAlpha});
+    texcoords_ = HasRole(faceColumns_, {PlyRole::kTexcoord});
+    texnumbers_ = HasRole(faceColumns_, {PlyRole::kTexnumber});
+  }
+
+  const LineRange& Vertices() const { return vertices_; }
+  const LineRange& Faces() const { return faces_; }
+  uint64_t End() const { return std::max(vertices_.end, faces_.end); }
+
+  // Room for count vertices.
+  void SizeVertices(PlyData& data, size_t count) const {
+    data.positions.resize(count);
+    if (normals_) data.normals.resize(count);
+    if (colors_) data.colors.resize(count);
+  }
+
+  // Data line k: a vertex goes to its place in data, a face after those in faces.
+  void Line(uint64_t k, std::string_view line, PlyData& data, PlyData& faces) const {
+    if (vertices_.Has(k)) {
+      const size_t v = static_cast<size_t>(k - vertices_.begin);
+      const PlyVertex vertex = PLY_ReadVertex(vertexColumns_, line);
+      data.positions[v] = vertex.position;
+      if (normals_) data.normals[v] = vertex.normal;
+      if (colors_) data.colors[v] = vertex.color;
+    } else if (faces_.Has(k)) {
+      ++faces.faceLines;
+      int32_t texnumber = -1;
+      if (!PLY_ReadFaceInto(faceColumns_, line, faces.indices, faces.texcoords, texnumber)) {
+        ++faces.dropped;
+        return;
+      }
+      faces.indexEnds.push_back(faces.indices.size());
+      if (texcoords_) faces.texcoordEnds.push_back(faces.texcoords.size());
+      if (texnumbers_) faces.texnumbers.push_back(texnumber);
+    }
+  }
+
+ private:
+  LineRange vertices_, faces_;
+  std::vector<PlyColumn> vertexColumns_, faceColumns_;
+  bool normals_ = false, colors_ = false, texcoords_ = false, texnumbers_ = false;
+};
+
+struct Block {
+  size_t begin = 0, end = 0;  // bytes
+  uint64_t firstLine = 0;     // the number of its first data line
+  uint64_t lines = 0;         // its data lines
+  bool quote = false;         // a line begins with a quote
+  PlyData faces;
+};
+
+// Puts the blocks' faces one after the other into data, on several threads.
+void JoinFaces(std::vector<Block>& blocks, PlyData& data) {
+  struct Start {
+    size_t indices = 0, faces = 0, texcoords = 0, texcoordEnds = 0, texnumbers = 0;
+  };
+  std::vector<Start> starts(blocks.size() + 1);
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const PlyData& f = blocks[b].faces;
+    starts[b + 1] = {starts[b].indices + f.indices.size(), starts[b].faces + f.indexEnds.size(),
+                     starts[b].texcoords + f.texcoords.size(), starts[b].texcoordEnds + f.texcoordEnds.size(),
+                     starts[b].texnumbers + f.texnumbers.size()};
+    data.faceLines += f.faceLines;
+    data.dropped += f.dropped;
+  }
+  const Start& total = starts.back();
+  data.indices.resize(total.indices);
+  data.indexEnds.resize(total.faces);
+  data.texcoords.resize(total.texcoords);
+  data.texcoordEnds.resize(total.texcoordEnds);
+  data.texnumbers.resize(total.texnumbers);
+  ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
+    PlyData& f = blocks[b].faces;
+    const Start& at = starts[b];
+    std::copy(f.indices.begin(), f.indices.end(), data.indices.begin() + static_cast<ptrdiff_t>(at.indices));
+    for (size_t i = 0; i < f.indexEnds.size(); ++i) data.indexEnds[at.faces + i] = at.indices + f.indexEnds[i];
+    std::copy(f.texcoords.begin(), f.texcoords.end(), data.texcoords.begin() + static_cast<ptrdiff_t>(at.texcoords));
+    for (size_t i = 0; i < f.texcoordEnds.size(); ++i)
+      data.texcoordEnds[at.texcoordEnds + i] = at.texcoords + f.texcoordEnds[i];
+    std::copy(f.texnumbers.begin(), f.texnumbers.end(), data.texnumbers.begin() + static_cast<ptrdiff_t>(at.texnumbers));
+    f = PlyData();
+  });
+}
+
+}  // namespace
+
+PlyData PLY_ReadDataInOrder(std::string_view text, const PlyHeader& header, bool normals) {
+  const LineReader reader(header, normals);
+  PlyData data;
+  LineCursor cursor(text);
+  std::string_view line;
+  for (size_t i = 0; i < header.dataLine && cursor.Next(line); ++i) {
+  }
+  for (uint64_t k = 0; k < reader.End() && cursor.Next(line);) {
+    if (!HasToken(line)) continue;
+    if (reader.Vertices().Has(k)) reader.SizeVertices(data, data.positions.size() + 1);
+    reader.Line(k, line, data, data);
+    ++k;
+  }
+  return data;
+}
+
+// Runs on several threads: the blocks' data lines are counted, then read.
+PlyData PLY_ReadData(std::string_view text, const PlyHeader& header, bool normals, size_t blockBytes) {
+  const LineReader reader(header, normals);
+  const size_t first = std::min(header.dataOffset, text.size());
+  blockBytes = std::max<size_t>(blockBytes, 1);
+  const bool pairs = header.pairLines;
+
+  std::vector<Block> blocks((text.size() - first + blockBytes - 1) / blockBytes);
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    // A block ends at the first line start from its nominal end on; a long
+    // line leaves the blocks it covers empty (and is looked through once).
+    const size_t begin = b == 0 ? first : blocks[b - 1].end, nominal = first + (b + 1) * blockBytes;
+    blocks[b].begin = begin;
+    blocks[b].end = b + 1 == blocks.size() ? text.size() : begin >= nominal ? begin : LineStartFrom(text, first, nominal, pairs);
+  }
+  ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
+    Block& block = blocks[b];
+    ForEachLine(text, block.begin, block.end, pairs, [&](std::string_view line) {
+      block.quote = block.quote || StartsWithQuote(line);
+      block.lines += HasToken(line);
+    });
+  });
+  uint64_t lines = 0;
+  for (Block& block : blocks) {
+    // A line that begins with a quote runs to the next quote, across line ends.
+    if (block.quote) return PLY_ReadDataInOrder(text, header, normals);
+    block.firstLine = lines;
+    lines += block.lines;
+  }
+
+  PlyData data;
+  const LineRange& vertices = reader.Vertices();
+  reader.SizeVertices(data, static_cast<size_t>(std::min(vertices.end, std::max(lines, vertices.begin)) - vertices.begin));
+  const LineRange& faces = reader.Faces();
+  // Each block's face lists get room they cannot outgrow (an index takes two
+  // bytes at least), taken here so that the memory goes back to the common
+  // pool when they are joined; only the pages written are ever touched.
+  for (Block& block : blocks) {
+    const uint64_t blockEnd = block.firstLine + block.lines;
+    if (block.firstLine < faces.end && blockEnd > faces.begin) {
+      block.faces.indices.reserve((block.end - block.begin) / 2 + 1);
+      block.faces.indexEnds.reserve(
+          static_cast<size_t>(std::min(blockEnd, faces.end) - std::max(block.firstLine, faces.begin)));
+    }
+  }
+  ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
+    Block& block = blocks[b];
+    const uint64_t blockEnd = block.firstLine + block.lines;
+    const bool any = (block.firstLine < vertices.end && blockEnd > vertices.begin) ||
+                     (block.firstLine < faces.end && blockEnd > faces.begin);
+    if (!any) return;
+    uint64_t k = block.firstLine;
+    ForEachLine(text, block.begin, block.end, pairs, [&](std::string_view line) {
+      if (!HasToken(line)) return;
+      reader.Line(k++, line, data, block.faces);
+    });
+  });
+  JoinFaces(blocks, data);
+  return data;
+}
