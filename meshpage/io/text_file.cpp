@@ -15,12 +15,11 @@
 
 namespace {
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-size_t FindLineEndChar(std::string_view text, size_t from) {
-  for (size_t i = from; i < text.size(); ++i)
-    if (IsLineEnd(text[i])) return i;
-  return std::string_view::npos;
+// The first c at or after from; the text's size when there is none.
+size_t FindChar(std::string_view text, size_t from, char c) {
+  if (from >= text.size()) return text.size();
+  const void* p = std::memchr(text.data() + from, c, text.size() - from);
+  return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : text.size();
 }
 
 size_t FindPair(std::string_view text, size_t from) {
@@ -61,9 +60,9 @@ bool LineCursor::Cutter::Next(std::string_view& line) {
   size_t end;
   if (c == '"' || c == '\'') {
     const size_t close = text.find(c, pos + 1);
-    end = close == std::string_view::npos ? close : FindLineEndChar(text, close + 1);
+    end = close == std::string_view::npos ? close : FindLineEndChar(close + 1);
   } else {
-    end = pairs ? FindPair(text, pos) : FindLineEndChar(text, pos);
+    end = pairs ? FindPair(text, pos) : FindLineEndChar(pos);
   }
   if (end == std::string_view::npos) {
     line = text.substr(pos);
@@ -73,6 +72,16 @@ bool LineCursor::Cutter::Next(std::string_view& line) {
   line = text.substr(pos, end - pos);
   pos = end + (pairs ? 2 : 1);
   return true;
+}
+
+// The first CR or LF at or after from (npos for none). `from` never moves
+// back, so each of the two searches walks the text once.
+size_t LineCursor::Cutter::FindLineEndChar(size_t from) {
+  if (from >= text.size()) return std::string_view::npos;
+  if (nextCr == std::string_view::npos || nextCr < from) nextCr = FindChar(text, from, '\r');
+  if (nextLf == std::string_view::npos || nextLf < from) nextLf = FindChar(text, from, '\n');
+  const size_t end = std::min(nextCr, nextLf);
+  return end < text.size() ? end : std::string_view::npos;
 }
 
 LineCursor::LineCursor(std::string_view text) {
@@ -87,6 +96,41 @@ LineCursor LineCursor::AtPairs(std::string_view text) {
   LineCursor cursor(std::string_view{});
   cursor.cutter_ = Cutter{text, 0, true};
   return cursor;
+}
+
+LineCursor LineCursor::Slice(std::string_view text, const LineBlock& block) {
+  LineCursor cursor(std::string_view{});
+  // The block's last line ends at its end, so nothing past it is looked at.
+  const size_t end = std::min(block.end, text.size());
+  cursor.cutter_ = Cutter{text.substr(0, end), std::min(block.begin, end), block.pairs};
+  return cursor;
+}
+
+std::vector<LineBlock> CutLineBlocks(std::string_view text, size_t bytes) {
+  std::vector<LineBlock> blocks;
+  LineCursor cursor(text);
+  LineBlock block;
+  block.pairs = cursor.AtPairs();
+  std::string_view line;
+  size_t lineIndex = 0;
+  while (cursor.Next(line)) {
+    ++lineIndex;
+    ++block.lines;
+    // A quoted line in the pair cut may step one past the end.
+    const size_t offset = std::min(cursor.Offset(), text.size());
+    if (offset - block.begin >= bytes) {
+      block.end = offset;
+      blocks.push_back(block);
+      block.begin = block.end;
+      block.firstLine = lineIndex;
+      block.lines = 0;
+    }
+  }
+  if (block.lines > 0) {
+    block.end = text.size();
+    blocks.push_back(block);
+  }
+  return blocks;
 }
 
 bool LineCursor::Next(std::string_view& line) { return cutter_.Next(line); }
