@@ -332,19 +332,22 @@ class PartBuilder {
   }
 
  private:
+  // Corners first, then polyline points, in the order Pack takes them.
   void NoteAll(const Pending& pending, bool lean) {
     for (const Pending::Piece& piece : pending.pieces) {
+      if (piece.faceEnd == piece.faceBegin) continue;
       const RunList<CornerIdx>& faces = *piece.faces;
-      const size_t cornerEnd = piece.faceEnd > piece.faceBegin ? faces.End(piece.faceEnd - 1) : 0;
-      for (size_t k = piece.faceEnd > piece.faceBegin ? faces.starts[piece.faceBegin] : 0; k < cornerEnd; ++k) {
+      for (size_t k = faces.starts[piece.faceBegin], end = faces.End(piece.faceEnd - 1); k < end; ++k) {
         const CornerIdx& c = faces.items[k];
         v_.Note(c.vertex);
         if (!lean) n_.Note(c.normal);
         t_.Note(c.texCoord);
       }
+    }
+    for (const Pending::Piece& piece : pending.pieces) {
+      if (piece.lineEnd == piece.lineBegin) continue;
       const RunList<int32_t>& lines = *piece.lines;
-      const size_t pointEnd = piece.lineEnd > piece.lineBegin ? lines.End(piece.lineEnd - 1) : 0;
-      for (size_t k = piece.lineEnd > piece.lineBegin ? lines.starts[piece.lineBegin] : 0; k < pointEnd; ++k)
+      for (size_t k = lines.starts[piece.lineBegin], end = lines.End(piece.lineEnd - 1); k < end; ++k)
         v_.NotePoint(lines.items[k]);
     }
     v_.Finish();

@@ -87,6 +87,48 @@ TEST(LineCutTest, PairsOnly) {
   }
 }
 
+// Blocks of whole lines, walked one by one, give the lines of the whole text.
+TEST(LineCutTest, BlocksHoldTheSameLines) {
+  const Text texts[] = {
+      "a\r\nb\r\n",
+      "a\nb\nc",
+      "a\rb\rc\r",
+      "a\r\nb\nc\r\n\r\nd",
+      "abc\r\n",
+      "\n\n\r\r\n",
+      "\"x\r\ny\" z\r\nw\r\n",
+      "'p\nq' r\ns\n't'",
+      "a\r\n\"never closed\r\nb\r\n",
+      "\"a\"\nb\r\nc\r\nd",   // the pair cut after a quoted run skips a character
+      "\"a\"\r\r\n\"b\"\n",  // ... and can step past the end
+      "x \"y\r\nz\"\r\nv 1 2 3\r\n\r\nf 1 2 3",
+      "",
+  };
+  for (const Text& text : texts) {
+    const TextList whole = CutWithCursor(text);
+    for (size_t bytes = 1; bytes <= text.size() + 1; ++bytes) {
+      SCOPED_TRACE(testing::Message() << "text " << testing::PrintToString(text) << ", blocks of " << bytes);
+      const std::vector<LineBlock> blocks = CutLineBlocks(text, bytes);
+      TextList lines;
+      size_t begin = 0;
+      for (const LineBlock& b : blocks) {
+        EXPECT_EQ(b.begin, begin);
+        EXPECT_EQ(b.firstLine, lines.size());
+        if (&b != &blocks.back()) {
+          EXPECT_GE(b.end - b.begin, bytes);
+        }
+        size_t n = 0;
+        std::string_view line;
+        for (LineCursor c = LineCursor::Slice(text, b); c.Next(line); ++n) lines.emplace_back(line);
+        EXPECT_EQ(n, b.lines);
+        begin = b.end;
+      }
+      EXPECT_EQ(begin, text.size());
+      EXPECT_EQ(lines, whole);
+    }
+  }
+}
+
 TEST(LineCutTest, TextAndLinesReplaceEachOther) {
   TextFile f;
   f.SetLines({"one"});
