@@ -36,11 +36,11 @@ struct Digest {
     const unsigned char* p = static_cast<const unsigned char*>(data);
     for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
   }
-  template <class T>
-  void AddList(const std::vector<T>& list) {
+  template <class List>
+  void AddList(const List& list) {
     const size_t n = list.size();
     Add(&n, sizeof n);
-    if (n) Add(list.data(), n * sizeof(T));
+    if (n) Add(list.data(), n * sizeof(list[0]));
   }
 };
 

@@ -96,9 +96,17 @@ bool MessageBase::Step() {
   else
     current_ = 0;
   ++g_global_steps;
+  if (current_ > quietFrom_ && current_ <= quietUntil_ && total_ == quietTotal_) return true;
   // 64-bit: (current * 100) overflows 32 bits above about 42 million steps.
   int64_t before = (static_cast<int64_t>(current_) - 1) * 100 / total_;
   int64_t now = static_cast<int64_t>(current_) * 100 / total_;
+  // The positions up to the one before the next whole percentage keep it.
+  if (now >= 0) {
+    const int64_t next = ((now + 1) * total_ + 99) / 100;
+    quietFrom_ = current_;
+    quietUntil_ = static_cast<uint32_t>(std::min<int64_t>(next - 1, total_));
+    quietTotal_ = total_;
+  }
   if (before == now) return true;
   return Show(current_);
 }

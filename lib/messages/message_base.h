@@ -79,6 +79,11 @@ class MessageBase {
   uint32_t current_ = 0;
   uint32_t total_ = 0;
   bool shown_ = false;
+  // Steps to positions in (quietFrom_, quietUntil_] keep the whole
+  // percentage of quietTotal_: they show nothing, and Step needs no division.
+  uint32_t quietFrom_ = 0;
+  uint32_t quietUntil_ = 0;
+  uint32_t quietTotal_ = 0;
 };
 
 // The meter library loops build: the program's own kind once installed.

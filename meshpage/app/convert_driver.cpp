@@ -88,7 +88,7 @@ void ConvertFile(const Text& path) {
 
   model = PackAll(std::move(model));
   model = CalcNormals(std::move(model), 30);
-  model = PackAll(std::move(model));
+  model = PackAllNormals(std::move(model));
   model = CopyTextures(std::move(model), outputPath);
   if (!Export_OBJ(model, outputPath)) ReportFailure("model not written: ", outputPath);
   if (!Export_HTML(outputPath, box, nullptr)) ReportFailure("page not written: ", ChangeExt(outputPath, "html"));

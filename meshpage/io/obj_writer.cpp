@@ -111,12 +111,10 @@ void FillText(TextBlock& text, size_t room, Put put) {
   text.SetEnd(put(text.Room(room)));
 }
 
-// Points begin..end turned as the file holds them (each point on its own:
-// the block's bounds do not change a number).
-std::vector<Vec3d> TurnedBlock(const std::vector<Vec3d>& points, size_t begin, size_t end) {
-  return RotatePoints(std::vector<Vec3d>(points.begin() + static_cast<std::ptrdiff_t>(begin),
-                                         points.begin() + static_cast<std::ptrdiff_t>(end)),
-                      kTurn);
+// Points are turned as the file holds them, each on its own.
+const Matrix4d& FileTurn() {
+  static const Matrix4d turn = RotationMatrix(kTurn);
+  return turn;
 }
 
 void PutVertices(Utf8LineWriter& out, const std::vector<Vec3d>& vertices) {
@@ -124,9 +122,11 @@ void PutVertices(Utf8LineWriter& out, const std::vector<Vec3d>& vertices) {
   ParallelTextBlocks(
       vertices.size(), kLinesPerBlock,
       [&](size_t begin, size_t end, TextBlock& text) {
-        const std::vector<Vec3d> turned = TurnedBlock(vertices, begin, end);
-        FillText(text, turned.size() * kRoom, [&](char* p) {
-          for (const Vec3d& v : turned) p = PutCrLf(PutTriple(Put(p, "v   "), v.x, v.y, v.z, kNumDecimals));
+        FillText(text, (end - begin) * kRoom, [&](char* p) {
+          for (size_t i = begin; i < end; ++i) {
+            const Vec3d v = TurnPoint(FileTurn(), vertices[i]);
+            p = PutCrLf(PutTriple(Put(p, "v   "), v.x, v.y, v.z, kNumDecimals));
+          }
           return p;
         });
       },
@@ -138,9 +138,9 @@ void PutNormals(Utf8LineWriter& out, const std::vector<Vec3d>& normals) {
   ParallelTextBlocks(
       normals.size(), kLinesPerBlock,
       [&](size_t begin, size_t end, TextBlock& text) {
-        const std::vector<Vec3d> turned = TurnedBlock(normals, begin, end);
-        FillText(text, turned.size() * kRoom, [&](char* p) {
-          for (const Vec3d& v : turned) {
+        FillText(text, (end - begin) * kRoom, [&](char* p) {
+          for (size_t i = begin; i < end; ++i) {
+            const Vec3d v = TurnPoint(FileTurn(), normals[i]);
             const Vec3f f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
             p = PutTriple(Put(p, "vn  "), f.x, f.y, f.z, kFloatDecimals);
             p = Put(p, "# ");

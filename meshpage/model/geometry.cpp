@@ -111,6 +111,18 @@ void PackWith(Gons& part) {
   part.texCoords = newTexCoords.Release();
 }
 
+// The normals' share of PackWith alone.
+void PackNormalsOnly(Gons& part) {
+  ClassPoints<Vec3d> newNormals(part.normals);
+  ModelMeter meter("Pack ...", part.FaceCount());
+  for (Face& face : part.faces) {
+    for (CornerIdx& c : face) c.normal = newNormals.Corner(c.normal);
+    meter.Step();
+  }
+  meter.Close();
+  part.normals = newNormals.Release();
+}
+
 // i + 1 as a part number suffix: "_" and at least three digits.
 Text PartNumber(size_t i, const char* prefix) {
   return Text(prefix) + ToRadixStringPad(static_cast<int32_t>(i + 1), 10, 3);
@@ -159,11 +171,16 @@ GonsA PackAll(GonsA model, PointSearch search) {
   return model;
 }
 
+GonsA PackAllNormals(GonsA model) {
+  for (Gons& part : model) PackNormalsOnly(part);
+  return model;
+}
+
 GonsA RotateGonsA(GonsA model, const Vec3d& angles) {
   if (angles.x == 0 && angles.y == 0 && angles.z == 0) return model;
   for (Gons& part : model) {
-    part.vertices = RotatePoints(part.vertices, angles);
-    part.normals = RotatePoints(part.normals, angles);
+    RotatePointsInPlace(part.vertices, angles);
+    RotatePointsInPlace(part.normals, angles);
   }
   return model;
 }

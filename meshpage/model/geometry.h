@@ -22,6 +22,10 @@ bool Pack(Gons& part, PointSearch search = PointSearch::Indexed);
 // Pack on every part of a copy; a model the caller gives up is reused:
 // model = PackAll(std::move(model)).
 GonsA PackAll(GonsA model, PointSearch search = PointSearch::Indexed);
+// PackAll for a model packed once already whose normals changed since
+// (CalcNormals): packing leaves packed vertices, texture coordinates and
+// polylines as they are, so only the normals are packed.
+GonsA PackAllNormals(GonsA model);
 
 // Vertices and normals turned about the fixed X, then Y, then Z axes
 // (radians). Like PackAll, a model the caller gives up is reused.

@@ -1,23 +1,16 @@
 // The in-memory model: a GonsA is the list of its parts (Gons); a part joins
 // its geometry (GonsGeo) and its material (GonsMtl); a face is a list of
-// corners (CornerIdx). All are plain values: copies are deep, nothing is
+// corners (CornerIdx, in a CornerList). All are plain values: copies are deep, nothing is
 // shared between two models. Texts are code page 932.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "lib/text/text.h"
+#include "meshpage/model/corner_list.h"
 #include "meshpage/model/vectors.h"
 
-// One face corner: 0-based indices into the part's own lists, negative = absent.
-struct CornerIdx {
-  int32_t vertex = -1;
-  int32_t normal = -1;
-  int32_t texCoord = -1;
-  bool operator==(const CornerIdx&) const = default;
-};
-
-using Face = std::vector<CornerIdx>;
+using Face = CornerList;
 using FaceList = std::vector<Face>;
 using Polyline = std::vector<int32_t>;
 using PolylineList = std::vector<Polyline>;

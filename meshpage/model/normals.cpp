@@ -1,5 +1,7 @@
 #include "meshpage/model/normals.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "lib/log_sink/log_sink.h"
@@ -107,21 +109,26 @@ void SmoothVertex(const VertexCorner* corners, size_t n, const std::vector<FaceD
   }
 }
 
-// Additions the written smoothing makes: at each vertex, its corner count
-// times the sum of the squared runs of corners of one face.
+// Additions the written smoothing makes at the vertices begin..end: at each,
+// its corner count times the sum of the squared runs of corners of one face
+// (counting stops past the budget).
 constexpr uint64_t kSmoothingBudget = uint64_t{1} << 27;
 
-uint64_t SmoothingWork(const std::vector<VertexCorner>& corners, const std::vector<uint32_t>& start) {
+uint64_t SmoothingWork(const std::vector<VertexCorner>& corners, const std::vector<uint32_t>& start, size_t begin,
+                       size_t end) {
   uint64_t work = 0;
-  for (size_t v = 0; v + 1 < start.size(); ++v) {
+  for (size_t v = begin; v < end; ++v) {
     const uint64_t n = start[v + 1] - start[v];
     uint64_t squares = 0;
     for (uint32_t e = start[v]; e < start[v + 1];) {
-      uint32_t end = e + 1;
-      while (end < start[v + 1] && corners[end].face == corners[e].face) ++end;
-      squares += uint64_t{end - e} * (end - e);
-      e = end;
+      uint32_t runEnd = e + 1;
+      while (runEnd < start[v + 1] && corners[runEnd].face == corners[e].face) ++runEnd;
+      squares += uint64_t{runEnd - e} * (runEnd - e);
+      if (squares > kSmoothingBudget) return kSmoothingBudget + 1;
+      e = runEnd;
     }
+    // Saturating: a vertex of millions of corners would wrap the product.
+    if (squares != 0 && n > kSmoothingBudget / squares) return kSmoothingBudget + 1;
     work += n * squares;
     if (work > kSmoothingBudget) return work;
   }
@@ -161,50 +168,73 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
     return true;
   }
 
-  // Face pass: corner serial numbers and the number of corners at each
-  // vertex; then the face directions, on several threads (each face its own).
+  // Face pass, on several threads in blocks of faces: corner serial numbers
+  // (each block counts on from the corners of the blocks before it), the
+  // number of corners at each vertex, and the face directions.
+  const size_t blockCount = (faceCount + kBlock - 1) / kBlock;
+  std::vector<uint64_t> blockSerial(blockCount + 1, 0);
+  ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
+    uint64_t corners = 0;
+    for (size_t f = begin; f < end; ++f) corners += faces[f].size();
+    blockSerial[begin / kBlock + 1] = corners;
+  });
+  for (size_t b = 0; b < blockCount; ++b) blockSerial[b + 1] += blockSerial[b];
+  const size_t serials = static_cast<size_t>(blockSerial[blockCount]);
+
   std::vector<FaceDirection> directions(faceCount);
   std::vector<uint32_t> vertexStart(vertexCount + 1, 0);
-  int32_t serials = 0;
-  for (size_t f = 0; f < faceCount; ++f) {
-    Face& face = faces[f];
-    if (face.empty()) continue;
-    for (CornerIdx& c : face) {
-      c.normal = serials++;
-      if (valid(c.vertex)) ++vertexStart[c.vertex + 1];
-    }
-    ++stepsLeft;
-  }
   ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
+    auto serial = static_cast<int32_t>(blockSerial[begin / kBlock]);
     for (size_t f = begin; f < end; ++f) {
-      if (faces[f].empty()) continue;
-      directions[f].unit = FaceNormal(faces[f], vertices).Normalized();
+      Face& face = faces[f];
+      if (face.empty()) continue;
+      for (CornerIdx& c : face) {
+        c.normal = serial++;
+        if (valid(c.vertex)) std::atomic_ref<uint32_t>(vertexStart[c.vertex + 1]).fetch_add(1, std::memory_order_relaxed);
+      }
+      directions[f].unit = FaceNormal(face, vertices).Normalized();
       directions[f].codes = ClassifyDirection(directions[f].unit);
     }
   });
+  for (size_t f = 0; f < faceCount; ++f) stepsLeft += !faces[f].empty();
   for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   for (size_t v = 0; v < vertexCount; ++v) vertexStart[v + 1] += vertexStart[v];
 
-  // The corners at each vertex in serial order; a corner outside the vertex
-  // list takes its face's unit.
-  std::vector<Vec3d> normals(static_cast<size_t>(serials));
+  // The corners at each vertex, on several threads: placed in any order, then
+  // each vertex's own put in serial order. A corner outside the vertex list
+  // takes its face's unit.
+  std::vector<Vec3d> normals(serials);
   std::vector<VertexCorner> vertexCorners(vertexStart[vertexCount]);
   {
     std::vector<uint32_t> fill(vertexStart.begin(), vertexStart.end() - 1);
-    for (size_t f = 0; f < faceCount; ++f)
-      for (const CornerIdx& c : faces[f]) {
-        if (valid(c.vertex))
-          vertexCorners[fill[c.vertex]++] = {c.normal, static_cast<uint32_t>(f)};
-        else
-          normals[c.normal] = directions[f].unit.Normalized();
-      }
+    ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
+      for (size_t f = begin; f < end; ++f)
+        for (const CornerIdx& c : faces[f]) {
+          if (valid(c.vertex)) {
+            const uint32_t slot = std::atomic_ref<uint32_t>(fill[c.vertex]).fetch_add(1, std::memory_order_relaxed);
+            vertexCorners[slot] = {c.normal, static_cast<uint32_t>(f)};
+          } else {
+            normals[c.normal] = directions[f].unit.Normalized();
+          }
+        }
+    });
   }
+  const size_t vertexBlocks = (vertexCount + kBlock - 1) / kBlock;
+  std::vector<uint64_t> blockWork(vertexBlocks, 0);
+  ParallelFor(vertexCount, kBlock, [&](size_t begin, size_t end) {
+    for (size_t v = begin; v < end; ++v)
+      std::sort(vertexCorners.begin() + vertexStart[v], vertexCorners.begin() + vertexStart[v + 1],
+                [](const VertexCorner& a, const VertexCorner& b) { return a.serial < b.serial; });
+    blockWork[begin / kBlock] = SmoothingWork(vertexCorners, vertexStart, begin, end);
+  });
+  uint64_t work = 0;
+  for (uint64_t w : blockWork) work += w;
 
   // The written smoothing meets every pair of corners at a vertex once per
   // corner of their faces there: a face that repeats one vertex n times costs
   // n^3 additions. A part (hostile or broken) whose pairings would exceed the
   // budget gets the flat result instead of running for hours.
-  if (SmoothingWork(vertexCorners, vertexStart) > kSmoothingBudget) {
+  if (work > kSmoothingBudget) {
     DumpLine(TX("CalcNormal   too many corner pairings at one vertex: flat normals"));
     for (size_t f = 0; f < faceCount; ++f)
       for (CornerIdx& c : faces[f]) c.normal = static_cast<int32_t>(f);

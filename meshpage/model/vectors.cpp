@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "meshpage/model/parallel_blocks.h"
+
 namespace {
 
 // 1 for a positive, 2 for a negative component; 0 for zero or not a number.
@@ -177,9 +179,7 @@ Matrix4d RotationZ(double degrees) {
   return m;
 }
 
-std::vector<Vec3d> RotatePoints(const std::vector<Vec3d>& list, const Vec3d& angles) {
-  // An empty list costs no matrix: models of many small parts turn fast.
-  if (list.empty() || (angles.x == 0 && angles.y == 0 && angles.z == 0)) return list;
+Matrix4d RotationMatrix(const Vec3d& angles) {
   SinCos ax = SinCosDegrees(angles.x * kDegPerRad);
   Matrix4d rx;
   rx.rows[1] = {0, ax.cos, -ax.sin, 0};
@@ -189,12 +189,20 @@ std::vector<Vec3d> RotatePoints(const std::vector<Vec3d>& list, const Vec3d& ang
   ry.rows[0] = {ay.cos, 0, ay.sin, 0};
   ry.rows[2] = {-ay.sin, 0, ay.cos, 0};
   Matrix4d rz = RotationZ(angles.z * -kDegPerRad);
-  Matrix4d m = (rz * ry) * rx;
-  std::vector<Vec3d> out;
-  out.reserve(list.size());
-  for (const Vec3d& p : list) {
-    Vec4d q = m * Vec4d(p, 1);
-    out.push_back({q.x, q.y, q.z});
-  }
+  return (rz * ry) * rx;
+}
+
+std::vector<Vec3d> RotatePoints(const std::vector<Vec3d>& list, const Vec3d& angles) {
+  std::vector<Vec3d> out = list;
+  RotatePointsInPlace(out, angles);
   return out;
+}
+
+void RotatePointsInPlace(std::vector<Vec3d>& list, const Vec3d& angles) {
+  // An empty list costs no matrix: models of many small parts turn fast.
+  if (list.empty() || (angles.x == 0 && angles.y == 0 && angles.z == 0)) return;
+  const Matrix4d m = RotationMatrix(angles);
+  ParallelFor(list.size(), 16384, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) list[i] = TurnPoint(m, list[i]);
+  });
 }

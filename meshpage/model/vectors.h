@@ -166,6 +166,14 @@ std::vector<Vec3d> NormalizeAll(const std::vector<Vec3d>& list);
 std::vector<Vec3d> ScalePoints(const std::vector<Vec3d>& list, const Vec3d& factor);
 // Turns about the fixed X, then Y, then Z axes (radians, right-handed).
 std::vector<Vec3d> RotatePoints(const std::vector<Vec3d>& list, const Vec3d& angles);
+// The same on the list itself, on several threads (each point on its own).
+void RotatePointsInPlace(std::vector<Vec3d>& list, const Vec3d& angles);
+// The matrix of such a turn, and one point turned by it as the lists are.
+Matrix4d RotationMatrix(const Vec3d& angles);
+inline Vec3d TurnPoint(const Matrix4d& m, const Vec3d& p) {
+  const Vec4d q = m * Vec4d(p, 1);
+  return {q.x, q.y, q.z};
+}
 
 struct SinCos {
   double sin, cos;

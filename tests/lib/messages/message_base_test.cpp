@@ -184,6 +184,43 @@ TEST_F(MessageBaseTest, StepShowsOnlyWhenWholePercentChanges) {
   EXPECT_EQ(last, 1);
 }
 
+// Notes the positions Step shows.
+class ShowRecorder : public MessageBase {
+ public:
+  using MessageBase::MessageBase;
+  bool Show(uint32_t position) override {
+    shown.push_back(position);
+    return MessageBase::Show(position);
+  }
+  std::vector<uint32_t> shown;
+};
+
+// The positions whose whole percentage differs from the one before: what
+// Step shows, however the meter got to them (wrap-around, SetCurrent, a new total).
+TEST_F(MessageBaseTest, StepShowsExactlyWhereTheWholePercentChanges) {
+  auto changes = [](int64_t c, int64_t total) { return (c - 1) * 100 / total != c * 100 / total; };
+  for (uint32_t total : {10u, 11u, 99u, 100u, 101u, 199u, 333u, 1000u, 4097u, 123457u}) {
+    ShowRecorder m(TX("m ..."), total);
+    std::vector<uint32_t> expected;
+    uint32_t c = 0;
+    auto step = [&] {
+      c = c < m.Total() ? c + 1 : 0;
+      if (changes(c, m.Total())) expected.push_back(c);
+      m.Step();
+    };
+    for (uint32_t i = 0; i < 2 * total + 3; ++i) step();  // twice round
+    ASSERT_TRUE(m.SetCurrent(total / 3 + 1));
+    c = total / 3 + 1;
+    for (uint32_t i = 0; i < total / 2; ++i) step();
+    ASSERT_TRUE(m.SetCurrent(1));  // backwards
+    c = 1;
+    for (uint32_t i = 0; i < total / 4; ++i) step();
+    ASSERT_TRUE(m.SetTotal(total + 37));  // the same positions, other percentages
+    for (uint32_t i = 0; i < total; ++i) step();
+    EXPECT_EQ(m.shown, expected) << total;
+  }
+}
+
 TEST_F(MessageBaseTest, PercentOfHugeTotalsIn64Bits) {
   // In 32 bits 42949673 * 100 wraps and looks like a changed percentage.
   CountingMeter m(TX("big ..."), 100000000);

@@ -8,6 +8,8 @@
 #include <unordered_set>
 
 #include "lib/text/strings.h"
+#include "meshpage/model/normals.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "tests/meshpage/model/model_fixtures.h"
 #include "tests/support/recording_meters.h"
 
@@ -175,7 +177,52 @@ TEST(PackTest, ShowsProgressPerFace) {
   EXPECT_EQ(model[0].GetColor(), packed[0].GetColor());
 }
 
+// After a pack, new normals are all that a second pack changes: the
+// conversion packs only them.
+TEST(PackTest, NormalsAloneAfterNewNormalsGiveWhatAWholePackGives) {
+  for (uint32_t seed = 1; seed <= 600; ++seed) {
+    GonsA model;
+    for (uint32_t k = 0; k < 3; ++k) model.push_back(RandomPart(seed * 3 + k, seed % 3 == 0));
+    model = CalcNormals(PackAll(std::move(model)), 30);
+    const GonsA whole = PackAll(model);
+    const GonsA normals = PackAllNormals(model);
+    ASSERT_EQ(whole.size(), normals.size());
+    for (size_t i = 0; i < whole.size(); ++i) ExpectSameGeometry(whole[i], normals[i]);
+    if (HasFailure()) {
+      ADD_FAILURE() << "seed " << seed;
+      return;
+    }
+  }
+}
+
 // ---- RotateGonsA ----
+
+TEST(RotateGonsATest, LongListsTurnAlikeOnAnyNumberOfThreadsAndPointByPoint) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> coord(-1e3, 1e3);
+  Gons g;
+  for (int i = 0; i < 70000; ++i) g.vertices.push_back({coord(rng), i % 7 == 0 ? -0.0 : coord(rng), coord(rng)});
+  g.vertices[17] = {NAN, INFINITY, -INFINITY};
+  g.normals = {g.vertices.begin(), g.vertices.begin() + 20000};
+  const Vec3d angles(0.3, -1.1, 2.0);
+  const Matrix4d m = RotationMatrix(angles);
+  std::vector<GonsA> results;
+  for (int threads : {1, 2, 8}) {
+    SetWorkerThreads(threads);
+    GonsA model;
+    model.push_back(g);
+    results.push_back(RotateGonsA(std::move(model), angles));
+  }
+  SetWorkerThreads(0);
+  for (const GonsA& r : results) ExpectSameGeometry(r[0], results[0][0]);
+  std::vector<Vec3d> one(1);
+  for (size_t i : {size_t{0}, size_t{17}, size_t{16384}, size_t{69999}}) {
+    EXPECT_TRUE(SameBits(std::vector<Vec3d>{TurnPoint(m, g.vertices[i])},
+                         std::vector<Vec3d>{results[0][0].vertices[i]}));
+    one[0] = g.vertices[i];
+    EXPECT_TRUE(SameBits(RotatePoints(one, angles), std::vector<Vec3d>{results[0][0].vertices[i]}));
+  }
+}
 
 TEST(RotateGonsATest, ZeroAnglesCopyAndQuarterTurnMovesPointsAndNormals) {
   GonsA model;

@@ -408,6 +408,24 @@ TEST(CalcNormalTest, RepeatedCornersBeyondTheBudgetGiveFlatNormals) {
   ASSERT_TRUE(CalcNormal(flat, 0));
   ExpectSameGeometry(hostile, flat);
 
+  // Just within the budget at each vertex, beyond it together: the vertices
+  // lie in different blocks of the threads' work, and the part is flat.
+  Gons spread;
+  spread.vertices.assign(18001, Vec3d(0, 0, 0));
+  spread.vertices[9000] = {1, 0, 0};
+  spread.vertices[18000] = {0, 1, 0};
+  Face repeated;
+  for (int r = 0; r < 500; ++r)
+    for (int v : {0, 9000, 18000}) repeated.push_back(CornerIdx{v, -1, -1});
+  spread.faces = {repeated};
+  for (int threads : {1, 8}) {
+    SetWorkerThreads(threads);
+    Gons g = spread;
+    ASSERT_TRUE(CalcNormal(g, 30));
+    EXPECT_EQ(g.normals, (std::vector<Vec3d>{{0, 0, 1}})) << threads;
+  }
+  SetWorkerThreads(0);
+
   Gons few = fan(4), literal = fan(4);
   ASSERT_TRUE(CalcNormal(few, 30));
   ASSERT_TRUE(LiteralCalcNormal(literal, 30));
