@@ -9,6 +9,7 @@
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/model_source.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "lib/messages/message_base.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -106,7 +107,42 @@ LineCursor LineCursor::Slice(std::string_view text, const LineBlock& block) {
   return cursor;
 }
 
-std::vector<LineBlock> CutLineBlocks(std::string_view text, size_t bytes) {
+namespace {
+
+bool HasQuote(std::string_view text) {
+  return std::memchr(text.data(), '"', text.size()) || std::memchr(text.data(), '\'', text.size());
+}
+
+// The first line start at or after target, for a text in which no line
+// begins with a quote (so every line end ends a line); its size for none.
+size_t NextLineStart(std::string_view text, size_t begin, size_t target, bool pairs) {
+  const size_t n = text.size();
+  if (target >= n) return n;
+  if (pairs) {
+    for (size_t i = target >= begin + 2 ? target - 2 : begin; i + 1 < n; ++i)
+      if (text[i] == '\r' && text[i + 1] == '\n') return i + 2;
+    return n;
+  }
+  for (size_t i = target - 1; i < n; ++i)
+    if (text[i] == '\r' || text[i] == '\n') return i + 1;
+  return n;
+}
+
+// The lines of the block [begin, end) of such a text: one, and one more
+// after each line end that is not the block's last character(s).
+size_t CountLines(std::string_view text, size_t begin, size_t end, bool pairs) {
+  size_t lines = 1;
+  if (pairs) {
+    for (size_t i = begin; i + 2 < end; ++i) lines += text[i] == '\r' && text[i + 1] == '\n';
+  } else {
+    for (size_t i = begin; i + 1 < end; ++i) lines += text[i] == '\r' || text[i] == '\n';
+  }
+  return lines;
+}
+
+// The blocks found line by line: a line that begins with a quote may run
+// across line ends.
+std::vector<LineBlock> CutLineBlocksInOrder(std::string_view text, size_t bytes) {
   std::vector<LineBlock> blocks;
   LineCursor cursor(text);
   LineBlock block;
@@ -129,6 +165,32 @@ std::vector<LineBlock> CutLineBlocks(std::string_view text, size_t bytes) {
   if (block.lines > 0) {
     block.end = text.size();
     blocks.push_back(block);
+  }
+  return blocks;
+}
+
+}  // namespace
+
+std::vector<LineBlock> CutLineBlocks(std::string_view text, size_t bytes) {
+  bytes = std::max<size_t>(bytes, 1);
+  if (HasQuote(text)) return CutLineBlocksInOrder(text, bytes);
+  // Without quotes each block ends at the first line start at least `bytes`
+  // after its start, found by one short search; the lines are counted on
+  // several threads.
+  const bool pairs = LineCursor(text).AtPairs();
+  std::vector<LineBlock> blocks;
+  for (size_t begin = 0; begin < text.size();) {
+    const size_t end = NextLineStart(text, begin, begin + std::min(bytes, text.size() - begin), pairs);
+    blocks.push_back(LineBlock{begin, end, 0, 0, pairs});
+    begin = end;
+  }
+  ParallelFor(blocks.size(), 1, [&](size_t from, size_t to) {
+    for (size_t b = from; b < to; ++b) blocks[b].lines = CountLines(text, blocks[b].begin, blocks[b].end, pairs);
+  });
+  size_t line = 0;
+  for (LineBlock& block : blocks) {
+    block.firstLine = line;
+    line += block.lines;
   }
   return blocks;
 }

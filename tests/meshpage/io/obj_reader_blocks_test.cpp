@@ -28,6 +28,7 @@ constexpr size_t kOneBlock = SIZE_MAX;
 // lines, and LF, CR LF, CR or mixed line ends.
 std::string RandomObj(uint32_t seed, int lineCount) {
   std::mt19937 rng(seed);
+  const bool quotes = seed % 3 != 0;  // texts without any are cut by another road
   auto pick = [&](auto const& list) { return list[rng() % std::size(list)]; };
   auto chance = [&](double p) { return static_cast<double>(rng() % 1000) < p * 1000; };
   int nv = 0, nn = 0, nt = 0;
@@ -89,7 +90,7 @@ std::string RandomObj(uint32_t seed, int lineCount) {
       lines.push_back(std::string("usemtl ") + pick(std::vector<const char*>{"m0", "m1", "red", "", "nosuch"}));
     } else if (c < 90) {
       lines.push_back(pick(std::vector<const char*>{"", "   ", "# v 1 2 3", "#", "\t", "s 1", "vx 1", "usemtl"}));
-    } else if (c < 93) {
+    } else if (c < 93 && quotes) {
       lines.push_back(pick(std::vector<const char*>{"\"quoted v 1 2 3", "'q\nf 1 2 3' more", "\" runs\non",
                                                     "f \"1 2\" 3", "  v 1 2 3", "\tf -1 -2 -3"}));
     } else {

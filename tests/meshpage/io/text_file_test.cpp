@@ -87,7 +87,8 @@ TEST(LineCutTest, PairsOnly) {
   }
 }
 
-// Blocks of whole lines, walked one by one, give the lines of the whole text.
+// Blocks of whole lines, walked one by one, give the lines of the whole text
+// (texts with quotes are cut line by line, the others by a search per block).
 TEST(LineCutTest, BlocksHoldTheSameLines) {
   const Text texts[] = {
       "a\r\nb\r\n",
@@ -96,6 +97,10 @@ TEST(LineCutTest, BlocksHoldTheSameLines) {
       "a\r\nb\nc\r\n\r\nd",
       "abc\r\n",
       "\n\n\r\r\n",
+      "a\r\r\nb\r\n\r",
+      "\r\n\r\n\r\nxy\r\n",
+      "x\ry\nz\r\n",
+      "long line\nshort\n\nlonger line\r",
       "\"x\r\ny\" z\r\nw\r\n",
       "'p\nq' r\ns\n't'",
       "a\r\n\"never closed\r\nb\r\n",
