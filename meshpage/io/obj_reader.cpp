@@ -462,6 +462,7 @@ class ObjReader {
       Flush(BreakKind::Material, static_cast<int32_t>(lineCount), totals_);
     }
     results_.clear();
+    lists_ = ValueLists();
 
     model_.SetName(path_.c_str());
     if (turn) model_ = RotateGonsA(std::move(model_), Vec3d(std::numbers::pi / 2, 0, 0));
