@@ -147,7 +147,9 @@ struct Pending {
     size_t faceBegin, faceEnd;
     RunList<int32_t>* lines;
     size_t lineBegin, lineEnd;
-    bool last;  // the block's last piece: its lists go back once the part is built
+    // The block's last piece: its lists go back once the part is built. (An
+    // empty piece is left out, and a block's lists then go at the end.)
+    bool last;
   };
   std::vector<Piece> pieces;
   size_t faces = 0;
@@ -155,6 +157,7 @@ struct Pending {
 
   bool Empty() const { return faces == 0 && lines == 0; }
   void Add(const Piece& piece) {
+    if (piece.faceEnd == piece.faceBegin && piece.lineEnd == piece.lineBegin) return;
     pieces.push_back(piece);
     faces += piece.faceEnd - piece.faceBegin;
     lines += piece.lineEnd - piece.lineBegin;
@@ -446,11 +449,11 @@ class ObjReader {
     for (size_t b = 0; b < blocks.size(); ++b) {
       BlockResult& block = results_[b];
       size_t faces = 0, lines = 0;
-      for (const BreakLine& line : block.breaks) {
-        pending_.Add({&block.faces, faces, line.faces, &block.lines, lines, line.lines, false});
-        faces = line.faces;
-        lines = line.lines;
-        Break(line);
+      for (const BreakLine& breakLine : block.breaks) {
+        pending_.Add({&block.faces, faces, breakLine.faces, &block.lines, lines, breakLine.lines, false});
+        faces = breakLine.faces;
+        lines = breakLine.lines;
+        Break(breakLine);
       }
       pending_.Add({&block.faces, faces, block.faces.Runs(), &block.lines, lines, block.lines.Runs(), true});
       const size_t done = blocks[b].firstLine + blocks[b].lines;

@@ -146,7 +146,7 @@ std::vector<LineBlock> CutLineBlocksInOrder(std::string_view text, size_t bytes)
   std::vector<LineBlock> blocks;
   LineCursor cursor(text);
   LineBlock block;
-  block.pairs = cursor.AtPairs();
+  block.pairs = cursor.CutsAtPairs();
   std::string_view line;
   size_t lineIndex = 0;
   while (cursor.Next(line)) {
@@ -177,7 +177,7 @@ std::vector<LineBlock> CutLineBlocks(std::string_view text, size_t bytes) {
   // Without quotes each block ends at the first line start at least `bytes`
   // after its start, found by one short search; the lines are counted on
   // several threads.
-  const bool pairs = LineCursor(text).AtPairs();
+  const bool pairs = LineCursor(text).CutsAtPairs();
   std::vector<LineBlock> blocks;
   for (size_t begin = 0; begin < text.size();) {
     const size_t end = NextLineStart(text, begin, begin + std::min(bytes, text.size() - begin), pairs);

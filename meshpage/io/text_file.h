@@ -45,9 +45,11 @@ class LineCursor {
   static LineCursor Slice(std::string_view text, const LineBlock& block);
   // The next line; false at the end.
   bool Next(std::string_view& line);
-  // Where the next line starts (the end of the text after the last line).
+  // Where the next line starts; at or past the end of the text after the
+  // last line.
   size_t Offset() const { return cutter_.pos; }
-  bool AtPairs() const { return cutter_.pairs; }
+  // The lines end at CR LF pairs only (else at every CR and LF).
+  bool CutsAtPairs() const { return cutter_.pairs; }
 
  private:
   struct Cutter {
