@@ -158,7 +158,7 @@ PipelineTimes RunPipeline(const GonsA& source, uint64_t& digest) {
   model = CalcNormals(std::move(model), 30);
   times.normals = Seconds(t);
   t = Now();
-  model = PackAll(std::move(model));
+  model = PackAllNormals(std::move(model));
   times.repack = Seconds(t);
   digest = DigestOf(model);
   return times;
@@ -179,7 +179,7 @@ void ReportPipeline(const char* what, const GonsA& source, int repeats) {
   }
   Report("PackAll", triangles, best.pack);
   Report("CalcNormals 30 degrees", triangles, best.normals);
-  Report("PackAll (normals merged)", triangles, best.repack);
+  Report("PackAllNormals", triangles, best.repack);
   Report("all three", triangles, best.Total());
   std::printf("  result digest %016llx\n", static_cast<unsigned long long>(digest));
 }

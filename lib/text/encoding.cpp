@@ -1,6 +1,7 @@
 #include "lib/text/encoding.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lib/bytes/byte_reader.h"
 #include "lib/text/strings.h"
@@ -59,9 +60,28 @@ size_t UnitSize(unsigned code) {
 
 // ---- Decoding ----
 
+namespace {
+
+// True when no byte of the n at p has its top bit set.
+bool AllBelow80(const uint8_t* p, size_t n) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    any |= word;
+  }
+  for (; i < n; ++i) any |= p[i];
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
+
 unsigned GuessEncoding(const Bytes& bytes) {
   const size_t n = bytes.size();
   if (n < 2) return kEncAscii;
+  // Most model files hold no byte above 0x7F: eight bytes at a time.
+  if (AllBelow80(bytes.data(), n)) return kEncAscii;
 
   // Shift_JIS pair scan: a high byte is judged with the byte after it.
   bool onlyAscii = true;

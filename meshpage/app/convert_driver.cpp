@@ -87,8 +87,7 @@ void ConvertFile(const Text& path) {
   const Text outputPath = folder + "/" + ToSafeName(GetFileTitle(path) + ".qmo");
 
   model = PackAll(std::move(model));
-  model = CalcNormals(std::move(model), 30);
-  model = PackAllNormals(std::move(model));
+  model = CalcPackedNormals(std::move(model), 30);
   model = CopyTextures(std::move(model), outputPath);
   if (!Export_OBJ(model, outputPath)) ReportFailure("model not written: ", outputPath);
   if (!Export_HTML(outputPath, box, nullptr)) ReportFailure("page not written: ", ChangeExt(outputPath, "html"));

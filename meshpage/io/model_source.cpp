@@ -113,7 +113,7 @@ const Text& ModelSource::DecodedText() {
 bool ModelSource::HasZeroByte() {
   if (hasZero_ < 0) {
     const Bytes& bytes = AllBytes();
-    hasZero_ = std::find(bytes.begin(), bytes.end(), uint8_t{0}) != bytes.end();
+    hasZero_ = !bytes.empty() && std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
   }
   return hasZero_ == 1;
 }

@@ -98,11 +98,7 @@ char* EndLine(char* lineStart, char* p) {
 constexpr size_t kLinesPerBlock = 8192;
 const Vec3d kTurn(-std::numbers::pi / 2, 0, 0);
 
-void PutText(Utf8LineWriter& out, std::string_view text) {
-  char* p = out.Reserve(text.size());
-  std::memcpy(p, text.data(), text.size());
-  out.Commit(p + text.size());
-}
+void PutText(Utf8LineWriter& out, std::string_view text) { out.Write(text); }
 
 // Fills text through put(p), which writes at most room bytes from p and
 // returns the new end.

@@ -274,6 +274,8 @@ std::FILE* FOpen(const Text& path, const char* mode) {
 
 namespace {
 constexpr size_t kBlockSize = size_t{1} << 20;
+// Pieces from this size on go to the file as they are.
+constexpr size_t kDirectWrite = size_t{1} << 16;
 }  // namespace
 
 Utf8LineWriter::Utf8LineWriter(const Text& path, bool withMark) {
@@ -320,6 +322,18 @@ void Utf8LineWriter::Line(std::string_view line) {
   char* p = Reserve(utf8.size());
   std::memcpy(p, utf8.data(), utf8.size());
   Commit(p + utf8.size());
+}
+
+void Utf8LineWriter::Write(std::string_view bytes) {
+  if (!ok_) return;
+  if (bytes.size() < kDirectWrite) {
+    char* p = Reserve(bytes.size());
+    std::memcpy(p, bytes.data(), bytes.size());
+    Commit(p + bytes.size());
+    return;
+  }
+  Flush();
+  if (ok_) ok_ = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
 }
 
 void Utf8LineWriter::Flush() {

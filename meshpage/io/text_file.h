@@ -155,6 +155,8 @@ class Utf8LineWriter {
   // Room for n bytes at the returned place; Commit takes the end of what was put there.
   char* Reserve(size_t n);
   void Commit(char* end);
+  // Bytes as they are, written without a copy into the block when they are many.
+  void Write(std::string_view bytes);
   // Writes what is left and closes; false when the file did not open or a
   // write or the close failed.
   [[nodiscard]] bool Close();

@@ -193,7 +193,7 @@ class CornerList {
   uint32_t size_ = 0;
   uint32_t capacity_ = kInPlace;
   union Store {
-    Store() {}  // corners begin to live as they are added
+    Store() : heap(nullptr) {}  // corners begin to live as they are added
     ~Store() {}
     CornerIdx inPlace[kInPlace];
     CornerIdx* heap;

@@ -1,10 +1,12 @@
 #include "meshpage/model/geometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "lib/text/strings.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/point_search.h"
 #include "meshpage/model/progress.h"
 
@@ -33,6 +35,21 @@ class LinearPoints {
   std::vector<P> points_;
 };
 
+// The references to one list in order, as far as Pack's answer depends on
+// them: whether each index at or above zero is at most one past the highest
+// before it (-1, an absent corner, passes; so does nothing else below zero),
+// and the highest.
+struct FirstReferences {
+  int64_t last = -1;
+  bool ok = true;
+  void See(int32_t index) {
+    if (index == -1 && !polylines) return;
+    if (index < 0 || index > last + 1) ok = false;
+    else if (index > last) last = index;
+  }
+  bool polylines = false;  // polyline points read -1 as outside the list
+};
+
 // The same answers without a search per corner. The new list holds each
 // distinct value once (NaN values excepted: they equal nothing), so the new
 // index of an old entry only depends on the class of entries equal to it:
@@ -44,9 +61,20 @@ template <class P>
 class ClassPoints {
  public:
   explicit ClassPoints(const std::vector<P>& old) : old_(old), first_(FirstEqual(old)), fresh_(old.size(), -1) {
-    size_t classes = 0;
-    for (size_t i = 0; i < first_.size(); ++i) classes += first_[i] < 0 || static_cast<size_t>(first_[i]) == i;
+    size_t classes = 0, own = 0;
+    for (size_t i = 0; i < first_.size(); ++i) {
+      classes += first_[i] < 0 || static_cast<size_t>(first_[i]) == i;
+      own += static_cast<size_t>(first_[i]) == i;
+    }
+    distinct_ = own == old.size();
     points_.reserve(classes);
+  }
+  // True when the old list is the new one: its entries distinct (no NaN),
+  // each referenced, the first references in list order with nothing outside
+  // the list, as a reader that shares its values while it reads leaves them.
+  bool Unchanged(const FirstReferences& refs) const {
+    if (old_.empty()) return refs.ok && refs.last == -1;
+    return distinct_ && refs.ok && refs.last + 1 == static_cast<int64_t>(old_.size());
   }
   int32_t At(int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= old_.size()) return Zero();
@@ -83,6 +111,7 @@ class ClassPoints {
   std::vector<int32_t> first_;  // class of each old entry, -1 for NaN
   std::vector<int32_t> fresh_;  // new index of each class, -1 until referenced
   std::vector<P> points_;
+  bool distinct_ = false;
   int32_t zeroClass_ = kUnknown;
   int32_t zeroFresh_ = -1;  // the zero value's new index when no old entry equals it
 };
@@ -111,17 +140,135 @@ void PackWith(Gons& part) {
   part.texCoords = newTexCoords.Release();
 }
 
-// The normals' share of PackWith alone.
-void PackNormalsOnly(Gons& part) {
-  ClassPoints<Vec3d> newNormals(part.normals);
+// PackWith<ClassPoints>, leaving out each list that is packed already.
+void PackIndexed(Gons& part) {
+  FirstReferences vertexRefs, normalRefs, texCoordRefs;
+  for (const Face& face : part.faces)
+    for (const CornerIdx& c : face) {
+      vertexRefs.See(c.vertex);
+      normalRefs.See(c.normal);
+      texCoordRefs.See(c.texCoord);
+    }
+  vertexRefs.polylines = true;
+  for (const Polyline& line : part.lines)
+    for (int32_t i : line) vertexRefs.See(i);
+
+  ClassPoints<Vec3d> newVertices(part.vertices), newNormals(part.normals);
+  ClassPoints<Vec2d> newTexCoords(part.texCoords);
+  const bool vertices = !newVertices.Unchanged(vertexRefs), normals = !newNormals.Unchanged(normalRefs),
+             texCoords = !newTexCoords.Unchanged(texCoordRefs);
+
   ModelMeter meter("Pack ...", part.FaceCount());
+  for (Face& face : part.faces) {
+    if (vertices || normals || texCoords)
+      for (CornerIdx& c : face) {
+        if (vertices) c.vertex = newVertices.Corner(c.vertex);
+        if (normals) c.normal = newNormals.Corner(c.normal);
+        if (texCoords) c.texCoord = newTexCoords.Corner(c.texCoord);
+      }
+    meter.Step();
+  }
+  if (vertices)
+    for (Polyline& line : part.lines)
+      for (int32_t& i : line) i = newVertices.At(i);
+  meter.Close();
+
+  if (vertices) part.vertices = newVertices.Release();
+  if (normals) part.normals = newNormals.Release();
+  if (texCoords) part.texCoords = newTexCoords.Release();
+}
+
+// Faces per block of the parallel passes below.
+constexpr size_t kPackBlock = 8192;
+
+// Where each block of kPackBlock faces starts counting corners.
+std::vector<uint32_t> CornerBlockStarts(const FaceList& faces) {
+  const size_t blocks = (faces.size() + kPackBlock - 1) / kPackBlock;
+  std::vector<uint32_t> start(blocks + 1, 0);
+  ParallelFor(faces.size(), kPackBlock, [&](size_t begin, size_t end) {
+    uint32_t corners = 0;
+    for (size_t f = begin; f < end; ++f) corners += static_cast<uint32_t>(faces[f].size());
+    start[begin / kPackBlock + 1] = corners;
+  });
+  for (size_t b = 0; b < blocks; ++b) start[b + 1] += start[b];
+  return start;
+}
+
+// True when the corners name the normals one after the other, each once, as
+// CalcNormal numbers them.
+bool NormalsInCornerOrder(const Gons& part) {
+  const FaceList& faces = part.faces;
+  const std::vector<uint32_t> start = CornerBlockStarts(faces);
+  if (start.back() != part.normals.size()) return false;
+  std::atomic<bool> inOrder{true};
+  ParallelFor(faces.size(), kPackBlock, [&](size_t begin, size_t end) {
+    uint32_t serial = start[begin / kPackBlock];
+    for (size_t f = begin; f < end; ++f)
+      for (const CornerIdx& c : faces[f])
+        if (c.normal != static_cast<int32_t>(serial++)) {
+          inOrder = false;
+          return;
+        }
+  });
+  return inOrder;
+}
+
+}  // namespace
+
+void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals) {
+  // The first reference of each value is its first entry, so the new list
+  // is those entries in list order (each NaN entry one of its own).
+  ModelMeter meter("Pack ...", part.FaceCount());
+  const std::vector<int32_t> first = FirstEqual(cornerNormals);
+  const size_t n = cornerNormals.size(), blocks = (n + kPackBlock - 1) / kPackBlock;
+  auto firstOfItsValue = [&](size_t j) { return first[j] < 0 || static_cast<size_t>(first[j]) == j; };
+  std::vector<uint32_t> base(blocks + 1, 0);
+  ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
+    uint32_t count = 0;
+    for (size_t j = begin; j < end; ++j) count += firstOfItsValue(j);
+    base[begin / kPackBlock + 1] = count;
+  });
+  for (size_t b = 0; b < blocks; ++b) base[b + 1] += base[b];
+  std::vector<Vec3d> points(base[blocks]);
+  UnsetVector<int32_t> fresh(n);
+  ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
+    uint32_t next = base[begin / kPackBlock];
+    for (size_t j = begin; j < end; ++j)
+      if (firstOfItsValue(j)) {
+        points[next] = cornerNormals[j];
+        fresh[j] = static_cast<int32_t>(next++);
+      }
+  });
+  ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
+    for (size_t j = begin; j < end; ++j)
+      if (!firstOfItsValue(j)) fresh[j] = fresh[first[j]];
+  });
+  ParallelFor(part.faces.size(), kPackBlock, [&](size_t begin, size_t end) {
+    for (size_t f = begin; f < end; ++f)
+      for (CornerIdx& c : part.faces[f]) c.normal = fresh[c.normal];
+  });
+  part.normals = std::move(points);
+  for (size_t f = 0; f < part.faces.size(); ++f) meter.Step();
+}
+
+bool PackNormals(Gons& part) {
+  if (NormalsInCornerOrder(part)) {
+    const std::vector<Vec3d> cornerNormals = std::move(part.normals);
+    PackCornerNormals(part, cornerNormals);
+    return true;
+  }
+  ModelMeter meter("Pack ...", part.FaceCount());
+  ClassPoints<Vec3d> newNormals(part.normals);
   for (Face& face : part.faces) {
     for (CornerIdx& c : face) c.normal = newNormals.Corner(c.normal);
     meter.Step();
   }
   meter.Close();
   part.normals = newNormals.Release();
+  return true;
 }
+
+namespace {
 
 // i + 1 as a part number suffix: "_" and at least three digits.
 Text PartNumber(size_t i, const char* prefix) {
@@ -162,7 +309,7 @@ bool Pack(Gons& part, PointSearch search) {
   if (search == PointSearch::Linear)
     PackWith<LinearPoints>(part);
   else
-    PackWith<ClassPoints>(part);
+    PackIndexed(part);
   return true;
 }
 
@@ -172,7 +319,7 @@ GonsA PackAll(GonsA model, PointSearch search) {
 }
 
 GonsA PackAllNormals(GonsA model) {
-  for (Gons& part : model) PackNormalsOnly(part);
+  for (Gons& part : model) PackNormals(part);
   return model;
 }
 

@@ -5,6 +5,8 @@
 // flag and spare vectors carried over); part operations change the Gons they
 // are given and return true.
 #pragma once
+#include <span>
+
 #include "meshpage/model/gons.h"
 
 // How Pack looks values up in its new lists: through a hash index, or by the
@@ -26,6 +28,12 @@ GonsA PackAll(GonsA model, PointSearch search = PointSearch::Indexed);
 // (CalcNormals): packing leaves packed vertices, texture coordinates and
 // polylines as they are, so only the normals are packed.
 GonsA PackAllNormals(GonsA model);
+// The same on one part.
+bool PackNormals(Gons& part);
+// The normals' pack for normals that the corners name one after the other,
+// each once (as CalcNormal numbers them), given as a list apart: the part
+// gets the packed list and its corners the new indices. On several threads.
+void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals);
 
 // Vertices and normals turned about the fixed X, then Y, then Z axes
 // (radians). Like PackAll, a model the caller gives up is reused.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lib/log_sink/log_sink.h"
+#include "meshpage/model/geometry.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/progress.h"
 
@@ -48,8 +49,8 @@ bool Smooths(const FaceDirection& f, const FaceDirection& g, double threshold) {
 // takes its face's unit. Only the corners at one vertex meet, so running
 // these steps vertex by vertex adds the same terms in the same order.
 // sums is working room.
-void SmoothVertexAsWritten(const VertexCorner* corners, size_t n, const std::vector<FaceDirection>& directions,
-                           double threshold, std::vector<Vec3d>& sums, std::vector<Vec3d>& normals) {
+void SmoothVertexAsWritten(const VertexCorner* corners, size_t n, const UnsetVector<FaceDirection>& directions,
+                           double threshold, std::vector<Vec3d>& sums, Vec3d* normals) {
   sums.assign(n, Vec3d(0, 0, 0));
   for (size_t a = 0; a < n; ++a) {
     const FaceDirection& df = directions[corners[a].face];
@@ -82,8 +83,8 @@ constexpr size_t kFewCorners = 16;
 // Faces and vertices per block of the parallel passes.
 constexpr size_t kBlock = 8192;
 
-void SmoothVertex(const VertexCorner* corners, size_t n, const std::vector<FaceDirection>& directions,
-                  double threshold, std::vector<Vec3d>& sums, std::vector<Vec3d>& normals) {
+void SmoothVertex(const VertexCorner* corners, size_t n, const UnsetVector<FaceDirection>& directions,
+                  double threshold, std::vector<Vec3d>& sums, Vec3d* normals) {
   bool distinctFaces = n <= kFewCorners;
   for (size_t a = 1; a < n && distinctFaces; ++a) distinctFaces = corners[a].face != corners[a - 1].face;
   if (!distinctFaces) return SmoothVertexAsWritten(corners, n, directions, threshold, sums, normals);
@@ -114,7 +115,7 @@ void SmoothVertex(const VertexCorner* corners, size_t n, const std::vector<FaceD
 // (counting stops past the budget).
 constexpr uint64_t kSmoothingBudget = uint64_t{1} << 27;
 
-uint64_t SmoothingWork(const std::vector<VertexCorner>& corners, const std::vector<uint32_t>& start, size_t begin,
+uint64_t SmoothingWork(const UnsetVector<VertexCorner>& corners, const std::vector<uint32_t>& start, size_t begin,
                        size_t end) {
   uint64_t work = 0;
   for (size_t v = begin; v < end; ++v) {
@@ -135,10 +136,13 @@ uint64_t SmoothingWork(const std::vector<VertexCorner>& corners, const std::vect
   return work;
 }
 
-}  // namespace
-
-bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
-  if (part.faces.empty() || part.vertices.empty()) return false;
+// CalcNormal; with pack, the normals are then packed as PackNormals packs
+// them, the smooth ones without a list of every corner's normal in the part.
+bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
+  if (part.faces.empty() || part.vertices.empty()) {
+    if (pack) PackNormals(part);
+    return false;
+  }
   const bool flat = creaseDegrees == 0 || creaseDegrees >= 180;
   const double threshold = std::cos(creaseDegrees * kRadPerDeg + 0.0017453292519943296);
 
@@ -165,6 +169,7 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
     for (Vec3d& n : normals) n.Normalize();
     meter.Close();
     part.normals = std::move(normals);
+    if (pack) PackNormals(part);
     return true;
   }
 
@@ -172,22 +177,32 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
   // (each block counts on from the corners of the blocks before it), the
   // number of corners at each vertex, and the face directions.
   const size_t blockCount = (faceCount + kBlock - 1) / kBlock;
-  std::vector<uint64_t> blockSerial(blockCount + 1, 0);
+  std::vector<uint64_t> blockSerial(blockCount + 1, 0), blockFaces(blockCount, 0);
   ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
-    uint64_t corners = 0;
-    for (size_t f = begin; f < end; ++f) corners += faces[f].size();
+    uint64_t corners = 0, withCorners = 0;
+    for (size_t f = begin; f < end; ++f) {
+      corners += faces[f].size();
+      withCorners += !faces[f].empty();
+    }
     blockSerial[begin / kBlock + 1] = corners;
+    blockFaces[begin / kBlock] = withCorners;
   });
-  for (size_t b = 0; b < blockCount; ++b) blockSerial[b + 1] += blockSerial[b];
+  for (size_t b = 0; b < blockCount; ++b) {
+    blockSerial[b + 1] += blockSerial[b];
+    stepsLeft += blockFaces[b];
+  }
   const size_t serials = static_cast<size_t>(blockSerial[blockCount]);
 
-  std::vector<FaceDirection> directions(faceCount);
+  UnsetVector<FaceDirection> directions(faceCount);
   std::vector<uint32_t> vertexStart(vertexCount + 1, 0);
   ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
     auto serial = static_cast<int32_t>(blockSerial[begin / kBlock]);
     for (size_t f = begin; f < end; ++f) {
       Face& face = faces[f];
-      if (face.empty()) continue;
+      if (face.empty()) {
+        directions[f] = FaceDirection{};
+        continue;
+      }
       for (CornerIdx& c : face) {
         c.normal = serial++;
         if (valid(c.vertex)) std::atomic_ref<uint32_t>(vertexStart[c.vertex + 1]).fetch_add(1, std::memory_order_relaxed);
@@ -196,15 +211,21 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
       directions[f].codes = ClassifyDirection(directions[f].unit);
     }
   });
-  for (size_t f = 0; f < faceCount; ++f) stepsLeft += !faces[f].empty();
   for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   for (size_t v = 0; v < vertexCount; ++v) vertexStart[v + 1] += vertexStart[v];
 
   // The corners at each vertex, on several threads: placed in any order, then
   // each vertex's own put in serial order. A corner outside the vertex list
   // takes its face's unit.
-  std::vector<Vec3d> normals(serials);
-  std::vector<VertexCorner> vertexCorners(vertexStart[vertexCount]);
+  // Each corner's normal: the part's list, or a working list to be packed.
+  std::vector<Vec3d> partNormals;
+  UnsetVector<Vec3d> working;
+  if (pack)
+    working.resize(serials);
+  else
+    partNormals.resize(serials);
+  Vec3d* const normals = pack ? working.data() : partNormals.data();
+  UnsetVector<VertexCorner> vertexCorners(vertexStart[vertexCount]);
   {
     std::vector<uint32_t> fill(vertexStart.begin(), vertexStart.end() - 1);
     ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
@@ -242,6 +263,7 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
     for (size_t f = 0; f < faceCount; ++f) flatNormals[f] = directions[f].unit;
     meter.Close();
     part.normals = std::move(flatNormals);
+    if (pack) PackNormals(part);
     return true;
   }
 
@@ -255,11 +277,28 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees) {
   });
   for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   meter.Close();
-  part.normals = std::move(normals);
+  if (!pack) {
+    part.normals = std::move(partNormals);
+    return true;
+  }
+  // The working lists go before the packing's own are made.
+  UnsetVector<FaceDirection>().swap(directions);
+  UnsetVector<VertexCorner>().swap(vertexCorners);
+  std::vector<uint32_t>().swap(vertexStart);
+  PackCornerNormals(part, working);
   return true;
 }
 
+}  // namespace
+
+bool CalcNormal(Gons& part, uint16_t creaseDegrees) { return CalcNormalAs(part, creaseDegrees, false); }
+
 GonsA CalcNormals(GonsA model, uint16_t creaseDegrees) {
   for (Gons& part : model) CalcNormal(part, creaseDegrees);
+  return model;
+}
+
+GonsA CalcPackedNormals(GonsA model, uint16_t creaseDegrees) {
+  for (Gons& part : model) CalcNormalAs(part, creaseDegrees, true);
   return model;
 }

@@ -17,3 +17,6 @@ bool CalcNormal(Gons& part, uint16_t creaseDegrees);
 // CalcNormal on every part of a copy; a model the caller gives up is reused:
 // model = CalcNormals(std::move(model), 30).
 GonsA CalcNormals(GonsA model, uint16_t creaseDegrees);
+// CalcNormals followed by PackAllNormals, the same to the bit, without
+// keeping a normal per corner in the parts on the way: the conversion's step.
+GonsA CalcPackedNormals(GonsA model, uint16_t creaseDegrees);

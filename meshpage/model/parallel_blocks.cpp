@@ -60,15 +60,40 @@ void ParallelTextBlocks(size_t count, size_t block,
   block = std::max<size_t>(block, 1);
   const size_t blocks = (count + block - 1) / block;
   const int threads = WorkerThreads();
-  // A wave of two blocks per thread is made, then handed on in order.
-  const size_t wave = static_cast<size_t>(threads) * 2;
-  std::vector<TextBlock> texts(std::min(wave, blocks));
-  for (size_t first = 0; first < blocks; first += wave) {
-    const size_t n = std::min(wave, blocks - first);
-    RunJobs(n, threads, [&](size_t i) {
-      const size_t b = first + i;
-      make(b * block, std::min(count, (b + 1) * block), texts[i]);
-    });
-    for (size_t i = 0; i < n; ++i) take(texts[i].View());
+  auto bounds = [&](size_t b, TextBlock& text) { make(b * block, std::min(count, (b + 1) * block), text); };
+  if (threads <= 1 || blocks <= 1) {
+    TextBlock text;
+    for (size_t b = 0; b < blocks; ++b) {
+      bounds(b, text);
+      take(text.View());
+    }
+    return;
   }
+  // The other threads make the blocks into a ring of two slots per thread,
+  // each waiting for its slot to be handed on; the calling thread hands them
+  // on in order as they are done, so taking and making overlap.
+  const size_t ring = std::min(blocks, static_cast<size_t>(threads) * 2);
+  std::vector<TextBlock> texts(ring);
+  std::vector<std::atomic<size_t>> done(ring);  // the block a slot holds, plus one; 0 for none yet
+  std::atomic<size_t> next{0}, taken{0};
+  auto makeBlocks = [&] {
+    for (size_t b = next++; b < blocks; b = next++) {
+      for (size_t t = taken.load(); t + ring <= b; t = taken.load()) taken.wait(t);
+      bounds(b, texts[b % ring]);
+      done[b % ring].store(b + 1);
+      done[b % ring].notify_all();
+    }
+  };
+  std::vector<std::thread> makers;
+  const size_t makerCount = std::min(blocks, static_cast<size_t>(threads - 1));
+  makers.reserve(makerCount);
+  for (size_t t = 0; t < makerCount; ++t) makers.emplace_back(makeBlocks);
+  for (size_t b = 0; b < blocks; ++b) {
+    std::atomic<size_t>& slot = done[b % ring];
+    for (size_t v = slot.load(); v != b + 1; v = slot.load()) slot.wait(v);
+    take(texts[b % ring].View());
+    taken.store(b + 1);
+    taken.notify_all();
+  }
+  for (std::thread& t : makers) t.join();
 }

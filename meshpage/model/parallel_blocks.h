@@ -11,6 +11,9 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 // One block's text, made in place: room is taken without clearing it (the
 // maker writes every byte it keeps), then the end of what was written is set.
@@ -27,6 +30,28 @@ class TextBlock {
   size_t size_ = 0;
 };
 
+// An allocator whose new items are left unset, for working lists whose every
+// item a parallel pass writes before it is read: the memory is first touched
+// by the threads that fill it, not cleared by the one that makes the list.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U*) noexcept {}  // left unset
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using UnsetVector = std::vector<T, UnsetAllocator<T>>;
+
 // The threads the parallel stages use: the machine's cores unless set.
 int WorkerThreads();
 // Sets the thread count (tests compare 1, 2 and 8); 0 goes back to the cores.
@@ -38,10 +63,11 @@ void SetWorkerThreads(int count);
 // items.
 void ParallelFor(size_t count, size_t block, const std::function<void(size_t, size_t)>& work);
 
-// Calls make(begin, end, text) for each block as ParallelFor does, and
+// Calls make(begin, end, text) for each block on the other threads, and
 // take(text) for the blocks' texts one after the other in block order, on the
-// calling thread. Only two blocks per thread are held at a time, and their
-// room is used again for the next ones.
+// calling thread, while later blocks are being made. Only two blocks per
+// thread are held at a time, and their room is used again for the next ones.
+// On one thread each block is made and taken in turn.
 void ParallelTextBlocks(size_t count, size_t block,
                         const std::function<void(size_t, size_t, TextBlock&)>& make,
                         const std::function<void(std::string_view)>& take);

@@ -51,7 +51,7 @@ class FirstTable {
   void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
   // The position of the first entry equal to list[i], given its hash; i
   // itself when none came before. Entries go in in list order.
-  int32_t FirstOf(const std::vector<P>& list, size_t i, uint64_t hash) {
+  int32_t FirstOf(std::span<const P> list, size_t i, uint64_t hash) {
     const P& p = list[i];
     const uint32_t tag = static_cast<uint32_t>(hash);
     size_t s = hash & mask_;
@@ -70,7 +70,7 @@ class FirstTable {
 };
 
 template <class P>
-std::vector<int32_t> FirstEqualHashed(const std::vector<P>& list) {
+std::vector<int32_t> FirstEqualHashed(std::span<const P> list) {
   using point_search_detail::Hash;
   const size_t n = list.size();
   std::vector<int32_t> out(n);
@@ -107,7 +107,7 @@ size_t ShardOf(const P& p) {
 }
 
 template <class P>
-std::vector<int32_t> FirstEqualSharded(const std::vector<P>& list) {
+std::vector<int32_t> FirstEqualSharded(std::span<const P> list) {
   using point_search_detail::Hash;
   const size_t n = list.size();
   const size_t blocks = (n + kDealBlock - 1) / kDealBlock;
@@ -151,11 +151,11 @@ std::vector<int32_t> FirstEqualSharded(const std::vector<P>& list) {
 }
 
 template <class P>
-std::vector<int32_t> FirstEqualOf(const std::vector<P>& list) {
+std::vector<int32_t> FirstEqualOf(std::span<const P> list) {
   return list.size() < kShardedFrom || WorkerThreads() == 1 ? FirstEqualHashed(list) : FirstEqualSharded(list);
 }
 
 }  // namespace
 
-std::vector<int32_t> FirstEqual(const std::vector<Vec3d>& list) { return FirstEqualOf(list); }
-std::vector<int32_t> FirstEqual(const std::vector<Vec2d>& list) { return FirstEqualOf(list); }
+std::vector<int32_t> FirstEqual(std::span<const Vec3d> list) { return FirstEqualOf(list); }
+std::vector<int32_t> FirstEqual(std::span<const Vec2d> list) { return FirstEqualOf(list); }

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "meshpage/model/vectors.h"
@@ -43,8 +44,8 @@ int FindOrAppendPoint(std::vector<Vec2d>& list, const Vec2d& p, uint32_t limit);
 // For each entry, the position of the first entry equal to it (its own
 // position when it is the first); -1 for entries with a NaN component, which
 // equal nothing. One hashed pass over the list.
-std::vector<int32_t> FirstEqual(const std::vector<Vec3d>& list);
-std::vector<int32_t> FirstEqual(const std::vector<Vec2d>& list);
+std::vector<int32_t> FirstEqual(std::span<const Vec3d> list);
+std::vector<int32_t> FirstEqual(std::span<const Vec2d> list);
 
 namespace point_search_detail {
 

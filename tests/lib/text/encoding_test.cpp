@@ -68,6 +68,11 @@ TEST(GuessEncoding, ContentTest) {
       {"overlong form counts as good", B("\xC0\x80"), kEncUtf8},
       {"six-byte form counts as good", B("\xFC\x80\x80\x80\x80\x80"), kEncUtf8},
       {"truncated three-byte form", B("a\xE3\x81"), kEncUndecided},
+      // Longer texts, whose plain part is checked eight bytes at a time.
+      {"long ascii", B("v 1.5 2.5 3.5\r\nf 1 2 3\r\n\t# zero\x7F"), kEncAscii},
+      {"utf8 after seventeen ascii bytes", B("0123456789abcdefg\xE3\x81\x82"), kEncUtf8},
+      {"shift_jis inside the second word", B("012345678\x82\xA0xyz0123456"), kEncShiftJis},
+      {"high byte last of a long text", B("0123456789abcdef\x82"), kEncAscii},
   };
   for (const GuessCase& c : cases) EXPECT_EQ(GuessEncoding(c.input), c.code) << c.name;
 }

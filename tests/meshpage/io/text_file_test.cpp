@@ -242,6 +242,11 @@ TEST_F(TextFileTest, LineWriterSpansBlocksAndConvertsOnlyNonAsciiLines) {
       out.Commit(std::copy(huge.begin(), huge.end(), p));
       expected += huge;
     }
+    if (i % 5000 == 11) {  // pieces written as they are, small and large
+      const std::string piece(static_cast<size_t>(i % 3 == 0 ? 100 : 70000 + i), static_cast<char>('A' + i % 26));
+      out.Write(piece);
+      expected += piece;
+    }
   }
   ASSERT_TRUE(out.Close());
   EXPECT_TRUE(scratch_.Read("big.txt") == expected);
@@ -266,6 +271,9 @@ TEST_F(TextFileTest, LineWriterReportsFailedOpensWritesAndCloses) {
   Utf8LineWriter small("/dev/full", true);
   small.Line("short");
   EXPECT_FALSE(small.Close());  // caught at the close
+  Utf8LineWriter piece("/dev/full", false);
+  piece.Write(std::string(1 << 17, 'p'));  // written as it is, and failing
+  EXPECT_FALSE(piece.Close());
 }
 
 TEST_F(TextFileTest, ReadHeadGivesTheFirstBytesInAZeroedBuffer) {

@@ -142,6 +142,83 @@ TEST(PackTest, IndexedAndLinearSearchAgreeOnALargerPart) {
   EXPECT_EQ(indexed.vertices.size(), 40u);  // 10 x values, 4 z values, y all zero
 }
 
+// Enough faces for many blocks of the threads' work, with first references
+// of one value in several blocks, indices outside the lists, NaN values and
+// both zeros: 1, 2 and 8 threads give the plain search's part.
+TEST(PackTest, TheSamePartOnAnyNumberOfThreads) {
+  std::mt19937 rng(23);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Gons g;
+  for (int i = 0; i < 900; ++i)
+    g.vertices.push_back(i % 97 == 5 ? Vec3d(NAN, 0, 0) : Vec3d(pick(0, 30) * 0.5, pick(0, 1) * -0.0, pick(0, 3)));
+  for (int i = 0; i < 400; ++i) g.normals.push_back({pick(-1, 1) * 1.0, pick(0, 5) * 0.2, pick(0, 1) * -0.0});
+  for (int i = 0; i < 300; ++i) g.texCoords.push_back({pick(0, 7) * 0.125, pick(0, 7) * 0.125});
+  for (int f = 0; f < 40000; ++f) {
+    Face face;
+    // Late faces reach new values: first references spread over the blocks.
+    const int reach = 20 + f / 50;
+    for (int c = pick(0, 5); c > 0; --c)
+      face.push_back({pick(-2, std::min(reach, 905)), pick(-2, std::min(reach / 2, 404)), pick(-2, 302)});
+    g.faces.push_back(face);
+  }
+  g.lines = {{0, 950, -1, 5, 899}, {3}};
+  Gons linear = g;
+  Pack(linear, PointSearch::Linear);
+  for (int threads : {1, 2, 8}) {
+    SetWorkerThreads(threads);
+    Gons indexed = g;
+    Pack(indexed, PointSearch::Indexed);
+    ExpectSameGeometry(indexed, linear);
+    if (HasFailure()) ADD_FAILURE() << threads << " threads";
+  }
+  SetWorkerThreads(0);
+}
+
+// A part packed already is left as it is; each way of not being packed
+// already is packed as the plain search packs it.
+TEST(PackTest, PackedPartsAndAlmostPackedOnes) {
+  auto packed = [] {
+    Gons g;
+    g.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-0.0, 2, 0}};
+    g.normals = {{0, 0, 1}, {0, 0, -1}};
+    g.texCoords = {{0.5, 0.5}};
+    g.faces = {{{0, 0, 0}, {1, -1, 0}, {2, 1, -1}}, {}, {{2, 1, -1}, {3, 0, 0}}};
+    g.lines = {{3, 0}};
+    return g;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(Gons&);
+  } const cases[] = {
+      {"packed", [](Gons&) {}},
+      {"a value twice", [](Gons& g) { g.vertices[3] = {0, 1, 0}; }},
+      {"zero twice, as -0.0", [](Gons& g) { g.vertices[1] = {-0.0, 0, 0}; }},
+      {"a NaN", [](Gons& g) { g.normals[1] = {NAN, 0, 0}; }},
+      {"a value never named", [](Gons& g) { g.texCoords.push_back({1, 1}); }},
+      {"first named out of order", [](Gons& g) { g.faces[0][1].vertex = 2; g.faces[0][2].vertex = 1; }},
+      {"an index outside", [](Gons& g) { g.faces[2][0].normal = 2; }},
+      {"an index below -1", [](Gons& g) { g.faces[2][1].texCoord = -2; }},
+      {"a polyline point of -1", [](Gons& g) { g.lines[0][1] = -1; }},
+      {"named by the polyline first", [](Gons& g) { g.faces[2].pop_back(); }},
+      {"corners into an empty list", [](Gons& g) { g.texCoords.clear(); }},
+  };
+  for (const Case& c : cases) {
+    Gons indexed = packed();
+    c.change(indexed);
+    Gons linear = indexed;
+    Pack(indexed, PointSearch::Indexed);
+    Pack(linear, PointSearch::Linear);
+    ExpectSameGeometry(indexed, linear);
+    if (HasFailure()) {
+      ADD_FAILURE() << c.what;
+      return;
+    }
+  }
+  Gons same = packed();
+  Pack(same);
+  ExpectSameGeometry(same, packed());
+}
+
 TEST(PackTest, MovedModelPacksAlike) {
   GonsA model;
   for (uint32_t seed = 1; seed <= 40; ++seed) model.push_back(RandomPart(seed, seed % 4 == 0));
@@ -192,6 +269,41 @@ TEST(PackTest, NormalsAloneAfterNewNormalsGiveWhatAWholePackGives) {
       ADD_FAILURE() << "seed " << seed;
       return;
     }
+  }
+}
+
+// Normals numbered corner by corner (as CalcNormal leaves them) take the way
+// on several threads; any other numbering the corner-by-corner one. Both give
+// the whole pack's part, on 1, 2 and 8 threads.
+TEST(PackTest, NormalsAloneOnAnyNumberOfThreadsAndInAnyNumbering) {
+  std::mt19937 rng(41);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Gons g;
+  for (int f = 0; f < 30000; ++f) {
+    Face face;
+    for (int c = pick(0, 5); c > 0; --c) {
+      face.push_back({-1, static_cast<int32_t>(g.normals.size()), -1});
+      const double v = pick(0, 40) * 0.25;
+      g.normals.push_back(pick(0, 90) == 0 ? Vec3d(NAN, v, 0) : Vec3d(v, pick(0, 1) * -0.0, pick(0, 2)));
+    }
+    g.faces.push_back(face);
+  }
+  Gons shuffled = g;  // the same normals named in another order, one of them twice, one outside
+  for (Face& face : shuffled.faces)
+    for (CornerIdx& c : face) c.normal = static_cast<int32_t>(g.normals.size()) - 1 - c.normal;
+  shuffled.faces[7].push_back({-1, 3, -1});
+  shuffled.faces[9].push_back({-1, static_cast<int32_t>(g.normals.size()) + 4, -1});
+  for (const Gons* part : {&g, &shuffled}) {
+    GonsA model;
+    model.push_back(*part);
+    const GonsA whole = PackAll(model);
+    for (int threads : {1, 2, 8}) {
+      SetWorkerThreads(threads);
+      const GonsA normals = PackAllNormals(model);
+      ExpectSameGeometry(normals[0], whole[0]);
+      if (HasFailure()) ADD_FAILURE() << threads << " threads, " << (part == &g ? "in order" : "shuffled");
+    }
+    SetWorkerThreads(0);
   }
 }
 

@@ -356,6 +356,59 @@ TEST(CalcNormalTest, TheSameBitsOnAnyNumberOfThreads) {
   SetWorkerThreads(0);
 }
 
+// The conversion's step gives what normals and a pack give: on random parts
+// (NaN among them), flat and over-budget parts, parts without faces or
+// vertices but with normals, and a part of many blocks on 1, 2 and 8 threads.
+TEST(CalcPackedNormalsTest, TheSameAsNormalsThenPack) {
+  // The reference packs the whole part corner by corner: the model is packed
+  // first, so that only the normals change.
+  auto expectSame = [](const GonsA& unpacked, uint16_t angle, const char* what) {
+    const GonsA model = PackAll(unpacked);
+    const GonsA twoSteps = PackAll(CalcNormals(model, angle));
+    const GonsA oneStep = CalcPackedNormals(model, angle);
+    ASSERT_EQ(oneStep.size(), twoSteps.size()) << what;
+    for (size_t i = 0; i < oneStep.size(); ++i) ExpectSameGeometry(oneStep[i], twoSteps[i]);
+  };
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    GonsA model;
+    for (uint32_t k = 0; k < 3; ++k) model.push_back(RandomPart(seed * 3 + k, seed % 4 == 0));
+    for (uint16_t angle : {30, 0, 180}) expectSame(model, angle, "random parts");
+    if (HasFailure()) {
+      ADD_FAILURE() << "seed " << seed;
+      return;
+    }
+  }
+  GonsA odd;
+  Gons normalsOnly;
+  normalsOnly.normals = {{0, 0, 1}, {0, 0, 1}, {1, 0, 0}};
+  normalsOnly.faces = {{{-1, 2, -1}, {-1, 0, -1}, {-1, 1, -1}}};
+  odd.push_back(normalsOnly);
+  Gons noFaces = Cube();
+  noFaces.faces.clear();
+  noFaces.normals = {{0, 1, 0}, {0, 1, 0}};
+  odd.push_back(noFaces);
+  odd.push_back(Fan(40, true));
+  expectSame(odd, 30, "odd parts");
+
+  GonsA big;
+  Gons grid;
+  const int side = 120;
+  for (int y = 0; y <= side; ++y)
+    for (int x = 0; x <= side; ++x) grid.vertices.push_back({x * 1.0, y * 1.0, ((x * 5 + y * 3) % 4) * 0.3});
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+      grid.faces.push_back({{a, -1, -1}, {b, -1, -1}, {d, -1, -1}});
+      grid.faces.push_back({{a, -1, -1}, {d, -1, -1}, {(x + y) % 53 == 0 ? -4 : c, -1, -1}});
+    }
+  big.push_back(grid);
+  for (int threads : {1, 2, 8}) {
+    SetWorkerThreads(threads);
+    expectSame(big, 30, "grid");
+  }
+  SetWorkerThreads(0);
+}
+
 TEST(CalcNormalsTest, MovedModelGetsTheSameNormals) {
   GonsA model;
   for (uint32_t seed = 1; seed <= 30; ++seed) model.push_back(RandomPart(seed, false));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +40,31 @@ TEST_P(ParallelBlocksTest, EveryItemOnceAndTextsInOrder) {
         [&](std::string_view text) { joined += text; });
     EXPECT_EQ(joined, expected) << count << " items";
   }
+}
+
+// Blocks that take longer than later ones: the texts still come in order,
+// each once, on the calling thread, and no slot is made over before it was taken.
+TEST_P(ParallelBlocksTest, SlowBlocksStillComeInOrderOnTheCallingThread) {
+  const std::thread::id caller = std::this_thread::get_id();
+  const size_t count = 3000;
+  std::vector<std::string> taken;
+  ParallelTextBlocks(
+      count, 10,
+      [](size_t begin, size_t, TextBlock& text) {
+        static std::atomic<unsigned> spin{0};
+        if ((begin / 10) % 7 == 0)
+          for (int i = 0; i < 200000; ++i) spin.fetch_add(1, std::memory_order_relaxed);
+        const std::string s = std::to_string(begin);
+        char* p = text.Room(s.size());
+        std::copy(s.begin(), s.end(), p);
+        text.SetEnd(p + s.size());
+      },
+      [&](std::string_view text) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        taken.emplace_back(text);
+      });
+  ASSERT_EQ(taken.size(), count / 10);
+  for (size_t b = 0; b < taken.size(); ++b) ASSERT_EQ(taken[b], std::to_string(b * 10)) << b;
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ParallelBlocksTest, ::testing::Values(1, 2, 8));

@@ -11,7 +11,7 @@
 #                 without it a missing peer is skipped and only meshpage runs.
 # --cores N       runs both programs on N cores only (taskset).
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/.."
 top=$(pwd)
 
 install=0 cores= triangles=1000000
