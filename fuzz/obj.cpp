@@ -41,7 +41,7 @@ GonsA Read(const std::string& path, bool lean, size_t blockBytes) {
   return OBJ_ToGonsA(source, ReadOptions{.normalsRedone = lean}, blockBytes);
 }
 
-GonsA Convert(GonsA model) { return PackAllNormals(CalcNormals(PackAll(std::move(model)), 30)); }
+GonsA Convert(GonsA model) { return CalcPackedNormals(PackAll(std::move(model)), 30); }
 
 }  // namespace
 

@@ -208,8 +208,7 @@ Converted Convert(const testsupport::Scratch& scratch, const std::string& path, 
   Converted out;
   out.box = GetBox(model);
   model = PackAll(std::move(model));
-  model = CalcNormals(std::move(model), 30);
-  model = PackAllNormals(std::move(model));
+  model = CalcPackedNormals(std::move(model), 30);
   const ObjStamps stamps{"2020/01/02 03:04:05", "obj_writer.cpp", "2020/01/02", "03:04:05", "meshpage"};
   EXPECT_TRUE(Export_OBJ(model, scratch.Join("out.qmo"), stamps));
   out.obj = scratch.Read("out.qmo");
