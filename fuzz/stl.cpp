@@ -1,7 +1,9 @@
-// The STL reader on a file of the input's bytes, and its ASCII parser on the
+// The STL reader on a file of the input's bytes, also with the conversion's
+// option (which must leave out only the normals), and its ASCII parser on the
 // same bytes as text (content may send the file to the binary parser).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
@@ -20,12 +22,35 @@ bool IndicesInRange(const GonsA& model) {
   return true;
 }
 
+// The same parts, vertices and corners, without normals.
+bool SameButNormals(const GonsA& plain, const GonsA& redone) {
+  if (plain.size() != redone.size()) return false;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const Gons& a = plain[i];
+    const Gons& b = redone[i];
+    if (a.GetColor() != b.GetColor() || !b.normals.empty() || a.vertices.size() != b.vertices.size() ||
+        a.faces.size() != b.faces.size())
+      return false;
+    if (!a.vertices.empty() && std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(Vec3d)) != 0)
+      return false;
+    for (size_t f = 0; f < a.faces.size(); ++f) {
+      if (a.faces[f].size() != b.faces[f].size()) return false;
+      for (size_t c = 0; c < a.faces[f].size(); ++c)
+        if (b.faces[f][c] != CornerIdx{a.faces[f][c].vertex, -1, -1}) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzzsupport::Folder().Fresh("model.stl", data, size);
   const GonsA model = STL_FileToGonsA(path);
   fuzzsupport::Check(IndicesInRange(model), "STL corners name vertices and normals of their part");
+  ModelSource source(path);
+  fuzzsupport::Check(SameButNormals(model, STL_FileToGonsA(source, ReadOptions{.normalsRedone = true})),
+                     "STL read for the conversion leaves out only the normals");
   fuzzsupport::Check(IndicesInRange(STL_ToGonsA(STL_ParseASCII(fuzzsupport::AsText(data, size)))),
                      "ASCII STL corners name vertices and normals of their part");
   return 0;

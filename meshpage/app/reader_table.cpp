@@ -32,7 +32,7 @@ ReaderTable BuiltinReaders() {
       {.name = "qx3", .extensions = {"qx3"}, .xmlRoot = "q_xml_3DS", .entry = BySource<QX3_FileToGonsA>},
       {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA", .entry = ByPath<DAE_FileToGonsA>},
       {.name = "ZAE", .extensions = {"zae"}, .entry = ZAE_FileToGonsA},
-      {.name = "STL", .extensions = {"stl"}, .sniffWord = "stl", .entry = BySource<STL_FileToGonsA>},
+      {.name = "STL", .extensions = {"stl"}, .sniffWord = "stl", .entry = BySourceWithOptions<STL_FileToGonsA>},
       {.name = "qpl", .extensions = {"qpl"}, .entry = BySource<QPL_FileToGonsA>},
       {.name = "ZIP", .zipSignature = true, .entry = ZIP_FileToGonsA},
       {.name = "PLY", .sniffWord = "ply", .entry = BySource<PLY_ToGonsA>},

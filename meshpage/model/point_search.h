@@ -23,7 +23,8 @@
 // first W entries, and the last positions among the last W entries (W is
 // 16384, or the largest limit asked for so far; a search without a limit
 // makes the window the whole list). The tables stay small and in the cache
-// however long the list grows.
+// however long the list grows, and once the first W entries are in, a bit
+// filter of their values spares most searches of the first positions.
 #pragma once
 #include <algorithm>
 #include <bit>
@@ -135,6 +136,24 @@ class PointIndex {
       }
       s.position = position;
     }
+    // Removes p's value when position is the one stored for it.
+    void Erase(const std::vector<P>& points, const P& p, uint64_t h, int32_t position) {
+      if (slots_.empty()) return;
+      size_t i = Locate(points, p, h);
+      if (slots_[i].position != position) return;
+      // Later slots of the probe run move up unless their home lies
+      // (cyclically) after the freed slot, so no search stops early.
+      const size_t mask = slots_.size() - 1;
+      for (size_t j = (i + 1) & mask; slots_[j].position >= 0; j = (j + 1) & mask) {
+        const size_t home = slots_[j].tag & mask;
+        const bool stays = i <= j ? i < home && home <= j : i < home || home <= j;
+        if (stays) continue;
+        slots_[i] = slots_[j];
+        i = j;
+      }
+      slots_[i] = Slot{};
+      --used_;
+    }
     void Clear() {
       std::fill(slots_.begin(), slots_.end(), Slot{});
       used_ = 0;
@@ -168,11 +187,31 @@ class PointIndex {
     size_t used_ = 0;
   };
 
+  // Once the first window_ entries are all in (firsts_ is complete), a bit
+  // per hash class of their values: a clear bit spares the search of
+  // firsts_, which the later entries of a long list rarely meet again.
+  static constexpr int kFilterBits = 17;
+  bool MayBeAmongFirsts(uint64_t h) const {
+    if (firstsFilter_.empty()) return true;
+    const uint64_t bit = h >> (64 - kFilterBits);
+    return (firstsFilter_[bit / 64] >> (bit % 64) & 1) != 0;
+  }
+  void BuildFirstsFilter() const {
+    firstsFilter_.assign((size_t{1} << kFilterBits) / 64, 0);
+    for (size_t i = 0; i < window_; ++i) {
+      const P& p = points_[i];
+      if (!(p == p)) continue;
+      const uint64_t bit = point_search_detail::Hash(p) >> (64 - kFilterBits);
+      firstsFilter_[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+  }
+
   int FindHashed(const P& p, uint64_t h, uint32_t limit) const {
     const uint64_t n = points_.size();
     if (n == 0) return -1;
     if (limit > window_) Rebuild(limit >= (1u << 30) ? kWholeList : std::max<size_t>(limit, 2 * window_));
-    const int32_t first = firsts_.Find(points_, p, h);
+    if (firstsFilter_.empty() && window_ != kWholeList && n >= window_) BuildFirstsFilter();
+    const int32_t first = MayBeAmongFirsts(h) ? firsts_.Find(points_, p, h) : -1;
     int32_t last = lasts_.Find(points_, p, h);
     if (last >= 0 && n - 1 - static_cast<uint64_t>(last) >= window_) last = -1;  // slid out of the window
     const uint64_t f = static_cast<uint64_t>(first), l = static_cast<uint64_t>(last);
@@ -191,10 +230,16 @@ class PointIndex {
     return index;
   }
 
-  // Every window_ appends the last-position table starts over from the
-  // window, so it holds at most twice the window's values.
+  // After an append the entry window_ places back leaves the window of the
+  // last entries: its value leaves the last-position table unless it came
+  // again since. The table holds at most the window's values and the one
+  // just appended.
   void Slide() const {
-    if (window_ != kWholeList && ++sinceRefill_ >= window_) RefillLasts();
+    const size_t n = points_.size();
+    if (window_ == kWholeList || n <= window_) return;
+    const size_t leaving = n - 1 - window_;
+    const P& p = points_[leaving];
+    if (p == p) lasts_.Erase(points_, p, point_search_detail::Hash(p), static_cast<int32_t>(leaving));
   }
 
   void RefillLasts() const {
@@ -204,12 +249,12 @@ class PointIndex {
       const P& p = points_[i];
       if (p == p) lasts_.Set(points_, p, point_search_detail::Hash(p), static_cast<int32_t>(i), true);
     }
-    sinceRefill_ = 0;
   }
 
   void Rebuild(size_t window) const {
     window_ = window;
     firsts_.Clear();
+    firstsFilter_.clear();
     const size_t n = std::min(points_.size(), window_);
     for (size_t i = 0; i < n; ++i) {
       const P& p = points_[i];
@@ -220,7 +265,7 @@ class PointIndex {
 
   std::vector<P> points_;
   mutable Table firsts_;  // values among the first window_ entries: first position
-  mutable Table lasts_;   // values among the last window_ entries: last position (older ones read as absent)
+  mutable std::vector<uint64_t> firstsFilter_;  // empty until firsts_ is complete
+  mutable Table lasts_;   // values among the last window_ entries: last position
   mutable size_t window_ = kDefaultWindow;
-  mutable size_t sinceRefill_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "lib/bytes/byte_reader.h"
 #include "lib/files/file_io.h"
@@ -11,6 +12,7 @@
 #include "meshpage/io/content_tests.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/text_file.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/point_search.h"
 
 namespace {
@@ -21,10 +23,55 @@ constexpr uint64_t kRecordSize = 50;
 constexpr uint64_t kMinBinarySize = kRecordsStart + kRecordSize;
 constexpr uint64_t kMaxBinarySize = uint64_t{1} << 32;
 
-Vec3d ReadVec3(ByteReader& in) {
-  const double x = in.F32LE(), y = in.F32LE(), z = in.F32LE();
-  return Vec3d(x, y, z);
-}
+// The records of a binary file: how many the count gives within the file's
+// bytes (none for a size out of range), and each one's fields.
+class BinaryRecords {
+ public:
+  explicit BinaryRecords(const Bytes& bytes) {
+    const uint64_t size = bytes.size();
+    if (size < kMinBinarySize || size >= kMaxBinarySize) return;
+    first_ = bytes.data() + kRecordsStart;
+    // Never trust the count beyond what the file holds.
+    const uint64_t fit = (size - kRecordsStart) / kRecordSize;
+    count_ = static_cast<size_t>(std::min<uint64_t>(HeaderCount(bytes), fit));
+  }
+  static uint32_t HeaderCount(const Bytes& bytes) { return ByteReader::Load32LE(bytes.data() + kHeaderSize); }
+
+  size_t Count() const { return count_; }
+  uint16_t Attribute(size_t i) const { return ByteReader::Load16LE(At(i) + 48); }
+  Vec3d Normal(size_t i) const { return Vec(At(i)); }
+  void Corners(size_t i, Vec3d* out) const {
+    const uint8_t* r = At(i);
+    out[0] = Vec(r + 12);
+    out[1] = Vec(r + 24);
+    out[2] = Vec(r + 36);
+  }
+
+ private:
+  const uint8_t* At(size_t i) const { return first_ + i * kRecordSize; }
+  static Vec3d Vec(const uint8_t* p) {
+    return Vec3d(ByteReader::LoadF32LE(p), ByteReader::LoadF32LE(p + 4), ByteReader::LoadF32LE(p + 8));
+  }
+  const uint8_t* first_ = nullptr;
+  size_t count_ = 0;
+};
+
+// The facets of an StlSolid, read as BinaryRecords are.
+class SolidFacets {
+ public:
+  explicit SolidFacets(const std::vector<StlFacet>& facets) : facets_(facets) {}
+  size_t Count() const { return facets_.size(); }
+  uint16_t Attribute(size_t i) const { return facets_[i].attribute; }
+  Vec3d Normal(size_t i) const { return facets_[i].normal; }
+  void Corners(size_t i, Vec3d* out) const {
+    out[0] = facets_[i].corner1;
+    out[1] = facets_[i].corner2;
+    out[2] = facets_[i].corner3;
+  }
+
+ private:
+  const std::vector<StlFacet>& facets_;
+};
 
 // Size and facet count agree exactly: a binary file whatever its header says.
 bool IsExactBinary(const Bytes& b, uint64_t size) {
@@ -59,10 +106,128 @@ StlFacet FreshAsciiFacet() {
   return f;
 }
 
-// The records of the file as read, when the read gave the whole file (the
-// size range is STL_ParseBinary's own check).
-StlSolid ParseBinaryChecked(const Bytes& bytes, uint64_t size) {
-  return bytes.size() == size ? STL_ParseBinary(bytes) : StlSolid();
+// What ReadSTL finds in a file: binary records (the file's bytes, when
+// they were read whole; a size out of range gives no records) or the facets
+// of its text.
+struct StlContent {
+  const Bytes* binary = nullptr;
+  StlSolid ascii;
+};
+
+StlContent ReadContent(ModelSource& source) {
+  StlContent content;
+  // A missing file reads as empty text, which the ASCII reader finds nothing in.
+  if (source.Path().empty() || !source.IsFile()) return content;
+  const uint64_t size = source.Size();
+  // The binary reader refuses such a size, and no text that long is read into memory.
+  if (size >= kMaxBinarySize) return content;
+  const Bytes& bytes = source.AllBytes();
+  const Bytes* binary = bytes.size() == size ? &bytes : nullptr;
+
+  // Header, count and records agree: binary first, whatever the header
+  // holds; and so is a file that starts like a zip archive.
+  if ((IsExactBinary(bytes, size) && BinaryRecords(bytes).Count() > 0) || HasZipSignature(bytes)) {
+    content.binary = binary;
+    return content;
+  }
+
+  // Decoded text stops at its first NUL, so its length tells text from binary.
+  const Text& text = source.DecodedText();
+  if (!LooksLikeText(bytes, size, text)) {
+    content.binary = binary;
+    return content;
+  }
+  content.ascii = STL_ParseASCII(text);
+  // A binary file cut short whose header starts with "solid" and holds no zero
+  // byte looks like text without facets: with zero bytes in it, the records
+  // that are really there are read.
+  if (content.ascii.facets.empty() && source.HasZeroByte()) content.binary = binary;
+  return content;
+}
+
+// Attribute words are compared in blocks of this many facets on several
+// threads; progress is told after each such block.
+constexpr size_t kFacetBlock = size_t{1} << 16;
+
+// Where each run of facets with equal attribute words starts, in file order.
+// Runs on several threads: each block lists the starts within it.
+template <class Facets>
+std::vector<size_t> RunStarts(const Facets& facets) {
+  const size_t count = facets.Count();
+  std::vector<std::vector<size_t>> perBlock((count + kFacetBlock - 1) / kFacetBlock);
+  ParallelFor(count, kFacetBlock, [&](size_t begin, size_t end) {
+    std::vector<size_t>& starts = perBlock[begin / kFacetBlock];
+    uint16_t previous = begin > 0 ? facets.Attribute(begin - 1) : 0;
+    for (size_t i = begin; i < end; ++i) {
+      const uint16_t attribute = facets.Attribute(i);
+      if (i == 0 || attribute != previous) starts.push_back(i);
+      previous = attribute;
+    }
+  });
+  std::vector<size_t> out;
+  for (const std::vector<size_t>& starts : perBlock) out.insert(out.end(), starts.begin(), starts.end());
+  return out;
+}
+
+// One part per run of facets with equal attribute words, in file order;
+// vertices shared within a part as far as the bounded search finds them, and
+// so are the facets' normals when shareNormals is set (else the corners get
+// no normal). progress(done) is called now and then and after the last facet.
+template <class Facets>
+GonsA BuildParts(const Facets& facets, bool shareNormals, const std::function<void(size_t)>& progress) {
+  GonsA model;
+  const size_t count = facets.Count();
+  const std::vector<size_t> starts = RunStarts(facets);
+  size_t nextProgress = kFacetBlock;
+  for (size_t run = 0; run < starts.size(); ++run) {
+    const size_t begin = starts[run], end = run + 1 < starts.size() ? starts[run + 1] : count;
+    PointIndex<Vec3d> vertices;
+    PointIndex<Vec3d> normals;
+    Gons part;
+    vertices.Reserve(end - begin);
+    if (shareNormals) normals.Reserve(end - begin);
+    part.faces.reserve(end - begin);
+    for (size_t f = begin; f < end; ++f) {
+      const int32_t n = shareNormals ? normals.FindOrAppend(facets.Normal(f), kStlSearchLimit) : -1;
+      Vec3d corners[3];
+      facets.Corners(f, corners);
+      const int32_t a = vertices.FindOrAppend(corners[0], kStlSearchLimit);
+      const int32_t b = vertices.FindOrAppend(corners[1], kStlSearchLimit);
+      const int32_t c = vertices.FindOrAppend(corners[2], kStlSearchLimit);
+      part.faces.push_back(Face{{a, n, -1}, {b, n, -1}, {c, n, -1}});
+      if (f + 1 == nextProgress) {
+        progress(f + 1);
+        nextProgress += kFacetBlock;
+      }
+    }
+    part.vertices = vertices.Release();
+    part.normals = normals.Release();
+    part.SetColor(StlAttrColor(facets.Attribute(begin)));
+    model.push_back(std::move(part));
+  }
+  progress(count);
+
+  if (model.size() == 1 && model[0].GetColor() == 0) model[0].SetColor(kStlSinglePartColor);
+  return model;
+}
+
+// Parts straight from the binary records; the caller computes the normals.
+GonsA BinaryToGonsA(const Bytes& bytes) {
+  const BinaryRecords records(bytes);
+  const auto meter = MakeMeter("STL_Read_Binary ...", static_cast<uint32_t>(records.Count()));
+  return BuildParts(records, false, [&](size_t done) {
+    if (meter->SetCurrent(static_cast<uint32_t>(done)) && MessageBase::ProgressDue()) meter->Print();
+  });
+}
+
+// Parts from facets read before, each stepping the meter.
+GonsA SolidToGonsA(const StlSolid& solid, bool shareNormals) {
+  const std::vector<StlFacet>& facets = solid.facets;
+  const auto meter = MakeMeter("STL_ToGonsA ...", static_cast<uint32_t>(std::min<size_t>(facets.size(), UINT32_MAX)));
+  size_t stepped = 0;
+  return BuildParts(SolidFacets(facets), shareNormals, [&](size_t done) {
+    for (; stepped < done; ++stepped) meter->Step();
+  });
 }
 
 }  // namespace
@@ -71,27 +236,25 @@ unsigned DetectTextEncoding(const Text& text) { return GetDeclaredEncoding(TextL
 
 StlSolid STL_ParseBinary(const Bytes& bytes) {
   StlSolid solid;
-  const uint64_t size = bytes.size();
-  if (size < kMinBinarySize || size >= kMaxBinarySize) return solid;
+  const BinaryRecords records(bytes);
+  if (bytes.size() < kMinBinarySize || bytes.size() >= kMaxBinarySize) return solid;
   // The header's text ends at its first zero byte.
-  Bytes header(bytes.begin(), bytes.begin() + kHeaderSize);
-  header.resize(kHeaderSize + 100, 0);
+  Bytes header(kHeaderSize + 100, 0);
+  std::copy_n(bytes.begin(), kHeaderSize, header.begin());
   solid.SetValue(DecodeText(header));
 
-  ByteReader in(bytes);
-  in.Skip(kHeaderSize);
-  const uint32_t count = in.U32LE();
-  // Never trust the count beyond what the file holds.
-  const uint64_t fit = in.Remaining() / kRecordSize;
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(count, fit));
+  const size_t n = records.Count();
   solid.facets.resize(n);
-  const auto meter = MakeMeter("STL_Read_Binary ...", count);
-  for (StlFacet& f : solid.facets) {
-    f.normal = ReadVec3(in);
-    f.corner1 = ReadVec3(in);
-    f.corner2 = ReadVec3(in);
-    f.corner3 = ReadVec3(in);
-    f.attribute = in.U16LE();
+  const auto meter = MakeMeter("STL_Read_Binary ...", BinaryRecords::HeaderCount(bytes));
+  for (size_t i = 0; i < n; ++i) {
+    StlFacet& f = solid.facets[i];
+    f.normal = records.Normal(i);
+    Vec3d corners[3];
+    records.Corners(i, corners);
+    f.corner1 = corners[0];
+    f.corner2 = corners[1];
+    f.corner3 = corners[2];
+    f.attribute = records.Attribute(i);
     meter->Step();
   }
   return solid;
@@ -162,7 +325,9 @@ StlSolid STL_Read_Binary(const Text& path) {
   const F_Stat stat(path);
   const uint64_t size = static_cast<uint64_t>(stat.Size());
   if (path.empty() || stat.HasError() || size < kMinBinarySize || size >= kMaxBinarySize) return StlSolid();
-  return ParseBinaryChecked(ReadFileBytes(path), size);
+  const Bytes bytes = ReadFileBytes(path);
+  // Only a read of the whole file counts.
+  return bytes.size() == size ? STL_ParseBinary(bytes) : StlSolid();
 }
 
 StlSolid ReadSTL(const Text& path) {
@@ -171,29 +336,8 @@ StlSolid ReadSTL(const Text& path) {
 }
 
 StlSolid ReadSTL(ModelSource& source) {
-  // A missing file reads as empty text, which the ASCII reader finds nothing in.
-  if (source.Path().empty() || !source.IsFile()) return StlSolid();
-  const uint64_t size = source.Size();
-  // The binary reader refuses such a size, and no text that long is read into memory.
-  if (size >= kMaxBinarySize) return StlSolid();
-  const Bytes& bytes = source.AllBytes();
-
-  // Header, count and records agree: binary first, whatever the header holds.
-  if (IsExactBinary(bytes, size)) {
-    StlSolid solid = ParseBinaryChecked(bytes, size);
-    if (!solid.facets.empty()) return solid;
-  }
-  if (HasZipSignature(bytes)) return ParseBinaryChecked(bytes, size);
-
-  // Decoded text stops at its first NUL, so its length tells text from binary.
-  const Text& text = source.DecodedText();
-  if (!LooksLikeText(bytes, size, text)) return ParseBinaryChecked(bytes, size);
-  StlSolid solid = STL_ParseASCII(text);
-  // A binary file cut short whose header starts with "solid" and holds no zero
-  // byte looks like text without facets: with zero bytes in it, the records
-  // that are really there are read.
-  if (solid.facets.empty() && source.HasZeroByte()) return ParseBinaryChecked(bytes, size);
-  return solid;
+  StlContent content = ReadContent(source);
+  return content.binary ? STL_ParseBinary(*content.binary) : std::move(content.ascii);
 }
 
 int32_t StlAttrColor(uint16_t attribute) {
@@ -204,63 +348,34 @@ int32_t StlAttrColor(uint16_t attribute) {
   return red + green * 256 + blue * 65536;
 }
 
-GonsA STL_ToGonsA(const StlSolid& solid) {
-  GonsA model;
-  const std::vector<StlFacet>& facets = solid.facets;
-  const auto meter = MakeMeter("STL_ToGonsA ...", static_cast<uint32_t>(std::min<size_t>(facets.size(), UINT32_MAX)));
-  PointIndex<Vec3d> vertices;
-  PointIndex<Vec3d> normals;
-  FaceList faces;
-  uint16_t current = 0;
-
-  auto emit = [&] {
-    Gons part;
-    part.vertices = vertices.Release();
-    part.normals = normals.Release();
-    part.faces = std::move(faces);
-    faces = FaceList();
-    part.SetColor(StlAttrColor(current));
-    model.push_back(std::move(part));
-  };
-  // Room for one run of equal attribute words.
-  auto reserve = [&](size_t from) {
-    size_t end = from;
-    while (end < facets.size() && facets[end].attribute == facets[from].attribute) ++end;
-    vertices.Reserve(end - from);
-    normals.Reserve(end - from);
-    faces.reserve(end - from);
-  };
-
-  for (size_t i = 0; i < facets.size(); ++i) {
-    const StlFacet& f = facets[i];
-    if (f.attribute != current || i == 0) {
-      if (f.attribute != current && vertices.Size() > 0) emit();
-      current = f.attribute;
-      reserve(i);
-    }
-    const int32_t n = normals.FindOrAppend(f.normal, kStlSearchLimit);
-    const int32_t a = vertices.FindOrAppend(f.corner1, kStlSearchLimit);
-    const int32_t b = vertices.FindOrAppend(f.corner2, kStlSearchLimit);
-    const int32_t c = vertices.FindOrAppend(f.corner3, kStlSearchLimit);
-    faces.push_back(Face{{a, n, -1}, {b, n, -1}, {c, n, -1}});
-    meter->Step();
-  }
-  if (vertices.Size() > 0) emit();
-
-  if (model.size() == 1 && model[0].GetColor() == 0) model[0].SetColor(kStlSinglePartColor);
-  return model;
-}
+GonsA STL_ToGonsA(const StlSolid& solid) { return SolidToGonsA(solid, true); }
 
 GonsA STL_FileToGonsA(const Text& path) {
   ModelSource source(path);
   return STL_FileToGonsA(source);
 }
 
-GonsA STL_FileToGonsA(ModelSource& source) {
-  const StlSolid solid = ReadSTL(source);
-  // Facets make a model, so the file is not asked for again: its memory goes back.
-  if (!solid.facets.empty()) source.Release();
-  GonsA model = STL_ToGonsA(solid);
+GonsA STL_FileToGonsA(ModelSource& source) { return STL_FileToGonsA(source, ReadOptions()); }
+
+GonsA STL_FileToGonsA(ModelSource& source, const ReadOptions& options) {
+  GonsA model;
+  if (options.normalsRedone) {
+    // The normals would be replaced: binary records go straight into the
+    // parts, and the facets' normals are left out.
+    StlContent content = ReadContent(source);
+    if (!content.binary) {
+      if (!content.ascii.facets.empty()) source.Release();
+      model = SolidToGonsA(content.ascii, false);
+    } else {
+      model = BinaryToGonsA(*content.binary);
+      if (!model.empty()) source.Release();
+    }
+  } else {
+    const StlSolid solid = ReadSTL(source);
+    // Facets make a model, so the file is not asked for again: its memory goes back.
+    if (!solid.facets.empty()) source.Release();
+    model = STL_ToGonsA(solid);
+  }
   model.SetName(source.Path().c_str());
   return model;
 }

@@ -10,7 +10,9 @@
 //
 // The readers work on one buffer: the binary one decodes its records straight
 // from the file's bytes, the ASCII one walks the decoded text line by line
-// without copying lines.
+// without copying lines. When the caller computes the normals afresh
+// (ReadOptions::normalsRedone), binary records go into the parts without an
+// StlFacet each, and the facets' normals are left out: corners get none.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -18,6 +20,7 @@
 
 #include "lib/text/text.h"
 #include "meshpage/io/model_source.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
 // The attribute word of every facet read from ASCII text.
@@ -61,6 +64,8 @@ class StlSolid {
 GonsA STL_FileToGonsA(const Text& path);
 // The same on reader selection's read-once source.
 GonsA STL_FileToGonsA(ModelSource& source);
+// The same, leaving out what the caller replaces (see above).
+GonsA STL_FileToGonsA(ModelSource& source, const ReadOptions& options);
 
 // ASCII or binary by content; an empty StlSolid for a missing or unusable file.
 StlSolid ReadSTL(const Text& path);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
+#include <tuple>
 
 #include "meshpage/model/parallel_blocks.h"
 #include "tests/meshpage/model/model_fixtures.h"
@@ -172,6 +175,150 @@ TEST(PointIndexTest, RepeatsAroundTheWindowOfTheLastEntries) {
     const Vec3d& q = list[std::uniform_int_distribution<int>(0, 59999)(rng)];
     for (uint32_t limit : {20000u, 16384u, 29999u, 30000u, kNoLimit, 10u})
       ASSERT_EQ(index.Find(q, limit), FindPoint(list, q, limit)) << "limit " << limit;
+  }
+}
+
+// Long lists with the reader's limit and the window's width: values come
+// back from just inside to far outside the windows of the first and the last
+// entries, equal values with other bits (zeros of both signs), NaN among
+// them. Past the first window most values are new, which the filter of the
+// first positions passes by; the ones that do come back must be found.
+TEST(PointIndexTest, LongListsWithRepeatsAroundBothWindows) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> pick(0, 99);
+  const size_t lags[] = {1, 700, 9999, 10000, 10001, 16383, 16384, 16385, 25000};
+  std::vector<Vec3d> points(40000);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const int r = pick(rng);
+    const size_t lag = lags[r % 9];
+    if (r < 5) {
+      points[i] = RandomPoint<Vec3d>(rng);
+    } else if (r < 40 || lag > i) {
+      points[i] = Vec3d(i * 0.5, 1, i % 3 == 0 ? -0.0 : 0.0);
+    } else {
+      const Vec3d& q = points[i - lag];
+      points[i] = r % 2 == 0 && q.z == 0 ? Vec3d(q.x, q.y, -q.z) : q;  // equal, maybe other bits
+    }
+  }
+  for (uint32_t limit : {10000u, 16384u}) {
+    std::vector<Vec3d> list;
+    PointIndex<Vec3d> index;
+    for (size_t i = 0; i < points.size(); ++i)
+      ASSERT_EQ(index.FindOrAppend(points[i], limit), FindOrAppendPoint(list, points[i], limit)) << i;
+    ASSERT_TRUE(SameBits(index.Points(), list));
+  }
+}
+
+// Distinct values only, each entry found at most by its own position: the
+// entries at the edges of both windows, searched with limits up to the
+// window's width (a wider one would widen it), while the list grows past one
+// and two windows.
+TEST(PointIndexTest, EntriesAtTheEdgesOfBothWindows) {
+  std::vector<Vec3d> list;
+  PointIndex<Vec3d> index;
+  for (size_t n : {16383u, 16384u, 16385u, 32767u, 32768u, 32769u, 33000u, 50000u}) {
+    while (list.size() < n) {
+      list.push_back(Vec3d(static_cast<double>(list.size()), -0.0, 1));
+      index.Append(list.back());
+    }
+    for (size_t at : {size_t{0}, size_t{9999}, size_t{10000}, size_t{16382}, size_t{16383}, size_t{16384}, n / 2 - 1,
+                      n / 2, n - 16385, n - 16384, n - 16383, n - 1}) {
+      for (uint32_t limit : {10000u, 16383u, 16384u}) {
+        const Vec3d q(static_cast<double>(at), 0.0, 1);
+        ASSERT_EQ(index.Find(q, limit), FindPoint(list, q, limit)) << n << " entries, entry " << at << " limit " << limit;
+      }
+    }
+  }
+}
+
+// The search's answers for lists too long for the linear search, from each
+// value's first and last position (the rule the header explains, which the
+// tests above hold against the linear search).
+class FirstLastSearch {
+ public:
+  int Find(const Vec3d& p, uint32_t limit) const {
+    if (!(p == p)) return -1;
+    const auto it = seen_.find(Key(p));
+    return it == seen_.end() ? -1 : Answer(it->second, limit);
+  }
+  int FindOrAppend(const Vec3d& p, uint32_t limit) {
+    const int64_t n = size_;
+    if (p == p) {
+      const auto [it, fresh] = seen_.try_emplace(Key(p), n, n);
+      if (!fresh) {
+        if (const int found = Answer(it->second, limit); found >= 0) return found;
+        it->second.second = n;  // appended again
+      }
+    }
+    ++size_;
+    return static_cast<int>(n);
+  }
+
+ private:
+  using Bits3 = std::tuple<uint64_t, uint64_t, uint64_t>;
+  static uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v + 0.0); }
+  static Bits3 Key(const Vec3d& p) { return {Bits(p.x), Bits(p.y), Bits(p.z)}; }
+  int Answer(std::pair<int64_t, int64_t> firstLast, uint32_t limit) const {
+    const auto [first, last] = firstLast;
+    const int64_t n = size_;
+    const bool front = 2 * first < n && first < limit;
+    const bool back = 2 * last >= n && n - 1 - last < limit;
+    if (front && (!back || 2 * first < 2 * (n - 1 - last) + 1)) return static_cast<int>(first);
+    return back ? static_cast<int>(last) : -1;
+  }
+  std::map<Bits3, std::pair<int64_t, int64_t>> seen_;
+  int64_t size_ = 0;
+};
+
+// Long random lists: values from pools of some to many, with the reader's
+// limit, the window's width and no limit; and a few values among very many
+// NaN entries (never found), so that the values leave the window of the last
+// entries and come back while the tables stay small and their probe runs
+// wrap around.
+TEST(PointIndexTest, LongRandomListsFollowTheFirstAndLastRule) {
+  struct Case {
+    int pool;
+    int nanPerMille;
+    int steps;
+    std::vector<uint32_t> limits;
+  } cases[] = {
+      {5000, 5, 200000, {10000u, 16384u, kNoLimit}},
+      {40000, 5, 200000, {10000u, 16384u, kNoLimit}},
+      {150, 992, 1000000, {16384u}},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t limit : c.limits) {
+      std::mt19937 rng(c.pool + limit);
+      std::uniform_int_distribution<int> pick(0, c.pool - 1), perMille(0, 999);
+      FirstLastSearch expected;
+      PointIndex<Vec3d> index;
+      for (int i = 0; i < c.steps; ++i) {
+        const int k = pick(rng);
+        const Vec3d p = perMille(rng) < c.nanPerMille ? Vec3d(NAN, 0, 0) : Vec3d(k * 0.5, k % 2 == 0 ? -0.0 : 0.0, 1);
+        ASSERT_EQ(index.FindOrAppend(p, limit), expected.FindOrAppend(p, limit))
+            << "pool " << c.pool << " limit " << limit << " step " << i;
+      }
+    }
+  }
+}
+
+// Values leave the window of the last entries and give up their slots while
+// the table stays small and nearly half full, so that probe runs wrap around
+// its end: a new value every 585 entries among NaN entries, all appended
+// without a search (limit 0), and searches of the recent values with the
+// window's width.
+TEST(PointIndexTest, ValuesLeavingTheWindowOfASmallTable) {
+  FirstLastSearch expected;
+  PointIndex<Vec3d> index;
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<size_t> back(0, 40);
+  std::vector<Vec3d> values;
+  for (int i = 0; i < 1000000; ++i) {
+    const Vec3d p = i % 585 == 0 ? values.emplace_back(values.size() * 0.5, 1, 1) : Vec3d(NAN, 0, 0);
+    ASSERT_EQ(index.FindOrAppend(p, 0), expected.FindOrAppend(p, 0)) << i;
+    if (i % 97 != 0) continue;
+    const Vec3d& q = values[values.size() - 1 - std::min(values.size() - 1, back(rng))];
+    ASSERT_EQ(index.Find(q, 16384), expected.Find(q, 16384)) << i;
   }
 }
 

@@ -13,7 +13,12 @@
 
 #include "lib/text/encoding.h"
 #include "meshpage/io/content_tests.h"
+#include "meshpage/io/obj_writer.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/model/normals.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "platform/clock.h"
+#include "tests/meshpage/model/model_fixtures.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 #include "tests/support/utf16le.h"
@@ -520,6 +525,153 @@ TEST(StlToGonsATest, SharingIsLocalToAPart) {
 }
 
 TEST(StlToGonsATest, NoFacetsNoParts) { EXPECT_TRUE(STL_ToGonsA(StlSolid()).empty()); }
+
+// ---- What the conversion replaces ----
+
+// A long mesh: rows of a grid whose corners come back a row later, every
+// 97th facet with a corner from far back (beyond the search window), NaN
+// and infinite corners now and then, zero normals, and attribute runs of one
+// facet and across the reader's blocks of 65536 facets.
+std::vector<Tri> LongMesh(int count) {
+  const int width = 300;
+  auto grid = [&](int k) { return Vec3d(k % width, k / width, (k % 7) * 0.25); };
+  std::vector<Tri> out;
+  for (int i = 0; i < count; ++i) {
+    const int k = i / 2;
+    Tri t = i % 2 == 0 ? Tri{Vec3d(0, 0, 1), grid(k), grid(k + 1), grid(k + width)}
+                       : Tri{Vec3d(0, 0, -1), grid(k + 1), grid(k + width + 1), grid(k + width)};
+    if (i % 97 == 0) t.a = grid(i % 500);
+    if (i % 1009 == 0) t.b = Vec3d(NAN, 0, 1);
+    if (i % 2003 == 0) t.c = Vec3d(-INFINITY, 0, 0);
+    if (i % 5 == 0) t.n = Vec3d(0, 0, 0);
+    t.attr = i == 100 ? 0x7C00 : i < 65530 ? 0 : i < 65600 ? 0x801F : 0xFC00;
+    out.push_back(t);
+  }
+  return out;
+}
+
+struct OddFile {
+  std::string name;
+  std::string bytes;
+  bool facets = true;  // false: nothing to read
+};
+
+// Small odd and hostile files, binary and ASCII, and the long mesh.
+std::vector<OddFile> OddFiles() {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const Vec3d o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), z(0, 0, 1), n0(0, 0, 0);
+  const std::vector<Tri> shared = {{z, o, x, y}, {z, x, Vec3d(1, 1, 0), y}, {n0, o, y, z}, {x, y, z, x}};
+  std::string cut = BinaryStl(Strip(3), "binary", 10);
+  cut += std::string(30, '\x01');  // part of a fourth record
+  return {
+      {"strip with normals", BinaryStl(Strip(5))},
+      {"shared corners, zero and repeated normals", BinaryStl(shared)},
+      {"NaN and infinite corners and normals",
+       BinaryStl({{Vec3d(nan, 0, 0), o, Vec3d(nan, 1, 0), Vec3d(inf, 0, 0)},
+                  {Vec3d(0, nan, 0), Vec3d(nan, 1, 0), Vec3d(-inf, 0, 0), o},
+                  {z, Vec3d(inf, inf, inf), Vec3d(nan, nan, nan), Vec3d(inf, inf, inf)}})},
+      {"zeros of both signs, degenerate facets",
+       BinaryStl({{z, Vec3d(-0.0, 0, 0), x, Vec3d(0, -0.0, -0.0)},
+                  {Vec3d(0, 0, -0.0), o, o, o},
+                  {Vec3d(-0.0, -0.0, -0.0), x, x, Vec3d(-0.0, 0, 0)}})},
+      {"parts sharing corners",
+       BinaryStl({{z, o, x, y, 0x801F}, {z, x, y, z, 0x801F}, {z, o, x, y, 0xFC00}, {z, o, x, y, 0x801F},
+                  {z, o, x, y, 0}})},
+      {"count beyond the records", cut},
+      {"count below the records", BinaryStl(Strip(4), "binary", 2)},
+      {"ASCII without normals, with short loops and NaN",
+       "solid a\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0", "") + AsciiFacet("1 0 0", "nan 1 0", "0 1 0") +
+           " facet normal 0 0 1\n  outer loop\n   vertex 1 1 1\n   vertex -0 0 0\n  endloop\n endfacet\n" +
+           "endsolid a\nsolid b\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0", "inf 0 0") + "endsolid b\n"},
+      {"ASCII without facets", "solid a\nendsolid a\n", false},
+      {"empty file", "", false},
+      {"long mesh", BinaryStl(LongMesh(70000))},
+  };
+}
+
+// The model read with the option: the same parts, vertices and corners as
+// without it, and no normals.
+TEST_F(StlTest, OptionLeavesOutOnlyTheNormals) {
+  for (const auto& [name, bytes, facets] : OddFiles()) {
+    SCOPED_TRACE(name);
+    const Text path = Put(bytes);
+    ModelSource plainSource(path), redoneSource(path);
+    const GonsA plain = STL_FileToGonsA(plainSource);
+    const GonsA redone = STL_FileToGonsA(redoneSource, ReadOptions{.normalsRedone = true});
+    EXPECT_EQ(redone.GetName(), plain.GetName());
+    EXPECT_EQ(plain.empty(), !facets);
+    ASSERT_EQ(redone.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+      const Gons& a = plain[i];
+      const Gons& b = redone[i];
+      EXPECT_EQ(b.GetColor(), a.GetColor());
+      EXPECT_TRUE(SameBits(b.vertices, a.vertices));
+      EXPECT_TRUE(b.normals.empty());
+      ASSERT_EQ(b.faces.size(), a.faces.size());
+      for (size_t f = 0; f < a.faces.size(); ++f) {
+        ASSERT_EQ(b.faces[f].size(), 3u);
+        for (size_t c = 0; c < 3; ++c)
+          EXPECT_EQ(b.faces[f][c], (CornerIdx{a.faces[f][c].vertex, -1, -1})) << "face " << f;
+      }
+    }
+  }
+}
+
+// The conversion packs, computes the normals afresh and packs them (in one
+// step, or as two) and writes the text: with the option the file is the same
+// to the byte.
+TEST_F(StlTest, OptionChangesNothingTheConversionWrites) {
+  const ObjStamps stamps{"2021/07/07 16:40:10", "obj_writer", "2022/02/25", "12:34:56", "meshpage"};
+  // Both go to the same file, whose path the text holds.
+  auto convert = [&](const Text& path, ReadOptions options, bool oneStep) {
+    const std::string out = "converted.qmo";
+    ModelSource source(path);
+    GonsA model = STL_FileToGonsA(source, options);
+    model = PackAll(std::move(model));
+    if (oneStep) {
+      model = CalcPackedNormals(std::move(model), 30);
+    } else {
+      model = CalcNormals(std::move(model), 30);
+      model = PackAll(std::move(model));
+    }
+    EXPECT_TRUE(Export_OBJ(model, scratch_.Join(out), stamps));
+    return scratch_.Read(out);
+  };
+  for (const auto& [name, bytes, facets] : OddFiles()) {
+    for (bool oneStep : {true, false}) {
+      SCOPED_TRACE(name + (oneStep ? ", normals packed at once" : ", packed again"));
+      const Text path = Put(bytes);
+      const std::string plain = convert(path, ReadOptions(), oneStep);
+      const std::string redone = convert(path, ReadOptions{.normalsRedone = true}, oneStep);
+      EXPECT_TRUE(redone == plain);
+      EXPECT_EQ(plain.find("\r\nf ") != std::string::npos, facets);
+    }
+  }
+}
+
+// Runs on several threads: attribute runs are found in blocks on 1, 2 and 8
+// threads, and the model is the same to the bit, with and without the option.
+TEST_F(StlTest, SameModelOnOneTwoAndEightThreads) {
+  const Text path = Put(BinaryStl(LongMesh(140000)));
+  for (bool redone : {false, true}) {
+    SetWorkerThreads(1);
+    ModelSource first(path);
+    const GonsA single = STL_FileToGonsA(first, ReadOptions{.normalsRedone = redone});
+    ASSERT_EQ(single.size(), 5u);
+    for (int threads : {2, 8}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, option " << redone);
+      SetWorkerThreads(threads);
+      ModelSource source(path);
+      const GonsA model = STL_FileToGonsA(source, ReadOptions{.normalsRedone = redone});
+      ASSERT_EQ(model.size(), single.size());
+      for (size_t i = 0; i < model.size(); ++i) {
+        EXPECT_EQ(model[i].GetColor(), single[i].GetColor());
+        ExpectSameGeometry(model[i], single[i]);
+      }
+    }
+  }
+  SetWorkerThreads(0);
+}
 
 // ---- Hostile input ----
 
