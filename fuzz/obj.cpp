@@ -1,20 +1,65 @@
 // The OBJ reader with its material library: the input is cut at the first
 // "#MTL#" into the model ("model.obj") and its library ("model.mtl"), which
 // the model names with "mtllib model.mtl" (or finds in itself).
+//
+// The model is also read in small blocks of lines on two threads, which must
+// give the model of the reading in one block, and read as the conversion reads
+// it (left unpacked, without normals), which must give the same box and, once
+// packed and given normals, the same model.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
+#include "meshpage/io/model_source.h"
 #include "meshpage/io/obj_reader.h"
 #include "meshpage/io/text_file.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/model/normals.h"
+#include "meshpage/model/parallel_blocks.h"
+
+namespace {
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+}
+
+void ExpectSame(const GonsA& a, const GonsA& b) {
+  bool same = a.size() == b.size() && a.name == b.name;
+  for (size_t p = 0; same && p < a.size(); ++p)
+    same = a[p].name == b[p].name && a[p].color == b[p].color && a[p].texture == b[p].texture &&
+           a[p].faces == b[p].faces && a[p].lines == b[p].lines && SameBits(a[p].vertices, b[p].vertices) &&
+           SameBits(a[p].normals, b[p].normals) && SameBits(a[p].texCoords, b[p].texCoords);
+  if (!same) std::abort();
+}
+
+GonsA Read(const std::string& path, bool lean, size_t blockBytes) {
+  ModelSource source(path);
+  return OBJ_ToGonsA(source, ReadOptions{.normalsRedone = lean}, blockBytes);
+}
+
+GonsA Convert(GonsA model) { return CalcPackedNormals(PackAll(std::move(model)), 30); }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::FuzzFolder& folder = fuzzsupport::Folder();
   const auto [model, library] = fuzzsupport::SplitAt(fuzzsupport::AsText(data, size), "#MTL#");
   const std::string path = folder.Fresh("model.obj", model);
   folder.Write("model.mtl", library);
-  OBJ_ToGonsA(path);
+  const GonsA plain = OBJ_ToGonsA(path);
   ReadMTL(ReadTextLines(path), path);
+
+  SetWorkerThreads(2);
+  const size_t blockBytes = 1 + (size > 0 ? data[0] % 32 : 0);
+  ExpectSame(Read(path, false, blockBytes), plain);
+  const GonsA lean = Read(path, true, SIZE_MAX);
+  ExpectSame(Read(path, true, blockBytes), lean);
+  const Box3d a = GetBox(plain), b = GetBox(lean);
+  if (std::memcmp(&a.min, &b.min, sizeof(Vec3d)) != 0 || std::memcmp(&a.max, &b.max, sizeof(Vec3d)) != 0) std::abort();
+  ExpectSame(Convert(lean), Convert(plain));
   return 0;
 }

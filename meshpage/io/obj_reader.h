@@ -18,11 +18,20 @@
 
 #include "lib/text/text.h"
 #include "meshpage/io/model_source.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
 GonsA OBJ_ToGonsA(const Text& path);
 // The same on reader selection's read-once source.
 GonsA OBJ_ToGonsA(ModelSource& source);
+// With options.normalsRedone the parts are left unpacked and without
+// normals (unless a part's faces keep no vertex): the caller's PackAll,
+// CalcNormals and PackAll then end with the same model, and the model's box
+// is the same as without the option.
+GonsA OBJ_ToGonsA(ModelSource& source, const ReadOptions& options);
+// The same with the text read in blocks of lines of about blockBytes bytes
+// (several threads read the blocks; every size gives the same model).
+GonsA OBJ_ToGonsA(ModelSource& source, const ReadOptions& options, size_t blockBytes);
 
 // The material library that the OBJ lines name (or the OBJ file itself).
 std::vector<GonsMtl> ReadMTL(const TextList& objLines, const Text& objPath);

@@ -9,18 +9,18 @@
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/model_source.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "lib/messages/message_base.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 
 namespace {
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-size_t FindLineEndChar(std::string_view text, size_t from) {
-  for (size_t i = from; i < text.size(); ++i)
-    if (IsLineEnd(text[i])) return i;
-  return std::string_view::npos;
+// The first c at or after from; the text's size when there is none.
+size_t FindChar(std::string_view text, size_t from, char c) {
+  if (from >= text.size()) return text.size();
+  const void* p = std::memchr(text.data() + from, c, text.size() - from);
+  return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : text.size();
 }
 
 size_t FindPair(std::string_view text, size_t from) {
@@ -61,9 +61,9 @@ bool LineCursor::Cutter::Next(std::string_view& line) {
   size_t end;
   if (c == '"' || c == '\'') {
     const size_t close = text.find(c, pos + 1);
-    end = close == std::string_view::npos ? close : FindLineEndChar(text, close + 1);
+    end = close == std::string_view::npos ? close : FindLineEndChar(close + 1);
   } else {
-    end = pairs ? FindPair(text, pos) : FindLineEndChar(text, pos);
+    end = pairs ? FindPair(text, pos) : FindLineEndChar(pos);
   }
   if (end == std::string_view::npos) {
     line = text.substr(pos);
@@ -73,6 +73,16 @@ bool LineCursor::Cutter::Next(std::string_view& line) {
   line = text.substr(pos, end - pos);
   pos = end + (pairs ? 2 : 1);
   return true;
+}
+
+// The first CR or LF at or after from (npos for none). `from` never moves
+// back, so each of the two searches walks the text once.
+size_t LineCursor::Cutter::FindLineEndChar(size_t from) {
+  if (from >= text.size()) return std::string_view::npos;
+  if (nextCr == std::string_view::npos || nextCr < from) nextCr = FindChar(text, from, '\r');
+  if (nextLf == std::string_view::npos || nextLf < from) nextLf = FindChar(text, from, '\n');
+  const size_t end = std::min(nextCr, nextLf);
+  return end < text.size() ? end : std::string_view::npos;
 }
 
 LineCursor::LineCursor(std::string_view text) {
@@ -87,6 +97,102 @@ LineCursor LineCursor::AtPairs(std::string_view text) {
   LineCursor cursor(std::string_view{});
   cursor.cutter_ = Cutter{text, 0, true};
   return cursor;
+}
+
+LineCursor LineCursor::Slice(std::string_view text, const LineBlock& block) {
+  LineCursor cursor(std::string_view{});
+  // The block's last line ends at its end, so nothing past it is looked at.
+  const size_t end = std::min(block.end, text.size());
+  cursor.cutter_ = Cutter{text.substr(0, end), std::min(block.begin, end), block.pairs};
+  return cursor;
+}
+
+namespace {
+
+bool HasQuote(std::string_view text) {
+  return std::memchr(text.data(), '"', text.size()) || std::memchr(text.data(), '\'', text.size());
+}
+
+// The first line start at or after target, for a text in which no line
+// begins with a quote (so every line end ends a line); its size for none.
+size_t NextLineStart(std::string_view text, size_t begin, size_t target, bool pairs) {
+  const size_t n = text.size();
+  if (target >= n) return n;
+  if (pairs) {
+    for (size_t i = target >= begin + 2 ? target - 2 : begin; i + 1 < n; ++i)
+      if (text[i] == '\r' && text[i + 1] == '\n') return i + 2;
+    return n;
+  }
+  for (size_t i = target - 1; i < n; ++i)
+    if (text[i] == '\r' || text[i] == '\n') return i + 1;
+  return n;
+}
+
+// The lines of the block [begin, end) of such a text: one, and one more
+// after each line end that is not the block's last character(s).
+size_t CountLines(std::string_view text, size_t begin, size_t end, bool pairs) {
+  size_t lines = 1;
+  if (pairs) {
+    for (size_t i = begin; i + 2 < end; ++i) lines += text[i] == '\r' && text[i + 1] == '\n';
+  } else {
+    for (size_t i = begin; i + 1 < end; ++i) lines += text[i] == '\r' || text[i] == '\n';
+  }
+  return lines;
+}
+
+// The blocks found line by line: a line that begins with a quote may run
+// across line ends.
+std::vector<LineBlock> CutLineBlocksInOrder(std::string_view text, size_t bytes) {
+  std::vector<LineBlock> blocks;
+  LineCursor cursor(text);
+  LineBlock block;
+  block.pairs = cursor.CutsAtPairs();
+  std::string_view line;
+  size_t lineIndex = 0;
+  while (cursor.Next(line)) {
+    ++lineIndex;
+    ++block.lines;
+    // A quoted line in the pair cut may step one past the end.
+    const size_t offset = std::min(cursor.Offset(), text.size());
+    if (offset - block.begin >= bytes) {
+      block.end = offset;
+      blocks.push_back(block);
+      block.begin = block.end;
+      block.firstLine = lineIndex;
+      block.lines = 0;
+    }
+  }
+  if (block.lines > 0) {
+    block.end = text.size();
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+}  // namespace
+
+std::vector<LineBlock> CutLineBlocks(std::string_view text, size_t bytes) {
+  bytes = std::max<size_t>(bytes, 1);
+  if (HasQuote(text)) return CutLineBlocksInOrder(text, bytes);
+  // Without quotes each block ends at the first line start at least `bytes`
+  // after its start, found by one short search; the lines are counted on
+  // several threads.
+  const bool pairs = LineCursor(text).CutsAtPairs();
+  std::vector<LineBlock> blocks;
+  for (size_t begin = 0; begin < text.size();) {
+    const size_t end = NextLineStart(text, begin, begin + std::min(bytes, text.size() - begin), pairs);
+    blocks.push_back(LineBlock{begin, end, 0, 0, pairs});
+    begin = end;
+  }
+  ParallelFor(blocks.size(), 1, [&](size_t from, size_t to) {
+    for (size_t b = from; b < to; ++b) blocks[b].lines = CountLines(text, blocks[b].begin, blocks[b].end, pairs);
+  });
+  size_t line = 0;
+  for (LineBlock& block : blocks) {
+    block.firstLine = line;
+    line += block.lines;
+  }
+  return blocks;
 }
 
 bool LineCursor::Next(std::string_view& line) { return cutter_.Next(line); }

@@ -8,15 +8,30 @@
 // quote (across line ends) and from there to the next CR or LF.
 //
 // LineCursor walks the same lines as views into the text without copying;
-// the OBJ reader uses it on files with millions of lines.
+// the OBJ reader uses it on files with millions of lines. CutLineBlocks
+// cuts those lines into runs of about a given size, so that each run can be
+// walked on its own (by another thread) with the same result.
 //
 //   for (LineCursor c(text); c.Next(line);) ...
+//   for (const LineBlock& b : CutLineBlocks(text, 1 << 18))
+//     for (LineCursor c = LineCursor::Slice(text, b); c.Next(line);) ...
 //   if (!SaveUTF8(path, lines, true)) ...   // UTF-8, CR LF after every line
 #pragma once
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "lib/text/text.h"
+
+// A run of whole lines of a text: the bytes [begin, end), holding lines
+// firstLine .. firstLine + lines - 1 (0-based), cut at CR LF pairs or not.
+struct LineBlock {
+  size_t begin = 0;
+  size_t end = 0;
+  size_t firstLine = 0;
+  size_t lines = 0;
+  bool pairs = true;
+};
 
 // The lines of a text as views, cut as TextFile::GetLines cuts them.
 class LineCursor {
@@ -26,18 +41,35 @@ class LineCursor {
   // the library's SplitLines cuts at the whole "\r\n" (the chunk bodies of a
   // text whose lines were joined with CR LF).
   static LineCursor AtPairs(std::string_view text);
+  // The lines of one block of the text (as CutLineBlocks made it).
+  static LineCursor Slice(std::string_view text, const LineBlock& block);
   // The next line; false at the end.
   bool Next(std::string_view& line);
+  // Where the next line starts; at or past the end of the text after the
+  // last line.
+  size_t Offset() const { return cutter_.pos; }
+  // The lines end at CR LF pairs only (else at every CR and LF).
+  bool CutsAtPairs() const { return cutter_.pairs; }
 
  private:
   struct Cutter {
     std::string_view text;
     size_t pos = 0;
     bool pairs = true;  // cut at CR LF pairs; else at every CR and LF
+    // The next CR and LF found so far (the text's size for none; npos
+    // before the first search). Searches only move forward.
+    size_t nextCr = std::string_view::npos;
+    size_t nextLf = std::string_view::npos;
     bool Next(std::string_view& line);
+    size_t FindLineEndChar(size_t from);
   };
   Cutter cutter_;
 };
+
+// The text's lines (as LineCursor cuts them) in blocks of whole lines, each
+// of at least `bytes` bytes but the last; the blocks depend on the text and
+// the size alone. No block for an empty text.
+std::vector<LineBlock> CutLineBlocks(std::string_view text, size_t bytes);
 
 class TextFileBase {
  public:

@@ -7,6 +7,7 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/strings.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "platform/clock.h"
 #include "tests/support/scratch.h"
 
@@ -85,6 +86,61 @@ TEST(LineCutTest, PairsOnly) {
     EXPECT_EQ(lines, c.lines) << c.text;
     EXPECT_EQ(lines, SplitLines(c.text, true)) << c.text;
   }
+}
+
+// Runs on several threads (the lines of a text without quotes are counted
+// block by block): blocks of whole lines, walked one by one, give the lines
+// of the whole text, on 1, 2 and 8 threads (texts with quotes are cut line by
+// line, the others by a search per block).
+TEST(LineCutTest, BlocksHoldTheSameLines) {
+  const Text texts[] = {
+      "a\r\nb\r\n",
+      "a\nb\nc",
+      "a\rb\rc\r",
+      "a\r\nb\nc\r\n\r\nd",
+      "abc\r\n",
+      "\n\n\r\r\n",
+      "a\r\r\nb\r\n\r",
+      "\r\n\r\n\r\nxy\r\n",
+      "x\ry\nz\r\n",
+      "long line\nshort\n\nlonger line\r",
+      "\"x\r\ny\" z\r\nw\r\n",
+      "'p\nq' r\ns\n't'",
+      "a\r\n\"never closed\r\nb\r\n",
+      "\"a\"\nb\r\nc\r\nd",      // the pair cut after a quoted run skips a character
+      "a\r\nb\r\n\"q\"\n",       // ... and here steps past the end
+      "\"a\"\r\r\n\"b\"\n",
+      "x \"y\r\nz\"\r\nv 1 2 3\r\n\r\nf 1 2 3",
+      "",
+  };
+  for (int threads : {1, 2, 8}) {
+    SetWorkerThreads(threads);
+    for (const Text& text : texts) {
+      const TextList whole = CutWithCursor(text);
+      for (size_t bytes = 1; bytes <= text.size() + 1; ++bytes) {
+        SCOPED_TRACE(testing::Message() << "text " << testing::PrintToString(text) << ", blocks of " << bytes
+                                        << ", " << threads << " threads");
+        const std::vector<LineBlock> blocks = CutLineBlocks(text, bytes);
+        TextList lines;
+        size_t begin = 0;
+        for (const LineBlock& b : blocks) {
+          EXPECT_EQ(b.begin, begin);
+          EXPECT_EQ(b.firstLine, lines.size());
+          if (&b != &blocks.back()) {
+            EXPECT_GE(b.end - b.begin, bytes);
+          }
+          size_t n = 0;
+          std::string_view line;
+          for (LineCursor c = LineCursor::Slice(text, b); c.Next(line); ++n) lines.emplace_back(line);
+          EXPECT_EQ(n, b.lines);
+          begin = b.end;
+        }
+        EXPECT_EQ(begin, text.size());
+        EXPECT_EQ(lines, whole);
+      }
+    }
+  }
+  SetWorkerThreads(0);
 }
 
 TEST(LineCutTest, TextAndLinesReplaceEachOther) {
