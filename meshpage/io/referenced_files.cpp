@@ -24,12 +24,17 @@ bool IsRegularFile(const Text& path) { return F_Stat(path).IsFile(); }
 // Visits the listing of the folder and then of every subfolder, level by
 // level; stops when the visitor returns false. Links are listed as files by
 // ListFiles and never entered, so a link loop cannot make the walk endless.
+// A folder that is not there is not walked: ListFiles would list the one
+// above it (for a model in a missing folder just below the root, the whole
+// file system).
 void WalkFolderTree(const Text& folder, const std::function<bool(const TextList&)>& visit) {
+  if (!FolderExists(folder)) return;
   const TextList first = ListFiles(folder, true);
   TextList queue = CollectSubfolders(first);
   const auto meter = MakeMeter("Enumerate files ...", static_cast<uint32_t>(queue.size()));
   if (!visit(first)) return;
   for (size_t i = 0; i < queue.size(); ++i) {
+    if (!FolderExists(queue[i])) continue;  // gone since it was listed
     const TextList listing = ListFiles(queue[i], true);
     const TextList subfolders = CollectSubfolders(listing);
     queue.insert(queue.end(), subfolders.begin(), subfolders.end());

@@ -107,6 +107,14 @@ TEST_F(ReferencedFilesTest, LinkLoopsDoNotMakeTheWalkEndless) {
   EXPECT_EQ(Find("nothing.png"), InM("nothing.png"));
 }
 
+// A model in a folder that is not there: the folder above it is never
+// searched (below the root that was the whole file system).
+TEST_F(ReferencedFilesTest, AMissingModelFolderIsNotWalked) {
+  Touch("wood.png");
+  EXPECT_EQ(FindReferencedFile(InM("gone/a.obj"), "wood.png"), InM("gone/wood.png"));
+  EXPECT_EQ(FindReferencedFile(InM("gone/a.obj"), "sub\\wood.png"), InM("gone/sub/wood.png"));
+}
+
 TEST_F(ReferencedFilesTest, AModelPathWithoutFolderMeansTheCurrentFolder) {
   testsupport::InFolder cwd(scratch_.Join("m"));
   Touch("wood.png");
