@@ -142,11 +142,12 @@ size_t CountLines(std::string_view text, size_t begin, size_t end, bool pairs) {
 
 // The blocks found line by line: a line that begins with a quote may run
 // across line ends.
-std::vector<LineBlock> CutLineBlocksInOrder(std::string_view text, size_t bytes) {
+std::vector<LineBlock> CutLineBlocksInOrder(std::string_view text, size_t bytes, size_t from, bool pairs) {
   std::vector<LineBlock> blocks;
-  LineCursor cursor(text);
+  LineCursor cursor = LineCursor::Slice(text, LineBlock{from, text.size(), 0, 0, pairs});
   LineBlock block;
-  block.pairs = cursor.CutsAtPairs();
+  block.begin = from;
+  block.pairs = pairs;
   std::string_view line;
   size_t lineIndex = 0;
   while (cursor.Next(line)) {
@@ -171,15 +172,16 @@ std::vector<LineBlock> CutLineBlocksInOrder(std::string_view text, size_t bytes)
 
 }  // namespace
 
-std::vector<LineBlock> CutLineBlocks(std::string_view text, size_t bytes) {
+std::vector<LineBlock> CutLineBlocks(std::string_view text, size_t bytes, size_t from) {
   bytes = std::max<size_t>(bytes, 1);
-  if (HasQuote(text)) return CutLineBlocksInOrder(text, bytes);
+  from = std::min(from, text.size());
+  const bool pairs = LineCursor(text).CutsAtPairs();
+  if (HasQuote(text.substr(from))) return CutLineBlocksInOrder(text, bytes, from, pairs);
   // Without quotes each block ends at the first line start at least `bytes`
   // after its start, found by one short search; the lines are counted on
   // several threads.
-  const bool pairs = LineCursor(text).CutsAtPairs();
   std::vector<LineBlock> blocks;
-  for (size_t begin = 0; begin < text.size();) {
+  for (size_t begin = from; begin < text.size();) {
     const size_t end = NextLineStart(text, begin, begin + std::min(bytes, text.size() - begin), pairs);
     blocks.push_back(LineBlock{begin, end, 0, 0, pairs});
     begin = end;

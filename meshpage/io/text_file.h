@@ -66,10 +66,11 @@ class LineCursor {
   Cutter cutter_;
 };
 
-// The text's lines (as LineCursor cuts them) in blocks of whole lines, each
-// of at least `bytes` bytes but the last; the blocks depend on the text and
-// the size alone. No block for an empty text.
-std::vector<LineBlock> CutLineBlocks(std::string_view text, size_t bytes);
+// The text's lines (as LineCursor cuts them) from the line start `from` on,
+// in blocks of whole lines, each of at least `bytes` bytes but the last; the
+// blocks depend on the text, the size and the start alone (line numbers
+// count from the start). No block for an empty text.
+std::vector<LineBlock> CutLineBlocks(std::string_view text, size_t bytes, size_t from = 0);
 
 class TextFileBase {
  public:

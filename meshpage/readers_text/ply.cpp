@@ -200,16 +200,7 @@ PlyHeader PLY_ReadHeader(std::string_view text) {
   PlyHeader header;
   size_t i = 0;
   std::string_view line;
-  // The cursor's lines end at CR LF pairs when its second line starts two
-  // bytes after the end of its first.
-  size_t firstEnd = 0;
-  auto seen = [&](size_t index, std::string_view l) {
-    const size_t start = static_cast<size_t>(l.data() - text.data());
-    if (index == 0) firstEnd = start + l.size();
-    if (index == 1) header.pairLines = start - firstEnd == 2;
-  };
   for (LineCursor c(text); c.Next(line); ++i) {
-    seen(i, line);
     std::string_view rest = line, first, second, third;
     if (!NextToken(rest, kBlankSet, first)) continue;
     NextToken(rest, kBlankSet, second);
@@ -217,10 +208,7 @@ PlyHeader PLY_ReadHeader(std::string_view text) {
     if (first == "end_header") {
       header.dataLine = i + 1;
       header.dataOffset = text.size();
-      if (c.Next(line)) {
-        seen(i + 1, line);
-        header.dataOffset = static_cast<size_t>(line.data() - text.data());
-      }
+      if (c.Next(line)) header.dataOffset = static_cast<size_t>(line.data() - text.data());
       return header;
     }
     if (first == "comment" && second == "TextureFile") {

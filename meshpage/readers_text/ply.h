@@ -55,9 +55,6 @@ struct PlyHeader {
   // text's size when there is none).
   size_t dataLine = 0;
   size_t dataOffset = 0;
-  // LineCursor cuts the text's lines at CR LF pairs only (else at every CR
-  // and LF); known once it gave two lines.
-  bool pairLines = false;
 };
 
 // One vertex line as read; without colour properties the colour is

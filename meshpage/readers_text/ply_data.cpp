@@ -1,7 +1,6 @@
 #include "meshpage/readers_text/ply_data.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 
 #include "meshpage/io/parse_helpers.h"
@@ -14,58 +13,6 @@ bool HasToken(std::string_view line) {
   for (char c : line)
     if (!kBlankSet.Has(c)) return true;
   return false;
-}
-
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-bool StartsWithQuote(std::string_view line) { return !line.empty() && (line[0] == '"' || line[0] == '\''); }
-
-// Where the separator after the line starting at pos lies in [pos, end):
-// the first CR or LF, or with pairs the first CR LF; npos when none.
-size_t SeparatorFrom(std::string_view text, size_t pos, size_t end, bool pairs) {
-  if (!pairs) {
-    for (size_t i = pos; i < end; ++i)
-      if (IsLineEnd(text[i])) return i;
-    return std::string_view::npos;
-  }
-  while (pos < end) {
-    const void* cr = std::memchr(text.data() + pos, '\r', end - pos);
-    if (!cr) return std::string_view::npos;
-    const size_t i = static_cast<size_t>(static_cast<const char*>(cr) - text.data());
-    if (i + 1 < end && text[i + 1] == '\n') return i;
-    pos = i + 1;
-  }
-  return std::string_view::npos;
-}
-
-// Calls f(line) for the lines of [begin, end), where begin is a line start
-// and end one too (or the text's end), cut as LineCursor cuts lines that do
-// not begin with a quote: at every CR and LF, or with pairs at CR LF only.
-template <class F>
-void ForEachLine(std::string_view text, size_t begin, size_t end, bool pairs, F&& f) {
-  for (size_t pos = begin; pos < end;) {
-    const size_t separator = SeparatorFrom(text, pos, end, pairs);
-    if (separator == std::string_view::npos) {
-      f(text.substr(pos, end - pos));
-      return;
-    }
-    f(text.substr(pos, separator - pos));
-    pos = separator + (pairs ? 2 : 1);
-  }
-}
-
-// The first line start at or after p in the text from a line start `first`.
-size_t LineStartFrom(std::string_view text, size_t first, size_t p, bool pairs) {
-  if (p <= first) return first;
-  if (p >= text.size()) return text.size();
-  if (!pairs) {
-    if (IsLineEnd(text[p - 1])) return p;
-    const size_t separator = SeparatorFrom(text, p, text.size(), false);
-    return separator == std::string_view::npos ? text.size() : separator + 1;
-  }
-  if (p - first >= 2 && text[p - 2] == '\r' && text[p - 1] == '\n') return p;
-  const size_t separator = SeparatorFrom(text, std::max(p - 1, first), text.size(), true);
-  return separator == std::string_view::npos ? text.size() : separator + 2;
 }
 
 // The data lines' numbers (counting lines that hold a token) of one element.
@@ -146,12 +93,18 @@ class LineReader {
 };
 
 struct Block {
-  size_t begin = 0, end = 0;  // bytes
-  uint64_t firstLine = 0;     // the number of its first data line
-  uint64_t lines = 0;         // its data lines
-  bool quote = false;         // a line begins with a quote
+  LineBlock text;          // its lines
+  uint64_t firstLine = 0;  // the number of its first data line
+  uint64_t lines = 0;      // its data lines
   PlyData faces;
 };
+
+// Calls f(line) for the lines of a block.
+template <class F>
+void ForEachLine(std::string_view text, const LineBlock& block, F&& f) {
+  std::string_view line;
+  for (LineCursor cursor = LineCursor::Slice(text, block); cursor.Next(line);) f(line);
+}
 
 // Puts the blocks' faces one after the other into data, on several threads.
 void JoinFaces(std::vector<Block>& blocks, PlyData& data) {
@@ -207,29 +160,15 @@ PlyData PLY_ReadDataInOrder(std::string_view text, const PlyHeader& header, bool
 // Runs on several threads: the blocks' data lines are counted, then read.
 PlyData PLY_ReadData(std::string_view text, const PlyHeader& header, bool normals, size_t blockBytes) {
   const LineReader reader(header, normals);
-  const size_t first = std::min(header.dataOffset, text.size());
-  blockBytes = std::max<size_t>(blockBytes, 1);
-  const bool pairs = header.pairLines;
-
-  std::vector<Block> blocks((text.size() - first + blockBytes - 1) / blockBytes);
-  for (size_t b = 0; b < blocks.size(); ++b) {
-    // A block ends at the first line start from its nominal end on; a long
-    // line leaves the blocks it covers empty (and is looked through once).
-    const size_t begin = b == 0 ? first : blocks[b - 1].end, nominal = first + (b + 1) * blockBytes;
-    blocks[b].begin = begin;
-    blocks[b].end = b + 1 == blocks.size() ? text.size() : begin >= nominal ? begin : LineStartFrom(text, first, nominal, pairs);
-  }
+  std::vector<Block> blocks;
+  for (const LineBlock& lines : CutLineBlocks(text, blockBytes, std::min(header.dataOffset, text.size())))
+    blocks.push_back(Block{lines, 0, 0, {}});
   ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
     Block& block = blocks[b];
-    ForEachLine(text, block.begin, block.end, pairs, [&](std::string_view line) {
-      block.quote = block.quote || StartsWithQuote(line);
-      block.lines += HasToken(line);
-    });
+    ForEachLine(text, block.text, [&](std::string_view line) { block.lines += HasToken(line); });
   });
   uint64_t lines = 0;
   for (Block& block : blocks) {
-    // A line that begins with a quote runs to the next quote, across line ends.
-    if (block.quote) return PLY_ReadDataInOrder(text, header, normals);
     block.firstLine = lines;
     lines += block.lines;
   }
@@ -244,7 +183,7 @@ PlyData PLY_ReadData(std::string_view text, const PlyHeader& header, bool normal
   for (Block& block : blocks) {
     const uint64_t blockEnd = block.firstLine + block.lines;
     if (block.firstLine < faces.end && blockEnd > faces.begin) {
-      block.faces.indices.reserve((block.end - block.begin) / 2 + 1);
+      block.faces.indices.reserve((block.text.end - block.text.begin) / 2 + 1);
       block.faces.indexEnds.reserve(
           static_cast<size_t>(std::min(blockEnd, faces.end) - std::max(block.firstLine, faces.begin)));
     }
@@ -256,7 +195,7 @@ PlyData PLY_ReadData(std::string_view text, const PlyHeader& header, bool normal
                      (block.firstLine < faces.end && blockEnd > faces.begin);
     if (!any) return;
     uint64_t k = block.firstLine;
-    ForEachLine(text, block.begin, block.end, pairs, [&](std::string_view line) {
+    ForEachLine(text, block.text, [&](std::string_view line) {
       if (!HasToken(line)) return;
       reader.Line(k++, line, data, block.faces);
     });

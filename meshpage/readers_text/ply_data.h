@@ -9,9 +9,8 @@
 // the last element are passed over. PLY_ReadData cuts the text after the
 // header into blocks of about blockBytes bytes at line starts and reads them
 // on several threads; the blocks depend only on the text, so the result is
-// the same on any number of threads. Lines are cut as LineCursor cuts them;
-// where a data line begins with a quote (which may run across line ends) the
-// text is read line by line as PLY_ReadDataInOrder does, the reference the
+// the same on any number of threads. Lines are cut as LineCursor cuts them
+// (CutLineBlocks); PLY_ReadDataInOrder reads line by line, the reference the
 // block reading is checked against.
 #pragma once
 #include <cstddef>

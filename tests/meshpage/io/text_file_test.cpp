@@ -116,27 +116,37 @@ TEST(LineCutTest, BlocksHoldTheSameLines) {
   for (int threads : {1, 2, 8}) {
     SetWorkerThreads(threads);
     for (const Text& text : texts) {
-      const TextList whole = CutWithCursor(text);
-      for (size_t bytes = 1; bytes <= text.size() + 1; ++bytes) {
-        SCOPED_TRACE(testing::Message() << "text " << testing::PrintToString(text) << ", blocks of " << bytes
-                                        << ", " << threads << " threads");
-        const std::vector<LineBlock> blocks = CutLineBlocks(text, bytes);
-        TextList lines;
-        size_t begin = 0;
-        for (const LineBlock& b : blocks) {
-          EXPECT_EQ(b.begin, begin);
-          EXPECT_EQ(b.firstLine, lines.size());
-          if (&b != &blocks.back()) {
-            EXPECT_GE(b.end - b.begin, bytes);
+      const TextList all = CutWithCursor(text);
+      // From the text's start and from each later line start on.
+      LineCursor skipper(text);
+      std::string_view skipped;
+      for (size_t skip = 0; skip <= all.size(); ++skip) {
+        const size_t from = std::min(skipper.Offset(), text.size());
+        const TextList whole(all.begin() + static_cast<std::ptrdiff_t>(skip), all.end());
+        if (skip < all.size()) skipper.Next(skipped);
+        for (size_t bytes = 1; bytes <= text.size() + 1; ++bytes) {
+          SCOPED_TRACE(testing::Message() << "text " << testing::PrintToString(text) << " from " << from
+                                          << ", blocks of " << bytes << ", " << threads << " threads");
+          const std::vector<LineBlock> blocks = CutLineBlocks(text, bytes, from);
+          TextList lines;
+          size_t begin = from;
+          for (const LineBlock& b : blocks) {
+            EXPECT_EQ(b.begin, begin);
+            EXPECT_EQ(b.firstLine, lines.size());
+            if (&b != &blocks.back()) {
+              EXPECT_GE(b.end - b.begin, bytes);
+            }
+            size_t n = 0;
+            std::string_view line;
+            for (LineCursor c = LineCursor::Slice(text, b); c.Next(line); ++n) lines.emplace_back(line);
+            EXPECT_EQ(n, b.lines);
+            begin = b.end;
           }
-          size_t n = 0;
-          std::string_view line;
-          for (LineCursor c = LineCursor::Slice(text, b); c.Next(line); ++n) lines.emplace_back(line);
-          EXPECT_EQ(n, b.lines);
-          begin = b.end;
+          if (!blocks.empty()) {
+            EXPECT_EQ(begin, text.size());
+          }
+          EXPECT_EQ(lines, whole);
         }
-        EXPECT_EQ(begin, text.size());
-        EXPECT_EQ(lines, whole);
       }
     }
   }
