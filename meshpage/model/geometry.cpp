@@ -18,23 +18,6 @@ namespace {
 // appended to it; Corner(index) is At(index) for a face corner: -1 when the
 // index is negative or the old list is empty.
 
-// The reference: the value looked up by the plain linear search.
-template <class P>
-class LinearPoints {
- public:
-  explicit LinearPoints(const std::vector<P>& old) : old_(old) {}
-  int32_t At(int32_t index) {
-    const P p = index >= 0 && static_cast<size_t>(index) < old_.size() ? old_[index] : P();
-    return FindOrAppendPoint(points_, p, kNoLimit);
-  }
-  int32_t Corner(int32_t index) { return index < 0 || old_.empty() ? -1 : At(index); }
-  std::vector<P> Release() { return std::move(points_); }
-
- private:
-  const std::vector<P>& old_;
-  std::vector<P> points_;
-};
-
 // The references to one list in order, as far as Pack's answer depends on
 // them: whether each index at or above zero is at most one past the highest
 // before it (-1, an absent corner, passes; so does nothing else below zero),
@@ -48,6 +31,25 @@ struct FirstReferences {
     else if (index > last) last = index;
   }
   bool polylines = false;  // polyline points read -1 as outside the list
+};
+
+// The reference: the value looked up by the plain linear search.
+template <class P>
+class LinearPoints {
+ public:
+  explicit LinearPoints(const std::vector<P>& old) : old_(old) {}
+  int32_t At(int32_t index) {
+    const P p = index >= 0 && static_cast<size_t>(index) < old_.size() ? old_[index] : P();
+    return FindOrAppendPoint(points_, p, kNoLimit);
+  }
+  int32_t Corner(int32_t index) { return index < 0 || old_.empty() ? -1 : At(index); }
+  std::vector<P> Release() { return std::move(points_); }
+  // The reference always packs.
+  bool Unchanged(const FirstReferences&) const { return false; }
+
+ private:
+  const std::vector<P>& old_;
+  std::vector<P> points_;
 };
 
 // The same answers without a search per corner. The new list holds each
@@ -116,32 +118,10 @@ class ClassPoints {
   int32_t zeroFresh_ = -1;  // the zero value's new index when no old entry equals it
 };
 
+// Corners are renumbered in place, the old value lists kept until the end;
+// a list that is packed already (as the set finds) is left out.
 template <template <class> class Set>
 void PackWith(Gons& part) {
-  Set<Vec3d> newVertices(part.vertices), newNormals(part.normals);
-  Set<Vec2d> newTexCoords(part.texCoords);
-
-  ModelMeter meter("Pack ...", part.FaceCount());
-  // Corners are renumbered in place; the old value lists stay until the end.
-  for (Face& face : part.faces) {
-    for (CornerIdx& c : face) {
-      c.vertex = newVertices.Corner(c.vertex);
-      c.normal = newNormals.Corner(c.normal);
-      c.texCoord = newTexCoords.Corner(c.texCoord);
-    }
-    meter.Step();
-  }
-  for (Polyline& line : part.lines)
-    for (int32_t& i : line) i = newVertices.At(i);
-  meter.Close();
-
-  part.vertices = newVertices.Release();
-  part.normals = newNormals.Release();
-  part.texCoords = newTexCoords.Release();
-}
-
-// PackWith<ClassPoints>, leaving out each list that is packed already.
-void PackIndexed(Gons& part) {
   FirstReferences vertexRefs, normalRefs, texCoordRefs;
   for (const Face& face : part.faces)
     for (const CornerIdx& c : face) {
@@ -153,8 +133,8 @@ void PackIndexed(Gons& part) {
   for (const Polyline& line : part.lines)
     for (int32_t i : line) vertexRefs.See(i);
 
-  ClassPoints<Vec3d> newVertices(part.vertices), newNormals(part.normals);
-  ClassPoints<Vec2d> newTexCoords(part.texCoords);
+  Set<Vec3d> newVertices(part.vertices), newNormals(part.normals);
+  Set<Vec2d> newTexCoords(part.texCoords);
   const bool vertices = !newVertices.Unchanged(vertexRefs), normals = !newNormals.Unchanged(normalRefs),
              texCoords = !newTexCoords.Unchanged(texCoordRefs);
 
@@ -309,7 +289,7 @@ bool Pack(Gons& part, PointSearch search) {
   if (search == PointSearch::Linear)
     PackWith<LinearPoints>(part);
   else
-    PackIndexed(part);
+    PackWith<ClassPoints>(part);
   return true;
 }
 
