@@ -2,8 +2,8 @@
 // triangles (a rolling height field):
 // - the reader's step: triangle corners and facet normals through
 //   PointIndex::FindOrAppend with limit 10000, as the STL reader does;
-// - PackAll, CalcNormals at 30 degrees and PackAll again, as the conversion
-//   does, on the reader-style model and on a model with every corner stored
+// - PackAll, CalcNormals at 30 degrees and PackAllNormals (the conversion
+//   makes the last two in one step), on the reader-style model and on a model with every corner stored
 //   per triangle (values repeat, texture coordinates too);
 // - PackAll with the hash index beside PackAll with the linear search on
 //   about 100,000 triangles, and the bounded search against the linear one.

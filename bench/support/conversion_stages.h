@@ -1,5 +1,5 @@
 // The stages of a conversion after the reader, timed one by one as the driver
-// runs them: PackAll, CalcNormals at 30 degrees, PackAll again, Export_OBJ
+// runs them: the box, PackAll, CalcPackedNormals at 30 degrees, Export_OBJ
 // and the page. Each stage's time goes out as one line, with the peak memory
 // after it; the caller adds the reading time it measured.
 //
@@ -31,11 +31,12 @@ inline bool RunConversionStages(GonsA model, const std::string& qmoPath, double 
     std::printf("    peak %.0f MiB\n", PeakMiB());
   };
   bool written = false, paged = false;
+  Box3d box;
+  timed("GetBox (the read model's)", [&] { box = GetBox(model); });
   timed("PackAll", [&] { model = PackAll(std::move(model)); });
-  timed("CalcNormals 30 degrees", [&] { model = CalcNormals(std::move(model), 30); });
-  timed("PackAll (normals merged)", [&] { model = PackAll(std::move(model)); });
+  timed("CalcPackedNormals 30 degrees", [&] { model = CalcPackedNormals(std::move(model), 30); });
   timed("Export_OBJ (.qmo)", [&] { written = Export_OBJ(model, qmoPath); });
-  timed("Export_HTML (page)", [&] { paged = Export_HTML(qmoPath, GetBox(model)); });
+  timed("Export_HTML (page)", [&] { paged = Export_HTML(qmoPath, box); });
   std::printf("  %-30s %8.3f s%s\n", "whole conversion", Now() - start, written && paged ? "" : "  (write FAILED)");
   if (!model.empty()) {
     std::printf("  result: %zu vertices, %zu normals, %zu texture coordinates, %zu faces\n",
