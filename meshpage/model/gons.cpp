@@ -1,5 +1,7 @@
 #include "meshpage/model/gons.h"
 
+#include <utility>
+
 #include "lib/text/strings.h"
 
 bool GonsGeo::SetVertices(const std::vector<Vec3d>& list) {
@@ -104,4 +106,14 @@ Box3d GetBox(const GonsGeo& part) {
     box.max = box.max.MaxFinite(v[i]);
   }
   return box;
+}
+
+bool HasDrawing(const GonsGeo& part) {
+  return !part.faces.empty() || !part.lines.empty() || !part.vertices.empty();
+}
+
+bool KeepPart(GonsA& model, Gons&& part) {
+  if (!HasDrawing(part)) return false;
+  model.push_back(std::move(part));
+  return true;
 }

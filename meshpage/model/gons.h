@@ -82,3 +82,11 @@ class GonsA : public std::vector<Gons> {
 
 // Bounding box of one part's vertices; (0,0,0)-(0,0,0) without vertices.
 Box3d GetBox(const GonsGeo& part);
+
+// Whether a part has anything to draw: faces, polylines or points
+// (vertices). A part without any is never kept in a model, so a file of a
+// million empty shapes costs nothing per shape.
+bool HasDrawing(const GonsGeo& part);
+// Readers close a part with this: the part joins the model when it has
+// something to draw; returns whether it was kept.
+bool KeepPart(GonsA& model, Gons&& part);

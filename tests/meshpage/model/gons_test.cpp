@@ -155,4 +155,34 @@ TEST(GonsATest, NameModifiedAndCopies) {
   EXPECT_FALSE(model.IsModified());
 }
 
+TEST(GonsATest, KeepPartKeepsOnlyPartsWithSomethingToDraw) {
+  struct Case {
+    const char* what;
+    Gons part;
+    bool kept;
+  };
+  Gons onlyFaces, onlyLines, onlyPoints, onlyMaterial, onlyNormals;
+  onlyFaces.faces = {{{0, -1, -1}, {0, -1, -1}, {0, -1, -1}}};
+  onlyLines.lines = {{0, 1}};
+  onlyPoints.vertices = {{1, 2, 3}};
+  onlyMaterial.SetName("m");
+  onlyMaterial.SetTexture("t.png");
+  onlyNormals.normals = {{0, 0, 1}};
+  onlyNormals.texCoords = {{0, 0}};
+  const Case cases[] = {
+      {"sample", SamplePart(), true},   {"faces", onlyFaces, true},         {"lines", onlyLines, true},
+      {"points", onlyPoints, true},     {"material only", onlyMaterial, false},
+      {"normals and texture coordinates only", onlyNormals, false}, {"default", Gons(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(HasDrawing(c.part), c.kept);
+    GonsA model;
+    model.push_back(SamplePart());
+    EXPECT_EQ(KeepPart(model, Gons(c.part)), c.kept);
+    ASSERT_EQ(model.size(), c.kept ? 2u : 1u);
+    if (c.kept) EXPECT_EQ(model.back().GetName(), c.part.GetName());
+  }
+}
+
 }  // namespace
