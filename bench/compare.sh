@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
 # Races meshpage against another converter users would pick (assimp's command
 # line tool, `assimp export IN OUT.obj -jiv`) on the same generated sphere of a
-# million triangles as binary STL, OBJ and ASCII PLY. The two run alternately,
-# three times each per file; the medians, their ratio and both peaks of
-# resident memory are printed.
+# million triangles in every format the generator writes (binary STL, OBJ,
+# ASCII PLY, COLLADA, X3D, 3DS, 3MF, AMF, VRML 2, AC3D, Metasequoia). The two
+# run alternately, three times each per file; the medians, their ratio and
+# both peaks of resident memory are printed, with meshpage's time against the
+# OBJ of the same mesh (x obj), its peak against the model text (for 3MF the
+# unpacked model part), its system time and its minor page faults. Formats the
+# peer does not read (VRML 2, Metasequoia) run meshpage alone.
 #
-#   bench/compare.sh [--install-peer] [--cores N] [TRIANGLES]
+#   bench/compare.sh [--install-peer] [--cores N] [--formats a,b,...] [TRIANGLES]
 #
 # --install-peer  installs the peer (Debian's assimp-utils) with apt-get first;
 #                 without it a missing peer is skipped and only meshpage runs.
 # --cores N       runs both programs on N cores only (taskset).
+# --formats       the extensions to run (default: all; obj always runs first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 
 install=0 cores= triangles=1000000
+formats=stl,obj,ply,dae,x3d,3ds,3mf,amf,wrl,ac,mqo
 while [ $# -gt 0 ]; do
   case "$1" in
     --install-peer) install=1 ;;
     --cores) cores=$2; shift ;;
+    --formats) formats=$2; shift ;;
     *) triangles=$1 ;;
   esac
   shift
@@ -47,10 +54,10 @@ scripts/local_settings.sh
 pin=()
 [ -n "$cores" ] && pin=(taskset -c "0-$((cores - 1))")
 
-# One timed run: prints "seconds peak_KiB".
+# One timed run: prints "seconds peak_KiB system_seconds minor_faults".
 timed() {
   local out=$work/time.txt
-  /usr/bin/time -f '%e %M' -o "$out" "${pin[@]}" "$@" >/dev/null 2>"$work/stderr.txt" || {
+  /usr/bin/time -f '%e %M %S %R' -o "$out" "${pin[@]}" "$@" >/dev/null 2>"$work/stderr.txt" || {
     echo "failed: $*" >&2
     cat "$work/stderr.txt" >&2
     return 1
@@ -73,27 +80,54 @@ run_peer() {
 }
 
 median() { sort -g | sed -n 2p; }
+column_of() { printf '%s\n' "${@:2}" | cut -d' ' -f"$1"; }
+
+# The model text's size in bytes: the file, or a 3MF package's model part.
+text_size() {
+  case "$1" in
+    *.3mf) unzip -Z -l "$1" 2>/dev/null | awk '/\.model$/ { print $4; exit }' ;;
+    *) stat -c %s "$1" ;;
+  esac
+}
+
+peer_reads() { [ "$have_peer" = 1 ] && assimp listext | tr ';' '\n' | grep -qx "\*\.$1"; }
 
 have_peer=0
 command -v assimp >/dev/null && have_peer=1
 [ "$have_peer" = 1 ] || echo "(assimp not found: only meshpage runs; --install-peer installs it)"
-echo "cores: ${cores:-all ($(nproc))}"
-printf '%-6s %10s %10s %8s %12s %12s\n' file meshpage peer ratio "peak ours" "peak peer"
-for ext in stl obj ply; do
+echo "cores: ${cores:-all ($(nproc))}, triangles: $triangles"
+printf '%-5s %8s %8s %6s %8s %7s %9s %6s %9s %6s %8s\n' \
+  file "MB" meshpage "x obj" peer ratio "peak ours" "/text" "peak peer" "sys" faults
+t_obj=
+list=obj
+for ext in ${formats//,/ }; do [ "$ext" = obj ] || list+=" $ext"; done
+for ext in $list; do
   file=$work/in/sphere.$ext
   ours=() theirs=()
+  peer=0
+  peer_reads "$ext" && peer=1
   for _ in 1 2 3; do
     ours+=("$(run_meshpage "$file")")
-    [ "$have_peer" = 1 ] && theirs+=("$(run_peer "$file")")
+    [ "$peer" = 1 ] && theirs+=("$(run_peer "$file")")
   done
-  t_ours=$(printf '%s\n' "${ours[@]}" | cut -d' ' -f1 | median)
-  m_ours=$(printf '%s\n' "${ours[@]}" | cut -d' ' -f2 | sort -g | tail -n 1)
-  if [ "$have_peer" = 1 ]; then
-    t_peer=$(printf '%s\n' "${theirs[@]}" | cut -d' ' -f1 | median)
-    m_peer=$(printf '%s\n' "${theirs[@]}" | cut -d' ' -f2 | sort -g | tail -n 1)
+  t_ours=$(column_of 1 "${ours[@]}" | median)
+  m_ours=$(column_of 2 "${ours[@]}" | sort -g | tail -n 1)
+  sys=$(column_of 3 "${ours[@]}" | median)
+  faults=$(column_of 4 "${ours[@]}" | median)
+  [ "$ext" = obj ] && t_obj=$t_ours
+  size=$(stat -c %s "$file")
+  text=$(text_size "$file")
+  vs_obj=$(awk -v a="$t_ours" -v b="$t_obj" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+  per_text=$(awk -v m="$m_ours" -v t="$text" 'BEGIN { printf "%.2f", (t > 0 ? m * 1024 / t : 0) }')
+  mb=$(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1e6 }')
+  if [ "$peer" = 1 ]; then
+    t_peer=$(column_of 1 "${theirs[@]}" | median)
+    m_peer=$(column_of 2 "${theirs[@]}" | sort -g | tail -n 1)
     ratio=$(awk -v a="$t_peer" -v b="$t_ours" 'BEGIN { printf "%.1fx", (b > 0 ? a / b : 0) }')
-    printf '%-6s %9ss %9ss %8s %8d MiB %8d MiB\n' "$ext" "$t_ours" "$t_peer" "$ratio" $((m_ours / 1024)) $((m_peer / 1024))
+    printf '%-5s %8s %7ss %6s %7ss %7s %5d MiB %6s %5d MiB %5ss %8s\n' "$ext" "$mb" "$t_ours" "$vs_obj" \
+      "$t_peer" "$ratio" $((m_ours / 1024)) "$per_text" $((m_peer / 1024)) "$sys" "$faults"
   else
-    printf '%-6s %9ss %10s %8s %8d MiB %12s\n' "$ext" "$t_ours" - - $((m_ours / 1024)) -
+    printf '%-5s %8s %7ss %6s %8s %7s %5d MiB %6s %9s %5ss %8s\n' "$ext" "$mb" "$t_ours" "$vs_obj" - - \
+      $((m_ours / 1024)) "$per_text" - "$sys" "$faults"
   fi
 done
