@@ -23,7 +23,7 @@ namespace {
 
 using testsupport::ReadWholeFile;
 
-const std::string kGoldenDir = GetFolder(__FILE__) + "/golden/page/";
+const std::string kGoldenDir = TW_SOURCE_DIR "/tests/meshpage/app/golden/page/";
 
 // 2021-08-11 14:47:03 in central European summer time.
 constexpr int64_t kInstallStamp = 1628686023;

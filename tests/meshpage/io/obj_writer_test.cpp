@@ -27,7 +27,7 @@ namespace {
 
 using testsupport::ReadWholeFile;
 
-const std::string kGoldenDir = GetFolder(__FILE__) + "/golden/";
+const std::string kGoldenDir = TW_SOURCE_DIR "/tests/meshpage/io/golden/";
 
 ObjStamps FixedStamps() {
   return {"2021/07/07 16:40:10", "fe_obj", "2022/02/25", "12:34:56", "C:\\Tarnwell\\meshpage.exe"};

@@ -118,8 +118,11 @@ struct ScanComponent {
 };
 inline Bytes8 Sos(const std::vector<ScanComponent>& comps) {
   Bytes8 body{static_cast<uint8_t>(comps.size())};
-  for (const ScanComponent& c : comps) body.insert(body.end(), {c.id, static_cast<uint8_t>(c.td << 4 | c.ta)});
-  body.insert(body.end(), {0, 63, 0});
+  for (const ScanComponent& c : comps) {
+    body.push_back(c.id);
+    body.push_back(static_cast<uint8_t>(c.td << 4 | c.ta));
+  }
+  for (uint8_t b : {0, 63, 0}) body.push_back(b);
   return body;
 }
 
