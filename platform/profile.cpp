@@ -148,7 +148,9 @@ IniFile ParseIni(const std::string& b) {
     s.begin = pos;
     size_t nl = pos;
     while (nl < f.bodyEnd && unitAt(nl) != u'\n') nl += f.unit;
-    const bool cr = nl > pos && unitAt(nl - f.unit) == u'\r';
+    // A CR belongs to the line end only before an LF: a lone CR ending the
+    // file is text, and a line added after it gets a line end of its own.
+    const bool cr = nl < f.bodyEnd && nl > pos && unitAt(nl - f.unit) == u'\r';
     s.end = cr ? nl - f.unit : nl;
     s.next = nl < f.bodyEnd ? nl + f.unit : nl;
     if (nl < f.bodyEnd && !sawLineEnd) {

@@ -187,6 +187,7 @@ TEST_F(ProfileCalls, WriteKeepsTheBytesOfTheLinesItLeaves) {
       {"UTF-8 with LF line ends", "[s]\nk=1\n\n[t]\nx=\xC3\xA9\n", "s", "j", "2", true,
        "[s]\nk=1\nj=2\n\n[t]\nx=\xC3\xA9\n"},
       {"UTF-8, changed key keeps its line end", "[s]\r\n  K =1\n", "s", "k", "値", true, "[s]\r\nK=値\n"},
+      {"a lone CR ends the file, new key", "[s]\r\nk=1\r", "s", "j", "2", true, "[s]\r\nk=1\r\r\nj=2\r\n"},
       {"UTF-8 with a mark, new section", "\xEF\xBB\xBF[s]\r\nk=é", "t", "k", "2", true,
        "\xEF\xBB\xBF[s]\r\nk=é\r\n\r\n[t]\r\nk=2\r\n"},
       {"UTF-16LE, changed key", Utf16LeBytes("[s]\r\nk=1\r\nj=2\r\n"), "s", "k", "値", true,
