@@ -4,10 +4,12 @@
 // Input: one header line "op|section|key|value|section2|key2", then the
 // file. The file is read through every reader; op 'w' writes the value, 'k'
 // deletes the key, 's' deletes the section. Writes and deletes keep their
-// promises: a written value reads back, no other key changes, and a refused
-// one changes nothing.
+// promises: a written value reads back, no other key changes, a write
+// replaces the bytes of one line at most, and a refused one changes nothing.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
@@ -17,6 +19,7 @@
 #include "lib/text/encoding.h"
 #include "platform/fs.h"
 #include "platform/profile.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -60,6 +63,34 @@ bool PlainValue(const Text& v) {
   return Survives(v) && TrimBlanks(v) == v && !HasLineBreak(v) && !Quoted(v) && v.size() < 1000;
 }
 
+bool IsUtf16File(std::string_view b) { return b.size() >= 2 && (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF"); }
+bool IsUtf8(std::string_view b) { return plat::Utf16ToUtf8(plat::Utf8ToUtf16(b)) == b; }
+// A file the profile calls take as code page 932: no mark, not UTF-8.
+bool IsCp932File(std::string_view b) { return !IsUtf16File(b) && b.substr(0, 3) != "\xEF\xBB\xBF" && !IsUtf8(b); }
+
+// What a plain write may still refuse: text a code page 932 file cannot
+// hold, a key with U+FFFD (it may stand for bytes that do not decode).
+bool FileHolds(std::string_view file, const Text& section, const Text& key, const Text& value) {
+  std::string cp932;
+  const std::string k = TextToUtf8(key);
+  if (IsCp932File(file))
+    return plat::Utf8ToCp932Exact(TextToUtf8(section), cp932) && plat::Utf8ToCp932Exact(k, cp932) &&
+           plat::Utf8ToCp932Exact(TextToUtf8(value), cp932);
+  return IsUtf16File(file) ? k.find("\xEF\xBF\xBD") == std::string::npos : true;
+}
+
+// The bytes the write took out of the file (between what the two files
+// share at their start and at their end) hold no line end: it wrote within
+// one line, or added lines.
+bool ChangedOneLineAtMost(std::string_view before, std::string_view after) {
+  size_t head = 0, tail = 0;
+  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+  while (tail < before.size() - head && tail < after.size() - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+    ++tail;
+  return before.substr(head, before.size() - head - tail).find('\n') == std::string_view::npos;
+}
+
 // Names are the same without regard to case and to surrounding blanks (of
 // what the profile calls get: the text up to its first zero, in UTF-8).
 bool SameName(const Text& a, const Text& b) {
@@ -89,11 +120,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool sameSection = SameName(section, section2);
   const bool samePair = sameSection && SameName(key, key2);
   if (c.op == 'w') {
-    const bool plain = PlainSection(section) && PlainKey(key) && PlainValue(value) && value != def;
+    const bool plain = PlainSection(section) && PlainKey(key) && PlainValue(value) && value != def &&
+                       FileHolds(c.file, section, key, value);
     const bool ok = ProfileWrite(path, section, &key, &value);
+    std::string now;
+    Check(plat::ReadWholeFile(plat::OsPath(path), now, size + 65536), "the file is still there");
+    if (!ok) Check(now == c.file, "a refused write leaves the file as it was");
+    // Byte files only: in UTF-16 a byte 0x0A may be half of any character.
+    if (ok && !IsUtf16File(c.file)) Check(ChangedOneLineAtMost(c.file, now), "a write changes one line at most");
     if (plain) {
       Check(ok, "a plain key and value are written");
-      Check(ProfileString(path, section, key, def, 1024) == value, "a written value reads back");
+      // Code page 932 bytes may happen to read as UTF-8: the file then reads in another encoding.
+      if (IsCp932File(c.file) == IsCp932File(now))
+        Check(ProfileString(path, section, key, def, 1024) == value, "a written value reads back");
     }
     const Text after2 = ProfileString(path, section2, key2, def, 1024);
     Check((ok && samePair) || after2 == before2, "a write changes no other key, a refused one nothing");

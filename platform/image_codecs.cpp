@@ -570,6 +570,21 @@ bool TiffFitsFile(uint64_t w, uint64_t h, uint64_t bits, uint16_t compression, u
   }
 }
 
+// libtiff's RGBA reader premultiplies unassociated RGB colours (and grey in
+// separate planes) with rounding, so that colours at low alpha could not be
+// had back. Told the alpha is associated, it hands every sample through as
+// stored; the caller then keeps the colours as they are.
+bool DeclareAlphaAssociated(TIFF* tif, const uint16_t* extra, uint16_t count) {
+  std::vector<uint16_t> kinds;
+  try {
+    kinds.assign(extra, extra + count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  kinds[0] = EXTRASAMPLE_ASSOCALPHA;
+  return TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, count, kinds.data()) == 1;
+}
+
 uint8_t Unpremultiply(uint32_t c, uint32_t a) { return static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a)); }
 
 CodecStatus DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels, CodecPicture& pic, std::string& why) {
@@ -593,10 +608,14 @@ CodecStatus DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels, Cod
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
   const bool hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
+  const uint16_t alphaKind = extraCount > 0 && extra ? extra[0] : EXTRASAMPLE_UNSPECIFIED;
   char message[1024] = "";
   if (!Within(w, h, maxPixels) || !TiffFitsFile(w, h, uint64_t{bps} * spp, compression, size)) {
     why = "picture too large for the pixel budget or the file";
     status = CodecStatus::kTooLarge;
+  } else if (alphaKind == EXTRASAMPLE_UNASSALPHA && !DeclareAlphaAssociated(tif, extra, extraCount)) {
+    why = f.error.empty() ? "cannot read the alpha channel" : f.error;
+    status = CodecStatus::kBroken;
   } else if (!TIFFRGBAImageOK(tif, message)) {
     why = message;
     status = CodecStatus::kBroken;
@@ -612,11 +631,13 @@ CodecStatus DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels, Cod
     return status;
   }
   const bool alpha = extraCount > 0 || (photometric == PHOTOMETRIC_RGB && spp >= 4);
-  // libtiff gives red in the low byte and premultiplied colours.
+  // libtiff gives red in the low byte and the colour samples as stored:
+  // premultiplied only where the file says its alpha is associated.
+  const bool associated = alphaKind == EXTRASAMPLE_ASSOCALPHA;
   for (uint32_t& v : pic.pixels) {
     uint32_t r = v & 0xFF, g = v >> 8 & 0xFF, b = v >> 16 & 0xFF;
     const uint32_t a = v >> 24;
-    if (a != 0 && a != 255) r = Unpremultiply(r, a), g = Unpremultiply(g, a), b = Unpremultiply(b, a);
+    if (associated && a != 0 && a != 255) r = Unpremultiply(r, a), g = Unpremultiply(g, a), b = Unpremultiply(b, a);
     v = a << 24 | r << 16 | g << 8 | b;
   }
   pic.width = w;

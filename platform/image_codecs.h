@@ -21,7 +21,8 @@
 
 namespace plat {
 
-// A picture: pixels 0xAARRGGBB (byte 0 blue, byte 3 alpha), rows top-down.
+// A picture: pixels 0xAARRGGBB (byte 0 blue, byte 3 alpha), rows top-down;
+// colours are not premultiplied by alpha.
 struct CodecPicture {
   uint32_t width = 0;
   uint32_t height = 0;

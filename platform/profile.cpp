@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -65,85 +67,101 @@ bool IsValidUtf8(const std::string& s) {
   return true;
 }
 
-std::u16string Utf16FromBytes(const std::string& b, size_t from, bool bigEndian) {
-  std::u16string out;
-  out.reserve((b.size() - from) / 2);
-  for (size_t i = from; i + 1 < b.size(); i += 2) {
-    unsigned char lo = static_cast<unsigned char>(b[i]), hi = static_cast<unsigned char>(b[i + 1]);
-    if (bigEndian) std::swap(lo, hi);
-    out += static_cast<char16_t>(lo | (hi << 8));
-  }
-  return out;
+// An INI file as its bytes and its lines. The lines are decoded one by one
+// for reading and matching; a write changes only the bytes of the lines it
+// touches, so lines it leaves alone keep their bytes exactly, whatever they
+// hold (a value another program wrote in another code page, a stray byte).
+struct IniFile {
+  // Where a line lies: its text runs from begin to end, its line end (LF or
+  // CR LF) from end to next.
+  struct Span {
+    size_t begin = 0;
+    size_t end = 0;
+    size_t next = 0;
+  };
+  IniEncoding enc = IniEncoding::kUtf8;
+  size_t unit = 1;      // bytes per code unit
+  size_t bodyEnd = 0;   // an odd last byte of a UTF-16 file lies beyond
+  bool crlf = true;     // the file's own line end, for the lines a write adds
+  std::vector<std::string> lines;  // UTF-8; bytes that do not decode read as U+FFFD
+  std::vector<Span> spans;
+};
+
+bool IsUtf16(IniEncoding enc) { return enc == IniEncoding::kUtf16LE || enc == IniEncoding::kUtf16BE; }
+
+char16_t UnitAt(const std::string& b, size_t at, IniEncoding enc) {
+  const unsigned first = static_cast<unsigned char>(b[at]), second = static_cast<unsigned char>(b[at + 1]);
+  return static_cast<char16_t>(enc == IniEncoding::kUtf16BE ? (first << 8 | second) : (second << 8 | first));
 }
 
-std::string Utf16ToBytes(const std::u16string& s, bool bigEndian) {
-  std::string out;
-  out.reserve(s.size() * 2 + 2);
-  out += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t u : s) {
-    char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
-    if (bigEndian) std::swap(lo, hi);
-    out += lo;
-    out += hi;
+std::string DecodeLine(const std::string& b, size_t begin, size_t end, IniEncoding enc) {
+  if (IsUtf16(enc)) {
+    std::u16string units;
+    units.reserve((end - begin) / 2);
+    for (size_t i = begin; i < end; i += 2) units += UnitAt(b, i, enc);
+    return Utf16ToUtf8(units);
   }
-  return out;
+  const std::string_view bytes(b.data() + begin, end - begin);
+  if (enc == IniEncoding::kCp932) return Utf16ToUtf8(Cp932ToUtf16(bytes));
+  return std::string(bytes);
 }
 
-// The file's text as UTF-8 and the encoding to write it back in.
-std::string DecodeIni(const std::string& b, IniEncoding& enc) {
-  if (b.size() >= 2 && b[0] == '\xFF' && b[1] == '\xFE') {
-    enc = IniEncoding::kUtf16LE;
-    return Utf16ToUtf8(Utf16FromBytes(b, 2, false));
-  }
-  if (b.size() >= 2 && b[0] == '\xFE' && b[1] == '\xFF') {
-    enc = IniEncoding::kUtf16BE;
-    return Utf16ToUtf8(Utf16FromBytes(b, 2, true));
-  }
-  if (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    enc = IniEncoding::kUtf8Bom;
-    return b.substr(3);
-  }
-  if (IsValidUtf8(b)) {
-    enc = IniEncoding::kUtf8;
-    return b;
-  }
-  enc = IniEncoding::kCp932;
-  return Utf16ToUtf8(Cp932ToUtf16(b));
-}
-
-std::string EncodeIni(const std::string& text, IniEncoding enc) {
-  switch (enc) {
-    case IniEncoding::kUtf16LE:
-      return Utf16ToBytes(Utf8ToUtf16(text), false);
-    case IniEncoding::kUtf16BE:
-      return Utf16ToBytes(Utf8ToUtf16(text), true);
-    case IniEncoding::kUtf8Bom:
-      return "\xEF\xBB\xBF" + text;
-    case IniEncoding::kCp932: {
-      std::string cp;
-      if (Utf8ToCp932Exact(text, cp)) return cp;
-      // Code page 932 cannot hold the new text: keep every character.
-      return Utf16ToBytes(Utf8ToUtf16(text), false);
+// Text in the file's encoding; false when the encoding cannot hold it.
+bool EncodeText(const std::string& text, IniEncoding enc, std::string& out) {
+  out.clear();
+  if (IsUtf16(enc)) {
+    const bool bigEndian = enc == IniEncoding::kUtf16BE;
+    for (char16_t u : Utf8ToUtf16(text)) {
+      const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+      out += bigEndian ? hi : lo;
+      out += bigEndian ? lo : hi;
     }
-    case IniEncoding::kUtf8:
-      break;
+    return true;
   }
-  return text;
+  if (enc == IniEncoding::kCp932) return Utf8ToCp932Exact(text, out);
+  out = text;
+  return true;
 }
 
-std::vector<std::string> SplitIniLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    size_t end = nl == std::string::npos ? text.size() : nl;
-    size_t e = end;
-    if (e > start && text[e - 1] == '\r') --e;
-    lines.push_back(text.substr(start, e - start));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
+// The encoding comes from the byte-order mark, else UTF-8 when the whole file
+// is valid UTF-8, else code page 932 (also for a file that is not exact code
+// page 932: what does not decode reads as U+FFFD in its line).
+IniFile ParseIni(const std::string& b) {
+  IniFile f;
+  size_t pos = 0;
+  if (b.size() >= 2 && b[0] == '\xFF' && b[1] == '\xFE') {
+    f.enc = IniEncoding::kUtf16LE, f.unit = 2, pos = 2;
+  } else if (b.size() >= 2 && b[0] == '\xFE' && b[1] == '\xFF') {
+    f.enc = IniEncoding::kUtf16BE, f.unit = 2, pos = 2;
+  } else if (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    f.enc = IniEncoding::kUtf8Bom, pos = 3;
+  } else {
+    f.enc = IsValidUtf8(b) ? IniEncoding::kUtf8 : IniEncoding::kCp932;
   }
-  return lines;
+  f.bodyEnd = pos + (b.size() - pos) / f.unit * f.unit;
+  auto unitAt = [&](size_t at) -> char16_t {
+    return f.unit == 2 ? UnitAt(b, at, f.enc) : static_cast<unsigned char>(b[at]);
+  };
+  bool sawLineEnd = false;
+  while (pos < f.bodyEnd) {
+    IniFile::Span s;
+    s.begin = pos;
+    size_t nl = pos;
+    while (nl < f.bodyEnd && unitAt(nl) != u'\n') nl += f.unit;
+    // A CR belongs to the line end only before an LF: a lone CR ending the
+    // file is text, and a line added after it gets a line end of its own.
+    const bool cr = nl < f.bodyEnd && nl > pos && unitAt(nl - f.unit) == u'\r';
+    s.end = cr ? nl - f.unit : nl;
+    s.next = nl < f.bodyEnd ? nl + f.unit : nl;
+    if (nl < f.bodyEnd && !sawLineEnd) {
+      sawLineEnd = true;
+      f.crlf = cr;
+    }
+    f.lines.push_back(DecodeLine(b, s.begin, s.end, f.enc));
+    f.spans.push_back(s);
+    pos = s.next;
+  }
+  return f;
 }
 
 // A section header: trimmed text "[" name "]" (text after "]" ignored).
@@ -198,8 +216,7 @@ bool FindKey(const std::vector<std::string>& lines, size_t head, size_t end, con
 bool LoadIniLines(const std::string& path, std::vector<std::string>& lines) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes, kMaxIniBytes)) return false;
-  IniEncoding enc;
-  lines = SplitIniLines(DecodeIni(bytes, enc));
+  lines = std::move(ParseIni(bytes).lines);
   return true;
 }
 
@@ -371,34 +388,54 @@ bool WritePrivateProfileString(const std::string& section, const std::string* ke
     return false;
   if (value && HasLineBreak(*value)) return false;
   auto update = [&](const std::string& current, bool exists, std::string& out) {
-    IniEncoding enc = IniEncoding::kUtf8;
-    std::string before = exists ? DecodeIni(current, enc) : std::string();
-    std::vector<std::string> lines = SplitIniLines(before);
+    const IniFile f = ParseIni(exists ? current : std::string());
+    const std::vector<std::string>& lines = f.lines;
+    const size_t n = lines.size();
+    // Where line i starts; the end of the text for i == n.
+    auto lineAt = [&](size_t i) { return i < n ? f.spans[i].begin : f.bodyEnd; };
+    const std::string lineEnd = f.crlf ? "\r\n" : "\n";
     size_t head = 0, end = 0, at = 0;
-    bool hasSection = FindSection(lines, sec, head, end);
+    const bool hasSection = FindSection(lines, sec, head, end);
+    // The bytes from..to give way to text in the file's encoding.
+    size_t from = 0, to = 0;
+    std::string text;
     out = current;
     if (!key) {
       if (!hasSection) return true;  // nothing to delete
-      lines.erase(lines.begin() + static_cast<long>(head), lines.begin() + static_cast<long>(end));
+      from = lineAt(head), to = lineAt(end);
     } else if (!value) {
       if (!hasSection || !FindKey(lines, head, end, trimmedKey, at, nullptr)) return true;
-      lines.erase(lines.begin() + static_cast<long>(at));
-    } else if (!hasSection) {
-      if (!lines.empty() && !TrimBlanks(lines.back()).empty()) lines.push_back(std::string());
-      lines.push_back("[" + sec + "]");
-      lines.push_back(trimmedKey + "=" + *value);
-    } else if (FindKey(lines, head, end, trimmedKey, at, nullptr)) {
-      std::string k;
+      from = f.spans[at].begin, to = f.spans[at].next;
+    } else if (hasSection && FindKey(lines, head, end, trimmedKey, at, nullptr)) {
+      std::string k, keyBytes;
       KeyLine(lines[at], k, nullptr);
-      lines[at] = k + "=" + *value;
+      // The key stays as the file spells it, byte for byte: a key that does
+      // not decode cannot be written again.
+      size_t lead = 0;
+      while (lead < lines[at].size() && IsBlank(lines[at][lead])) ++lead;
+      const size_t keyAt = f.spans[at].begin + lead * f.unit;
+      if (!EncodeText(k, f.enc, keyBytes) || current.compare(keyAt, keyBytes.size(), keyBytes) != 0) return false;
+      from = f.spans[at].begin, to = f.spans[at].end;
+      text = k + "=" + *value;
     } else {
-      size_t pos = end;
-      while (pos > head + 1 && TrimBlanks(lines[pos - 1]).empty()) --pos;
-      lines.insert(lines.begin() + static_cast<long>(pos), trimmedKey + "=" + *value);
+      // A new key after the last line of its section that is not blank, or
+      // a new section at the end of the file after one blank line.
+      size_t pos = n;
+      if (hasSection) {
+        pos = end;
+        while (pos > head + 1 && TrimBlanks(lines[pos - 1]).empty()) --pos;
+      }
+      if (pos == n && n > 0 && f.spans[n - 1].next == f.spans[n - 1].end) text += lineEnd;
+      if (!hasSection && n > 0 && !TrimBlanks(lines.back()).empty()) text += lineEnd;
+      if (!hasSection) text += "[" + sec + "]" + lineEnd;
+      text += trimmedKey + "=" + *value + lineEnd;
+      from = to = lineAt(pos);
     }
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    if (!exists || text != before) out = EncodeIni(text, enc);
+    // Refused when the file's encoding cannot hold the text: the file stays
+    // as it is rather than change its other lines.
+    std::string bytes;
+    if (!EncodeText(text, f.enc, bytes)) return false;
+    out = current.substr(0, from) + bytes + current.substr(to);
     return true;
   };
   return UpdateFileLocked(path, update, 0644, false, kMaxIniBytes);

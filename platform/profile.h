@@ -5,9 +5,13 @@
 // section and the first matching key win, values are trimmed
 // and lose one pair of enclosing quotes ('"' or '\''). Files are read as
 // UTF-16LE/BE with a byte-order mark, UTF-8 (with or without the mark) or
-// code page 932, and written back in the encoding they had (a code page 932
-// file that can no longer hold its text becomes UTF-16LE with a mark; a new
-// file is UTF-8). Lines end in CR LF.
+// code page 932; bytes that do not decode read as U+FFFD.
+//
+// A write changes only the lines it writes, in the file's own encoding and
+// line end (a new file is UTF-8 with CR LF): every other byte of the file
+// stays as it was, an odd last byte of a UTF-16 file too. A write that the
+// file's encoding cannot hold (a character beyond code page 932, a key that
+// does not decode) is refused and leaves the file alone.
 //
 // Texts and paths are UTF-8; a path may use '\' or '/' as separators.
 // Writes take a lock on the file's folder, write a temporary file and rename
@@ -36,7 +40,8 @@ int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
 // WritePrivateProfileString: key == nullptr deletes the section, value ==
 // nullptr deletes the key. False on an empty section, on names or values that
 // would break the file's line structure (line breaks, '=' in a key, ']' in a
-// section), on a file that cannot be read or written.
+// section), on text the file's encoding cannot hold, on a file that cannot be
+// read or written.
 [[nodiscard]] bool WritePrivateProfileString(const std::string& section, const std::string* key, const std::string* value,
                                const std::string& path);
 [[nodiscard]] bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,

@@ -65,7 +65,18 @@ void Flush(std::vector<ProfileC_1>& cache, bool log) {
   cache.clear();
 }
 
-// Lays the dated header in front of the text and keeps it as UTF-16LE.
+// True when the text holds every byte of the file: none that does not decode
+// (U+FFFD in its place), no zero byte (where the text would end).
+bool DecodesWhole(const std::string& bytes, const Text& text) {
+  if (bytes.find('\0') != std::string::npos) return false;
+  const bool mark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  if (mark || GuessEncoding(Bytes(bytes.begin(), bytes.end())) == kEncUtf8)
+    return TextToUtf8(text) == bytes.substr(mark ? 3 : 0);
+  return text.find(u'\uFFFD') == Text::npos;
+}
+
+// Lays the dated header in front of the text and keeps it as UTF-16LE. A file
+// whose bytes do not all decode stays as it is: its values keep their bytes.
 bool ConvertToUtf16WithHeader(const Text& path) {
   auto update = [](const std::string& current, bool exists, std::string& out) {
     if (!exists) return false;  // unreadable: keep the file as it is
@@ -74,9 +85,14 @@ bool ConvertToUtf16WithHeader(const Text& path) {
       out = current;
       return true;
     }
+    const Text old = DecodeText(Bytes(current.begin(), current.end()));
+    if (!DecodesWhole(current, old)) {
+      out = current;
+      return true;
+    }
     const Text dashes = u";" + Text(69, u'-') + u"\r\n";
-    const Text text = dashes + u";\t" + FormatTime(plat::GetClock().Now(), u"%Y/%m/%d %H:%M:%S") + u"\r\n" +
-                      dashes + DecodeText(Bytes(current.begin(), current.end()));
+    const Text text =
+        dashes + u";\t" + FormatTime(plat::GetClock().Now(), u"%Y/%m/%d %H:%M:%S") + u"\r\n" + dashes + old;
     const Bytes units = ToBytes(text);
     out = "\xFF\xFE";
     out.append(units.begin(), units.end());

@@ -163,10 +163,17 @@ Xml_E MakeSliderList(const TextList& images) {
   Xml_E list(TX("div"));
   list.AddAttribute(TX("class"), TX("bxslider"));
   for (const Text& image : images) {
-    // The address also serves as the picture's title, which the slider may
-    // show as markup: encoded, it holds no markup character.
-    const Text address = UrlEncodeName(GetFileName(image));
-    list.AddChild(HT_Make_div_text(HT_Make_a_img(TX("slider"), address, address).GetText()));
+    // The name is the picture's alternative text and title, the address only
+    // where the page links. The slide show puts the title into its caption
+    // as markup: the title holds the name as escaped text, escaped once more
+    // for the attribute, so the caption shows the name and nothing else.
+    const Text name = GetFileName(image);
+    const Text address = UrlEncodeName(name);
+    const Text text = HtmlEscape(name);
+    Xml_E img = HT_Make_img_src(TX("slider"), address);
+    img.AddAttribute(TX("alt"), text);
+    img.AddAttribute(TX("title"), HtmlEscape(text));
+    list.AddChild(HT_Make_div_text(HT_Make_a(address, img.GetText()).GetText()));
   }
   return list;
 }

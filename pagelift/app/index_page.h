@@ -43,7 +43,9 @@ Text MakeCssWidth(const Text& cls, const Text& defaultWidth);
 
 // The scripts and stylesheet of the slide show and its start-up script.
 Xml_E MakeScriptLinks();
-// A "div" of class "bxslider" with one linked picture per image.
+// A "div" of class "bxslider" with one linked picture per image; its name
+// is the picture's alternative text and title (the caption the slide show
+// makes of the title shows it as text).
 Xml_E MakeSliderList(const TextList& images);
 // A rule and the present local time "%Y/%m/%d %H:%M:%S" on the right.
 Xml_E MakeTimeStamp();

@@ -1,8 +1,14 @@
 #include "platform/image_codecs.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
+#include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,16 +61,12 @@ TEST(ImageCodecs, LosslessRoundTrips) {
     std::vector<uint32_t> want;
     int tolerance;
   };
-  // TIFF alpha comes back through premultiplied colours: a fully transparent
-  // pixel keeps no colour, a half transparent one may lose one step.
-  std::vector<uint32_t> tiffAlpha = alpha.pixels;
-  tiffAlpha[0] = 0;
   const Case cases[] = {
       {"png", true, &alpha, 32, alpha.pixels, 0},
       {"png", false, &alpha, 24, Opaque(alpha.pixels), 0},
       {"gif", true, &alpha, 8, Opaque(alpha.pixels), 0},  // GIF has no alpha channel
       {"tif", false, &opaque, 24, opaque.pixels, 0},
-      {"tiff", true, &alpha, 32, tiffAlpha, 1},
+      {"tiff", true, &alpha, 32, alpha.pixels, 0},  // unassociated alpha: colours as written, even at alpha 0
   };
   for (const Case& c : cases) {
     const plat::CodecPicture back = Decode(Encode(*c.in, c.withAlpha, c.ext));
@@ -77,6 +79,126 @@ TEST(ImageCodecs, LosslessRoundTrips) {
         EXPECT_NEAR(static_cast<int>(back.pixels[i] >> shift & 0xFF), static_cast<int>(c.want[i] >> shift & 0xFF),
                     c.tolerance)
             << c.ext << " alpha " << c.withAlpha << " pixel " << i;
+  }
+}
+
+// An 8 x 8 TIFF with one alpha sample of the given kind, as libtiff writes
+// it. Samples are random from seed; an associated file's colours are at most
+// its alpha, as premultiplied colours are. Pixel (5,5) is grey 52 (RGB 52, 26,
+// 13) at alpha 128.
+struct AlphaTiff {
+  const char* name;
+  bool rgb;
+  uint16_t kind;  // EXTRASAMPLE_ASSOCALPHA or EXTRASAMPLE_UNASSALPHA
+  uint16_t planar;
+};
+
+constexpr uint32_t kAlphaSide = 8;
+
+std::vector<uint8_t> WriteAlphaTiff(const AlphaTiff& c, uint32_t seed) {
+  const std::string path = (std::filesystem::temp_directory_path() / "alpha.tif").string();
+  const uint16_t spp = c.rgb ? 4 : 2;
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> samples(size_t{kAlphaSide} * kAlphaSide * spp);
+  for (size_t i = 0; i < samples.size(); i += spp) {
+    const uint8_t a = static_cast<uint8_t>(rng());
+    samples[i + spp - 1] = a;
+    for (uint16_t k = 0; k + 1 < spp; ++k)
+      samples[i + k] = static_cast<uint8_t>(c.kind == EXTRASAMPLE_ASSOCALPHA ? rng() % (a + 1u) : rng());
+  }
+  const uint8_t at55[] = {52, 26, 13};
+  uint8_t* p55 = &samples[(size_t{5} * kAlphaSide + 5) * spp];
+  for (uint16_t k = 0; k + 1 < spp; ++k) p55[k] = at55[k];
+  p55[spp - 1] = 128;
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  EXPECT_NE(t, nullptr);
+  if (!t) return {};
+  bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kAlphaSide) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, kAlphaSide) &&
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp) &&
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.rgb ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) &&
+            TIFFSetField(t, TIFFTAG_PLANARCONFIG, c.planar) && TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &c.kind) &&
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kAlphaSide);
+  std::vector<uint8_t> row(kAlphaSide * spp);
+  const uint16_t planes = c.planar == PLANARCONFIG_SEPARATE ? spp : 1;
+  for (uint16_t s = 0; s < planes; ++s)
+    for (uint32_t y = 0; ok && y < kAlphaSide; ++y) {
+      const uint8_t* in = &samples[size_t{y} * kAlphaSide * spp];
+      if (planes == 1) row.assign(in, in + kAlphaSide * spp);
+      for (uint32_t x = 0; planes > 1 && x < kAlphaSide; ++x) row[x] = in[x * spp + s];
+      ok = TIFFWriteScanline(t, row.data(), y, s) == 1;
+    }
+  ok = ok && TIFFWriteDirectory(t);
+  TIFFClose(t);
+  EXPECT_TRUE(ok) << c.name;
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// libtiff's own decoding of the file: every pixel's samples as stored
+// (colour, then alpha; grey as one colour sample), read by scanline.
+std::vector<std::array<uint8_t, 4>> LibtiffSamples(const std::vector<uint8_t>& file) {
+  const std::string path = (std::filesystem::temp_directory_path() / "alpha_read.tif").string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                              static_cast<std::streamsize>(file.size()));
+  std::vector<std::array<uint8_t, 4>> pixels(size_t{kAlphaSide} * kAlphaSide);
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  EXPECT_NE(t, nullptr);
+  if (!t) return pixels;
+  uint16_t spp = 1, planar = PLANARCONFIG_CONTIG;
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+  std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(t)));
+  const uint16_t planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
+  for (uint16_t s = 0; s < planes; ++s)
+    for (uint32_t y = 0; y < kAlphaSide; ++y) {
+      EXPECT_EQ(TIFFReadScanline(t, row.data(), y, s), 1);
+      for (uint32_t x = 0; x < kAlphaSide; ++x)
+        for (uint16_t k = 0; k < spp; ++k) {
+          if (planes > 1 && k != s) continue;
+          const uint8_t v = planes > 1 ? row[x] : row[x * spp + k];
+          pixels[size_t{y} * kAlphaSide + x][k + 1 == spp ? 3 : k] = v;
+        }
+    }
+  TIFFClose(t);
+  return pixels;
+}
+
+TEST(ImageCodecs, TiffAlphaIsUnpremultipliedOnlyWhereTheFileSaysItIsAssociated) {
+  const AlphaTiff cases[] = {
+      {"grey unassociated", false, EXTRASAMPLE_UNASSALPHA, PLANARCONFIG_CONTIG},
+      {"grey unassociated planes", false, EXTRASAMPLE_UNASSALPHA, PLANARCONFIG_SEPARATE},
+      {"grey associated", false, EXTRASAMPLE_ASSOCALPHA, PLANARCONFIG_CONTIG},
+      {"grey associated planes", false, EXTRASAMPLE_ASSOCALPHA, PLANARCONFIG_SEPARATE},
+      {"rgb unassociated", true, EXTRASAMPLE_UNASSALPHA, PLANARCONFIG_CONTIG},
+      {"rgb unassociated planes", true, EXTRASAMPLE_UNASSALPHA, PLANARCONFIG_SEPARATE},
+      {"rgb associated", true, EXTRASAMPLE_ASSOCALPHA, PLANARCONFIG_CONTIG},
+      {"rgb associated planes", true, EXTRASAMPLE_ASSOCALPHA, PLANARCONFIG_SEPARATE},
+  };
+  uint32_t seed = 38;
+  for (const AlphaTiff& c : cases) {
+    const std::vector<uint8_t> file = WriteAlphaTiff(c, ++seed);
+    const std::vector<std::array<uint8_t, 4>> stored = LibtiffSamples(file);
+    const plat::CodecPicture pic = Decode(file);
+    EXPECT_EQ(pic.bitCount, 32) << c.name;
+    ASSERT_EQ(pic.pixels.size(), stored.size()) << c.name;
+    const bool associated = c.kind == EXTRASAMPLE_ASSOCALPHA;
+    for (size_t i = 0; i < stored.size(); ++i) {
+      const uint32_t v = pic.pixels[i], a = v >> 24;
+      EXPECT_EQ(a, stored[i][3]) << c.name << " pixel " << i;
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t got = v >> (16 - 8 * k) & 0xFF, want = stored[i][c.rgb ? k : 0];
+        // Associated colours, premultiplied again, are the stored ones.
+        const uint32_t seen = associated ? (got * a + 127) / 255 : got;
+        EXPECT_EQ(seen, want) << c.name << " pixel " << i << " channel " << k;
+      }
+    }
+    // The grey 52 at alpha 128 that other decoders show as 52 when unassociated.
+    const uint32_t at55 = pic.pixels[5 * kAlphaSide + 5];
+    EXPECT_EQ(at55 >> 24, 128u) << c.name;
+    EXPECT_EQ(at55 >> 16 & 0xFF, associated ? 104u : 52u) << c.name;
+    if (c.rgb) {
+      EXPECT_EQ(at55 & 0xFFFF, associated ? 0x341Au : 0x1A0Du) << c.name;
+    }
   }
 }
 

@@ -137,26 +137,90 @@ TEST_F(ProfileCalls, WriteKeepsTheFileEncoding) {
   std::string expect;
   ASSERT_TRUE(plat::Utf8ToCp932Exact("[s]\r\nk=本日\r\n", expect));
   EXPECT_EQ(scratch.Read("b.ini"), expect);
-  // A character code page 932 cannot hold turns the file into UTF-16.
-  ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "€😀", scratch.Join("b.ini")));
-  EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "", scratch.Join("b.ini")), "€😀");
-  EXPECT_EQ(scratch.Read("b.ini").substr(0, 2), "\xFF\xFE");
+  // A character code page 932 cannot hold is refused; the file stays as it is.
+  EXPECT_FALSE(plat::WritePrivateProfileString("s", "k", "€😀", scratch.Join("b.ini")));
+  EXPECT_EQ(scratch.Read("b.ini"), expect);
+}
+
+// Code page 932 bytes of a UTF-8 text.
+std::string Cp932(const std::string& utf8) {
+  std::string out;
+  EXPECT_TRUE(plat::Utf8ToCp932Exact(utf8, out)) << utf8;
+  return out;
+}
+
+// Every write leaves the bytes of the lines it does not write as they were,
+// in whatever encoding the file has; what it cannot write so is refused with
+// the file unchanged.
+TEST_F(ProfileCalls, WriteKeepsTheBytesOfTheLinesItLeaves) {
+  // Latin-1 from another program: neither UTF-8 nor code page 932.
+  const std::string latin = "[Other]\r\nname=caf\xE9\r\n";
+  const std::string odd = Utf16LeBytes("[s]\r\nk=1\r\n") + "X";  // one byte past the last unit
+  const std::string lone = Utf16LeBytes("[s]\r\n") + std::string("a\0=\0\x00\xD8\r\0\n\0", 10);  // a lone surrogate
+  struct Case {
+    const char* name;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;  // nullptr deletes the key
+    bool written;
+    std::string after;  // the file when written; unchanged otherwise
+  } cases[] = {
+      {"undecodable, new section", latin, "Upload", "server", "host", true,
+       latin + "\r\n[Upload]\r\nserver=host\r\n"},
+      {"undecodable, new key", latin + "[Upload]\r\nserver=host\r\n\r\n", "Upload", "php_fn", "/a.php", true,
+       latin + "[Upload]\r\nserver=host\r\nphp_fn=/a.php\r\n\r\n"},
+      {"undecodable, changed key", "[Upload]\r\nserver=old\r\n" + latin, "upload", "SERVER", "new", true,
+       "[Upload]\r\nserver=new\r\n" + latin},
+      {"undecodable, its own value replaced", latin, "Other", "name", "cafe", true, "[Other]\r\nname=cafe\r\n"},
+      {"undecodable, deleted key", "[s]\r\nk=1\r\n" + latin, "s", "k", nullptr, true, "[s]\r\n" + latin},
+      {"undecodable, code page 932 value", latin, "Other", "ja", "日本", true,
+       "[Other]\r\nname=caf\xE9\r\nja=" + Cp932("日本") + "\r\n"},
+      {"undecodable, value beyond code page 932", latin, "Other", "ja", "😀", false, latin},
+      {"undecodable key", "[s]\r\nk\xFDy=1\r\n", "s", "k\xEF\xBF\xBDy", "2", false, "[s]\r\nk\xFDy=1\r\n"},
+      {"code page 932, changed key", Cp932("[表]\r\n名=日本\r\n[他]\r\nx=1\r\n"), "表", "名", "本日", true,
+       Cp932("[表]\r\n名=本日\r\n[他]\r\nx=1\r\n")},
+      {"code page 932, new key", Cp932("[表]\r\n名=日本\r\n"), "表", "鍵", "値", true, Cp932("[表]\r\n名=日本\r\n鍵=値\r\n")},
+      {"code page 932, new section", Cp932("[表]\r\n名=日本"), "新", "k", "1", true,
+       Cp932("[表]\r\n名=日本\r\n\r\n[新]\r\nk=1\r\n")},
+      {"code page 932, beyond it", Cp932("[表]\r\n名=日本\r\n"), "表", "名", "€😀", false, Cp932("[表]\r\n名=日本\r\n")},
+      {"UTF-8 with LF line ends", "[s]\nk=1\n\n[t]\nx=\xC3\xA9\n", "s", "j", "2", true,
+       "[s]\nk=1\nj=2\n\n[t]\nx=\xC3\xA9\n"},
+      {"UTF-8, changed key keeps its line end", "[s]\r\n  K =1\n", "s", "k", "値", true, "[s]\r\nK=値\n"},
+      {"a lone CR ends the file, new key", "[s]\r\nk=1\r", "s", "j", "2", true, "[s]\r\nk=1\r\r\nj=2\r\n"},
+      {"UTF-8 with a mark, new section", "\xEF\xBB\xBF[s]\r\nk=é", "t", "k", "2", true,
+       "\xEF\xBB\xBF[s]\r\nk=é\r\n\r\n[t]\r\nk=2\r\n"},
+      {"UTF-16LE, changed key", Utf16LeBytes("[s]\r\nk=1\r\nj=2\r\n"), "s", "k", "値", true,
+       Utf16LeBytes("[s]\r\nk=値\r\nj=2\r\n")},
+      {"UTF-16LE, new key beside a lone surrogate", lone, "s", "b", "2", true, lone + Utf16LeBytes("b=2\r\n", false)},
+      {"UTF-16LE, odd last byte, new section", odd, "t", "k", "2", true,
+       Utf16LeBytes("[s]\r\nk=1\r\n\r\n[t]\r\nk=2\r\n") + "X"},
+      {"UTF-16LE, odd last byte, changed key", odd, "s", "k", "3", true, Utf16LeBytes("[s]\r\nk=3\r\n") + "X"},
+      {"UTF-16LE, odd last byte, deleted key", odd, "s", "k", nullptr, true, Utf16LeBytes("[s]\r\n") + "X"},
+  };
+  for (const Case& c : cases) {
+    scratch.Write("a.ini", c.before);
+    const std::string key = c.key;
+    const std::string value = c.value ? c.value : "";
+    EXPECT_EQ(plat::WritePrivateProfileString(c.section, &key, c.value ? &value : nullptr, ini), c.written) << c.name;
+    EXPECT_EQ(scratch.Read("a.ini"), c.written ? c.after : c.before) << c.name;
+  }
 }
 
 TEST_F(ProfileCalls, UnchangedWriteLeavesTheFileAlone) {
-  scratch.Write("a.ini", "[s]\nk=1\n");  // LF line ends would become CR LF on a real write
-  ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "1", ini));
-  EXPECT_EQ(scratch.Read("a.ini"), "[s]\r\nk=1\r\n");
+  scratch.Write("a.ini", "[s]\nk=1\n");
   chmod(ini.c_str(), 0640);
   struct stat before, after;
   ASSERT_EQ(stat(ini.c_str(), &before), 0);
   ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "1", ini));
   ASSERT_EQ(stat(ini.c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(scratch.Read("a.ini"), "[s]\nk=1\n");
   ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "2", ini));
   ASSERT_EQ(stat(ini.c_str(), &after), 0);
   EXPECT_NE(before.st_ino, after.st_ino);  // replaced by rename
   EXPECT_EQ(after.st_mode & 0777, 0640u);  // mode kept
+  EXPECT_EQ(scratch.Read("a.ini"), "[s]\nk=2\n");
 }
 
 TEST_F(ProfileCalls, RefusesTextThatWouldBreakTheFile) {
@@ -176,7 +240,7 @@ TEST_F(ProfileCalls, BackslashPathsAndBrokenFiles) {
   std::string winPath = scratch.path() + "\\sub\\b.ini";
   EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "", winPath), "v");
   ASSERT_TRUE(plat::WritePrivateProfileString("s", "k2", "w", winPath));
-  EXPECT_EQ(scratch.Read("sub/b.ini"), "[s]\r\nk=v\r\nk2=w\r\n");
+  EXPECT_EQ(scratch.Read("sub/b.ini"), "[s]\nk=v\nk2=w\n");  // the file's own line ends
   // A profile write makes no missing folder.
   EXPECT_FALSE(plat::WritePrivateProfileString("s", "k", "v", scratch.path() + "\\none\\c.ini"));
   EXPECT_FALSE(scratch.Exists("none"));

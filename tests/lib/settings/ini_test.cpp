@@ -119,6 +119,20 @@ TEST_F(IniTest, WriteIniIfAbsent) {
   EXPECT_FALSE(WriteIniValue(u"", u"S", u"k", u"v"));
 }
 
+// The upload settings file gets its defaults at every start: a value another
+// program wrote in a code page of its own keeps its bytes.
+TEST_F(IniTest, WriteIniIfAbsentKeepsOtherProgramsBytes) {
+  const Text path = FromUtf8(scratch.Join("Sendrel.ini"));
+  const std::string before = "[Other]\r\nname=caf\xE9\r\n";
+  scratch.Write("Sendrel.ini", before);
+  EXPECT_TRUE(WriteIniIfAbsent(path, u"Upload", u"server", u"host"));
+  EXPECT_EQ(scratch.Read("Sendrel.ini"), before + "\r\n[Upload]\r\nserver=host\r\n");
+  // A value the file cannot hold is refused and said so; the file stays.
+  const std::string now = scratch.Read("Sendrel.ini");
+  EXPECT_FALSE(WriteIniIfAbsent(path, u"Upload", u"php_fn", u"/\U0001F600.php"));
+  EXPECT_EQ(scratch.Read("Sendrel.ini"), now);
+}
+
 TEST_F(IniTest, ProductWideSettingsWin) {
   scratch.Write(iniRel, "[Preference]\r\nis_GPPS=0\r\nserver_2019_10=//library\r\nn=1\r\n");
   // The product-wide settings file lives in the settings base the registry names.

@@ -78,6 +78,27 @@ TEST_F(ProfileTest, AnsiFileGetsTheHeaderAndBecomesUtf16) {
   EXPECT_EQ(scratch.Read("settings/old.ini"), bytes);
 }
 
+// A file with bytes that do not decode (Latin-1 from another program, a zero
+// byte) is not converted: the conversion would lose them.
+TEST_F(ProfileTest, FileThatDoesNotDecodeWholeIsKept) {
+  const std::string zero("[S]\r\nk=1\r\n\0tail=2\r\n", 19);
+  const struct {
+    std::string before;
+    std::string after;  // once k is 2: in the file's own encoding, the other lines untouched
+  } cases[] = {
+      {"[S]\r\nname=caf\xE9\r\nk=1\r\n", "[S]\r\nname=caf\xE9\r\nk=2\r\n"},
+      {"\xEF\xBB\xBF[S]\r\nk=1\r\nname=\xC3\xA9\xE9\r\n", "\xEF\xBB\xBF[S]\r\nk=2\r\nname=\xC3\xA9\xE9\r\n"},
+      {zero, std::string("[S]\r\nk=2\r\n\0tail=2\r\n", 19)},
+  };
+  for (const auto& c : cases) {
+    scratch.Write("settings/other.ini", c.before);
+    Profile p(u"other");
+    EXPECT_EQ(scratch.Read("settings/other.ini"), c.before);
+    EXPECT_EQ(p.WriteProfileString(u"S", u"k", u"2"), 1);
+    EXPECT_EQ(scratch.Read("settings/other.ini"), c.after);
+  }
+}
+
 // A file that cannot be read is not replaced by a header alone.
 TEST_F(ProfileTest, UnreadableFileIsKept) {
   scratch.Write("settings/big.ini", "");

@@ -96,6 +96,27 @@ TEST_F(IndexPage, OnlyImages) {
   EXPECT_NE(page.find("<!--\tEH_mark\t-->\r\n\t\t</body>"), std::string::npos);
 }
 
+// A picture's name is its alternative text and title, as text; only the
+// addresses are percent-encoded. The title is the slide show's caption, which
+// it reads as markup: escaped twice, it shows the name.
+TEST_F(IndexPage, SliderNamesAreTextOnlyAddressesAreEncoded) {
+  PlainSnippet();
+  struct Case {
+    const char* name;
+    const char* slide;
+  } cases[] = {
+      {"plain.png", "<a\thref=\"plain.png\"\t><img\tclass=\"slider\"\tsrc=\"plain.png\"\talt=\"plain.png\"\t"
+                    "title=\"plain.png\"\t/></a>"},
+      {"写真 テスト.png", "<a\thref=\"写真%20テスト.png\"\t><img\tclass=\"slider\"\tsrc=\"写真%20テスト.png\"\t"
+                         "alt=\"写真 テスト.png\"\ttitle=\"写真 テスト.png\"\t/></a>"},
+      {"a&b <c>.png", "<a\thref=\"a%26b%20%3Cc%3E.png\"\t><img\tclass=\"slider\"\tsrc=\"a%26b%20%3Cc%3E.png\"\t"
+                      "alt=\"a&amp;b &lt;c&gt;.png\"\ttitle=\"a&amp;amp;b &amp;lt;c&amp;gt;.png\"\t/></a>"},
+  };
+  for (const Case& c : cases) Files({c.name});
+  const std::string page = Build();
+  for (const Case& c : cases) EXPECT_EQ(Count(page, std::string("<div\t>") + c.slide + "</div>"), 1u) << c.name;
+}
+
 TEST_F(IndexPage, NoImages) {
   PlainSnippet();
   Files({"notes.txt"});

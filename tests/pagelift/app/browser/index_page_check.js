@@ -6,7 +6,9 @@
 //     exactly the bytes of its file, and each file of the folder is linked
 //     under its own name,
 //   - nothing else the page loads fails, except the slide show's scripts,
-//     which the local host does not serve.
+//     which the local host does not serve,
+//   - every slide's alternative text, and the caption the slide show makes
+//     of its title (read as markup), is the picture's file name as text.
 // Usage: node index_page_check.js --root DIR --folder REL --page REL/PAGE.htm [--screenshot OUT.png]
 "use strict";
 
@@ -81,6 +83,13 @@ async function main() {
       images: [...document.querySelectorAll("img")].map((i) => ({
         raw: i.getAttribute("src"), src: i.src, loaded: i.complete && i.naturalWidth > 0,
       })),
+      // The slide show's caption is its title read as markup: read here in a
+      // document of its own, where nothing runs.
+      slides: [...document.querySelectorAll(".bxslider img")].map((i) => {
+        const span = document.implementation.createHTMLDocument("").createElement("span");
+        span.innerHTML = i.getAttribute("title");
+        return { raw: i.getAttribute("src"), alt: i.getAttribute("alt"), caption: span.textContent, made: span.children.length };
+      }),
       // Elements a name would make if it were read as markup.
       injected: document.querySelectorAll("svg, img[src='x'], a[href^='javascript:' i]").length,
     }));
@@ -130,8 +139,15 @@ async function main() {
       if (i.raw.includes("/images/")) thumbnails++;
     }
     if (thumbnails === 0) problems.push("no thumbnail shown");
+    if (found.slides.length === 0) problems.push("no slide");
+    for (const s of found.slides) {
+      const name = decodeURIComponent(s.raw);
+      if (s.alt !== name) problems.push("slide " + s.raw + ": alternative text " + JSON.stringify(s.alt));
+      if (s.caption !== name || s.made) problems.push("slide " + s.raw + ": caption " + JSON.stringify(s.caption) + " (" + s.made + " elements)");
+    }
     if (args.screenshot) await page.screenshot({ path: args.screenshot, fullPage: true });
-    console.log(names.length + " files, " + fileLinks + " links, " + pictures + " pictures (" + thumbnails + " thumbnails)");
+    console.log(names.length + " files, " + fileLinks + " links, " + pictures + " pictures (" + thumbnails + " thumbnails), " +
+      found.slides.length + " slides");
   } finally {
     await context.close();
     server.close();
