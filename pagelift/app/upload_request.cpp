@@ -159,8 +159,10 @@ PostResult SendFile(plat::HttpClient& client, const Text& scheme, const Text& se
     const std::string boundary = NewBoundary();
     if (!GetUploadDebug().empty()) MakeUploadBody(path, boundary);  // writes the debug copy
     UploadBody body;
-    if (!body.Open(path, boundary, size)) return Failed(PostOutcome::kFileFailed, "cannot open " + plat::OsNameText(path));
-    PrintUtf8(stdout, host + "\t" + port + "\t" + TextToUtf8(scriptPath) + "\t" + plat::OsNameText(GetFileName(path)) + "\n");
+    if (!body.Open(path, boundary, size))
+      return Failed(PostOutcome::kFileFailed, "cannot open " + plat::OsNameText(path));
+    PrintUtf8(stdout, host + "\t" + port + "\t" + TextToUtf8(scriptPath) + "\t" + plat::OsNameText(GetFileName(path)) +
+                          "\n");
     request.headers = {MakeContentTypeHeader(boundary)};
 
     const plat::HttpResponse response = client.Post(request, body);

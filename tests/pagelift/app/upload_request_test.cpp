@@ -175,7 +175,8 @@ TEST_F(UploadTransferTest, HttpsWithTheTestAuthority) {
     testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(uploadtest::fs::exists(root() / "secure.bin"), c.delivered);
-    EXPECT_EQ(err, c.delivered ? "" : "HTTP/1.1 307 Temporary Redirect: redirect to " + plain + " not followed (not https)\n");
+    EXPECT_EQ(err, c.delivered ? ""
+                               : "HTTP/1.1 307 Temporary Redirect: redirect to " + plain + " not followed (not https)\n");
   }
 }
 
