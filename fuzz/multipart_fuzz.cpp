@@ -9,7 +9,7 @@
 // out whole; otherwise the stream must equal head + data + tail, and the
 // reader must find exactly one part with the field name, the data unchanged
 // and a file name without quote or line break that gives back the original
-// name once %22, %0D and %0A are decoded. The whole input as a script path
+// name as the OS has it once %22, %0D and %0A are decoded. The whole input as a script path
 // must give a request target of visible ASCII without "#".
 //
 //   scripts/fuzz.sh multipart 600
@@ -27,6 +27,7 @@
 #include "lib/text/encoding.h"
 #include "pagelift/app/multipart.h"
 #include "pagelift/app/upload_request.h"
+#include "platform/fs.h"
 #include "tests/support/multipart_reader.h"
 
 namespace {
@@ -99,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (part.name != kUploadField || part.disposition != "form-data" || part.data != fileData) std::abort();
   if (part.contentType != "application/octet-stream") std::abort();
   if (part.fileName.find_first_of("\"\r\n") != std::string::npos) std::abort();
-  const std::string utf8 = TextToUtf8(name);
+  const std::string utf8 = plat::OsNameText(name);  // the name as the file has it on disk
   if (utf8.find('%') == std::string::npos && DecodeEscapes(part.fileName) != utf8) std::abort();
   return 0;
 }

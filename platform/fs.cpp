@@ -118,7 +118,18 @@ std::string OsPath(std::string_view cp932Path) {
 
 std::string OsPath(std::u16string_view utf16Path) {
   if (IsNetworkForm(utf16Path) || HasLoneSurrogate(utf16Path)) return std::string();
-  return SlashesForward(Utf16ToUtf8(utf16Path));
+  std::u16string path(utf16Path);
+  for (char16_t& c : path) {
+    if (c == u'\\') c = u'/';
+    else if (c == kOsBackslash) c = u'\\';
+  }
+  return Utf16ToUtf8(path);
+}
+
+std::string OsNameText(std::u16string_view utf16) {
+  std::u16string text(utf16);
+  std::replace(text.begin(), text.end(), kOsBackslash, u'\\');
+  return Utf16ToUtf8(text);
 }
 
 bool FromOsName(std::string_view utf8, std::string& cp932) {
@@ -128,9 +139,10 @@ bool FromOsName(std::string_view utf8, std::string& cp932) {
 }
 
 bool FromOsName(std::string_view utf8, std::u16string& utf16) {
-  if (utf8.find('\\') != std::string_view::npos) return false;
   std::u16string w = Utf8ToUtf16(utf8);
   if (Utf16ToUtf8(w) != utf8) return false;  // bytes that are not UTF-8
+  if (w.find(kOsBackslash) != std::u16string::npos) return false;
+  std::replace(w.begin(), w.end(), u'\\', kOsBackslash);
   utf16 = std::move(w);
   return true;
 }

@@ -27,15 +27,27 @@
 namespace plat {
 
 // ---- Names between the library and the OS ----
-// UTF-8 with '/' for '\'; empty when the path does not convert exactly
-// (bytes that are not code page 932, a lone surrogate) or has the form of a
-// network path (two separators in front; there are none here), so that it
-// names nothing.
+// In library text '\' separates path parts, but in an OS name it is an
+// ordinary character. UTF-16 text holds such a character as kOsBackslash
+// (private use), which no library code reads as a separator, so a listed name
+// like "..\x" stays one name inside its folder; OsPath gives it back as '\'.
+// Code page 932 text has no spare character: there such names are refused.
+constexpr char16_t kOsBackslash = 0xF05C;
+
+// UTF-8 with '/' for '\' (and '\' for kOsBackslash); empty when the path does
+// not convert exactly (bytes that are not code page 932, a lone surrogate) or
+// has the form of a network path (two separators in front; there are none
+// here), so that it names nothing.
 std::string OsPath(std::string_view cp932Path);
 std::string OsPath(std::u16string_view utf16Path);
-// false when the OS name (UTF-8) cannot be held exactly.
+// false when the OS name (UTF-8) cannot be held exactly: bytes that are not
+// UTF-8, characters code page 932 lacks, a '\' in code page 932, and in UTF-16
+// the character kOsBackslash itself (it would come back as '\').
 bool FromOsName(std::string_view utf8, std::string& cp932);
 bool FromOsName(std::string_view utf8, std::u16string& utf16);
+// UTF-8 of library text with kOsBackslash as '\' and separators as they are:
+// a name the OS gave, as a user or a server is to see it.
+std::string OsNameText(std::u16string_view utf16);
 // The path with every '\' turned into '/'.
 std::string SlashesForward(std::string path);
 // The last name of a path, trailing '/' ignored ("a/b/" gives "b").

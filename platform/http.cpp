@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,7 @@ namespace {
 
 // Big enough for fast local uploads, small enough to keep memory low.
 constexpr long kUploadBufferBytes = 512 * 1024;
-constexpr long kMaxRedirects = 5;
+constexpr int kMaxRedirects = 5;
 
 void GlobalInit() {
   static std::once_flag once;
@@ -91,6 +92,91 @@ int WatchProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_
 
 size_t DropResponseBody(char*, size_t size, size_t count, void*) { return size * count; }
 
+bool SameHostName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Why a 307 or 308 to target is not followed; empty when it may be. The body
+// goes again only to the host it was meant for, and a secure one only over
+// https.
+std::string RedirectRefusal(const std::string& target, const HttpRequest& request) {
+  CURLU* url = curl_url();
+  char* scheme = nullptr;
+  char* host = nullptr;
+  std::string why;
+  if (!url || curl_url_set(url, CURLUPART_URL, target.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK ||
+      curl_url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK) {
+    why = "not an address";
+  } else if (!SameHostName(scheme, "https") && (request.secure || !SameHostName(scheme, "http"))) {
+    why = request.secure ? "not https" : "not http or https";
+  } else if (!SameHostName(host, request.host)) {
+    why = "another host";
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_url_cleanup(url);
+  return why;
+}
+
+// One POST of the body to url, redirects not followed.
+HttpResponse SendOnce(CURL* curl, const std::string& url, const HttpRequest& request, curl_slist* headers,
+                      HttpBody& body) {
+  // Every option is set again for each request; the handle keeps only its
+  // connections between requests.
+  curl_easy_reset(curl);
+  Transfer transfer;
+  transfer.body = &body;
+  transfer.stallSeconds = request.limits.stallSeconds;
+  transfer.lastMove = std::chrono::steady_clock::now();
+  char errorText[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.Size()));
+  curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadBody);
+  curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, SeekBody);
+  curl_easy_setopt(curl, CURLOPT_SEEKDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DropResponseBody);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  const std::string ca = HttpCaFile();
+  if (!ca.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.limits.connectSeconds));
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+
+  HttpResponse response;
+  const CURLcode code = curl_easy_perform(curl);
+  if (code != CURLE_OK) {
+    response.error = errorText[0] ? errorText : curl_easy_strerror(code);
+    if (transfer.bodyFailed) response.error = "the file could not be read to its end";
+    if (transfer.stalled)
+      response.error = "timed out: nothing moved for " + std::to_string(request.limits.stallSeconds) + " seconds";
+    return response;
+  }
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+  response.completed = true;
+  response.statusLine = transfer.statusLine;
+  return response;
+}
+
 }  // namespace
 
 std::string HttpCaFile() {
@@ -123,64 +209,27 @@ HttpResponse HttpClient::Post(const HttpRequest& request, HttpBody& body) {
   if (request.port != 0) url += ":" + std::to_string(request.port);
   url += request.target;
 
-  // Every option is set again for each request; the handle keeps only its
-  // connections between requests.
-  curl_easy_reset(curl);
-  Transfer transfer;
-  transfer.body = &body;
-  transfer.stallSeconds = request.limits.stallSeconds;
-  transfer.lastMove = std::chrono::steady_clock::now();
-  char errorText[CURL_ERROR_SIZE] = {0};
   curl_slist* headers = nullptr;
   for (const std::string& h : request.headers) headers = curl_slist_append(headers, h.c_str());
   // The body goes out at once; no waiting for "100 Continue".
   headers = curl_slist_append(headers, "Expect:");
-
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  // A script may answer its upload with a redirect (to a page that shows the
-  // result): it is followed to its end, never from https to plain http.
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, request.secure ? "https" : "http,https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.Size()));
-  curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadBody);
-  curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, SeekBody);
-  curl_easy_setopt(curl, CURLOPT_SEEKDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DropResponseBody);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  const std::string ca = HttpCaFile();
-  if (!ca.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.limits.connectSeconds));
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-
-  const CURLcode code = curl_easy_perform(curl);
-  curl_slist_free_all(headers);
-  if (code != CURLE_OK) {
-    response.error = errorText[0] ? errorText : curl_easy_strerror(code);
-    if (transfer.bodyFailed) response.error = "the file could not be read to its end";
-    if (transfer.stalled)
-      response.error = "timed out: nothing moved for " + std::to_string(request.limits.stallSeconds) + " seconds";
-    return response;
+  for (int redirects = 0;; ++redirects) {
+    response = SendOnce(curl, url, request, headers, body);
+    response.redirects = redirects;
+    if (!response.completed || response.status / 100 != 3) break;
+    char* target = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target);
+    if (!target) break;  // no place to go: the answer stands as it is
+    response.location = target;
+    if (response.status != 307 && response.status != 308) break;
+    response.notFollowed = RedirectRefusal(response.location, request);
+    if (response.notFollowed.empty() && redirects >= kMaxRedirects)
+      response.notFollowed = "more than " + std::to_string(kMaxRedirects) + " redirects";
+    if (response.notFollowed.empty() && !body.Seek(0)) response.notFollowed = "the body cannot be sent again";
+    if (!response.notFollowed.empty()) break;
+    url = response.location;
   }
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  response.completed = true;
-  response.status = status;
-  response.statusLine = transfer.statusLine;
+  curl_slist_free_all(headers);
   return response;
 }
 

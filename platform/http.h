@@ -5,10 +5,15 @@
 // HttpBody that is pulled piece by piece, so a large file goes out with a
 // small buffer. Certificates and host names are always checked: against the
 // CA file named by $TARNWELL_CA_FILE when that is set, else the system's
-// store. Requests speak HTTP/1.1, follow up to five redirects (a POST answered
-// with 301, 302 or 303 goes on as a GET, as browsers do; a secure request
-// only to https) and keep their connection open for the next request of the
-// same HttpClient.
+// store. Requests speak HTTP/1.1 and keep their connection open for the next
+// request of the same HttpClient.
+//
+// Redirects: only 307 and 308 repeat the POST with its body, so only they are
+// followed (up to five in a row), and only to the same host (any port; a
+// secure request only to https). Any other redirect (301, 302, 303 would turn
+// the POST into a GET of another page, whose answer says nothing of the body)
+// and a 307 or 308 that is not followed end the request with that answer and
+// its target in location.
 //
 //   plat::HttpClient client;
 //   plat::HttpResponse r = client.Post(request, body);
@@ -53,6 +58,9 @@ struct HttpResponse {
   bool completed = false;  // a response came back
   long status = 0;         // the status code of the last answer
   std::string statusLine;  // its status line: "HTTP/1.1 500 Internal Server Error"
+  std::string location;    // a redirect not followed: its target, absolute
+  std::string notFollowed; // and why, when it was a 307 or 308: "another host", ...
+  int redirects = 0;       // 307 and 308 answers followed
   std::string error;       // why no response came (when not completed)
 };
 

@@ -11,6 +11,12 @@
 // A file name with a path separator, "." or ".." is refused (403), so nothing
 // is written outside --root. With --cert and --key it speaks https.
 //
+// For tests of clients, a POST whose query holds "redirect=N" (301, 302, 303,
+// 307 or 308) stores nothing: its body is read and dropped, and the answer is
+// N with Location "to" from the query (visible ASCII, taken as it is), else
+// the same address without those two parameters (so a 307 or 308 followed
+// with the body stores the file).
+//
 // Usage: node web/receive_upload.js --root DIR [--port N] [--script PATH]
 //                                   [--cert FILE --key FILE]
 // Prints "receive upload: http://127.0.0.1:PORT/PATH" once it listens (port 0
@@ -190,6 +196,24 @@ function receive(req, root, done) {
   });
 }
 
+const REDIRECTS = new Set([301, 302, 303, 307, 308]);
+
+// The redirect a request asks for: { status, location }, null when it asks
+// for none, { status: 0 } when it asks for one that is not offered.
+function requestedRedirect(reqUrl) {
+  const url = new URL(reqUrl, "http://127.0.0.1");
+  if (!url.searchParams.has("redirect")) return null;
+  const status = Number(url.searchParams.get("redirect"));
+  if (!REDIRECTS.has(status)) return { status: 0 };
+  let location = url.searchParams.get("to");
+  if (location === null) {
+    url.searchParams.delete("redirect");
+    url.searchParams.delete("to");
+    location = url.pathname + url.search;
+  }
+  return { status, location };
+}
+
 function serve(args) {
   const folder = resultFolder(args.script);
   const scriptPath = args.script.split("?")[0];
@@ -206,6 +230,15 @@ function serve(args) {
     }
     if (urlPath === scriptPath) {
       if (req.method !== "POST") return answer(405, "POST only\n");
+      const redirect = requestedRedirect(req.url);
+      if (redirect) {
+        req.resume();
+        return req.on("end", () => {
+          if (!redirect.status || !/^[\x21-\x7e]+$/.test(redirect.location)) return answer(400, "no such redirect\n");
+          res.writeHead(redirect.status, { Location: redirect.location, "Content-Type": "text/plain" });
+          res.end("redirected\n");
+        });
+      }
       return receive(req, args.root, ({ status, text }) => answer(status, text));
     }
     if (urlPath.startsWith(folder) && (req.method === "GET" || req.method === "HEAD")) {
@@ -235,4 +268,4 @@ function serve(args) {
 
 if (require.main === module) runProgram("receive upload", parseArgs, serve);
 
-module.exports = { serve, parseArgs, resultFolder, safeName, boundaryOf };
+module.exports = { serve, parseArgs, resultFolder, safeName, boundaryOf, requestedRedirect };

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   }
 
   double t0 = Now();
-  const bool filesOk = UploadFiles(paths, u"http", FromUtf8(address), FromUtf8(kScript));
+  const bool filesOk = UploadFiles(paths, u"http", FromUtf8(address), FromUtf8(kScript)).ok;
   double seconds = Now() - t0;
   std::fprintf(stderr, "UploadFiles, %d files of 100 KB: %s, %.2f s, %.0f files/s, %.0f MB/s, peak %.1f MiB\n",
                kFiles, filesOk && SameSizes(files, served) ? "stored" : "FAILED", seconds, kFiles / seconds,
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   fs::remove_all(served);
   fs::create_directories(served);
   t0 = Now();
-  const bool driverOk = UploadDriver(paths, u"bench.htm", u"http", FromUtf8(address), FromUtf8(kScript));
+  const bool driverOk = UploadDriver(paths, u"bench.htm", u"http", FromUtf8(address), FromUtf8(kScript)).ok;
   seconds = Now() - t0;
   std::fprintf(stderr, "UploadDriver, the same files:  %s, %.2f s, %.0f files/s, %.0f MB/s, peak %.1f MiB\n",
                driverOk && SameSizes(files, served) ? "stored" : "FAILED", seconds, kFiles / seconds,
@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
   plat::HttpClient client;
   t0 = Now();
   const bool bigOk = SendFile(client, u"http", FromUtf8(address), FromUtf8(kScript), FromUtf8(bigFile.string()),
-                              bigMiB << 20);
+                              bigMiB << 20)
+                         .delivered();
   seconds = Now() - t0;
   std::fprintf(stderr, "SendFile, one file of %llu MiB: %s, %.2f s, %.0f MB/s, peak %.1f MiB\n",
                static_cast<unsigned long long>(bigMiB), bigOk && SameSizes(big, served) ? "stored" : "FAILED",

@@ -7,6 +7,7 @@
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
+#include "lib/log/dbg_dump.h"
 #include "lib/settings/ini.h"
 #include "lib/shell/s_exec.h"
 #include "lib/text/encoding.h"
@@ -16,6 +17,7 @@
 #include "pagelift/app/program_icon.h"
 #include "pagelift/app/upload_driver.h"
 #include "pagelift/app/upload_settings.h"
+#include "platform/fs.h"
 
 plat::DialogTemplate MakeMainDialogTemplate() {
   using namespace plat;
@@ -106,7 +108,7 @@ void CPageliftDlg::OnDropFiles(plat::DialogWindow& window, const std::string& dr
   m_FileList.insert(m_FileList.end(), files.begin(), files.end());
   m_FileList = SortUnique(m_FileList);
   window.ListReset(kIdcList);
-  for (const Text& path : m_FileList) window.ListAdd(kIdcList, TextToUtf8(MakeFileLine(path)));
+  for (const Text& path : m_FileList) window.ListAdd(kIdcList, plat::OsNameText(MakeFileLine(path)));
   SetListHorizontalExtent(&window, kIdcList);
 }
 
@@ -118,12 +120,15 @@ void CPageliftDlg::OnListClear(plat::DialogWindow& window) {
 void CPageliftDlg::OnUpload(plat::DialogWindow& window) {
   window.SetWaitCursor(true);
   const Text page = GetSafeUserName() + u".htm";
-  UploadDriver(m_FileList, page, u"", u"", u"");  // failures are reported on the output streams
+  const UploadResult result = UploadDriver(m_FileList, page, u"", u"", u"");
+  // The address is where the page is meant to be, shown whatever happened.
   const Text address = GetResultUrl() + page;
   CopyTextToClipboard(address);
   m_Url = address;
   UpdateData(window, false);
   window.SetWaitCursor(false);
+  // The program has no console: a failure is said here.
+  if (!result.ok) MessageBoxLog(UploadFailureText(result), plat::kMbOk | plat::kMbIconError);
 }
 
 void CPageliftDlg::OnOpenBrowser(plat::DialogWindow& window) {
@@ -139,6 +144,23 @@ void CPageliftDlg::UpdateData(plat::DialogWindow& window, bool save) {
     m_Url = FromUtf8(window.GetControlText(kIdcUrl));
   else
     window.SetControlText(kIdcUrl, TextToUtf8(m_Url));
+}
+
+Text UploadFailureText(const UploadResult& result) {
+  // OS names as the user knows them (a '\\' in a name as it is).
+  auto shown = [](const Text& text) { return FromUtf8(plat::OsNameText(text)); };
+  Text text = u"The upload failed.";
+  if (!result.unreachable.empty()) text += u"\nThe server " + shown(result.unreachable) + u" could not be reached.";
+  if (!result.why.empty()) text += u"\n" + shown(result.why);
+  if (!result.notDelivered.empty()) {
+    text += u"\n\nNot delivered (" + ToRadixStringSigned(static_cast<int32_t>(result.notDelivered.size()), 10) + u"):";
+    const size_t shownNames = std::min(result.notDelivered.size(), kFailureNames);
+    for (size_t i = 0; i < shownNames; ++i) text += u"\n" + shown(result.notDelivered[i]);
+    if (shownNames < result.notDelivered.size())
+      text += u"\n... and " + ToRadixStringSigned(static_cast<int32_t>(result.notDelivered.size() - shownNames), 10) +
+              u" more";
+  }
+  return text;
 }
 
 Text MakeFileLine(const Text& path) {
@@ -164,7 +186,7 @@ bool ResetListBox(const TextList& paths, plat::DialogWindow* window, int listId)
   if (!window || !window->HasControl(listId)) return false;
   window->SetRedraw(listId, false);
   window->ListReset(listId);
-  for (const Text& path : paths) window->ListAdd(listId, TextToUtf8(path));
+  for (const Text& path : paths) window->ListAdd(listId, plat::OsNameText(path));
   window->SetRedraw(listId, true);
   SetListHorizontalExtent(window, listId);
   return true;

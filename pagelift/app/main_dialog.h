@@ -1,8 +1,9 @@
 // pagelift's main dialog: the whole user interface of the program.
 //
 // Files dropped onto the window are listed (sorted, each once) with their
-// time, size and name; "アップロード(&U)" uploads them (UploadDriver) and shows
-// and copies the address of the uploaded page; "ブラウザで開く(&O)" opens that
+// time, size and name; "アップロード(&U)" uploads them (UploadDriver), shows
+// and copies the address of the uploaded page, and says in a message box what
+// failed, if anything; "ブラウザで開く(&O)" opens that
 // address; "リストのクリア(&C)" empties the list; "終了(&Q)", Esc and Enter on
 // the hidden default button end the program. The window's own menu opens the
 // About box.
@@ -17,6 +18,7 @@
 #include "lib/text/text.h"
 
 #if !TW_NARROW
+#include "pagelift/app/upload_request.h"
 #include "platform/dialog.h"
 
 // Control ids of the main dialog.
@@ -64,6 +66,11 @@ class CPageliftDlg : public plat::DialogHandler {
   plat::Picture m_hIcon;
 };
 
+// The message box text of a failed upload: the server that could not be
+// reached, the first failure, and the files not delivered (the first
+// kFailureNames of them, then how many more).
+constexpr size_t kFailureNames = 20;
+Text UploadFailureText(const UploadResult& result);
 // The line of a listed file: "%Y/%m/%d %H:%M:%S" modification time, a blank,
 // SizeToText of its size, "バイト ", its file name.
 Text MakeFileLine(const Text& path);

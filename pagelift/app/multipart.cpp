@@ -11,6 +11,7 @@
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
 #include "pagelift/app/upload_settings.h"
+#include "platform/fs.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ std::string MakePartHead(const Text& fileName, std::string_view boundary) {
   head += "\r\nContent-Disposition: form-data; name=\"";
   head += kUploadField;
   head += "\"; filename=\"";
-  head += EscapeFormFileName(TextToUtf8(fileName));
+  head += EscapeFormFileName(plat::OsNameText(fileName));  // the name the file has on disk
   head += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
   return head;
 }

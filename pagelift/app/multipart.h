@@ -7,8 +7,9 @@
 //   file data  every byte of the file
 //   tail       CRLF "--" B "--" CRLF
 //
-// N is the file name in UTF-8 with '"', CR and LF percent-encoded (%22, %0D,
-// %0A), as browsers send form file names. The boundary B is
+// N is the file name in UTF-8 as the OS has it (a '\' in it as it is), with
+// '"', CR and LF percent-encoded (%22, %0D, %0A), as browsers send form file
+// names. The boundary B is
 // "-----Sendrel__" + the time "%H%M%S" + "_" + 16 random letters and digits.
 // Head and tail are pure functions of their inputs; UploadBody streams head,
 // file and tail to the HTTP layer without holding the file in memory, and

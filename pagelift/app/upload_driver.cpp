@@ -14,6 +14,7 @@
 #include "pagelift/app/index_page.h"
 #include "pagelift/app/upload_request.h"
 #include "pagelift/app/upload_settings.h"
+#include "platform/fs.h"
 
 namespace {
 
@@ -28,7 +29,16 @@ bool IsFileToUpload(const Text& path) { return FileExists(path, false) && F_Stat
 
 void ReportFailure(const Text& what) {
   DumpLine(what);
-  PrintUtf8(stderr, TextToUtf8(what) + "\n");
+  PrintUtf8(stderr, plat::OsNameText(what) + "\n");
+}
+
+// Nothing was posted: every file to upload is not delivered, for this reason.
+UploadResult NothingPosted(const TextList& files, const Text& why) {
+  UploadResult result;
+  result.why = why;
+  for (const Text& path : files)
+    if (IsFileToUpload(path)) result.notDelivered.push_back(GetFileName(path));
+  return result;
 }
 
 Text NumberedName(const Text& name, int n) {
@@ -51,22 +61,22 @@ Text TakeDistinctName(const Text& name, std::set<Text>& taken) {
   return chosen;
 }
 
-bool UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
-                  const Text& scriptPath) {
+UploadResult UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
+                          const Text& scriptPath) {
   const bool safe = GetNameTo7bit() == u"1";
   const Text page = GetIndexPageName(indexPageName);
 
   // With nothing to upload, an empty index page must not replace the server's.
   bool anyFile = false;
   for (const Text& path : files) anyFile = anyFile || IsFileToUpload(path);
-  if (!anyFile) return false;
+  if (!anyFile) return NothingPosted(files, u"No file to upload.");
 
   const Text dated = GetDateFolder();
   QueueFolderTreeForCleanup(dated);
   const Text folder = NewUploadFolder(dated);
   if (!CreateFolder(folder)) {
     ReportFailure(u"Can't create " + folder);
-    return false;
+    return NothingPosted(files, u"Can't create " + folder);
   }
 
   std::set<Text> taken;
@@ -76,7 +86,7 @@ bool UploadDriver(const TextList& files, const Text& indexPageName, const Text& 
     const Text name = TakeDistinctName(safe ? ToSafeName(own) : own, taken);
     if (!CopyFileTo(path, AddSeparator(folder) + name, false)) {
       ReportFailure(u"Can't copy " + path);
-      return false;
+      return NothingPosted(files, u"Can't copy " + path);
     }
   }
 
@@ -98,7 +108,8 @@ bool UploadDriver(const TextList& files, const Text& indexPageName, const Text& 
   }
 
   const TextList entries = ListFiles(folder, true);
-  if (!UploadFiles(entries, scheme, server, scriptPath)) return false;
+  const UploadResult result = UploadFiles(entries, scheme, server, scriptPath);
+  if (!result.ok) return result;
 
   DelFF_E& previous = PreviousUploadQueue();
   previous.DeleteAll();
@@ -107,5 +118,5 @@ bool UploadDriver(const TextList& files, const Text& indexPageName, const Text& 
   CleanWorkFolder();
   const Text aboveWork = GetFolder(RemoveSeparator(GetWorkFolderPath()));
   if (FolderExists(aboveWork)) QueueFolderTreeForCleanup(aboveWork);
-  return true;
+  return result;
 }

@@ -6,18 +6,21 @@
 // deleted, and this upload's copies are kept until the next success or the
 // end of the program; a failed upload keeps its copies.
 //
-//   UploadDriver(files, u"kim.htm", u"", u"", u"");   // scheme, server, script from the settings
+//   UploadResult r = UploadDriver(files, u"kim.htm", u"", u"", u"");   // scheme, server, script from the settings
+//   if (!r.ok) ... show what failed ...
 #pragma once
 #include <set>
 
 #include "lib/text/text.h"
+#include "pagelift/app/upload_request.h"
 
-// True only when every file of the upload folder was posted. False, with
-// nothing posted, when no listed path is an existing file, or when a file
-// cannot be copied (a line on the error stream). Folders in the list are
-// skipped.
-bool UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
-                  const Text& scriptPath);
+// ok only when every file of the upload folder was posted (UploadFiles says
+// what was not). Not ok, with nothing posted, when no listed path is an
+// existing file, or when the upload folder cannot be made or a file cannot be
+// copied (a line on the error stream; every listed file is then not
+// delivered). Folders in the list are skipped.
+UploadResult UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
+                          const Text& scriptPath);
 
 // datedFolder + "%H%M%S" of now; when that exists (an upload in the same
 // second), with "_1", "_2", ... appended. Not made.

@@ -10,6 +10,7 @@
 #include "lib/text/strings.h"
 #include "pagelift/app/multipart.h"
 #include "pagelift/app/upload_settings.h"
+#include "platform/fs.h"
 
 namespace {
 
@@ -115,8 +116,33 @@ std::string MakeAgentText() {
 void SetUploadLimits(const plat::HttpLimits& limits) { Limits() = limits; }
 plat::HttpLimits GetUploadLimits() { return Limits(); }
 
-bool SendFile(plat::HttpClient& client, const Text& scheme, const Text& server, const Text& scriptPath,
-              const Text& path, uint64_t size) {
+namespace {
+
+// The error line of an answer that is not a success: its status line, and
+// the target of a redirect that was not followed.
+std::string AnswerFailure(const plat::HttpResponse& response) {
+  std::string line =
+      response.statusLine.empty() ? "HTTP status " + std::to_string(response.status) : response.statusLine;
+  if (!response.location.empty()) {
+    line += ": redirect to " + response.location + " not followed";
+    if (!response.notFollowed.empty()) line += " (" + response.notFollowed + ")";
+  }
+  return line;
+}
+
+PostResult Failed(PostOutcome outcome, const std::string& why) {
+  PrintUtf8(stderr, why + "\n");
+  return PostResult{outcome, why};
+}
+
+// Which failure of the attempts for one file tells most: an answer of the
+// server before no answer at all.
+int Weight(PostOutcome outcome) { return outcome == PostOutcome::kRefused ? 1 : 0; }
+
+}  // namespace
+
+PostResult SendFile(plat::HttpClient& client, const Text& scheme, const Text& server, const Text& scriptPath,
+                    const Text& path, uint64_t size) {
   const UploadTarget target = ResolveUploadTarget(scheme, server);
   const std::string host = TextToUtf8(target.host);
   const std::string port = std::to_string(target.port);
@@ -133,57 +159,74 @@ bool SendFile(plat::HttpClient& client, const Text& scheme, const Text& server, 
     const std::string boundary = NewBoundary();
     if (!GetUploadDebug().empty()) MakeUploadBody(path, boundary);  // writes the debug copy
     UploadBody body;
-    if (!body.Open(path, boundary, size)) return false;
-    PrintUtf8(stdout, host + "\t" + port + "\t" + TextToUtf8(scriptPath) + "\t" + TextToUtf8(GetFileName(path)) + "\n");
+    if (!body.Open(path, boundary, size))
+      return Failed(PostOutcome::kFileFailed, "cannot open " + plat::OsNameText(path));
+    PrintUtf8(stdout, host + "\t" + port + "\t" + TextToUtf8(scriptPath) + "\t" + plat::OsNameText(GetFileName(path)) +
+                          "\n");
     request.headers = {MakeContentTypeHeader(boundary)};
 
     const plat::HttpResponse response = client.Post(request, body);
     if (!response.completed && body.BoundaryFound()) continue;
     if (!response.completed) {
-      const std::string why = body.Failed() ? "cannot read " + TextToUtf8(path) : response.error;
-      PrintUtf8(stderr, why.substr(0, 1024) + "\n");
+      const bool unread = body.Failed();
+      const std::string why = unread ? "cannot read " + plat::OsNameText(path) : response.error.substr(0, 1024);
+      PrintUtf8(stderr, why + "\n");
       PrintUtf8(stdout, host + "\t" + port + "\t");
-      return false;
+      return PostResult{unread ? PostOutcome::kFileFailed : PostOutcome::kUnreachable, why};
     }
-    if (response.status / 100 != 2) {
-      PrintUtf8(stderr, (response.statusLine.empty() ? "HTTP status " + std::to_string(response.status)
-                                                     : response.statusLine) +
-                            "\n");
-      return false;
-    }
-    return true;
+    if (response.status / 100 != 2) return Failed(PostOutcome::kRefused, AnswerFailure(response));
+    return PostResult{PostOutcome::kDelivered, std::string()};
   }
-  return false;
+  return Failed(PostOutcome::kFileFailed, "no boundary found that " + plat::OsNameText(path) + " does not hold");
 }
 
-bool PostFile(plat::HttpClient& client, const Text& scheme, const Text& server, const Text& scriptPath,
-              const Text& path) {
+std::string SizeRefusal(const Text& path, uint64_t size) {
+  const uint64_t limit = GetMaxUploadSize();
+  if (size < k4GiB && size <= limit) return std::string();
+  return plat::OsNameText(path) + ": not uploaded, " + std::to_string(size) + " bytes is larger than the " +
+         std::to_string(limit) + " bytes up_max_file_size allows";
+}
+
+PostResult PostFile(plat::HttpClient& client, const Text& scheme, const Text& server, const Text& scriptPath,
+                    const Text& path) {
   const Text settled = scheme.empty() ? GetOpenHttp() : scheme;
-  if (!FileExists(path, false)) return false;
+  const std::string notAFile = "not a file: " + plat::OsNameText(path);
+  if (!FileExists(path, false)) return PostResult{PostOutcome::kFileFailed, notAFile};
   const F_Stat status(path);
-  if (status.HasError() || !status.IsFile()) return false;
+  if (status.HasError() || !status.IsFile()) return PostResult{PostOutcome::kFileFailed, notAFile};
   const uint64_t size = static_cast<uint64_t>(status.Size());
-  if (size >= k4GiB || size > GetMaxUploadSize()) return false;
+  const std::string tooLarge = SizeRefusal(path, size);
+  if (!tooLarge.empty()) return Failed(PostOutcome::kFileFailed, tooLarge);
   return SendFile(client, settled, server, scriptPath, path, size);
 }
 
-bool PostFile(const Text& scheme, const Text& server, const Text& scriptPath, const Text& path) {
+PostResult PostFile(const Text& scheme, const Text& server, const Text& scriptPath, const Text& path) {
   plat::HttpClient client;
   return PostFile(client, scheme, server, scriptPath, path);
 }
 
-bool UploadFiles(const TextList& paths, const Text& scheme, const Text& server, const Text& scriptPath) {
+UploadResult UploadFiles(const TextList& paths, const Text& scheme, const Text& server, const Text& scriptPath) {
   const Text serverText = server.empty() ? GetServer() : server;
   const Text script = scriptPath.empty() ? GetScriptPath() : scriptPath;
   const std::vector<UploadAttempt> attempts = UploadAttempts(scheme, serverText);
   plat::HttpClient client;
-  for (const Text& path : paths) {
-    if (!FileExists(path, false)) continue;
-    bool posted = false;
-    for (const UploadAttempt& attempt : attempts) {
-      if ((posted = PostFile(client, attempt.scheme, attempt.server, script, path))) break;
+  UploadResult result;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!FileExists(paths[i], false)) continue;
+    PostResult best;
+    for (size_t a = 0; a < attempts.size(); ++a) {
+      const PostResult post = PostFile(client, attempts[a].scheme, attempts[a].server, script, paths[i]);
+      if (a == 0 || post.delivered() || Weight(post.outcome) > Weight(best.outcome)) best = post;
+      // The fallbacks change the way, not the file.
+      if (post.delivered() || post.outcome == PostOutcome::kFileFailed) break;
     }
-    if (!posted) return false;
+    if (best.delivered()) continue;
+    result.why = FromUtf8(best.why);
+    if (best.outcome == PostOutcome::kUnreachable) result.unreachable = serverText;
+    for (size_t j = i; j < paths.size(); ++j)
+      if (FileExists(paths[j], false)) result.notDelivered.push_back(GetFileName(paths[j]));
+    return result;
   }
-  return true;
+  result.ok = true;
+  return result;
 }

@@ -3,11 +3,15 @@
 // order, with fallbacks when a post fails.
 //
 // Each attempt prints "host TAB port TAB script TAB file name" on the standard
-// output; a failure prints its reason on the standard error (the program has
-// no other place for them). Only a 2xx answer counts as a file delivered. An
-// attempt over https never falls back to plain http: its retries stay secure.
+// output; a failure prints its reason on the standard error (a file over the
+// size limit, the status line of an answer other than 2xx, a redirect not
+// followed with its target, why no answer came). Only a 2xx answer to the POST
+// itself counts as a file delivered. An attempt over https never falls back to
+// plain http: its retries stay secure. The result says what failed, for the
+// window to show.
 //
-//   if (!UploadFiles(ListFiles(folder, true), u"", u"", u"")) ...   // from the settings
+//   UploadResult r = UploadFiles(ListFiles(folder, true), u"", u"", u"");   // from the settings
+//   if (!r.ok) ... r.notDelivered, r.unreachable, r.why ...
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -17,23 +21,50 @@
 #include "lib/text/text.h"
 #include "platform/http.h"
 
-// Posts every existing path in order; an empty server or script path comes
-// from the settings, an empty scheme from "open_http". False at the first
-// file that every attempt failed (later files are not tried).
-bool UploadFiles(const TextList& paths, const Text& scheme, const Text& server, const Text& scriptPath);
+// What an upload delivered.
+struct UploadResult {
+  bool ok = false;        // every file was delivered
+  TextList notDelivered;  // else the names of the files that were not, in order
+  Text unreachable;       // the server text when no attempt got an answer from it
+  Text why;               // the first failure, as on the error stream
+};
 
-// One attempt for one file: false, without output, when the file is missing,
-// a folder, not below 4 GiB or above GetMaxUploadSize(); else the outcome of SendFile.
-bool PostFile(const Text& scheme, const Text& server, const Text& scriptPath, const Text& path);
+// How one post of a file ended.
+enum class PostOutcome {
+  kDelivered,    // the POST itself got a 2xx answer
+  kRefused,      // the server answered otherwise (a status, a redirect not followed)
+  kUnreachable,  // no answer came: name, connection, TLS, time limit
+  kFileFailed,   // the file is missing, not a file, too large or cannot be read
+};
+struct PostResult {
+  PostOutcome outcome = PostOutcome::kFileFailed;
+  std::string why;  // UTF-8, as on the error stream; empty when delivered
+  bool delivered() const { return outcome == PostOutcome::kDelivered; }
+};
+
+// Posts every existing path in order; an empty server or script path comes
+// from the settings, an empty scheme from "open_http". Stops at the first
+// file that every attempt failed (a file that fails for itself is not tried
+// again): it and the later files are not delivered.
+UploadResult UploadFiles(const TextList& paths, const Text& scheme, const Text& server, const Text& scriptPath);
+
+// One attempt for one file: kFileFailed, without output, when the file is
+// missing or not a file; with a line on the error stream when it is too large
+// (SizeRefusal); else the outcome of SendFile.
+PostResult PostFile(const Text& scheme, const Text& server, const Text& scriptPath, const Text& path);
 // The same over a client whose open connections serve the next post.
-bool PostFile(plat::HttpClient& client, const Text& scheme, const Text& server, const Text& scriptPath,
-              const Text& path);
-// The request for a file of that size, without the size rules: true only
-// for a 2xx answer. A file that holds the boundary is sent again with
-// another; one that cannot be opened gives false without output, one that
-// fails while it is read "cannot read <path>" on the error stream.
-bool SendFile(plat::HttpClient& client, const Text& scheme, const Text& server, const Text& scriptPath,
-              const Text& path, uint64_t size);
+PostResult PostFile(plat::HttpClient& client, const Text& scheme, const Text& server, const Text& scriptPath,
+                    const Text& path);
+// The request for a file of that size, without the size rules. A file that
+// holds the boundary is sent again with another; one that cannot be opened
+// or read gives kFileFailed ("cannot open <path>", "cannot read <path>" on
+// the error stream).
+PostResult SendFile(plat::HttpClient& client, const Text& scheme, const Text& server, const Text& scriptPath,
+                    const Text& path, uint64_t size);
+// Why a file of this size is not posted: 4 GiB or more, or above
+// GetMaxUploadSize() ("up_max_file_size"; a file of exactly the limit goes).
+// Empty when it may go.
+std::string SizeRefusal(const Text& path, uint64_t size);
 
 // ---- The pieces, each a pure function of its inputs ----
 // "https" in any letter case.

@@ -39,8 +39,46 @@ TEST(FsNames, OsNamesComeBackExactlyOrNotAtAll) {
   EXPECT_EQ(wide, u"€");
   EXPECT_FALSE(plat::FromOsName("\xE2\x82\xAC", narrow));  // not in code page 932
   EXPECT_FALSE(plat::FromOsName("bad\xFF", wide));
-  EXPECT_FALSE(plat::FromOsName("a\\b", wide));
   EXPECT_FALSE(plat::FromOsName("a\\b", narrow));
+}
+
+// A '\\' in an OS name is an ordinary character: UTF-16 text holds it as a
+// character that never separates, and it goes back to the OS as it came, so
+// "..\\x" names a file in its folder, not one above it.
+TEST(FsNames, BackslashInAnOsNameComesBackUnchanged) {
+  struct Case {
+    const char* os;
+    std::u16string text;
+  } cases[] = {
+      {"back\\slash.dat", u"back\uF05Cslash.dat"},
+      {"/w/..\\x", u"/w/..\uF05Cx"},
+      {"/w/a\\b/\\\\c", u"/w/a\uF05Cb/\uF05C\uF05Cc"},
+  };
+  for (const Case& c : cases) {
+    std::u16string wide;
+    ASSERT_TRUE(plat::FromOsName(c.os, wide)) << c.os;
+    EXPECT_EQ(wide, c.text) << c.os;
+    EXPECT_EQ(wide.find(u'\\'), std::u16string::npos) << c.os;
+    EXPECT_EQ(plat::OsPath(wide), c.os);
+    EXPECT_EQ(plat::OsNameText(wide), c.os);
+  }
+  // A '\\' the program writes still separates.
+  EXPECT_EQ(plat::OsPath(std::u16string(u"/w\\x\uF05Cy")), "/w/x\\y");
+  EXPECT_EQ(plat::OsNameText(u"/w\\x\uF05Cy"), "/w\\x\\y");
+  // The held character itself in an OS name would come back as '\\': refused.
+  std::u16string wide = u"kept";
+  EXPECT_FALSE(plat::FromOsName("a\xEF\x81\x9C" "b", wide));
+  EXPECT_EQ(wide, u"kept");
+
+  // Through the file system: the file is found under its own name.
+  testsupport::Scratch scratch;
+  const std::string file = scratch.Join("..\\x");
+  scratch.Write("..\\x", "in the folder");
+  std::u16string path;
+  ASSERT_TRUE(plat::FromOsName(file, path));
+  plat::FileStat st;
+  EXPECT_EQ(plat::Stat(plat::OsPath(path), st), 0);
+  EXPECT_EQ(st.size, 13);
 }
 
 TEST(FsNames, FolderAndNameParts) {

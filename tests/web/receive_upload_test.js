@@ -171,3 +171,49 @@ test("bodies split anywhere are stored whole", async () => {
     fs.rmSync(base, { recursive: true, force: true });
   }
 });
+
+// On request a POST is answered with a redirect and nothing is stored; without
+// "to" the redirect points at the same address less the two parameters, where
+// the same POST stores the file.
+test("answers a redirect on request, storing nothing", async () => {
+  const { server, base, root } = await start("/up.php");
+  const port = server.address().port;
+  const named = 'form-data; name="file_img"; filename="r.txt"';
+  const ask = async (target) => {
+    const boundary = "-----Sendrel__120000_abcdefghABCDEFGH";
+    const body = Buffer.concat([part(boundary, named, "data"), Buffer.from("\r\n--" + boundary + "--\r\n")]);
+    return new Promise((resolve, reject) => {
+      const req = http.request({ host: "127.0.0.1", port, method: "POST", path: target,
+                                 headers: { "Content-Type": "multipart/form-data; boundary=" + boundary,
+                                            "Content-Length": body.length } },
+                               (res) => { res.resume(); res.on("end", () => resolve(res)); });
+      req.on("error", reject);
+      req.end(body);
+    });
+  };
+  try {
+    const cases = [
+      { target: "/up.php?redirect=307", status: 307, location: "/up.php" },
+      { target: "/up.php?User=kim&redirect=308", status: 308, location: "/up.php?User=kim" },
+      { target: "/up.php?redirect=302&to=/data/signin.htm", status: 302, location: "/data/signin.htm" },
+      { target: "/up.php?redirect=303&to=" + encodeURIComponent("http://localhost:1/up.php?a=%41"), status: 303,
+        location: "http://localhost:1/up.php?a=%41" },
+      { target: "/up.php?redirect=301&to=/x", status: 301, location: "/x" },
+      { target: "/up.php?redirect=300&to=/x", status: 400 },
+      { target: "/up.php?redirect=abc", status: 400 },
+      { target: "/up.php?redirect=302&to=" + encodeURIComponent("/a\r\nSet-Cookie: x=1"), status: 400 },
+    ];
+    for (const c of cases) {
+      const res = await ask(c.target);
+      assert.strictEqual(res.statusCode, c.status, c.target);
+      assert.strictEqual(res.headers.location, c.location, c.target);
+      assert.deepStrictEqual(listAll(root), [], c.target);
+    }
+    // Where the 307 pointed, the same POST stores the file.
+    assert.strictEqual((await ask("/up.php")).statusCode, 200);
+    assert.deepStrictEqual(listAll(root), ["r.txt"]);
+  } finally {
+    server.close();
+    fs.rmSync(base, { recursive: true, force: true });
+  }
+});

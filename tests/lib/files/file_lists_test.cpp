@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "lib/files/paths.h"
+#include "platform/fs.h"
 #include "tests/lib/files/files_test_util.h"
 
 namespace {
@@ -50,18 +51,23 @@ TEST_F(FileLists, LinksAreNotEntered) {
 }
 
 TEST_F(FileLists, NamesTheTextCannotHoldAreLoggedAndSkipped) {
-  // "\xff" is not UTF-8; "Ω€" is not in code page 932.
+  // "\xff" is not UTF-8; "Ω€" is not in code page 932. A backslash is an
+  // ordinary character of a name here: the UTF-16 text holds it as U+F05C
+  // (which gives it back to the OS), code page 932 text cannot; U+F05C
+  // itself in a name cannot be held by either.
   scratch.Write("ok.txt", "");
   scratch.Write("bad\xff", "");
   scratch.Write(S8(u8"Ωx€"), "");
   scratch.Write("back\\slash", "");
+  scratch.Write(S8(u8"held\uF05C"), "");
   TextList files = ListFiles(Dir(), true);
   std::vector<std::string> names = Names(files, scratch.path());
 #if TW_NARROW
   EXPECT_EQ(names, (std::vector<std::string>{"docs/", "ok.txt", "tmp/"}));
-  EXPECT_EQ(log.lines.size(), 3u);
+  EXPECT_EQ(log.lines.size(), 4u);
 #else
-  EXPECT_EQ(names, (std::vector<std::string>{"docs/", "ok.txt", "tmp/", S8(u8"Ωx€")}));
+  EXPECT_EQ(names, (std::vector<std::string>{S8(u8"back\uF05Cslash"), "docs/", "ok.txt", "tmp/", S8(u8"Ωx€")}));
+  EXPECT_EQ(plat::OsPath(files[0]), scratch.Join("back\\slash"));
   EXPECT_EQ(log.lines.size(), 2u);
 #endif
   for (const Text& l : log.lines) EXPECT_EQ(l.substr(0, 19), TX("Can't convert name "));
@@ -71,9 +77,9 @@ TEST_F(FileLists, NamesTheTextCannotHoldAreLoggedAndSkipped) {
   std::sort(shown.begin(), shown.end());
 #if TW_NARROW
   EXPECT_EQ(shown, (TextList{TX("Can't convert name back\\slash"), TX("Can't convert name bad_"),
-                             TX("Can't convert name Ωx_")}));
+                             TX("Can't convert name held_"), TX("Can't convert name Ωx_")}));
 #else
-  EXPECT_EQ(shown, (TextList{u"Can't convert name back\\slash", u"Can't convert name bad\uFFFD"}));
+  EXPECT_EQ(shown, (TextList{u"Can't convert name bad\uFFFD", u"Can't convert name held\uF05C"}));
 #endif
 }
 

@@ -5,15 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "lib/files/paths.h"
 #include "lib/text/encoding.h"
+#include "platform/fs.h"
 
 namespace {
 
 using namespace std::string_literals;
 
+// The paths as the OS names them.
 std::vector<std::string> Utf8(const TextList& list) {
   std::vector<std::string> out;
-  for (const Text& t : list) out.push_back(TextToUtf8(t));
+  for (const Text& t : list) out.push_back(plat::OsPath(t));
   return out;
 }
 
@@ -44,8 +47,10 @@ TEST(DroppedFiles, DropTextsGiveTheirLocalPaths) {
       {"file:/srv/x", {"/srv/x"}},
       // Plain paths, as some programs drop them, taken as they stand.
       {"/home/kim/plain name.txt\n/home/kim/%41", {"/home/kim/plain name.txt", "/home/kim/%41"}},
+      // A backslash is part of a name here, never a separator.
+      {"file:///tmp/a%5Cb\n/tmp/..\\x", {"/tmp/a\\b", "/tmp/..\\x"}},
       // Left out: comments, other machines, other schemes, relative text,
-      // names that are not UTF-8, names with a NUL, a backslash.
+      // names that are not UTF-8, names with a NUL.
       {"# a comment\r\nfile:///kept", {"/kept"}},
       {"file://otherhost/srv/x\r\nfile://localhost.evil/x\r\nfile:///kept", {"/kept"}},
       {"https://example.org/a.png\r\nsmb://server/share/a\r\nrelative/path.txt", {}},
@@ -54,10 +59,11 @@ TEST(DroppedFiles, DropTextsGiveTheirLocalPaths) {
       {"file:///tmp/%FF%FE.bin", {}},
       {"file:///tmp/a%00b", {}},
       {"/pla\0\0in/path\nfile:///kept"s, {"/kept"}},  // a NUL in a plain path
-      {"file:///tmp/a%5Cb", {}},
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8(GetDroppedFiles(c.dropped)), c.paths) << c.dropped;
+  // "..\\x" is one name in its folder.
+  EXPECT_EQ(plat::OsPath(GetFolder(GetDroppedFiles("/tmp/..\\x")[0])), "/tmp");
 }
 
 }  // namespace

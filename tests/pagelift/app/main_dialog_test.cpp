@@ -296,13 +296,15 @@ TEST_F(MainDialogUploadTest, UploadSendsTheListShowsAndCopiesTheAddress) {
 }
 
 // A failed upload, or one of an empty list, shows and copies the address all
-// the same; the failure is on the error stream only.
+// the same, and says in a message box what failed: here nothing to upload,
+// then the server that could not be reached and the files not delivered.
 TEST_F(MainDialogUploadTest, AddressIsShownWhateverTheOutcome) {
   dlg.OnDropFiles(window, UriList({File("in/a.txt")}));
   dlg.OnListClear(window);
   Upload();
   EXPECT_EQ(window.TextOf(kIdcUrl), Address());
   EXPECT_FALSE(fs::exists(Path("served") / "a.txt"));
+  EXPECT_THAT(host.Only("box"), ElementsAre(HasSubstr("|The upload failed.\nNo file to upload.|16")));
 
   dlg.OnDropFiles(window, UriList({File("in/b.txt")}));
   server.Stop();
@@ -311,7 +313,94 @@ TEST_F(MainDialogUploadTest, AddressIsShownWhateverTheOutcome) {
   EXPECT_EQ(window.TextOf(kIdcUrl), Address());
   EXPECT_THAT(host.Only("clipboard"), ElementsAre("clipboard text " + Address(), "clipboard text " + Address()));
   EXPECT_NE(err, "");
-  EXPECT_TRUE(host.Only("box").empty());  // no message box of its own
+  ASSERT_EQ(host.Only("box").size(), 2u);
+  const std::string box = host.Only("box")[1];
+  EXPECT_THAT(box, HasSubstr("|The upload failed.\nThe server " + server.server() + " could not be reached.\n"));
+  EXPECT_THAT(box, HasSubstr("\n\nNot delivered (2):\n"));  // b.txt and the page
+  EXPECT_THAT(box, HasSubstr("\nb.txt"));
+  EXPECT_THAT(box, HasSubstr("\n" + TextToUtf8(GetSafeUserName()) + ".htm"));
+}
+
+// A server that answers but does not store: the box names the file that
+// failed and those after it, with the answer.
+TEST_F(MainDialogUploadTest, FilesTheServerRefusedAreNamed) {
+  fs::create_directories(Path("served/b.txt"));  // cannot be replaced by a file: 500
+  dlg.OnDropFiles(window, UriList({File("in/a.txt"), File("in/b.txt"), File("in/c.txt")}));
+  Upload();
+  EXPECT_EQ(Served("a.txt"), "x");
+  EXPECT_EQ(window.TextOf(kIdcUrl), Address());
+  ASSERT_EQ(host.Only("box").size(), 1u);
+  const std::string box = host.Only("box")[0];
+  EXPECT_THAT(box, HasSubstr("|The upload failed.\nHTTP/1.1 500 Internal Server Error\n\nNot delivered (3):\n"));
+  EXPECT_THAT(box, HasSubstr("\nb.txt"));
+  EXPECT_THAT(box, HasSubstr("\nc.txt"));
+  EXPECT_THAT(box, testing::Not(HasSubstr("\na.txt")));
+}
+
+// An upload answered with a redirect to a page (a result or sign-in page that
+// answers 200) stored nothing: it fails and says so. A 307 that repeats the
+// post stores the files.
+TEST_F(MainDialogUploadTest, UploadAnsweredWithARedirectToAPageFails) {
+  uploadtest::WriteFile(Path("served/signin.htm"), "<p>sign in</p>");
+  const std::string page = "/Test/upload/data/signin.htm";
+  dlg.OnDropFiles(window, UriList({File("in/a.txt")}));
+  for (const char* status : {"302", "303"}) {
+    SCOPED_TRACE(status);
+    host.calls.clear();
+    Ini({"server=" + server.server(), "php_fn=/Test/upload/up.php?redirect=" + std::string(status) + "&to=" + page,
+         "open_http=http", "name_to_7bit=0"});
+    Upload();
+    EXPECT_FALSE(fs::exists(Path("served/a.txt")));
+    EXPECT_THAT(err, HasSubstr(status + std::string(" ") + (status[2] == '2' ? "Found" : "See Other") +
+                               ": redirect to http://" + server.server() + page + " not followed\n"));
+    EXPECT_THAT(host.Only("box"), ElementsAre(HasSubstr("\nNot delivered (2):\n")));
+  }
+  host.calls.clear();
+  Ini({"server=" + server.server(), "php_fn=/Test/upload/up.php?redirect=307", "open_http=http", "name_to_7bit=0"});
+  Upload();
+  EXPECT_EQ(Served("a.txt"), "x");
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(host.Only("box").empty());
+}
+
+// A file name that holds a backslash (legal here) is listed under its name
+// and uploaded like any other (its 7-bit name has "c" for the backslash).
+TEST_F(MainDialogUploadTest, FileNameWithABackslashIsListedAndUploaded) {
+  Ini({"server=" + server.server(), "php_fn=/Test/upload/up.php", "open_http=http", "name_to_7bit=1"});
+  const std::string data = uploadtest::RandomBytes(3000, 9);
+  dlg.OnDropFiles(window, UriList({File("in/back\\slash.dat", data), File("in/a.txt")}));
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a.txt", "back\\slash.dat"}));
+  Upload();
+  EXPECT_EQ(Served("backcslash.dat"), data);
+  EXPECT_EQ(Served("a.txt"), "x");
+  EXPECT_THAT(Served(TextToUtf8(GetSafeUserName()) + ".htm"), HasSubstr("backcslash.dat"));
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(host.Only("box").empty());
+}
+
+// A file over "up_max_file_size" is named on the error stream with the sizes,
+// and the box says it was not delivered.
+TEST_F(MainDialogUploadTest, FileOverTheSizeLimitIsNamed) {
+  Ini({"server=" + server.server(), "php_fn=/Test/upload/up.php", "open_http=http", "name_to_7bit=0",
+       "up_max_file_size=1"});
+  dlg.OnDropFiles(window, UriList({File("in/big.bin", std::string(1048577, 'b'))}));
+  Upload();
+  EXPECT_FALSE(fs::exists(Path("served/big.bin")));
+  EXPECT_THAT(err, HasSubstr("big.bin: not uploaded, 1048577 bytes is larger than the 1048576 bytes "
+                             "up_max_file_size allows\n"));
+  EXPECT_THAT(host.Only("box"), ElementsAre(HasSubstr("up_max_file_size allows\n\nNot delivered (")));
+  EXPECT_THAT(host.Only("box"), ElementsAre(HasSubstr("\nbig.bin")));
+  EXPECT_EQ(window.TextOf(kIdcUrl), Address());
+}
+
+// The box names at most twenty files, then how many more.
+TEST(UploadFailureTextTest, LongListsAreCut) {
+  UploadResult result;
+  for (int i = 0; i < 23; ++i) result.notDelivered.push_back(T("f" + std::to_string(i)));
+  result.notDelivered[0] = u"back\uF05Cslash.dat";  // an OS name's backslash, shown as it is
+  const std::string text = TextToUtf8(UploadFailureText(result));
+  EXPECT_THAT(text, testing::StartsWith("The upload failed.\n\nNot delivered (23):\nback\\slash.dat\nf1\n"));
+  EXPECT_THAT(text, testing::EndsWith("\nf19\n... and 3 more"));
 }
 
 // Without a clipboard the address is in the box only.

@@ -41,6 +41,7 @@ TEST_F(MultipartTest, FileNameGoesOutAsUtf8WithQuoteAndLineBreaksEscaped) {
       {"a\r\nContent-Type: text/html.png", "a%0D%0AContent-Type: text/html.png"},
       {"100%.png", "100%.png"},
       {"semi;colon=x.png", "semi;colon=x.png"},
+      {U8(u8"back\uF05Cslash.dat"), "back\\slash.dat"},  // an OS name's backslash, as the file has it
       {"", ""},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include "lib/text/strings.h"
 #include "pagelift/app/upload_settings.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "tests/pagelift/app/upload_fixture.h"
 #include "tests/support/time_zone.h"
 
@@ -24,6 +25,7 @@ class UploadDriverTest : public uploadtest::UploadTest {
   plat::ScopedClock useClock{&clock};
   uploadtest::ReceivingServer server{Path("served"), script};
   std::string out, err;
+  UploadResult result;  // of the last Upload
 
   void SetUp() override {
     UploadTest::SetUp();
@@ -45,10 +47,10 @@ class UploadDriverTest : public uploadtest::UploadTest {
   bool Upload(const TextList& files, const char* page = "kim.htm") {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const bool ok = UploadDriver(files, T(page), T("http"), T(server.server()), T(script));
+    result = UploadDriver(files, T(page), T("http"), T(server.server()), T(script));
     out = testing::internal::GetCapturedStdout();
     err = testing::internal::GetCapturedStderr();
-    return ok;
+    return result.ok;
   }
 };
 
@@ -118,6 +120,8 @@ TEST_F(UploadDriverTest, NothingToUploadPostsNothing) {
   uploadtest::fs::create_directories(Path("a folder"));
   EXPECT_FALSE(Upload({}));
   EXPECT_FALSE(Upload({T(scratch.Join("missing.png")), T(scratch.Join("a folder"))}));
+  EXPECT_EQ(result.why, T("No file to upload."));
+  EXPECT_TRUE(result.notDelivered.empty());
   EXPECT_EQ(ServedNames(), std::vector<std::string>{});
   EXPECT_EQ(out, "");
   EXPECT_FALSE(exists(UploadFolder(0)));
@@ -136,6 +140,8 @@ TEST_F(UploadDriverTest, FailedCopyFailsTheUploadAndDeletesNothing) {
   const Text first = Make("ok/first.png", "1");
   EXPECT_FALSE(Upload({first, T("/proc/self/mem"), Make("ok/third.png", "3")}));
   EXPECT_EQ(err, "Can't copy /proc/self/mem\n");
+  EXPECT_EQ(result.why, T("Can't copy /proc/self/mem"));
+  EXPECT_EQ(result.notDelivered, (TextList{T("first.png"), T("mem"), T("third.png")}));  // nothing went
   EXPECT_EQ(out, "");
   EXPECT_EQ(ServedNames(), std::vector<std::string>{});
   EXPECT_EQ(testsupport::ReadWholeFile(UploadFolder(0) / "first.png"), "1");
@@ -159,6 +165,43 @@ TEST_F(UploadDriverTest, UploadFoldersAndTheirCopiesOverTime) {
   EXPECT_TRUE(exists(UploadFolder(0) / "c.png"));  // the folder's name was free again
   EXPECT_TRUE(exists(UploadFolder(0) / "kim.htm"));
   EXPECT_THAT(err, HasSubstr("onnect"));
+  EXPECT_EQ(result.unreachable, T(server.server()));
+  EXPECT_THAT(TextToUtf8(result.why), HasSubstr("onnect"));
+  EXPECT_EQ(result.notDelivered, (TextList{T("c.png"), T("kim.htm")}));
+}
+
+// A '\\' in a file name (legal here) is part of the name: the file is
+// found, copied and posted like any other, under its 7-bit name "c" for the
+// backslash, or under its own name, which this script refuses (403, it takes
+// no separators) - so the name went out as it is on disk. "..\\x" stays a
+// name inside the upload folder.
+TEST_F(UploadDriverTest, BackslashNamesAreUploadedLikeAnyOther) {
+  // The library text of an OS name, as a drop or a listing gives it.
+  auto listed = [&](const std::string& rel, const std::string& bytes) {
+    Make(rel, bytes);
+    Text text;
+    EXPECT_TRUE(plat::FromOsName(scratch.Join(rel), text)) << rel;
+    return text;
+  };
+  const std::string data = uploadtest::RandomBytes(5000, 4);
+  const Text backslash = listed("in/back\\slash.dat", data), up = listed("in/..\\x", "up");
+  ASSERT_TRUE(Upload({backslash, up, Make("in/a.txt", "a")}));
+  EXPECT_EQ(ServedNames(), (std::vector<std::string>{"..cx", "a.txt", "backcslash.dat", "kim.htm"}));
+  EXPECT_EQ(Served("backcslash.dat"), data);
+  EXPECT_EQ(Served("..cx"), "up");
+
+  Ini({"name_to_7bit=0"});
+  uploadtest::fs::remove_all(root());
+  uploadtest::fs::create_directories(root());
+  EXPECT_FALSE(Upload({Make("in/a.txt", "a"), backslash, up}));
+  EXPECT_THAT(err, HasSubstr("HTTP/1.1 403 Forbidden\n"));
+  EXPECT_EQ(result.why, T("HTTP/1.1 403 Forbidden"));
+  EXPECT_THAT(out, HasSubstr("\t" + script + "\t..\\x\n"));
+  EXPECT_EQ(testsupport::ReadWholeFile(UploadFolder(1) / "back\\slash.dat"), data);
+  EXPECT_EQ(testsupport::ReadWholeFile(UploadFolder(1) / "..\\x"), "up");
+  EXPECT_FALSE(exists(UploadFolder(1).parent_path() / "x"));
+  EXPECT_EQ(result.notDelivered.front(), GetFileName(up));  // the listing puts it first
+  EXPECT_EQ(ServedNames(), std::vector<std::string>{});
 }
 
 TEST(UploadNamesTest, DistinctNamesAndFolders) {

@@ -1,5 +1,8 @@
 #include "pagelift/app/upload_request.h"
 
+#include <cctype>
+#include <functional>
+
 #include "lib/files/paths.h"
 #include "lib/text/strings.h"
 #include "pagelift/app/multipart.h"
@@ -131,9 +134,10 @@ TEST_F(UploadTransferTest, HttpStoresEveryByteUnderTheFileName) {
   paths.push_back(T(scratch.Join("up/missing.bin")));  // skipped
 
   testing::internal::CaptureStdout();
-  const bool ok = UploadFiles(paths, T("http"), T(server.server()), T(script));
+  const UploadResult result = UploadFiles(paths, T("http"), T(server.server()), T(script));
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(ok);
+  EXPECT_TRUE(result.ok);
+  EXPECT_TRUE(result.notDelivered.empty());
   for (const File& f : files) {
     SCOPED_TRACE(f.name);
     EXPECT_EQ(Served(f.stored), f.bytes);
@@ -151,10 +155,29 @@ TEST_F(UploadTransferTest, HttpsWithTheTestAuthority) {
   const std::string bytes = uploadtest::RandomBytes(200000, 3), jp = U8(u8"秘密の写真.png");
   const TextList files = {Make("up/secure.bin", bytes), Make("up/" + jp, "jp")};
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(UploadFiles(files, T("HTTPS"), T(server.server()), T(script)));  // the scheme in capitals
+  EXPECT_TRUE(UploadFiles(files, T("HTTPS"), T(server.server()), T(script)).ok);  // the scheme in capitals
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(Served("secure.bin"), bytes);
   EXPECT_EQ(Served(jp), "jp");
+
+  // A 307 keeps a secure post secure: to https it is followed, to plain http not.
+  const std::string plain = "http://" + server.server() + script;
+  struct Case {
+    std::string query;
+    bool delivered;
+  } cases[] = {{"?redirect=307", true}, {"?redirect=307&to=" + plain, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    uploadtest::fs::remove(root() / "secure.bin");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PostFile(T("https"), T(server.server()), T(script + c.query), files[0]).delivered(), c.delivered);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(uploadtest::fs::exists(root() / "secure.bin"), c.delivered);
+    EXPECT_EQ(err, c.delivered ? ""
+                               : "HTTP/1.1 307 Temporary Redirect: redirect to " + plain + " not followed (not https)\n");
+  }
 }
 
 // A certificate the client cannot trust, or one for another host, fails every
@@ -178,9 +201,13 @@ TEST_F(UploadTransferTest, BadCertificateFailsWithoutPlainFallback) {
     const Text file = Make("up/secret.bin", "secret");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(UploadFiles({file}, T("https"), T(server.server()), T(script)));
+    const UploadResult result = UploadFiles({file}, T("https"), T(server.server()), T(script));
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.unreachable, T(server.server()));  // no attempt got an answer
+    EXPECT_EQ(result.notDelivered, TextList{T("secret.bin")});
+    EXPECT_THAT(err, HasSubstr(TextToUtf8(result.why)));
     EXPECT_FALSE(uploadtest::fs::exists(root() / "secret.bin"));
     const std::string port = std::to_string(server.port());
     EXPECT_THAT(out, HasSubstr("127.0.0.1\t" + port + "\t" + script + "\tsecret.bin\n127.0.0.1\t" + port + "\t"));
@@ -200,10 +227,12 @@ TEST_F(UploadTransferTest, ServerDownFailsWithTheReasonOnTheErrorStream) {
   const Text file = Make("up/a.bin", "a");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(PostFile(T("http"), T("127.0.0.1:" + std::to_string(port)), T(script), file));
+  const PostResult post = PostFile(T("http"), T("127.0.0.1:" + std::to_string(port)), T(script), file);
+  EXPECT_EQ(post.outcome, PostOutcome::kUnreachable);
+  EXPECT_THAT(post.why, HasSubstr("onnect"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "127.0.0.1\t" + std::to_string(port) + "\t" + script +
                                                          "\ta.bin\n127.0.0.1\t" + std::to_string(port) + "\t");
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("onnect"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), post.why + "\n");
 }
 
 // Only a 2xx answer delivers a file: a 500 (the server cannot store it) or a
@@ -215,36 +244,93 @@ TEST_F(UploadTransferTest, StatusOtherThan2xxFails) {
   const Text blocked = Make("up/blocked.bin", "data");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(PostFile(T("http"), T(server.server()), T(script), blocked));
+  const PostResult post = PostFile(T("http"), T(server.server()), T(script), blocked);
+  EXPECT_EQ(post.outcome, PostOutcome::kRefused);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "HTTP/1.1 500 Internal Server Error\n");
 
-  const Text fine = Make("up/fine.bin", "fine");
+  // The files from the one that failed on are not delivered; the server was reached.
+  const Text fine = Make("up/fine.bin", "fine"), later = Make("up/later.bin", "later");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(UploadFiles({fine}, T("http"), T(server.server()), T("/wrong.php")));
+  const UploadResult result = UploadFiles({fine, later}, T("http"), T(server.server()), T("/wrong.php"));
   testing::internal::GetCapturedStdout();
   EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("HTTP/1.1 404 Not Found\n"));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.notDelivered, (TextList{T("fine.bin"), T("later.bin")}));
+  EXPECT_EQ(result.unreachable, T(""));
+  EXPECT_EQ(result.why, T("HTTP/1.1 404 Not Found"));
   EXPECT_FALSE(uploadtest::fs::exists(root() / "fine.bin"));
 }
 
-// A script that answers its upload with a redirect: the final answer counts.
-TEST_F(UploadTransferTest, RedirectIsFollowedToTheFinalAnswer) {
-  testsupport::ChildProcess redirecting(
-      {TW_NODE, "-e",
-       "const s=require('http').createServer((q,r)=>{q.resume();q.on('end',()=>{"
-       "if(q.method==='POST')r.writeHead(303,{Location:q.url==='/up.php'?'/done':'/gone'}).end();"
-       "else r.writeHead(q.url==='/done'?200:404).end();});});"
-       "s.listen(0,'127.0.0.1',()=>console.log(s.address().port));"});
-  const std::string server = "127.0.0.1:" + redirecting.ReadLine(20000);
-  ASSERT_NE(server, "127.0.0.1:");
-  const Text file = Make("up/a.bin", "a");
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(PostFile(T("http"), T(server), T("/up.php"), file));
-  EXPECT_FALSE(PostFile(T("http"), T(server), T("/other.php"), file));
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "HTTP/1.1 404 Not Found\n");
+// A redirect answer delivers nothing: 301, 302 and 303 would turn the POST
+// into a GET of another page (a result page, a sign-in page) whose 200 says
+// nothing of the file, so they fail with their status and target. 307 and 308
+// repeat the POST with its body: followed to the same host, up to five in a
+// row; to another host name (localhost for 127.0.0.1) not.
+TEST_F(UploadTransferTest, OnlyTheAnswerToThePostItselfDelivers) {
+  uploadtest::ReceivingServer server(root(), script);
+  ASSERT_GT(server.port(), 0);
+  const std::string address = "http://" + server.server();
+  uploadtest::WriteFile(root() / "signin.htm", "<p>please sign in</p>");  // a page that answers 200
+  const std::string page = "/up/data/signin.htm";
+  ASSERT_EQ(testsupport::RunProgram({TW_NODE, "-e",
+                                     "require('http').get('" + address + page +
+                                         "',r=>process.exit(r.statusCode===200?0:1))"}),
+            0);
+  // n redirects of 307, each pointing at the next, then the script itself.
+  std::function<std::string(int)> chain = [&](int n) {
+    if (n == 0) return script;
+    std::string to;
+    for (char c : chain(n - 1)) {
+      if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') to += c;
+      else to += "%" + std::string(1, "0123456789ABCDEF"[(c >> 4) & 15]) + "0123456789ABCDEF"[c & 15];
+    }
+    return script + "?redirect=307&to=" + to;
+  };
+  const std::string other = "http://localhost:" + std::to_string(server.port()) + script;
+  struct Case {
+    std::string query;
+    bool delivered;
+    std::string err;
+  } cases[] = {
+      {"?redirect=302&to=" + page, false,
+       "HTTP/1.1 302 Found: redirect to " + address + page + " not followed\n"},
+      {"?redirect=303&to=" + page, false,
+       "HTTP/1.1 303 See Other: redirect to " + address + page + " not followed\n"},
+      {"?redirect=301&to=" + page, false,
+       "HTTP/1.1 301 Moved Permanently: redirect to " + address + page + " not followed\n"},
+      {"?redirect=302", false, "HTTP/1.1 302 Found: redirect to " + address + script + " not followed\n"},
+      {"?redirect=307", true, ""},
+      {"?redirect=308", true, ""},
+      {chain(5).substr(script.size()), true, ""},
+      {chain(6).substr(script.size()), false,
+       "HTTP/1.1 307 Temporary Redirect: redirect to " + address + script +
+           " not followed (more than 5 redirects)\n"},
+      {"?redirect=307&to=" + other, false,
+       "HTTP/1.1 307 Temporary Redirect: redirect to " + other + " not followed (another host)\n"},
+      {"?redirect=308&to=ftp://127.0.0.1/x", false,
+       "HTTP/1.1 308 Permanent Redirect: redirect to ftp://127.0.0.1/x not followed (not http or https)\n"},
+  };
+  const Text file = Make("up/a.bin", uploadtest::RandomBytes(50000, 7));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    uploadtest::fs::remove(root() / "a.bin");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const PostResult post = PostFile(T("http"), T(server.server()), T(script + c.query), file);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(post.delivered(), c.delivered);
+    EXPECT_EQ(err, c.err);
+    if (c.delivered) {
+      EXPECT_EQ(Served("a.bin"), testsupport::ReadWholeFile(TextToUtf8(file)));
+    } else {
+      EXPECT_EQ(post.outcome, PostOutcome::kRefused);
+      EXPECT_EQ(post.why + "\n", c.err);
+      EXPECT_FALSE(uploadtest::fs::exists(root() / "a.bin"));
+    }
+  }
 }
 
 // A server that takes the request and never answers: the request gives up
@@ -260,13 +346,15 @@ TEST_F(UploadTransferTest, SilentServerTimesOut) {
   const Text file = Make("up/a.bin", "a");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(PostFile(T("http"), T("127.0.0.1:" + std::to_string(port)), T(script), file));
+  EXPECT_EQ(PostFile(T("http"), T("127.0.0.1:" + std::to_string(port)), T(script), file).outcome,
+            PostOutcome::kUnreachable);
   testing::internal::GetCapturedStdout();
   EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("timed out"));
 }
 
-// Too large, a folder or missing: false, without output.
-TEST_F(UploadTransferTest, FilesThatCannotGoUpFailSilently) {
+// A folder or a missing file: not posted, without output. A file over the
+// size limit says which and why on the error stream, and is not delivered.
+TEST_F(UploadTransferTest, FilesThatCannotGoUp) {
   uploadtest::ReceivingServer server(root(), script);
   ASSERT_GT(server.port(), 0);
   plat::FakeClock clock(1699920000);  // the retries of opening a file do not sleep
@@ -275,34 +363,51 @@ TEST_F(UploadTransferTest, FilesThatCannotGoUpFailSilently) {
   const Text exact = Make("up/exact.bin", std::string(1048576, 'e'));
   const Text over = Make("up/over.bin", std::string(1048577, 'o'));
   uploadtest::fs::create_directories(Path("up/folder.bin"));
+  const std::string tooLarge = TextToUtf8(over) + ": not uploaded, 1048577 bytes is larger than the 1048576 bytes "
+                               "up_max_file_size allows\n";
   struct Case {
     Text path;
-    bool posted;
+    PostOutcome outcome;
+    std::string err;
   } cases[] = {
-      {exact, true},  // a file of exactly the limit still goes
-      {over, false},
-      {T(scratch.Join("up/folder.bin")), false},
-      {T(scratch.Join("up/missing.bin")), false},
+      {exact, PostOutcome::kDelivered, ""},  // a file of exactly the limit still goes
+      {over, PostOutcome::kFileFailed, tooLarge},
+      {T(scratch.Join("up/folder.bin")), PostOutcome::kFileFailed, ""},
+      {T(scratch.Join("up/missing.bin")), PostOutcome::kFileFailed, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(TextToUtf8(c.path));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(PostFile(T("http"), T(server.server()), T(script), c.path), c.posted);
+    EXPECT_EQ(PostFile(T("http"), T(server.server()), T(script), c.path).outcome, c.outcome);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    if (!c.posted) {
+    EXPECT_EQ(err, c.err);
+    if (c.outcome != PostOutcome::kDelivered) {
       EXPECT_EQ(out, "");
-      EXPECT_EQ(err, "");
       EXPECT_FALSE(uploadtest::fs::exists(root() / TextToUtf8(GetFileName(c.path))));
     }
   }
   EXPECT_EQ(Served("exact.bin"), std::string(1048576, 'e'));
 
+  // In an upload the file is refused once, and it and the files after it are
+  // not delivered.
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const UploadResult result = UploadFiles({exact, over, Make("up/after.bin", "a")}, T("http"), T(server.server()),
+                                          T(script));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), tooLarge);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.notDelivered, (TextList{T("over.bin"), T("after.bin")}));
+  EXPECT_EQ(TextToUtf8(result.why) + "\n", tooLarge);
+  EXPECT_EQ(result.unreachable, T(""));
+
   // A file that opens but cannot be read says so.
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(PostFile(T("http"), T(server.server()), T(script), T("/proc/self/mem")));
+  EXPECT_EQ(PostFile(T("http"), T(server.server()), T(script), T("/proc/self/mem")).outcome,
+            PostOutcome::kFileFailed);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot read /proc/self/mem\n");
 }
@@ -320,7 +425,7 @@ TEST_F(UploadTransferTest, FileHoldingTheBoundaryIsSentWithAnother) {
   const Text file = Make("up/holds.bin", data);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const bool ok = PostFile(T("http"), T(server.server()), T(script), file);
+  const bool ok = PostFile(T("http"), T(server.server()), T(script), file).delivered();
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
   SetBoundaryRandom(nullptr);
@@ -347,9 +452,13 @@ TEST_F(UploadTransferTest, UnreadableFileStopsTheUpload) {
     SCOPED_TRACE(TextToUtf8(unreadable));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(UploadFiles({unreadable, later}, T("http"), T(server.server()), T(script)));
+    const UploadResult result = UploadFiles({unreadable, later}, T("http"), T(server.server()), T(script));
     testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.notDelivered, (TextList{GetFileName(unreadable), T("later.bin")}));
+    EXPECT_EQ(result.unreachable, T(""));
+    EXPECT_EQ(err, TextToUtf8(result.why) + "\n");  // once: the fallbacks do not change the file
     EXPECT_FALSE(uploadtest::fs::exists(root() / "locked.bin"));
     EXPECT_FALSE(uploadtest::fs::exists(root() / "later.bin"));
   }
