@@ -393,4 +393,40 @@ TEST(Reader3DSTest, FileEntryNamesTheModelAndFindsItsTextures) {
   EXPECT_EQ(model[0].GetColor(), 0x030201);
 }
 
+// A cube shaped as exporters write simple animated objects: version and
+// scale chunks, a face list with smoothing groups and no material group, the
+// local axes and a keyframer track. Its faces form one part of the default
+// material.
+TEST(Reader3DSTest, AnimatedCubeWithoutMaterialGroups) {
+  const std::vector<std::vector<float>> corners = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0},
+                                                   {0, 0, 1}, {2, 0, 1}, {2, 1, 1}, {0, 1, 1}};
+  const std::vector<Triangle> faces = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                       {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+  std::string smoothing, axes;
+  for (size_t i = 0; i < faces.size(); ++i) smoothing += U32(1);
+  for (float f : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f}) axes += F32(f);
+  std::string faceList = FaceListChunk(faces, {});
+  faceList = Chunk(0x4120, faceList.substr(6) + Chunk(0x4150, smoothing));
+  const std::string keyframer =
+      Chunk(0xB000, Chunk(0xB00A, U16(5) + CString("") + U32(100)) + Chunk(0xB008, U32(0) + U32(100)) +
+                        Chunk(0xB002, Chunk(0xB010, CString("Box01") + U16(0) + U16(0) + U16(0xFFFF)) +
+                                          Chunk(0xB013, F32(0) + F32(0) + F32(0))));
+  const std::string file = Main(Chunk(0x0002, U32(3)) +
+                                Edit(Chunk(0x3D3E, U32(3)) + Chunk(0x0100, F32(1)) +
+                                     Object("Box01", VertexListChunk(corners) + faceList + Chunk(0x4160, axes))) +
+                                keyframer);
+  testsupport::Scratch scratch;
+  scratch.Write("cube.3ds", file);
+  const GonsA model = ThreeDS_FileToGonsA(scratch.Join("cube.3ds"));
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].faces.size(), 12u);
+  EXPECT_EQ(model[0].vertices.size(), 8u);
+  EXPECT_EQ(model[0].GetColor(), 0xC0C0C0);
+  EXPECT_EQ(model[0].GetName(), "");
+  EXPECT_EQ(model[0].GetTexture(), "");
+  const Box3d box = GetBox(model[0]);
+  EXPECT_EQ(box.min, Vec3d(0, 0, 0));
+  EXPECT_EQ(box.max, Vec3d(2, 1, 1));
+}
+
 }  // namespace

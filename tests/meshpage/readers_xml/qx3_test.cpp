@@ -254,10 +254,25 @@ TEST(Qx3Test, CountsAndLengthsSizeNothing) {
   EXPECT_TRUE(mesh.children[1].texCoords.empty());
   EXPECT_TRUE(mesh.children[2].faces.empty());
   EXPECT_EQ(mesh.children[2].children[0].faceNumbers, std::vector<uint16_t>{0});
-  // The lone group names a face that is not there: no part has faces.
-  const GonsA model = ThreeDS_ToGonsA(Main(Edit(Mesh(lies))));
-  ASSERT_EQ(model.size(), 1u);
-  EXPECT_TRUE(model[0].faces.empty());
+  // The lone group names a face that is not there: nothing to draw, no part.
+  EXPECT_TRUE(ThreeDS_ToGonsA(Main(Edit(Mesh(lies)))).empty());
+}
+
+// A mesh written without material groups, as in the binary form: its faces
+// make one part of the default material.
+TEST(Qx3Test, MeshWithoutGroups) {
+  const std::string mesh =
+      "<_4110_VERTEXL><vPosition>0 0 0</vPosition><vPosition>1 0 0</vPosition><vPosition>1 1 0</vPosition>"
+      "<vPosition>0 1 0</vPosition></_4110_VERTEXL><_4120_FACEL Count=\"2\"><vIndex>0 1 2</vIndex>"
+      "<vIndex>0 2 3</vIndex></_4120_FACEL>";
+  const GonsA fromXml = ThreeDS_ToGonsA(Main(Edit(Mesh(mesh))));
+  using namespace threeds;
+  const std::string binary = VertexListChunk({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) +
+                             FaceListChunk({{0, 1, 2}, {0, 2, 3}}, {});
+  ExpectSameModel(fromXml, ThreeDS_ToGonsA(ParseMain3DS(ToBytes(threeds::Main(threeds::Edit(Object("o", binary)))))));
+  ASSERT_EQ(fromXml.size(), 1u);
+  EXPECT_EQ(fromXml[0].faces.size(), 2u);
+  EXPECT_EQ(fromXml[0].GetColor(), 0xC0C0C0);
 }
 
 // A tree deeper than the parser reads ends the parse; what the reader gets
