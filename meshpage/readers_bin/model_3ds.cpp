@@ -181,8 +181,7 @@ GonsA ThreeDS_ToGonsA(const Chunk3DS& root) {
   return maker.Take();
 }
 
-GonsA ThreeDS_FileModel(const Chunk3DS& root, const Text& path) {
-  GonsA model = ThreeDS_ToGonsA(root);
+GonsA ThreeDS_FileModel(GonsA model, const Text& path) {
   model.SetName(path.c_str());
   return ResolveTexturePaths(std::move(model));
 }

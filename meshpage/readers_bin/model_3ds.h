@@ -33,9 +33,9 @@
 // The model has no name.
 GonsA ThreeDS_ToGonsA(const Chunk3DS& root);
 
-// What both file entries give: ThreeDS_ToGonsA of the tree, named after the
-// file it came from (modified flag set), texture names resolved beside it.
-GonsA ThreeDS_FileModel(const Chunk3DS& root, const Text& path);
+// What both file entries give: the model of the file, named after it
+// (modified flag set), texture names resolved beside it.
+GonsA ThreeDS_FileModel(GonsA model, const Text& path);
 
 // One material per MATERIAL child of the editor chunk, in file order
 // (Material3DS of each).

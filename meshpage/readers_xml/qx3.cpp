@@ -225,7 +225,9 @@ Chunk3DS ReadChunksQX3(const Text& path) {
   return ReadChunksQX3(source);
 }
 
-GonsA QX3_FileToGonsA(ModelSource& source) { return ThreeDS_FileModel(ReadChunksQX3(source), source.Path()); }
+GonsA QX3_FileToGonsA(ModelSource& source) {
+  return ThreeDS_FileModel(ThreeDS_ToGonsA(ReadChunksQX3(source)), source.Path());
+}
 
 GonsA QX3_FileToGonsA(const Text& path) {
   ModelSource source(path);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "meshpage/readers_bin/model_3ds.h"
+#include "tests/meshpage/model/model_fixtures.h"
 #include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
 #include "tests/support/scratch.h"
 
@@ -349,6 +350,51 @@ TEST(Reader3DSTest, TenMillionNestedContainersEndCleanly) {
   }
 }
 
+// The walk that reads the objects one at a time gives what the tree gives.
+void ExpectTheTreesModel(const std::string& file, const std::string& what) {
+  const GonsA byTree = ThreeDS_ToGonsA(Parse(file));
+  const GonsA byObject = ThreeDS_BytesToGonsA(ToBytes(file));
+  ASSERT_EQ(byObject.size(), byTree.size()) << what;
+  for (size_t i = 0; i < byTree.size(); ++i) {
+    EXPECT_TRUE(SameBits(byObject[i].vertices, byTree[i].vertices)) << what << " part " << i;
+    EXPECT_TRUE(SameBits(byObject[i].normals, byTree[i].normals)) << what << " part " << i;
+    EXPECT_TRUE(SameBits(byObject[i].texCoords, byTree[i].texCoords)) << what << " part " << i;
+    EXPECT_EQ(byObject[i].faces, byTree[i].faces) << what << " part " << i;
+    EXPECT_EQ(byObject[i].ToString(), byTree[i].ToString()) << what << " part " << i;
+  }
+}
+
+TEST(Reader3DSTest, ObjectByObjectGivesTheTreesModel) {
+  const std::string mesh = VertexListChunk({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) +
+                           FaceListChunk({{0, 1, 2}, {0, 2, 3}}, {{"red", {0}}});
+  const std::string red = Material("red", 255, 0, 0, "a.png");
+  const std::string square = Object("sq", mesh);
+  struct Case {
+    const char* what;
+    std::string file;
+    size_t parts;
+  };
+  const Case cases[] = {
+      {"materials first", Main(Edit(red + square)), 2},
+      // Every material of the editor is known before its first object.
+      {"material after the object", Main(Edit(square + red + Material("red", 0, 255, 0))), 2},
+      {"two editors: the first", Main(Chunk(0x0002, U32(3)) + Edit(square) + Edit(red + square + square)), 2},
+      {"an editor of no child", Main(Edit("") + Edit(red + square)), 0},
+      {"an editor too short for its header", Main(ChunkWithLength(0x3D3D, 3, "") + Edit(square)), 0},
+      {"an editor running past the end", Main(red) + ChunkWithLength(0x3D3D, 5000, square + square), 0},
+      {"a main running past the end", ChunkWithLength(0x4D4D, 5000, Edit(square + square)), 4},
+      {"an object under the main", Main(square + Edit("")), 0},
+      {"another root", Chunk(0x4D4E, Edit(square)), 0},
+      {"a main too short", ChunkWithLength(0x4D4D, 5, Edit(square)), 0},
+      {"zero bytes in the editor", Main(Edit(square + std::string(3, '\0') + square)), 2},
+      {"nothing", std::string("\x4D\x4D", 2), 0},
+  };
+  for (const Case& c : cases) {
+    ExpectTheTreesModel(c.file, c.what);
+    EXPECT_EQ(ThreeDS_BytesToGonsA(ToBytes(c.file)).size(), c.parts) << c.what;
+  }
+}
+
 // Seeded byte changes of a small valid file, each read and converted.
 TEST(Reader3DSTest, MutatedFilesNeverCrash) {
   const std::string mesh = VertexListChunk({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) +
@@ -371,8 +417,7 @@ TEST(Reader3DSTest, MutatedFilesNeverCrash) {
       }
       if (file.empty()) file = "x";
     }
-    const Chunk3DS root = Parse(file);
-    ThreeDS_ToGonsA(root);
+    ExpectTheTreesModel(file, std::to_string(round));
   }
 }
 
