@@ -186,7 +186,10 @@ TEST(Qx3Test, TheMainElementAndTheRoot) {
        "<q_xml_3DS><_4D4D_MAIN3DS>" + ReplaceEditId(body) + "</_4D4D_MAIN3DS></q_xml_3DS>", 0},
       {"not XML", "just text", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(ThreeDS_ToGonsA(ParseMainQX3(ParseXml(c.document))).size(), c.parts) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ThreeDS_ToGonsA(ParseMainQX3(ParseXml(c.document))).size(), c.parts) << c.what;
+    EXPECT_EQ(QX3_ToGonsA(ParseXml(c.document)).size(), c.parts) << c.what;
+  }
 }
 
 // A square of two triangles in two groups with two materials, as qx3 text
@@ -273,6 +276,49 @@ TEST(Qx3Test, MeshWithoutGroups) {
   ASSERT_EQ(fromXml.size(), 1u);
   EXPECT_EQ(fromXml[0].faces.size(), 2u);
   EXPECT_EQ(fromXml[0].GetColor(), 0xC0C0C0);
+}
+
+// The conversion that reads the editor's objects one at a time gives the
+// model of the whole chunk tree, also where ids and names disagree.
+TEST(Qx3Test, ObjectByObjectGivesTheTreesModel) {
+  const std::string square =
+      "<_4000_OBJECT Name=\"o\"><_4100_TRIMESH><_4110_VERTEXL><vPosition>0 0 0</vPosition><vPosition>1 0 0</vPosition>"
+      "<vPosition>1 1 0</vPosition><vPosition>0 1 0</vPosition></_4110_VERTEXL><_4120_FACEL><vIndex>0 1 2</vIndex>"
+      "<vIndex>0 2 3</vIndex><_4130_MATERIAL Name=\"red\">1</_4130_MATERIAL></_4120_FACEL></_4100_TRIMESH></_4000_OBJECT>";
+  const std::string red =
+      "<_AFFF_MATERIAL><_A000_MAT_NAME01>red</_A000_MAT_NAME01><_A020_MAT_DIFFUSE><_0011_COL_TRU>255 0 0"
+      "</_0011_COL_TRU></_A020_MAT_DIFFUSE></_AFFF_MATERIAL>";
+  auto document = [](const std::string& mainInner) {
+    return "<q_xml_3DS><_4D4D_MAIN3DS>" + mainInner + "</_4D4D_MAIN3DS></q_xml_3DS>";
+  };
+  auto withId = [](std::string text, const std::string& tag, const std::string& id) {
+    return text.replace(text.find(tag), tag.size(), tag + " qx3_id=\"" + id + "\"");
+  };
+  struct Case {
+    const char* what;
+    std::string document;
+    size_t parts;
+  };
+  const Case cases[] = {
+      {"materials first", document(Edit(red + square)), 2},
+      {"a material after the object", document(Edit(square + red)), 2},
+      {"two editors: the first", document(Edit(square) + Edit(red + square + square)), 2},
+      {"an object that says it is a material", document(Edit(withId(square, "<_4000_OBJECT", "AFFF") + square)), 2},
+      {"a material that says it is an object", document(Edit(withId(red, "<_AFFF_MATERIAL", "4000") + square)), 2},
+      {"an unknown element of the editor's id",
+       document("<_3D3D_OTHER>" + square + "</_3D3D_OTHER>" + Edit(square)), 0},
+      {"the keyframer with the editor's id",
+       document(withId("<_B000_KEYF3DS>" + square + "</_B000_KEYF3DS>", "<_B000_KEYF3DS", "3D3D") + Edit(square)), 0},
+      {"an object element of another id", document(Edit(withId(square, "<_4000_OBJECT", "4001"))), 0},
+      {"no editor", document(square), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Xml_E root = ParseXml(c.document);
+    const GonsA byObject = QX3_ToGonsA(root);
+    ExpectSameModel(byObject, ThreeDS_ToGonsA(ParseMainQX3(root)));
+    EXPECT_EQ(byObject.size(), c.parts) << c.what;
+  }
 }
 
 // A tree deeper than the parser reads ends the parse; what the reader gets
