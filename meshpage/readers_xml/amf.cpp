@@ -272,7 +272,7 @@ void AppendMesh(GonsA& model, const Xml_E& mesh, const Xml_E* vertexList, const 
   ModelMeter meter("AMF_mesh_To ...", static_cast<int>(mesh.Children().size()));
   for (const Xml_E& child : mesh.Children()) {
     meter.Step();
-    if (child.Name() == "volume") model.push_back(VolumePart(child, vertices, remap, compact));
+    if (child.Name() == "volume") KeepPart(model, VolumePart(child, vertices, remap, compact));
   }
 }
 
