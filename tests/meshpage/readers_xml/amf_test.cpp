@@ -470,11 +470,20 @@ TEST(AmfCompactTest, SamePartsAsTheWholeTree) {
           "text</volume></mesh>"),
       "<mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 2) + "</volume></mesh>",
       "<amf><mesh><vertices><vertex><coordinates><x>1</x></coordinates></vertex><vertex>",
+      // Volumes without triangles are not kept; one holding a mesh, a vertex
+      // list or a triangle not made compact is.
+      Amf("<mesh>" + Square(0) + "<volume/><volume><metadata>m</metadata><color><r>1</r></color></volume>"
+          "<volume>" + Triangle(0, 1, 2) + "</volume><volume><mesh>" + Square(4) + "<volume>" + Triangle(1, 2, 3) +
+          "</volume></mesh></volume><volume><x><vertices>" + Vertex(7, 7, 7) + "</vertices></x></volume>"
+          "<volume><triangle><v1>1</v1><v2>2</v2><v3>3</v3><x><y><z/></y></x></triangle></volume></mesh>"
+          "<volume/><mesh><vertices><volume/><volume><coordinates><x>5</x></coordinates></volume>" +
+          Vertex(1, 0, 0) + Vertex(0, 1, 0) + "</vertices><volume>" + Triangle(0, 1, 2) + "</volume></mesh>"),
   };
   for (const std::string& doc : docs) {
     std::string why;
     EXPECT_TRUE(SameParts(AMF_CompactToGonsA(doc), AMF_ToGonsA(ParseXml(doc)), why)) << why << "\n" << doc;
   }
+  EXPECT_EQ(AMF_CompactToGonsA(docs[std::size(docs) - 1]).size(), 4u);
 }
 
 }  // namespace
