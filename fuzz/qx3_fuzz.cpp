@@ -3,7 +3,8 @@
 // chunk tree follows the format's fixed shape whatever the document's depth,
 // and no list outgrows the text (counts in attributes size nothing); every
 // index of a part points into its lists or is -1. The conversion that reads
-// the objects one at a time gives the model the tree gives.
+// the objects one at a time, and the parse that leaves out objects without
+// faces, give the model the tree gives.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -21,5 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const GonsA model = ThreeDS_ToGonsA(tree);
   fuzzchecks::CheckParts(model);
   fuzzchecks::CheckSameModel(model, QX3_ToGonsA(root));
+  fuzzchecks::CheckSameModel(model, QX3_TextToGonsA(std::string_view(reinterpret_cast<const char*>(data), size)));
   return 0;
 }

@@ -120,11 +120,30 @@ ThreeDS_ModelMaker::ThreeDS_ModelMaker(std::vector<GonsMtl> materials, size_t ch
 
 ThreeDS_ModelMaker::~ThreeDS_ModelMaker() = default;
 
-void ThreeDS_ModelMaker::AddObject(const Chunk3DS& object) {
-  if (object.id != kChunkObject) return;
+namespace {
+
+// The mesh and face list the parts of an object come from; null when none.
+struct ObjectMesh {
+  const Chunk3DS* mesh = nullptr;
+  const Chunk3DS* faceList = nullptr;
+};
+ObjectMesh MeshOf(const Chunk3DS& object) {
+  if (object.id != kChunkObject) return {};
   const Chunk3DS* mesh = object.Find(kChunkTriMesh);
-  if (!mesh) return;
-  const Chunk3DS* faceList = mesh->Find(kChunkFaceList);
+  const Chunk3DS* faceList = mesh ? mesh->Find(kChunkFaceList) : nullptr;
+  return faceList ? ObjectMesh{mesh, faceList} : ObjectMesh{};
+}
+
+}  // namespace
+
+bool ThreeDS_ObjectHasParts(const Chunk3DS& object) {
+  // Every face is in a group's part or in the part of the faces no group names.
+  const ObjectMesh m = MeshOf(object);
+  return m.faceList && !m.faceList->faces.empty();
+}
+
+void ThreeDS_ModelMaker::AddObject(const Chunk3DS& object) {
+  const auto [mesh, faceList] = MeshOf(object);
   if (!faceList) return;
   std::vector<Vec3d> vertices;
   vertices.reserve(VerticesOf(mesh->Find(kChunkVertexList)).size());

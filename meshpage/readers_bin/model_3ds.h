@@ -44,6 +44,9 @@ std::vector<GonsMtl> Materials3DS(const Chunk3DS& edit);
 // (0xC0C0C0 without one); a later child of the same kind overrides an earlier one.
 GonsMtl Material3DS(const Chunk3DS& material);
 
+// Whether ThreeDS_ModelMaker::AddObject gives the object any part.
+bool ThreeDS_ObjectHasParts(const Chunk3DS& object);
+
 class MessageBase;
 
 // The model of one editor chunk, its objects given one at a time in file

@@ -238,6 +238,30 @@ const Xml_E* MainElement(const Xml_E& root) {
   return root.Name() == kRoot ? root.FindSelfOrDescendant(kMain) : nullptr;
 }
 
+// Whether the element and its descendants are at most `budget` elements and
+// none of them is a main element; budget is what is left after them.
+bool Small(const Xml_E& e, int& budget) {
+  if (--budget < 0 || e.Name() == kMain) return false;
+  for (const Xml_E& c : e.Children())
+    if (!Small(c, budget)) return false;
+  return true;
+}
+
+// Lets the parse leave out the editor's objects that give no part, so that a
+// file of many empty objects never holds them. Only small objects are read
+// to find out (as the conversion reads them), so no object is read twice at
+// length; one holding a main element stays, as the search for it must see it.
+class EmptyObjectTaker : public XmlTaker {
+ public:
+  bool Take(Xml_E& child, Xml_E& parent) override {
+    if (child.Name() != kObject || parent.Name() != kEdit) return false;
+    int budget = 16;
+    if (!Small(child, budget)) return false;
+    const Chunk3DS object = ParseObjectQX3(child);
+    return object.id == kChunkObject && !ThreeDS_ObjectHasParts(object);
+  }
+};
+
 }  // namespace
 
 Chunk3DS ParseMainQX3(const Xml_E& root) {
@@ -276,11 +300,16 @@ Chunk3DS ReadChunksQX3(const Text& path) {
   return ReadChunksQX3(source);
 }
 
-GonsA QX3_FileToGonsA(ModelSource& source) {
-  const Xml_E root = ParseXml(source.DecodedText());
+GonsA QX3_TextToGonsA(std::string_view text, ModelSource* release) {
+  EmptyObjectTaker taker;
+  const Xml_E root = ParseXml(text, &taker);
   // The tree holds all the conversion needs: the file's bytes and text can go.
-  source.Release();
-  return ThreeDS_FileModel(QX3_ToGonsA(root), source.Path());
+  if (release) release->Release();
+  return QX3_ToGonsA(root);
+}
+
+GonsA QX3_FileToGonsA(ModelSource& source) {
+  return ThreeDS_FileModel(QX3_TextToGonsA(source.DecodedText(), &source), source.Path());
 }
 
 GonsA QX3_FileToGonsA(const Text& path) {

@@ -318,6 +318,42 @@ TEST(Qx3Test, ObjectByObjectGivesTheTreesModel) {
     const GonsA byObject = QX3_ToGonsA(root);
     ExpectSameModel(byObject, ThreeDS_ToGonsA(ParseMainQX3(root)));
     EXPECT_EQ(byObject.size(), c.parts) << c.what;
+    ExpectSameModel(QX3_TextToGonsA(c.document), byObject);
+  }
+}
+
+// The parse leaves out the editor's objects that give no part; the model is
+// the one of the whole tree.
+TEST(Qx3Test, ObjectsWithoutFacesAreLeftOutOfTheParse) {
+  const std::string square =
+      "<_4000_OBJECT Name=\"o\"><_4100_TRIMESH><_4110_VERTEXL><vPosition>0 0 0</vPosition><vPosition>1 0 0</vPosition>"
+      "<vPosition>1 1 0</vPosition></_4110_VERTEXL><_4120_FACEL><vIndex>0 1 2</vIndex></_4120_FACEL></_4100_TRIMESH>"
+      "</_4000_OBJECT>";
+  const std::string empty = "<_4000_OBJECT Name=\"e\"><_4100_TRIMESH><_4120_FACEL><_4130_MATERIAL Name=\"red\">0"
+                            "</_4130_MATERIAL></_4120_FACEL></_4100_TRIMESH></_4000_OBJECT>";
+  // An object that says it is a material: a material of an empty name and the default colour.
+  const std::string material = "<_4000_OBJECT qx3_id=\"AFFF\"/>";
+  std::string big = "<_4000_OBJECT><_4100_TRIMESH><_4110_VERTEXL>";
+  for (int i = 0; i < 40; ++i) big += "<vPosition>1 2 3</vPosition>";
+  big += "</_4110_VERTEXL><_4120_FACEL/></_4100_TRIMESH></_4000_OBJECT>";
+  const std::string documents[] = {
+      "<q_xml_3DS><_4D4D_MAIN3DS>" + Edit(empty + square + empty + "<_4000_OBJECT/>" + big + empty) +
+          "</_4D4D_MAIN3DS></q_xml_3DS>",
+      "<q_xml_3DS><_4D4D_MAIN3DS>" + Edit(empty + material + "<_AFFF_MATERIAL><_A000_MAT_NAME01/></_AFFF_MATERIAL>" +
+                                          "<_4000_OBJECT><_4100_TRIMESH><_4120_FACEL><vIndex>0 0 0</vIndex>"
+                                          "<_4130_MATERIAL Name=\"\">0</_4130_MATERIAL></_4120_FACEL></_4100_TRIMESH>"
+                                          "</_4000_OBJECT>") +
+          "</_4D4D_MAIN3DS></q_xml_3DS>",
+      // The main element the conversion looks for, inside an empty object.
+      "<q_xml_3DS>" + Edit("<_4000_OBJECT><_4D4D_MAIN3DS>" + Edit(square) + "</_4D4D_MAIN3DS></_4000_OBJECT>") +
+          "<_4D4D_MAIN3DS>" + Edit(square + square) + "</_4D4D_MAIN3DS></q_xml_3DS>",
+  };
+  const size_t parts[] = {1, 1, 1};
+  for (size_t i = 0; i < std::size(documents); ++i) {
+    SCOPED_TRACE(i);
+    const GonsA model = QX3_TextToGonsA(documents[i]);
+    ExpectSameModel(model, ThreeDS_ToGonsA(ParseMainQX3(ParseXml(documents[i]))));
+    EXPECT_EQ(model.size(), parts[i]);
   }
 }
 
