@@ -356,11 +356,9 @@ void ExpectTheTreesModel(const std::string& file, const std::string& what) {
   const GonsA byObject = ThreeDS_BytesToGonsA(ToBytes(file));
   ASSERT_EQ(byObject.size(), byTree.size()) << what;
   for (size_t i = 0; i < byTree.size(); ++i) {
-    EXPECT_TRUE(SameBits(byObject[i].vertices, byTree[i].vertices)) << what << " part " << i;
-    EXPECT_TRUE(SameBits(byObject[i].normals, byTree[i].normals)) << what << " part " << i;
-    EXPECT_TRUE(SameBits(byObject[i].texCoords, byTree[i].texCoords)) << what << " part " << i;
-    EXPECT_EQ(byObject[i].faces, byTree[i].faces) << what << " part " << i;
-    EXPECT_EQ(byObject[i].ToString(), byTree[i].ToString()) << what << " part " << i;
+    SCOPED_TRACE(what + " part " + std::to_string(i));
+    ExpectSameGeometry(byObject[i], byTree[i]);
+    EXPECT_EQ(byObject[i].ToString(), byTree[i].ToString());
   }
 }
 
