@@ -62,6 +62,18 @@ const std::vector<Vec2f>& TexCoordsOf(const Chunk3DS* chunk) {
   return chunk ? chunk->texCoords : Chunk3DS::Empty().texCoords;
 }
 
+// The mesh and face list the parts of an object come from; null when none.
+struct ObjectMesh {
+  const Chunk3DS* mesh = nullptr;
+  const Chunk3DS* faceList = nullptr;
+};
+ObjectMesh MeshOf(const Chunk3DS& object) {
+  if (object.id != kChunkObject) return {};
+  const Chunk3DS* mesh = object.Find(kChunkTriMesh);
+  const Chunk3DS* faceList = mesh ? mesh->Find(kChunkFaceList) : nullptr;
+  return faceList ? ObjectMesh{mesh, faceList} : ObjectMesh{};
+}
+
 // One part of an object: the faces given by number (numbers at or above the
 // face count dropped), over the values they use, with the material; kept
 // only when it has something to draw.
@@ -120,22 +132,6 @@ ThreeDS_ModelMaker::ThreeDS_ModelMaker(std::vector<GonsMtl> materials, size_t ch
 
 ThreeDS_ModelMaker::~ThreeDS_ModelMaker() = default;
 
-namespace {
-
-// The mesh and face list the parts of an object come from; null when none.
-struct ObjectMesh {
-  const Chunk3DS* mesh = nullptr;
-  const Chunk3DS* faceList = nullptr;
-};
-ObjectMesh MeshOf(const Chunk3DS& object) {
-  if (object.id != kChunkObject) return {};
-  const Chunk3DS* mesh = object.Find(kChunkTriMesh);
-  const Chunk3DS* faceList = mesh ? mesh->Find(kChunkFaceList) : nullptr;
-  return faceList ? ObjectMesh{mesh, faceList} : ObjectMesh{};
-}
-
-}  // namespace
-
 bool ThreeDS_ObjectHasParts(const Chunk3DS& object) {
   // Every face is in a group's part or in the part of the faces no group names.
   const ObjectMesh m = MeshOf(object);
@@ -182,7 +178,6 @@ void ThreeDS_ModelMaker::AddObject(const Chunk3DS& object) {
 }
 
 GonsA ThreeDS_ModelMaker::Take() { return std::move(model_); }
-
 
 GonsA ThreeDS_ToGonsA(const Chunk3DS& root) {
   GonsA model;
