@@ -1,6 +1,7 @@
 // The AMF reader on the tree the parser makes of any bytes, both ways the
 // reader can take: the whole tree, and the parse that keeps a big mesh's
-// vertices and triangles compact beside it, which must give the same parts.
+// vertices and triangles compact beside it, which must give the same parts,
+// each with something to draw.
 // The texture elements are decoded and every part's texture text split and
 // named as the bitmap writer would (no file is written).
 //
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!SameParts(whole, AMF_CompactToGonsA(text))) std::abort();
   for (const Xml_E& child : root.Children()) ReadAmfTexture(child);
   for (const Gons& part : whole) {
+    if (!HasDrawing(part)) std::abort();
     SplitAmfTextureIds(part.texture);
     AmfBitmapName(part.texture);
   }

@@ -2,7 +2,8 @@
 // walk and the conversion into parts. Nothing may crash, hang or allocate
 // beyond what the bytes hold: the tree stays a few levels deep, no chunk
 // holds more raw bytes or records than the input has, and every index of a
-// part points into its lists or is -1.
+// part points into its lists or is -1. The walk that reads the objects one at
+// a time gives the model the tree gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Chunk3DS root = ParseMain3DS(ChunkBytes3DS(data, size));
   fuzzchecks::CheckTree(root, size, 0);
-  fuzzchecks::CheckParts(ThreeDS_ToGonsA(root));
+  const GonsA model = ThreeDS_ToGonsA(root);
+  fuzzchecks::CheckParts(model);
+  fuzzchecks::CheckSameModel(model, ThreeDS_BytesToGonsA(ChunkBytes3DS(data, size)));
   return 0;
 }

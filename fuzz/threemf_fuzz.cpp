@@ -1,6 +1,6 @@
 // The 3MF reader on the tree the parser makes of any bytes: resources,
-// colours, objects and triangle runs; every part's indices must lie inside
-// its own lists, and every texture path, resolved as a package's would be,
+// colours, objects and triangle runs; every part must have something to draw
+// and its indices lie inside its own lists, and every texture path, resolved as a package's would be,
 // must stay inside the package folder.
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +15,12 @@
 namespace {
 
 void CheckParts(const GonsA& model) {
-  for (const Gons& part : model)
+  for (const Gons& part : model) {
+    if (!HasDrawing(part)) std::abort();
     for (const Face& face : part.faces)
       for (const CornerIdx& c : face)
         if (c.vertex >= part.VertexCount() || c.texCoord >= static_cast<int32_t>(part.texCoords.size())) std::abort();
+  }
 }
 
 }  // namespace

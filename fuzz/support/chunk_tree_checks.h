@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_bin/chunk_tree_3ds.h"
@@ -22,9 +23,11 @@ inline void CheckIndex(int32_t index, size_t count) {
   if (index < -1 || (index >= 0 && static_cast<size_t>(index) >= count)) std::abort();
 }
 
-// Every corner index points into its part's list or is -1.
+// Every part has something to draw; every corner index points into its
+// part's list or is -1.
 inline void CheckParts(const GonsA& model) {
-  for (const Gons& part : model)
+  for (const Gons& part : model) {
+    if (!HasDrawing(part)) std::abort();
     for (const Face& f : part.faces) {
       if (f.size() != 3) std::abort();
       for (const CornerIdx& c : f) {
@@ -33,6 +36,21 @@ inline void CheckParts(const GonsA& model) {
         CheckIndex(c.texCoord, part.texCoords.size());
       }
     }
+  }
+}
+
+// Two models of the same input are the same, value for value (bit patterns,
+// so that NaN equals NaN).
+inline void CheckSameModel(const GonsA& a, const GonsA& b) {
+  auto sameBits = [](const auto& x, const auto& y) {
+    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
+  };
+  if (a.size() != b.size()) std::abort();
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!sameBits(a[i].vertices, b[i].vertices) || !sameBits(a[i].normals, b[i].normals) ||
+        !sameBits(a[i].texCoords, b[i].texCoords) || a[i].faces != b[i].faces || a[i].ToString() != b[i].ToString())
+      std::abort();
+  }
 }
 
 }  // namespace fuzzchecks

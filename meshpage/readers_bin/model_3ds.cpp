@@ -62,12 +62,84 @@ const std::vector<Vec2f>& TexCoordsOf(const Chunk3DS* chunk) {
   return chunk ? chunk->texCoords : Chunk3DS::Empty().texCoords;
 }
 
-// The parts of one object, appended to the model.
-void ObjectParts(const Chunk3DS& object, const std::vector<GonsMtl>& materials,
-                 const std::unordered_map<Text, size_t>& byName, MessageBase& meter, GonsA& model) {
+// The mesh and face list the parts of an object come from; null when none.
+struct ObjectMesh {
+  const Chunk3DS* mesh = nullptr;
+  const Chunk3DS* faceList = nullptr;
+};
+ObjectMesh MeshOf(const Chunk3DS& object) {
+  if (object.id != kChunkObject) return {};
   const Chunk3DS* mesh = object.Find(kChunkTriMesh);
-  if (!mesh) return;
-  const Chunk3DS* faceList = mesh->Find(kChunkFaceList);
+  const Chunk3DS* faceList = mesh ? mesh->Find(kChunkFaceList) : nullptr;
+  return faceList ? ObjectMesh{mesh, faceList} : ObjectMesh{};
+}
+
+// One part of an object: the faces given by number (numbers at or above the
+// face count dropped), over the values they use, with the material; kept
+// only when it has something to draw.
+template <class Numbers>
+void AddPart(const Numbers& numbers, const std::vector<ChunkFace3DS>& faces, const GonsMtl& material,
+             UsedValues<Vec3d>& usedVertices, UsedValues<Vec2d>& usedTexCoords, GonsA& model) {
+  Gons part;
+  part.faces.reserve(numbers.size());
+  for (const auto n : numbers) {
+    if (n >= faces.size()) continue;
+    const ChunkFace3DS& f = faces[n];
+    Face face(3);
+    const uint16_t corners[3] = {f.a, f.b, f.c};
+    for (int k = 0; k < 3; ++k)
+      face[k] = CornerIdx{usedVertices.Corner(corners[k]), -1, usedTexCoords.Corner(corners[k])};
+    part.faces.push_back(std::move(face));
+  }
+  part.Assign(material);
+  part.vertices = usedVertices.Release();
+  part.texCoords = usedTexCoords.Release();
+  if (!HasDrawing(part)) return;  // a group of no face, or none left
+  Pack(part);
+  CalcNormal(part, 30);
+  model.push_back(std::move(part));
+}
+
+}  // namespace
+
+GonsMtl Material3DS(const Chunk3DS& material) {
+  GonsMtl m;
+  m.SetColor(kDefaultPartColor);
+  for (const Chunk3DS& c : material.children) {
+    if (c.id == kChunkMatName) {
+      m.SetName(c.name);
+    } else if (c.id == kChunkMatDiffuse) {
+      if (const Chunk3DS* color = c.Find(kChunkColorTrue)) m.SetColor(static_cast<int32_t>(color->value));
+    } else if (c.id == kChunkMatTexMap) {
+      if (const Chunk3DS* map = c.Find(kChunkMatMapName)) m.SetTexture(map->name);
+    }
+  }
+  return m;
+}
+
+std::vector<GonsMtl> Materials3DS(const Chunk3DS& edit) {
+  std::vector<GonsMtl> out;
+  for (const Chunk3DS& material : edit.children)
+    if (material.id == kChunkMaterial) out.push_back(Material3DS(material));
+  return out;
+}
+
+ThreeDS_ModelMaker::ThreeDS_ModelMaker(std::vector<GonsMtl> materials, size_t childCount)
+    : materials_(std::move(materials)), meter_(MakeMeter("3DS to GonsA ...", static_cast<uint32_t>(childCount))) {
+  // emplace keeps the first material of a name
+  for (size_t i = 0; i < materials_.size(); ++i) byName_.emplace(materials_[i].name, i);
+}
+
+ThreeDS_ModelMaker::~ThreeDS_ModelMaker() = default;
+
+bool ThreeDS_ObjectHasParts(const Chunk3DS& object) {
+  // Every face is in a group's part or in the part of the faces no group names.
+  const ObjectMesh m = MeshOf(object);
+  return m.faceList && !m.faceList->faces.empty();
+}
+
+void ThreeDS_ModelMaker::AddObject(const Chunk3DS& object) {
+  const auto [mesh, faceList] = MeshOf(object);
   if (!faceList) return;
   std::vector<Vec3d> vertices;
   vertices.reserve(VerticesOf(mesh->Find(kChunkVertexList)).size());
@@ -79,59 +151,33 @@ void ObjectParts(const Chunk3DS& object, const std::vector<GonsMtl>& materials,
   const std::vector<ChunkFace3DS>& faces = faceList->faces;
   // One step per face record and one per group; the records are used as
   // they stand, so their share passes at once.
+  MessageBase& meter = *meter_;
   meter.SetTotal(static_cast<uint32_t>(faces.size() + faceList->children.size()));
   for (size_t i = 0; i < faces.size(); ++i) meter.Step();
 
   UsedValues<Vec3d> usedVertices(vertices);
   UsedValues<Vec2d> usedTexCoords(texCoords);
+  // Faces no group names; exporters write meshes without any group.
+  std::vector<bool> named(faces.size(), false);
   // A group without a material of its name keeps the one the object's
   // previous group had; the first starts from the default part's.
   GonsMtl material = Gons().GetMtl();
   for (const Chunk3DS& group : faceList->children) {
     meter.Step();
     if (group.id != kChunkMeshMatGroup) continue;
-    Gons part;
-    part.faces.reserve(group.faceNumbers.size());
-    for (uint16_t n : group.faceNumbers) {
-      if (n >= faces.size()) continue;
-      const ChunkFace3DS& f = faces[n];
-      Face face(3);
-      const uint16_t corners[3] = {f.a, f.b, f.c};
-      for (int k = 0; k < 3; ++k)
-        face[k] = CornerIdx{usedVertices.Corner(corners[k]), -1, usedTexCoords.Corner(corners[k])};
-      part.faces.push_back(std::move(face));
-    }
-    if (const auto hit = byName.find(group.name); hit != byName.end()) material.Assign(materials[hit->second]);
-    part.Assign(material);
-    part.vertices = usedVertices.Release();
-    part.texCoords = usedTexCoords.Release();
-    Pack(part);
-    CalcNormal(part, 30);
-    model.push_back(std::move(part));
+    for (uint16_t n : group.faceNumbers)
+      if (n < faces.size()) named[n] = true;
+    if (const auto hit = byName_.find(group.name); hit != byName_.end()) material.Assign(materials_[hit->second]);
+    AddPart(group.faceNumbers, faces, material, usedVertices, usedTexCoords, model_);
   }
+  // Those faces form one more part, with the default material.
+  std::vector<size_t> rest;
+  for (size_t n = 0; n < faces.size(); ++n)
+    if (!named[n]) rest.push_back(n);
+  AddPart(rest, faces, Gons().GetMtl(), usedVertices, usedTexCoords, model_);
 }
 
-}  // namespace
-
-std::vector<GonsMtl> Materials3DS(const Chunk3DS& edit) {
-  std::vector<GonsMtl> out;
-  for (const Chunk3DS& material : edit.children) {
-    if (material.id != kChunkMaterial) continue;
-    GonsMtl m;
-    m.SetColor(kDefaultPartColor);
-    for (const Chunk3DS& c : material.children) {
-      if (c.id == kChunkMatName) {
-        m.SetName(c.name);
-      } else if (c.id == kChunkMatDiffuse) {
-        if (const Chunk3DS* color = c.Find(kChunkColorTrue)) m.SetColor(static_cast<int32_t>(color->value));
-      } else if (c.id == kChunkMatTexMap) {
-        if (const Chunk3DS* map = c.Find(kChunkMatMapName)) m.SetTexture(map->name);
-      }
-    }
-    out.push_back(std::move(m));
-  }
-  return out;
-}
+GonsA ThreeDS_ModelMaker::Take() { return std::move(model_); }
 
 GonsA ThreeDS_ToGonsA(const Chunk3DS& root) {
   GonsA model;
@@ -144,19 +190,12 @@ GonsA ThreeDS_ToGonsA(const Chunk3DS& root) {
     }
   if (!edit) return model;
 
-  const std::vector<GonsMtl> materials = Materials3DS(*edit);
-  std::unordered_map<Text, size_t> byName;  // emplace keeps the first material of a name
-  for (size_t i = 0; i < materials.size(); ++i) byName.emplace(materials[i].name, i);
-
-  const std::unique_ptr<MessageBase> meter =
-      MakeMeter("3DS to GonsA ...", static_cast<uint32_t>(edit->children.size()));
-  for (const Chunk3DS& object : edit->children)
-    if (object.id == kChunkObject) ObjectParts(object, materials, byName, *meter, model);
-  return model;
+  ThreeDS_ModelMaker maker(Materials3DS(*edit), edit->children.size());
+  for (const Chunk3DS& child : edit->children) maker.AddObject(child);
+  return maker.Take();
 }
 
-GonsA ThreeDS_FileModel(const Chunk3DS& root, const Text& path) {
-  GonsA model = ThreeDS_ToGonsA(root);
+GonsA ThreeDS_FileModel(GonsA model, const Text& path) {
   model.SetName(path.c_str());
   return ResolveTexturePaths(std::move(model));
 }

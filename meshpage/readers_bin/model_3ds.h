@@ -7,17 +7,23 @@
 // OBJECT with a TRIMESH and a FACEL gives, for each of its material groups in
 // order, a part of the group's faces (numbers at or above the face count are
 // dropped, repeats kept) with the object's vertices and texture coordinates,
-// packed and given normals at 30 degrees. A corner names vertex and texture
-// coordinate by the same number; vertex numbers outside the lists read as
-// Pack reads them (zero values). A group whose name matches a material (the
-// first of that name) takes it; otherwise the part keeps the material the
-// object's previous group had (the default for its first group). No axis is
-// turned and nothing is scaled.
+// packed and given normals at 30 degrees. The faces that no group names
+// (all of them in a mesh written without groups) give one more part after the
+// groups', with the default material. A part without faces is not kept. A
+// corner names vertex and texture coordinate by the same number; vertex
+// numbers outside the lists read as Pack reads them (zero values). A group
+// whose name matches a material (the first of that name) takes it; otherwise
+// the part keeps the material the object's previous group had (the default
+// for its first group). No axis is turned and nothing is scaled.
 //
 // Work stays linear in the tree: a group's part is built from the values its
 // faces use (the same result as packing all of the object's values), and
-// materials are looked up by name in a hash.
+// materials are looked up by name in a hash. The file entries need not hold
+// the whole tree: ThreeDS_ModelMaker takes the editor's objects one at a time.
 #pragma once
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "meshpage/model/gons.h"
@@ -27,11 +33,41 @@
 // The model has no name.
 GonsA ThreeDS_ToGonsA(const Chunk3DS& root);
 
-// What both file entries give: ThreeDS_ToGonsA of the tree, named after the
-// file it came from (modified flag set), texture names resolved beside it.
-GonsA ThreeDS_FileModel(const Chunk3DS& root, const Text& path);
+// What both file entries give: the model of the file, named after it
+// (modified flag set), texture names resolved beside it.
+GonsA ThreeDS_FileModel(GonsA model, const Text& path);
 
-// One material per MATERIAL child of the editor chunk, in file order: name,
-// texture file name as stored, diffuse colour (0xC0C0C0 without one); a later
-// child of the same kind overrides an earlier one.
+// One material per MATERIAL child of the editor chunk, in file order
+// (Material3DS of each).
 std::vector<GonsMtl> Materials3DS(const Chunk3DS& edit);
+// A MATERIAL chunk's name, texture file name as stored, diffuse colour
+// (0xC0C0C0 without one); a later child of the same kind overrides an earlier one.
+GonsMtl Material3DS(const Chunk3DS& material);
+
+// Whether ThreeDS_ModelMaker::AddObject gives the object any part.
+bool ThreeDS_ObjectHasParts(const Chunk3DS& object);
+
+class MessageBase;
+
+// The model of one editor chunk, its objects given one at a time in file
+// order after all of its materials are known; what ThreeDS_ToGonsA gives
+// for a tree holding that editor chunk.
+//
+//   ThreeDS_ModelMaker maker(Materials3DS(edit), edit.children.size());
+//   for (const Chunk3DS& child : edit.children) maker.AddObject(child);
+//   GonsA model = maker.Take();
+class ThreeDS_ModelMaker {
+ public:
+  // childCount: the editor chunk's children, for the meter.
+  ThreeDS_ModelMaker(std::vector<GonsMtl> materials, size_t childCount);
+  ~ThreeDS_ModelMaker();
+  // The parts of an OBJECT chunk; any other chunk gives none.
+  void AddObject(const Chunk3DS& object);
+  GonsA Take();
+
+ private:
+  std::vector<GonsMtl> materials_;
+  std::unordered_map<Text, size_t> byName_;
+  std::unique_ptr<MessageBase> meter_;
+  GonsA model_;
+};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "lib/bytes/byte_reader.h"
 #include "meshpage/readers_bin/model_3ds.h"
@@ -175,19 +176,27 @@ class ChunkWalk {
     return chunk;
   }
 
- private:
-  // Walks the children from `first` (counted from the chunk's start) to the
-  // chunk's end, cut at the end of the file; a child that reaches the end
-  // ends the walk. Offsets are 64-bit: nothing wraps around.
-  void Children(Chunk3DS& chunk, size_t offset, uint64_t first, Kind kind, int depth) const {
+  // Calls visit(offset, id) for each child from `first` (counted from the
+  // chunk's start) to the chunk's end, cut at the end of the file, until it
+  // returns false; a child that reaches the end ends the walk. Offsets are
+  // 64-bit: nothing wraps around.
+  template <class Visit>
+  void EachChild(size_t offset, uint32_t length, uint64_t first, int depth, Visit visit) const {
     if (depth >= kChunk3DSMaxDepth) return;
-    const uint64_t end = std::min<uint64_t>(uint64_t{offset} + chunk.length, file_.Size());
+    const uint64_t end = std::min<uint64_t>(uint64_t{offset} + length, file_.Size());
     for (uint64_t at = uint64_t{offset} + first; at < end;) {
-      const uint16_t childId = Header(static_cast<size_t>(at)).id;
-      Chunk3DS child = Parse(static_cast<size_t>(at), ChildKind(kind, childId), depth + 1);
-      at += child.length;
-      chunk.children.push_back(std::move(child));
+      const Chunk3DS header = Header(static_cast<size_t>(at));
+      if (!visit(static_cast<size_t>(at), header.id)) return;
+      at += header.length;
     }
+  }
+
+ private:
+  void Children(Chunk3DS& chunk, size_t offset, uint64_t first, Kind kind, int depth) const {
+    EachChild(offset, chunk.length, first, depth, [&](size_t at, uint16_t id) {
+      chunk.children.push_back(Parse(at, ChildKind(kind, id), depth + 1));
+      return true;
+    });
   }
 
   ChunkBytes3DS bytes_;
@@ -195,6 +204,15 @@ class ChunkWalk {
 };
 
 Chunk3DS ParseAs(ChunkBytes3DS bytes, size_t offset, Kind kind) { return ChunkWalk(bytes).Parse(offset, kind, 0); }
+
+// The file's bytes when they can be read whole; null for a file below 6
+// bytes, one of 4 GiB or more, or one that gave fewer bytes than it had when
+// opened.
+const Bytes* WholeFile(ModelSource& source) {
+  if (source.Size() < kChunkHeaderSize || source.TooLarge()) return nullptr;
+  const Bytes& bytes = source.AllBytes();
+  return bytes.size() == source.Size() ? &bytes : nullptr;
+}
 
 }  // namespace
 
@@ -230,12 +248,40 @@ Text ReadCString3DS(ChunkBytes3DS bytes, size_t start, size_t limit) {
 
 uint16_t ReadWord3DS(ChunkBytes3DS bytes, size_t offset) { return ByteReader(bytes).SubAt(offset, 2).U16LE(); }
 
+GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes) {
+  const ChunkWalk walk(bytes);
+  // The walk the tree takes down to the first editor chunk and its children,
+  // at the same depths.
+  const Chunk3DS main = walk.Header(0);
+  if (main.id != kChunkMain3DS || main.length < kChunkHeaderSize) return GonsA();
+  size_t edit = 0;
+  bool found = false;
+  walk.EachChild(0, main.length, kChunkHeaderSize, 0, [&](size_t at, uint16_t id) {
+    found = id == kChunkEdit3DS;
+    edit = at;
+    return !found;
+  });
+  if (!found) return GonsA();
+  const uint32_t editLength = walk.Header(edit).length;  // below the header size: no child
+  const int childDepth = 2;
+  std::vector<GonsMtl> materials;
+  size_t children = 0;
+  walk.EachChild(edit, editLength, kChunkHeaderSize, 1, [&](size_t at, uint16_t id) {
+    ++children;
+    if (id == kChunkMaterial) materials.push_back(Material3DS(walk.Parse(at, Kind::kMaterial, childDepth)));
+    return true;
+  });
+  ThreeDS_ModelMaker maker(std::move(materials), children);
+  walk.EachChild(edit, editLength, kChunkHeaderSize, 1, [&](size_t at, uint16_t id) {
+    if (id == kChunkObject) maker.AddObject(walk.Parse(at, Kind::kObject, childDepth));
+    return true;
+  });
+  return maker.Take();
+}
+
 Chunk3DS ReadChunks3DS(ModelSource& source) {
-  if (source.Size() < kChunkHeaderSize || source.TooLarge()) return Chunk3DS();
-  const Bytes& bytes = source.AllBytes();
-  // A read that fell short of the size the file had when opened gives nothing.
-  if (bytes.size() != source.Size()) return Chunk3DS();
-  return ParseMain3DS(bytes);
+  const Bytes* bytes = WholeFile(source);
+  return bytes ? ParseMain3DS(*bytes) : Chunk3DS();
 }
 
 Chunk3DS ReadChunks3DS(const Text& path) {
@@ -243,7 +289,10 @@ Chunk3DS ReadChunks3DS(const Text& path) {
   return ReadChunks3DS(source);
 }
 
-GonsA ThreeDS_FileToGonsA(ModelSource& source) { return ThreeDS_FileModel(ReadChunks3DS(source), source.Path()); }
+GonsA ThreeDS_FileToGonsA(ModelSource& source) {
+  const Bytes* bytes = WholeFile(source);
+  return ThreeDS_FileModel(bytes ? ThreeDS_BytesToGonsA(*bytes) : GonsA(), source.Path());
+}
 
 GonsA ThreeDS_FileToGonsA(const Text& path) {
   ModelSource source(path);

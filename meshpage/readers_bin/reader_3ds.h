@@ -33,10 +33,15 @@ inline constexpr int kChunk3DSMaxDepth = 64;
 
 using ChunkBytes3DS = std::span<const uint8_t>;
 
-// ReadChunks3DS, ThreeDS_ToGonsA, the model named after the path (modified
-// flag set) and its texture names resolved beside the file.
+// ThreeDS_BytesToGonsA of the file's bytes (none when ReadChunks3DS gives
+// the empty chunk), the model named after the path (modified flag set) and its
+// texture names resolved beside the file.
 GonsA ThreeDS_FileToGonsA(const Text& path);
 GonsA ThreeDS_FileToGonsA(ModelSource& source);
+// ThreeDS_ToGonsA (ParseMain3DS (bytes)) without the whole tree: the walk
+// reads the editor's materials, then its objects one at a time, so a file of
+// many objects costs its parts and one object's subtree.
+GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes);
 
 // The file's tree; the empty chunk for a file below 6 bytes, one that cannot
 // be read whole, or one of 4 GiB or more. The root's id is not checked.

@@ -43,7 +43,8 @@ Vec3d ThreeNumbers(const Xml_E& element, const char* nx, const char* ny, const c
 }
 
 // What the parser's taker keeps of the vertices and triangles of a big mesh:
-// each becomes one childless element whose value indexes these lists. Only
+// each becomes one childless element whose value indexes these lists; volumes
+// without triangles are not kept at all. Only
 // subtrees that the reader reads no other way are made compact: no "mesh" or
 // "vertices" inside, nothing deeper than a texture map's coordinates. The
 // compact elements' names hold 64 random bits drawn per parse, so that no
@@ -98,6 +99,9 @@ class AmfCompactor : public XmlTaker {
   }
 
   bool Take(Xml_E& child, Xml_E& parent) override {
+    // A volume without triangles gives no part: the tree need not hold it
+    // (a file of many empty volumes would cost many times its size).
+    if (child.Name() == "volume" && parent.Name() != "vertices" && WithoutTriangles(child)) return true;
     if (child.Children().empty()) return false;
     // A vertex list's child is read as a vertex whatever its name.
     if (parent.Name() == "vertices") {
@@ -133,6 +137,15 @@ class AmfCompactor : public XmlTaker {
   AmfCompact data;
 
  private:
+  // Nothing below it that the reader reads elsewhere, and no triangle, as
+  // written or made compact.
+  bool WithoutTriangles(const Xml_E& volume) const {
+    if (!Shallow(volume, 2)) return false;
+    for (const Xml_E& c : volume.Children())
+      if (c.Name() == "triangle" || c.Name() == data.triangleName) return false;
+    return true;
+  }
+
   static void Shrink(Xml_E& e, const Text& name, size_t index) {
     e.Clear();
     e.SetName(name);
@@ -272,7 +285,7 @@ void AppendMesh(GonsA& model, const Xml_E& mesh, const Xml_E* vertexList, const 
   ModelMeter meter("AMF_mesh_To ...", static_cast<int>(mesh.Children().size()));
   for (const Xml_E& child : mesh.Children()) {
     meter.Step();
-    if (child.Name() == "volume") model.push_back(VolumePart(child, vertices, remap, compact));
+    if (child.Name() == "volume") KeepPart(model, VolumePart(child, vertices, remap, compact));
   }
 }
 

@@ -4,7 +4,7 @@
 //   {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf", .entry = AMF_FileToGonsA}
 //
 // Every "mesh" below the root, at any depth, gives one part per "volume"
-// child: the volume's triangles over the mesh's vertices (and vertex
+// child that has triangles left: the volume's triangles over the mesh's vertices (and vertex
 // normals), its colour, its last "metadata" text as the material name, and
 // a texture made of the channels its first triangle's "texmap" names (see
 // amf_textures.h). The root's "unit" scales the model to millimetres. Object
@@ -60,7 +60,8 @@ GonsA AMF_ToGonsA(const Xml_E& element);
 // triangles of big meshes are kept in compact lists beside the tree (the
 // parts are the same).
 GonsA AMF_CompactToGonsA(std::string_view text);
-// One "mesh": one part per "volume" child; none when the element is no mesh.
+// One "mesh": one part per "volume" child with triangles; none when the
+// element is no mesh.
 GonsA AMF_mesh_To(const Xml_E& mesh);
 // The first "vertices" below the mesh: of each child, every "coordinates" and
 // "normal" child.

@@ -83,7 +83,8 @@ Text WriteAmfTextures(const AmfTextureSet& textures, const Text& idText, AmfBitm
   if (!green) green = first;
   if (!blue) blue = first;
 
-  // The size is checked against the bytes really there before anything is made.
+  // A channel shorter than the size is filled (ByteAt); the bounds below keep
+  // a few bytes from naming a huge bitmap.
   const int32_t width = Clamped(red->width), height = Clamped(red->height);
   const int64_t pixels = int64_t{width} * height;
   auto refuse = [&](const char* why) {
@@ -92,7 +93,6 @@ Text WriteAmfTextures(const AmfTextureSet& textures, const Text& idText, AmfBitm
     return Text();
   };
   if (pixels == 0) return refuse("no pixels");
-  if (pixels > static_cast<int64_t>(red->bytes.size())) return refuse("more pixels than the red channel's bytes");
   if (pixels > kMaxAmfBitmapPixels) return refuse("bitmap too large");
   if (budget && pixels > budget->pixels) return refuse("the file's bitmaps too large together");
   if (budget && !budget->folders) return Text();

@@ -10,9 +10,10 @@
 //   Text bmp = WriteAmfTextures(textures, "R=1 G=2 B=3 a= ");  // empty: no bitmap
 //
 // A channel's bytes run row after row, the first row first; the first row
-// becomes the top of the picture. The red channel gives the size. A bitmap is
-// written only when that size fits the red channel's bytes and kMaxAmfBitmapPixels;
-// a green or blue channel with fewer bytes reads as 255 where it ends.
+// becomes the top of the picture. The red channel gives the size; a channel
+// with fewer bytes than that (the red one too) reads as 255 where it ends. A
+// bitmap is written only within kMaxAmfBitmapPixels and what is left of the
+// file's kMaxAmfFilePixels.
 #pragma once
 #include <cstdint>
 #include <unordered_map>
@@ -32,7 +33,8 @@ struct AmfTexture {
 // The largest bitmap written for one part (8192 x 8192).
 inline constexpr int64_t kMaxAmfBitmapPixels = int64_t{64} << 20;
 // The most pixels written for the parts of one file together: a few bytes
-// of "volume" each must not turn one big texture into gigabytes on disk.
+// of "volume" each must not turn one big texture into gigabytes on disk, nor
+// a few bytes of channel named with a big size.
 inline constexpr int64_t kMaxAmfFilePixels = int64_t{256} << 20;
 
 // The "id", "width" and "height" attributes and the decoded text; a default

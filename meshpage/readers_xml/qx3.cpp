@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/readers_bin/model_3ds.h"
@@ -70,23 +72,33 @@ struct ChildRow {
   const Text& name;
   ElementReader read;
 };
+using ChildRows = std::span<const ChildRow>;
 
-// A container: its header, then each child element by the reader of its
-// name, any other as a header alone.
-Chunk3DS Container(const Xml_E& e, const Text& own, std::initializer_list<ChildRow> rows) {
+// A container's child by the reader of its name, any other as a header alone.
+Chunk3DS ReadChild(const Xml_E& child, ChildRows rows) {
+  for (const ChildRow& row : rows)
+    if (child.Name() == row.name) return row.read(child);
+  return ParseOtherQX3(child);
+}
+
+// A container: its header, then each child element by ReadChild.
+Chunk3DS Container(const Xml_E& e, const Text& own, ChildRows rows) {
   Chunk3DS chunk = ChunkFromElementQX3(e);
   if (e.Name() != own) return chunk;
   chunk.children.reserve(e.Children().size());
-  for (const Xml_E& child : e.Children()) {
-    ElementReader read = ParseOtherQX3;
-    for (const ChildRow& row : rows)
-      if (child.Name() == row.name) {
-        read = row.read;
-        break;
-      }
-    chunk.children.push_back(read(child));
-  }
+  for (const Xml_E& child : e.Children()) chunk.children.push_back(ReadChild(child, rows));
   return chunk;
+}
+
+const ChildRow kMainRows[] = {{kEdit, ParseEditQX3}, {kKeyf, ParseKeyfQX3}};
+const ChildRow kEditRows[] = {{kMaterial, ParseMaterialQX3}, {kObject, ParseObjectQX3}};
+const ChildRow kKeyfRows[] = {{kObjDes, ParseObjDesQX3}};
+
+// The rows the main element's child of that name reads its own children by.
+ChildRows RowsBelowMain(const Text& name) {
+  if (name == kEdit) return kEditRows;
+  if (name == kKeyf) return kKeyfRows;
+  return {};
 }
 
 // MAT_NAME01 and MAT_MAPNAME: the element's text is the name.
@@ -136,28 +148,34 @@ Chunk3DS ChunkFromElementQX3(const Xml_E& element) {
 
 Chunk3DS ParseOtherQX3(const Xml_E& element) { return ChunkFromElementQX3(element); }
 
-Chunk3DS ParseEditQX3(const Xml_E& e) {
-  return Container(e, kEdit, {{kMaterial, ParseMaterialQX3}, {kObject, ParseObjectQX3}});
-}
+Chunk3DS ParseEditQX3(const Xml_E& e) { return Container(e, kEdit, kEditRows); }
 
 Chunk3DS ParseMaterialQX3(const Xml_E& e) {
-  return Container(e, kMaterial,
-                   {{kMatName, ParseMatNameQX3}, {kDiffuse, ParseDiffuseQX3}, {kTexMap, ParseTexMapQX3}});
+  static const ChildRow rows[] = {{kMatName, ParseMatNameQX3}, {kDiffuse, ParseDiffuseQX3}, {kTexMap, ParseTexMapQX3}};
+  return Container(e, kMaterial, rows);
 }
 
-Chunk3DS ParseDiffuseQX3(const Xml_E& e) { return Container(e, kDiffuse, {{kColorTrue, ParseColorTrueQX3}}); }
+Chunk3DS ParseDiffuseQX3(const Xml_E& e) {
+  static const ChildRow rows[] = {{kColorTrue, ParseColorTrueQX3}};
+  return Container(e, kDiffuse, rows);
+}
 
-Chunk3DS ParseTexMapQX3(const Xml_E& e) { return Container(e, kTexMap, {{kMapName, ParseMapNameQX3}}); }
+Chunk3DS ParseTexMapQX3(const Xml_E& e) {
+  static const ChildRow rows[] = {{kMapName, ParseMapNameQX3}};
+  return Container(e, kTexMap, rows);
+}
 
 Chunk3DS ParseObjectQX3(const Xml_E& e) {
-  Chunk3DS chunk = Container(e, kObject, {{kTriMesh, ParseTriMeshQX3}});
+  static const ChildRow rows[] = {{kTriMesh, ParseTriMeshQX3}};
+  Chunk3DS chunk = Container(e, kObject, rows);
   if (e.Name() == kObject) chunk.name = Text(Attribute(e, "Name"));
   return chunk;
 }
 
 Chunk3DS ParseTriMeshQX3(const Xml_E& e) {
-  return Container(e, kTriMesh,
-                   {{kVertexList, ParseVertexListQX3}, {kMapList, ParseMapListQX3}, {kFaceList, ParseFaceListQX3}});
+  static const ChildRow rows[] = {
+      {kVertexList, ParseVertexListQX3}, {kMapList, ParseMapListQX3}, {kFaceList, ParseFaceListQX3}};
+  return Container(e, kTriMesh, rows);
 }
 
 Chunk3DS ParseVertexListQX3(const Xml_E& e) {
@@ -195,9 +213,12 @@ Chunk3DS ParseMeshMatGroupQX3(const Xml_E& e) {
   return chunk;
 }
 
-Chunk3DS ParseKeyfQX3(const Xml_E& e) { return Container(e, kKeyf, {{kObjDes, ParseObjDesQX3}}); }
+Chunk3DS ParseKeyfQX3(const Xml_E& e) { return Container(e, kKeyf, kKeyfRows); }
 
-Chunk3DS ParseObjDesQX3(const Xml_E& e) { return Container(e, kObjDes, {{kHierarchy, ParseHierarchyQX3}}); }
+Chunk3DS ParseObjDesQX3(const Xml_E& e) {
+  static const ChildRow rows[] = {{kHierarchy, ParseHierarchyQX3}};
+  return Container(e, kObjDes, rows);
+}
 
 Chunk3DS ParseHierarchyQX3(const Xml_E& e) {
   Chunk3DS chunk = ChunkFromElementQX3(e);
@@ -211,11 +232,65 @@ Chunk3DS ParseHierarchyQX3(const Xml_E& e) {
   return chunk;
 }
 
+namespace {
+
+const Xml_E* MainElement(const Xml_E& root) {
+  return root.Name() == kRoot ? root.FindSelfOrDescendant(kMain) : nullptr;
+}
+
+// Whether the element and its descendants are at most `budget` elements and
+// none of them is a main element; budget is what is left after them.
+bool Small(const Xml_E& e, int& budget) {
+  if (--budget < 0 || e.Name() == kMain) return false;
+  for (const Xml_E& c : e.Children())
+    if (!Small(c, budget)) return false;
+  return true;
+}
+
+// Lets the parse leave out the editor's objects that give no part, so that a
+// file of many empty objects never holds them. Only small objects are read
+// to find out (as the conversion reads them), so no object is read twice at
+// length; one holding a main element stays, as the search for it must see it.
+class EmptyObjectTaker : public XmlTaker {
+ public:
+  bool Take(Xml_E& child, Xml_E& parent) override {
+    if (child.Name() != kObject || parent.Name() != kEdit) return false;
+    int budget = 16;
+    if (!Small(child, budget)) return false;
+    const Chunk3DS object = ParseObjectQX3(child);
+    return object.id == kChunkObject && !ThreeDS_ObjectHasParts(object);
+  }
+};
+
+}  // namespace
+
 Chunk3DS ParseMainQX3(const Xml_E& root) {
-  if (root.Name() != kRoot) return Chunk3DS();
-  const Xml_E* main = root.FindSelfOrDescendant(kMain);
-  if (!main) return Chunk3DS();
-  return Container(*main, kMain, {{kEdit, ParseEditQX3}, {kKeyf, ParseKeyfQX3}});
+  const Xml_E* main = MainElement(root);
+  return main ? Container(*main, kMain, kMainRows) : Chunk3DS();
+}
+
+GonsA QX3_ToGonsA(const Xml_E& root) {
+  // The elements the tree's conversion would look at, read as the tree reads them.
+  const Xml_E* main = MainElement(root);
+  if (!main || ChunkFromElementQX3(*main).id != kChunkMain3DS) return GonsA();
+  for (const Xml_E& edit : main->Children()) {
+    if (ChunkFromElementQX3(edit).id != kChunkEdit3DS) continue;
+    // An element of another name than the two containers has no children in the tree.
+    const ChildRows rows = RowsBelowMain(edit.Name());
+    const size_t children = rows.empty() ? 0 : edit.Children().size();
+    std::vector<GonsMtl> materials;
+    for (size_t i = 0; i < children; ++i) {
+      const Xml_E& child = edit.Children()[i];
+      if (ChunkFromElementQX3(child).id == kChunkMaterial) materials.push_back(Material3DS(ReadChild(child, rows)));
+    }
+    ThreeDS_ModelMaker maker(std::move(materials), children);
+    for (size_t i = 0; i < children; ++i) {
+      const Xml_E& child = edit.Children()[i];
+      if (ChunkFromElementQX3(child).id == kChunkObject) maker.AddObject(ReadChild(child, rows));
+    }
+    return maker.Take();
+  }
+  return GonsA();
 }
 
 Chunk3DS ReadChunksQX3(ModelSource& source) { return ParseMainQX3(ParseXml(source.DecodedText())); }
@@ -225,7 +300,17 @@ Chunk3DS ReadChunksQX3(const Text& path) {
   return ReadChunksQX3(source);
 }
 
-GonsA QX3_FileToGonsA(ModelSource& source) { return ThreeDS_FileModel(ReadChunksQX3(source), source.Path()); }
+GonsA QX3_TextToGonsA(std::string_view text, ModelSource* release) {
+  EmptyObjectTaker taker;
+  const Xml_E root = ParseXml(text, &taker);
+  // The tree holds all the conversion needs: the file's bytes and text can go.
+  if (release) release->Release();
+  return QX3_ToGonsA(root);
+}
+
+GonsA QX3_FileToGonsA(ModelSource& source) {
+  return ThreeDS_FileModel(QX3_TextToGonsA(source.DecodedText(), &source), source.Path());
+}
 
 GonsA QX3_FileToGonsA(const Text& path) {
   ModelSource source(path);

@@ -7,7 +7,9 @@
 // + the chunk's name ("_3D3D_EDIT3DS", "_4000_OBJECT", ...), numbers written
 // as text. The elements become the same Chunk3DS tree that a binary 3DS file
 // gives and ThreeDS_ToGonsA turns it into the same model; nothing is turned
-// or scaled.
+// or scaled. The file entry converts the editor's objects one at a time, so
+// that the chunk tree of the whole file is never held beside the XML tree,
+// and its parse leaves out objects that give no part.
 //
 // A chunk's id is its "qx3_id" attribute (hexadecimal), else the element
 // name's digits; "qx3_len" (decimal) is only stored. Counts ("Count") are
@@ -27,10 +29,17 @@
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_bin/chunk_tree_3ds.h"
 
-// ReadChunksQX3, ThreeDS_ToGonsA, the model named after the path (modified
-// flag set) and its texture names resolved beside the file.
+// QX3_TextToGonsA of the file's text, the model named after the path
+// (modified flag set) and its texture names resolved beside the file.
 GonsA QX3_FileToGonsA(const Text& path);
 GonsA QX3_FileToGonsA(ModelSource& source);
+// QX3_ToGonsA of the parsed text; the parse leaves out the editor's small
+// objects that give no part (the model is the same). The source given, whose
+// text it is, is released once the text is parsed.
+GonsA QX3_TextToGonsA(std::string_view text, ModelSource* release = nullptr);
+// ThreeDS_ToGonsA (ParseMainQX3 (root)) without the whole chunk tree: the
+// editor's materials are read first, then its objects one at a time.
+GonsA QX3_ToGonsA(const Xml_E& root);
 
 // The file's chunk tree; the empty chunk unless the root is "q_xml_3DS".
 Chunk3DS ReadChunksQX3(const Text& path);

@@ -54,7 +54,7 @@ void ReadResourcesInto(GonsA& model, const Xml_E& element, MeshLookup& meshes) {
   ThreeMF_Textures textures;
   std::vector<ThreeMF_Color> colors;
   std::vector<ThreeMF_Material> materials;
-  ThreeMF_Tex2dGroup group;
+  ThreeMF_Resources resources;
   for (const Xml_E& child : element.Children()) {
     const Text& name = child.Name();
     if (name == "texture" || name == "m:texture2d") {
@@ -66,14 +66,12 @@ void ReadResourcesInto(GonsA& model, const Xml_E& element, MeshLookup& meshes) {
     } else if (name == "m:colorgroup") {
       for (ThreeMF_Color& c : ThreeMF_ReadColorGroup(child)) colors.push_back(std::move(c));
     } else if (name == "m:texture2dgroup") {
-      group = ThreeMF_ReadTex2dGroup(child, textures);
+      resources.AddTex2dGroup(ThreeMF_ReadTex2dGroup(child, textures));
     }
   }
-  ThreeMF_Resources resources;
   resources.SetTextures(textures.List());
   resources.SetColors(std::move(colors));
   resources.SetMaterials(std::move(materials));
-  resources.SetTex2dGroup(std::move(group));
   for (const Xml_E& child : element.Children())
     if (child.Name() == "object") Append(model, ThreeMF_ReadObjectMesh(child, meshes.Take(child), resources));
 }

@@ -82,8 +82,8 @@ struct RunState {
 class TriangleReader {
  public:
   TriangleReader(const std::vector<Vec3d>& vertices, const std::vector<Vec2d>& textureVertices,
-                 const ThreeMF_Resources& resources)
-      : vertices_(vertices), resources_(resources), texList_(&textureVertices) {}
+                 const ThreeMF_Resources& resources, std::string_view objectPid)
+      : vertices_(vertices), resources_(resources), objectPid_(objectPid), texList_(&textureVertices) {}
 
   GonsA Read(const Xml_E& triangles) {
     for (const Xml_E& triangle : triangles.Children()) {
@@ -133,7 +133,8 @@ class TriangleReader {
     part.SetColor(color.GetColorValue());
     part.SetTexture(color.GetText());
     if (last_.p2) {
-      const ThreeMF_Tex2dGroup& group = resources_.GetTex2dGroup();
+      // The group the run's triangles name, or their object names for them.
+      const ThreeMF_Tex2dGroup& group = resources_.Tex2dGroupOf(last_.pid.empty() ? objectPid_ : last_.pid);
       part.SetTexture(group.GetTexturePath());
       if (!group.GetUVs().empty()) texList_ = &group.GetUVs();
     }
@@ -161,11 +162,12 @@ class TriangleReader {
     part.vertices = vertexNumbers_.Take(vertices_);
     part.texCoords = texNumbers_.Take(texList);
     run_.clear();
-    if (!part.faces.empty()) result_.push_back(std::move(part));
+    KeepPart(result_, std::move(part));
   }
 
   const std::vector<Vec3d>& vertices_;
   const ThreeMF_Resources& resources_;
+  std::string_view objectPid_;
   // The list the texture indices point into: the object's texture vertices
   // until a run with "p2" brings the group's coordinates.
   const std::vector<Vec2d>* texList_;
@@ -212,10 +214,10 @@ std::vector<Vec2d> ThreeMF_ReadTextureVertices(const Xml_E& textureVertices) {
 
 GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, const std::vector<Vec3d>& vertices,
                             const std::vector<Vec2d>& textureVertices, const ThreeMF_Resources& resources,
-                            size_t* dropped) {
+                            size_t* dropped, std::string_view objectPid) {
   if (dropped) *dropped = 0;
   if (vertices.empty()) return GonsA();
-  TriangleReader reader(vertices, textureVertices, resources);
+  TriangleReader reader(vertices, textureVertices, resources, objectPid);
   GonsA parts = reader.Read(triangles);
   if (dropped) *dropped = reader.Dropped();
   return parts;
@@ -239,7 +241,7 @@ GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const Three
   for (const Xml_E& child : mesh->Children()) {
     if (child.Name() != "triangles") continue;
     size_t dropped = 0;
-    result = ThreeMF_ReadTriangles(child, vertices, textureVertices, resources, &dropped);
+    result = ThreeMF_ReadTriangles(child, vertices, textureVertices, resources, &dropped, Attribute(object, "pid"));
     if (dropped)
       DumpLine("ThreeMF_ReadObject   " + std::to_string(dropped) +
                " triangles dropped: indices outside the object's lists   id " + Text(Attribute(object, "id")));

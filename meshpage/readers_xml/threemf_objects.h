@@ -9,8 +9,9 @@
 // later; a triangle with "p2" starts a run only by a change of "pid"). Each
 // run gives a part with the colour and texture its colour id names; a run
 // whose last triangle had "p2" takes its texture and texture coordinates from
-// the resources' texture-coordinate group, and later runs keep those
-// coordinates as the list their indices point into. An object that gave one
+// the texture-coordinate group its "pid" names (the object's "pid" for
+// triangles without one; see ThreeMF_Resources::Tex2dGroupOf), and later
+// runs keep those coordinates as the list their indices point into. An object that gave one
 // part takes the colour of its own "materialid", then of its "colorid".
 // Normals are computed at a 30 degree crease angle.
 //
@@ -23,6 +24,7 @@
 // means none. An object without vertices gives no part.
 #pragma once
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "lib/xml/xml_element.h"
@@ -40,10 +42,11 @@ GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const Three
 std::vector<Vec3d> ThreeMF_ReadVertices(const Xml_E& vertices);
 // The "u", "v" of every "texturevertex" child.
 std::vector<Vec2d> ThreeMF_ReadTextureVertices(const Xml_E& textureVertices);
-// The parts of a "triangles" element, one per run; dropped counts the
-// triangles left out for indices outside the lists.
+// The parts of a "triangles" element, one per run with triangles left;
+// dropped counts the triangles left out for indices outside the lists;
+// objectPid is the "pid" of the object they belong to.
 GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, const std::vector<Vec3d>& vertices,
                             const std::vector<Vec2d>& textureVertices, const ThreeMF_Resources& resources,
-                            size_t* dropped = nullptr);
+                            size_t* dropped = nullptr, std::string_view objectPid = {});
 // Normals at 30 degrees for every part without any (every part when forced).
 GonsA ThreeMF_CompleteNormals(GonsA model, bool force);

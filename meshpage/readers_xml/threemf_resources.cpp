@@ -83,9 +83,17 @@ bool ThreeMF_Resources::SetMaterials(std::vector<ThreeMF_Material> materials) {
   return true;
 }
 
-bool ThreeMF_Resources::SetTex2dGroup(ThreeMF_Tex2dGroup group) {
-  group_ = std::move(group);
+bool ThreeMF_Resources::AddTex2dGroup(ThreeMF_Tex2dGroup group) {
+  groupIndex_.emplace(group.GetId(), groups_.size());
+  groups_.push_back(std::move(group));
   return true;
+}
+
+const ThreeMF_Tex2dGroup& ThreeMF_Resources::Tex2dGroupOf(std::string_view groupId) const {
+  static const ThreeMF_Tex2dGroup none;
+  if (groups_.empty()) return none;
+  const auto it = groupIndex_.find(groupId);
+  return it == groupIndex_.end() ? groups_.back() : groups_[it->second];
 }
 
 NameValue ThreeMF_ReadTexture(const Xml_E& element) {

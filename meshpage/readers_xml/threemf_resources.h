@@ -15,7 +15,9 @@
 // read. Colours of a colour group take their position in the group as id
 // ("0", "1", ...); all colours share one id space. Every lookup finds the
 // first record of an id in document order, through an index built once, so
-// a file with many colours and many runs stays linear.
+// a file with many colours and many runs stays linear. A triangle's property
+// group id finds its texture-coordinate group the same way; an id that names
+// none finds the last group read.
 //
 // Colour values hold red in the low byte, then green, blue and alpha. Colour
 // texts are "#RRGGBB" (alpha 255) or "#RRGGBBAA"; any other text, shorter or
@@ -156,19 +158,24 @@ class ThreeMF_Resources {
   bool SetTextures(std::vector<NameValue> textures);
   bool SetColors(std::vector<ThreeMF_Color> colors);
   bool SetMaterials(std::vector<ThreeMF_Material> materials);
-  bool SetTex2dGroup(ThreeMF_Tex2dGroup group);
+  // Appends a texture-coordinate group, in document order.
+  bool AddTex2dGroup(ThreeMF_Tex2dGroup group);
   const std::vector<NameValue>& GetTextures() const { return textures_; }
   const std::vector<ThreeMF_Color>& GetColors() const { return colors_; }
   const std::vector<ThreeMF_Material>& GetMaterials() const { return materials_; }
-  const ThreeMF_Tex2dGroup& GetTex2dGroup() const { return group_; }
+  const std::vector<ThreeMF_Tex2dGroup>& GetTex2dGroups() const { return groups_; }
+  // The first texture-coordinate group with that id; else the last group
+  // added; an empty group when there is none.
+  const ThreeMF_Tex2dGroup& Tex2dGroupOf(std::string_view groupId) const;
 
  private:
   std::vector<NameValue> textures_;
   std::vector<ThreeMF_Color> colors_;
   std::vector<ThreeMF_Material> materials_;
-  ThreeMF_Tex2dGroup group_;
+  std::vector<ThreeMF_Tex2dGroup> groups_;
   threemf_detail::FirstOfId colorIndex_;
   threemf_detail::FirstOfId materialIndex_;
+  threemf_detail::FirstOfId groupIndex_;
 };
 
 // "id" and "path" as written (empty when absent); the element's name is not tested.

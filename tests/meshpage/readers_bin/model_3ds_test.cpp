@@ -1,5 +1,6 @@
 // The model of a chunk tree: materials, one part per face material group,
-// the material a group falls back on, and the part built from the values its
+// the material a group falls back on, the part of the faces no group names,
+// parts with nothing to draw left out, and the part built from the values its
 // faces use checked bit for bit against packing all of the object's values.
 #include "meshpage/readers_bin/model_3ds.h"
 
@@ -91,7 +92,7 @@ TEST(Model3DSTest, OnePartPerGroup) {
              {Group("red", {1}), Group("blue", {0, 1, 1, 7}), Node(0x4150), Group("nothing", {0})}),
       Object("second", kSquare, kSquareMap, kTwoTriangles, {Group("nothing", {0}), Group("red", {0})}),
   }));
-  ASSERT_EQ(model.size(), 5u);
+  ASSERT_EQ(model.size(), 6u);
   EXPECT_EQ(model.GetName(), "");
   struct Expected {
     const char* name;
@@ -105,6 +106,7 @@ TEST(Model3DSTest, OnePartPerGroup) {
       {"blue", "", 0xFF0000, 1},           // no material "nothing": the previous group's
       {"", "", kDefaultPartColor, 1},      // the first group of an object: the default
       {"red", "Red.PNG", 0x0000FF, 1},
+      {"", "", kDefaultPartColor, 1},      // face 1, in no group: the default, after the groups
   };
   for (size_t i = 0; i < model.size(); ++i) {
     EXPECT_EQ(model[i].GetName(), expected[i].name) << i;
@@ -126,7 +128,7 @@ TEST(Model3DSTest, OnePartPerGroup) {
 }
 
 TEST(Model3DSTest, WhatGivesNoParts) {
-  const Chunk3DS object = Object("o", kSquare, kSquareMap, kTwoTriangles, {Group("", {0})});
+  const Chunk3DS object = Object("o", kSquare, kSquareMap, kTwoTriangles, {Group("", {0, 1})});
   Chunk3DS notMain = File({object});
   notMain.id = 0x4D4E;
   Chunk3DS withoutMesh = Node(kChunkObject, {Node(0x4101)});
@@ -141,7 +143,9 @@ TEST(Model3DSTest, WhatGivesNoParts) {
       {"EDIT3DS deeper down", Node(kChunkMain3DS, {Node(0x0002, {Node(kChunkEdit3DS, {object})})})},
       {"object without mesh", File({withoutMesh})},
       {"mesh without face list", File({withoutFaces})},
-      {"face list without groups", File({Object("o", kSquare, kSquareMap, kTwoTriangles, {})})},
+      {"face list of no faces", File({Object("o", kSquare, kSquareMap, {}, {})})},
+      {"groups naming no face there is",
+       File({Object("o", kSquare, kSquareMap, {}, {Group("", {}), Group("", {0, 5})})})},
       {"the empty chunk", Chunk3DS()},
   };
   for (const Case& c : cases) EXPECT_TRUE(ThreeDS_ToGonsA(c.root).empty()) << c.what;
@@ -154,6 +158,42 @@ TEST(Model3DSTest, WhatGivesNoParts) {
   Chunk3DS buried = object;
   buried.children = {Node(0x0002, {object.children[0]})};
   EXPECT_EQ(ThreeDS_ToGonsA(File({Node(0x0001), buried})).size(), 1u);
+}
+
+TEST(Model3DSTest, FacesInNoGroupGiveOneMorePart) {
+  struct Case {
+    const char* what;
+    std::vector<Chunk3DS> groups;
+    std::vector<size_t> faces;  // per part
+  };
+  const Case cases[] = {
+      // Exporters write meshes without any group: the object still shows.
+      {"no group", {}, {2}},
+      {"only other chunks", {Node(0x4150)}, {2}},
+      {"a group of no face", {Group("red", {})}, {2}},
+      {"a group of a face not there", {Group("red", {9})}, {2}},
+      {"one face named", {Group("red", {1})}, {1, 1}},
+      // Groups that cover every face give what they gave before.
+      {"every face named", {Group("red", {1}), Group("", {0})}, {1, 1}},
+      {"one group of all", {Group("red", {0, 1})}, {2}},
+  };
+  for (const Case& c : cases) {
+    const GonsA model = ThreeDS_ToGonsA(File({Material("red", 0x0000FF), Object("o", kSquare, kSquareMap, kTwoTriangles, c.groups)}));
+    ASSERT_EQ(model.size(), c.faces.size()) << c.what;
+    for (size_t i = 0; i < model.size(); ++i) EXPECT_EQ(model[i].faces.size(), c.faces[i]) << c.what << " " << i;
+  }
+
+  // The part of the unnamed faces comes after the groups', with the default
+  // material whatever the groups had, over the values its faces use.
+  const GonsA model = ThreeDS_ToGonsA(File({Material("red", 0x0000FF, "red.png"),
+                                            Object("o", kSquare, kSquareMap, kTwoTriangles, {Group("red", {0})})}));
+  ASSERT_EQ(model.size(), 2u);
+  EXPECT_EQ(model[0].ToString(), (GonsMtl{"red", "red.png", 0x0000FF}.ToString()));
+  EXPECT_EQ(model[1].ToString(), Gons().GetMtl().ToString());
+  EXPECT_EQ(model[1].GetColor(), 0xC0C0C0);
+  EXPECT_EQ(model[1].vertices, (std::vector<Vec3d>{{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+  EXPECT_EQ(model[1].texCoords, (std::vector<Vec2d>{{0, 0}, {1, 1}, {0, 1}}));
+  EXPECT_EQ(model[1].normals, (std::vector<Vec3d>(3, Vec3d(0, 0, 1))));
 }
 
 TEST(Model3DSTest, MeshWithoutTextureCoordinates) {
@@ -183,7 +223,9 @@ TEST(Model3DSTest, TheMeterCountsFacesAndGroups) {
 
 // The conversion as first written: every part starts from all of the
 // object's values, materials are searched in order, and the one part is
-// reused from group to group; packed with the plain linear search.
+// reused from group to group; packed with the plain linear search. The faces
+// no group names make a part of the default material; a part without faces
+// is left out.
 GonsA LiteralToGonsA(const Chunk3DS& root) {
   GonsA model;
   if (root.GetId() != kChunkMain3DS) return model;
@@ -210,24 +252,36 @@ GonsA LiteralToGonsA(const Chunk3DS& root) {
     for (const ChunkFace3DS& f : faceList.GetFaces())
       faces.push_back({{f.a, -1, f.a}, {f.b, -1, f.b}, {f.c, -1, f.c}});
     Gons part;
+    auto close = [&](const FaceList& partFaces) {
+      part.SetVertices(vertices);
+      part.SetTexCoords(texCoords);
+      part.SetFaces(partFaces);
+      Pack(part, PointSearch::Linear);
+      CalcNormal(part, 30);
+      if (!part.faces.empty()) model.push_back(part);
+    };
+    std::vector<bool> named(faces.size(), false);
     for (int g = 0; g < faceList.ChildCount(); ++g) {
       const Chunk3DS group = faceList.GetChild(g);
       if (!group.IsId(kChunkMeshMatGroup)) continue;
       FaceList groupFaces;
       for (uint16_t n : group.GetFaceNumbers())
-        if (n < faces.size()) groupFaces.push_back(faces[n]);
+        if (n < faces.size()) {
+          groupFaces.push_back(faces[n]);
+          named[n] = true;
+        }
       for (const GonsMtl& m : materials)
         if (m.GetName() == group.GetName()) {
           part.Assign(m);
           break;
         }
-      part.SetVertices(vertices);
-      part.SetTexCoords(texCoords);
-      part.SetFaces(groupFaces);
-      Pack(part, PointSearch::Linear);
-      CalcNormal(part, 30);
-      model.push_back(part);
+      close(groupFaces);
     }
+    FaceList rest;
+    for (size_t n = 0; n < faces.size(); ++n)
+      if (!named[n]) rest.push_back(faces[n]);
+    part.Assign(Gons().GetMtl());
+    close(rest);
   }
   return model;
 }

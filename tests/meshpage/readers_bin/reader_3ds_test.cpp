@@ -8,6 +8,7 @@
 #include <string>
 
 #include "meshpage/readers_bin/model_3ds.h"
+#include "tests/meshpage/model/model_fixtures.h"
 #include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
 #include "tests/support/scratch.h"
 
@@ -349,6 +350,49 @@ TEST(Reader3DSTest, TenMillionNestedContainersEndCleanly) {
   }
 }
 
+// The walk that reads the objects one at a time gives what the tree gives.
+void ExpectTheTreesModel(const std::string& file, const std::string& what) {
+  const GonsA byTree = ThreeDS_ToGonsA(Parse(file));
+  const GonsA byObject = ThreeDS_BytesToGonsA(ToBytes(file));
+  ASSERT_EQ(byObject.size(), byTree.size()) << what;
+  for (size_t i = 0; i < byTree.size(); ++i) {
+    SCOPED_TRACE(what + " part " + std::to_string(i));
+    ExpectSameGeometry(byObject[i], byTree[i]);
+    EXPECT_EQ(byObject[i].ToString(), byTree[i].ToString());
+  }
+}
+
+TEST(Reader3DSTest, ObjectByObjectGivesTheTreesModel) {
+  const std::string mesh = VertexListChunk({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) +
+                           FaceListChunk({{0, 1, 2}, {0, 2, 3}}, {{"red", {0}}});
+  const std::string red = Material("red", 255, 0, 0, "a.png");
+  const std::string square = Object("sq", mesh);
+  struct Case {
+    const char* what;
+    std::string file;
+    size_t parts;
+  };
+  const Case cases[] = {
+      {"materials first", Main(Edit(red + square)), 2},
+      // Every material of the editor is known before its first object.
+      {"material after the object", Main(Edit(square + red + Material("red", 0, 255, 0))), 2},
+      {"two editors: the first", Main(Chunk(0x0002, U32(3)) + Edit(square) + Edit(red + square + square)), 2},
+      {"an editor of no child", Main(Edit("") + Edit(red + square)), 0},
+      {"an editor too short for its header", Main(ChunkWithLength(0x3D3D, 3, "") + Edit(square)), 0},
+      {"an editor running past the end", Main(red) + ChunkWithLength(0x3D3D, 5000, square + square), 0},
+      {"a main running past the end", ChunkWithLength(0x4D4D, 5000, Edit(square + square)), 4},
+      {"an object under the main", Main(square + Edit("")), 0},
+      {"another root", Chunk(0x4D4E, Edit(square)), 0},
+      {"a main too short", ChunkWithLength(0x4D4D, 5, Edit(square)), 0},
+      {"zero bytes in the editor", Main(Edit(square + std::string(3, '\0') + square)), 2},
+      {"nothing", std::string("\x4D\x4D", 2), 0},
+  };
+  for (const Case& c : cases) {
+    ExpectTheTreesModel(c.file, c.what);
+    EXPECT_EQ(ThreeDS_BytesToGonsA(ToBytes(c.file)).size(), c.parts) << c.what;
+  }
+}
+
 // Seeded byte changes of a small valid file, each read and converted.
 TEST(Reader3DSTest, MutatedFilesNeverCrash) {
   const std::string mesh = VertexListChunk({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) +
@@ -371,8 +415,7 @@ TEST(Reader3DSTest, MutatedFilesNeverCrash) {
       }
       if (file.empty()) file = "x";
     }
-    const Chunk3DS root = Parse(file);
-    ThreeDS_ToGonsA(root);
+    ExpectTheTreesModel(file, std::to_string(round));
   }
 }
 
@@ -391,6 +434,42 @@ TEST(Reader3DSTest, FileEntryNamesTheModelAndFindsItsTextures) {
   EXPECT_EQ(model[0].GetTexture(), scratch.Join("checker.png"));
   EXPECT_EQ(model[1].GetTexture(), scratch.Join("none.png"));
   EXPECT_EQ(model[0].GetColor(), 0x030201);
+}
+
+// A cube shaped as exporters write simple animated objects: version and
+// scale chunks, a face list with smoothing groups and no material group, the
+// local axes and a keyframer track. Its faces form one part of the default
+// material.
+TEST(Reader3DSTest, AnimatedCubeWithoutMaterialGroups) {
+  const std::vector<std::vector<float>> corners = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0},
+                                                   {0, 0, 1}, {2, 0, 1}, {2, 1, 1}, {0, 1, 1}};
+  const std::vector<Triangle> faces = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                       {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+  std::string smoothing, axes;
+  for (size_t i = 0; i < faces.size(); ++i) smoothing += U32(1);
+  for (float f : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f}) axes += F32(f);
+  std::string faceList = FaceListChunk(faces, {});
+  faceList = Chunk(0x4120, faceList.substr(6) + Chunk(0x4150, smoothing));
+  const std::string keyframer =
+      Chunk(0xB000, Chunk(0xB00A, U16(5) + CString("") + U32(100)) + Chunk(0xB008, U32(0) + U32(100)) +
+                        Chunk(0xB002, Chunk(0xB010, CString("Box01") + U16(0) + U16(0) + U16(0xFFFF)) +
+                                          Chunk(0xB013, F32(0) + F32(0) + F32(0))));
+  const std::string file = Main(Chunk(0x0002, U32(3)) +
+                                Edit(Chunk(0x3D3E, U32(3)) + Chunk(0x0100, F32(1)) +
+                                     Object("Box01", VertexListChunk(corners) + faceList + Chunk(0x4160, axes))) +
+                                keyframer);
+  testsupport::Scratch scratch;
+  scratch.Write("cube.3ds", file);
+  const GonsA model = ThreeDS_FileToGonsA(scratch.Join("cube.3ds"));
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].faces.size(), 12u);
+  EXPECT_EQ(model[0].vertices.size(), 8u);
+  EXPECT_EQ(model[0].GetColor(), 0xC0C0C0);
+  EXPECT_EQ(model[0].GetName(), "");
+  EXPECT_EQ(model[0].GetTexture(), "");
+  const Box3d box = GetBox(model[0]);
+  EXPECT_EQ(box.min, Vec3d(0, 0, 0));
+  EXPECT_EQ(box.max, Vec3d(2, 1, 1));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,8 +104,8 @@ TEST_F(AmfReader, VolumeColours) {
 }
 
 TEST_F(AmfReader, MeshesAndVolumesBecomeParts) {
-  // Two objects of one volume each; a mesh of three volumes; a mesh right
-  // under the root; a mesh in some other element.
+  // Two objects of one volume each; a mesh of three volumes, one of them
+  // empty (no part); a mesh right under the root; a mesh in some other element.
   const std::string text = Amf(
       "<object id='1'><mesh>" + Square(0) + "<volume><metadata type='name'>first</metadata>" + Triangle(0, 1, 2) +
       "</volume></mesh></object>"
@@ -115,7 +116,7 @@ TEST_F(AmfReader, MeshesAndVolumesBecomeParts) {
       "<constellation><instance objectid='1'><deltax>50</deltax></instance></constellation>"
       "<group><mesh>" + Square(3) + "<volume>" + Triangle(0, 1, 2) + "</volume></mesh></group>");
   const GonsA model = ReadText("parts.amf", text);
-  ASSERT_EQ(model.size(), 6u);
+  ASSERT_EQ(model.size(), 5u);
   const struct {
     const char* name;
     std::vector<Vec3d> vertices;
@@ -125,7 +126,6 @@ TEST_F(AmfReader, MeshesAndVolumesBecomeParts) {
       // Only the vertices the triangles use, numbered in order of first use.
       {"last", {{0, 1, 1}, {1, 1, 1}, {1, 0, 1}}, {{0, 1, 2}}},
       {"", {{1, 1, 1}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}}, {{0, 1, 2}, {1, 3, 0}}},
-      {"", {}, {}},
       {"", {{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, {{0, 1, 2}}},
       {"", {{0, 0, 3}, {1, 0, 3}, {1, 1, 3}}, {{0, 1, 2}}},
   };
@@ -194,12 +194,13 @@ TEST_F(AmfReader, TriangleIndices) {
   for (const auto& c : cases) {
     dump_.clear();
     const GonsA model = AMF_mesh_To(ParseXml("<mesh>" + Square(0) + "<volume>" + c.triangle + "</volume></mesh>"));
-    ASSERT_EQ(model.size(), 1u) << c.triangle;
     if (c.corners.empty()) {
-      EXPECT_TRUE(model[0].faces.empty()) << c.triangle;
+      // Nothing left to draw: no part.
+      EXPECT_TRUE(model.empty()) << c.triangle;
       EXPECT_EQ(dump_.size(), 1u) << c.triangle;
       continue;
     }
+    ASSERT_EQ(model.size(), 1u) << c.triangle;
     ASSERT_EQ(model[0].faces.size(), 1u) << c.triangle;
     std::vector<int32_t> corners;
     for (const CornerIdx& k : model[0].faces[0]) corners.push_back(static_cast<int32_t>(k.vertex));
@@ -257,7 +258,7 @@ TEST_F(AmfReader, TextureCoordinatesAndTheFirstTrianglesIds) {
   const GonsA model = AMF_mesh_To(ParseXml("<mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 2, partial) +
                                            Triangle(0, 2, 3, full) + "</volume><volume>" + Triangle(0, 1, 2) +
                                            "</volume><volume/></mesh>"));
-  ASSERT_EQ(model.size(), 3u);
+  ASSERT_EQ(model.size(), 2u);
   // The first triangle's ids make the texture text, textured or not.
   EXPECT_EQ(model[0].texture, "R=5 G= B= a= ");
   EXPECT_EQ(model[0].texCoords, (std::vector<Vec2d>{{0, 0}, {1, 0}, {1, 1}}));
@@ -265,7 +266,6 @@ TEST_F(AmfReader, TextureCoordinatesAndTheFirstTrianglesIds) {
   for (const CornerIdx& k : model[0].faces[0]) EXPECT_EQ(k.texCoord, -1);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(model[0].faces[1][k].texCoord, k);
   EXPECT_EQ(model[1].texture, "R= G= B= a= ");
-  EXPECT_EQ(model[2].texture, "");
 }
 
 // The file's parts get bitmaps of their own: the channels of the first
@@ -279,13 +279,12 @@ TEST_F(AmfReader, PartBitmaps) {
       "<texture id='g' width='2' height='1' depth='1' type='grayscale'>\n  AQI=\n</texture>"
       "<texture id='r' width='2' height='1'>CgsM</texture><texture id='b' width='2' height='1'>AwQ=</texture>";
   const GonsA model = ReadText("tex.amf", Amf("<object><mesh>" + Square(0) + volumes + "</mesh></object>" + textures));
-  ASSERT_EQ(model.size(), 3u);
+  ASSERT_EQ(model.size(), 2u);
   EXPECT_NE(model[0].texture.find("/convert/amf/"), std::string::npos) << model[0].texture;
   EXPECT_EQ(model[0].texture.substr(model[0].texture.rfind('/') + 1), "R_r_G_g_B_b_a__.bmp");
   EXPECT_EQ(model[1].texture.substr(model[1].texture.rfind('/') + 1), "R__G__B__a__.bmp");
   EXPECT_NE(model[0].texture.substr(0, model[0].texture.rfind('/')),
             model[1].texture.substr(0, model[1].texture.rfind('/')));
-  EXPECT_EQ(model[2].texture, "");
   // Pixels: red 10 11, green 1 2, blue 3 4 (the "r" channel has a third byte, unused).
   std::string bmp = scratch_.Read(model[0].texture.substr(scratch_.path().size() + 1));
   ASSERT_GE(bmp.size(), 54u + 8u);
@@ -295,10 +294,10 @@ TEST_F(AmfReader, PartBitmaps) {
   ASSERT_GE(bmp.size(), 54u + 8u);
   EXPECT_EQ(bmp.substr(bmp.size() - 8), std::string("\x01\x01\x01\xFF\x02\x02\x02\xFF", 8));
 
-  // Without textures, or with one whose size its bytes cannot fill, a part has no texture.
+  // Without textures, or with one too large to write, a part has no texture.
   for (const std::string& t : {std::string(), std::string("<texture id='r' width='20000' height='20000'>AAAA</texture>")}) {
     const GonsA plain = ReadText("plain.amf", Amf("<object><mesh>" + Square(0) + volumes + "</mesh></object>" + t));
-    ASSERT_EQ(plain.size(), 3u);
+    ASSERT_EQ(plain.size(), 2u);
     for (const Gons& part : plain) EXPECT_EQ(part.texture, "") << t;
   }
 }
@@ -340,6 +339,9 @@ TEST_F(AmfReader, PartsEqualWholeListPartsAfterPacking) {
       text += "</volume>";
     }
     text += "</mesh>";
+    // A volume without triangles gives no part.
+    volumes.erase(std::remove_if(volumes.begin(), volumes.end(), [](const auto& v) { return v.empty(); }),
+                  volumes.end());
     const GonsA model = AMF_mesh_To(ParseXml(text));
     ASSERT_EQ(model.size(), volumes.size());
     for (size_t v = 0; v < volumes.size(); ++v) {
@@ -468,11 +470,20 @@ TEST(AmfCompactTest, SamePartsAsTheWholeTree) {
           "text</volume></mesh>"),
       "<mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 2) + "</volume></mesh>",
       "<amf><mesh><vertices><vertex><coordinates><x>1</x></coordinates></vertex><vertex>",
+      // Volumes without triangles are not kept; one holding a mesh, a vertex
+      // list or a triangle not made compact is.
+      Amf("<mesh>" + Square(0) + "<volume/><volume><metadata>m</metadata><color><r>1</r></color></volume>"
+          "<volume>" + Triangle(0, 1, 2) + "</volume><volume><mesh>" + Square(4) + "<volume>" + Triangle(1, 2, 3) +
+          "</volume></mesh></volume><volume><x><vertices>" + Vertex(7, 7, 7) + "</vertices></x></volume>"
+          "<volume><triangle><v1>1</v1><v2>2</v2><v3>3</v3><x><y><z/></y></x></triangle></volume></mesh>"
+          "<volume/><mesh><vertices><volume/><volume><coordinates><x>5</x></coordinates></volume>" +
+          Vertex(1, 0, 0) + Vertex(0, 1, 0) + "</vertices><volume>" + Triangle(0, 1, 2) + "</volume></mesh>"),
   };
   for (const std::string& doc : docs) {
     std::string why;
     EXPECT_TRUE(SameParts(AMF_CompactToGonsA(doc), AMF_ToGonsA(ParseXml(doc)), why)) << why << "\n" << doc;
   }
+  EXPECT_EQ(AMF_CompactToGonsA(docs[std::size(docs) - 1]).size(), 4u);
 }
 
 }  // namespace

@@ -182,10 +182,11 @@ TEST_F(AmfTextures, SizesOutOfBoundsWriteNothing) {
     int32_t writtenWidth;
   } cases[] = {
       {2, 2, 4, true, 2},
-      // A size that names more pixels than the red channel's bytes.
+      // A few bytes naming a huge bitmap: the size bound refuses it.
       {20000, 20000, 12, false, 0},
-      {3, 2, 5, false, 0},
-      // Cut to 20000, then checked against the bytes.
+      // Fewer bytes than the size: written, the rest filled.
+      {3, 2, 5, true, 3},
+      // Cut to 20000.
       {20001, 1, 20001, true, 20000},
       {-1, 5, 5, false, 0},
       {0, 0, 0, false, 0},
@@ -201,6 +202,32 @@ TEST_F(AmfTextures, SizesOutOfBoundsWriteNothing) {
     }
   }
   EXPECT_EQ(WriteAmfTextures({}, "R=1 G=1 B=1 a= "), "");
+}
+
+// Channels shorter than the size, the red one included, read as 255 where
+// their bytes end; a channel of no bytes is all 255.
+TEST_F(AmfTextures, ShortChannelsAreFilled) {
+  const std::vector<AmfTexture> textures = {
+      Channel("r", 2, 2, {10, 20, 30}), Channel("g", 2, 2, {40}), Channel("b", 2, 2, {}),
+      Channel("full", 2, 2, {1, 2, 3, 4}),
+  };
+  const struct {
+    const char* ids;
+    std::vector<uint32_t> pixels;
+  } cases[] = {
+      {"R=r G=g B=b a= ", {Rgb(10, 40, 255), Rgb(20, 255, 255), Rgb(30, 255, 255), Rgb(255, 255, 255)}},
+      {"R=r G=full B=full a= ", {Rgb(10, 1, 1), Rgb(20, 2, 2), Rgb(30, 3, 3), Rgb(255, 4, 4)}},
+      {"R=b G=b B=b a= ", {Grey(255), Grey(255), Grey(255), Grey(255)}},
+  };
+  for (const auto& c : cases) {
+    const Text path = WriteAmfTextures(textures, c.ids);
+    ASSERT_FALSE(path.empty()) << c.ids;
+    const Picture p = ReadBmp(path);
+    EXPECT_EQ(p.width, 2) << c.ids;
+    EXPECT_EQ(p.height, 2) << c.ids;
+    EXPECT_EQ(p.rows, c.pixels) << c.ids;
+  }
+  EXPECT_TRUE(dump_.empty());
 }
 
 TEST_F(AmfTextures, LargestBitmapAndTheFileBudget) {

@@ -186,7 +186,10 @@ TEST(Qx3Test, TheMainElementAndTheRoot) {
        "<q_xml_3DS><_4D4D_MAIN3DS>" + ReplaceEditId(body) + "</_4D4D_MAIN3DS></q_xml_3DS>", 0},
       {"not XML", "just text", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(ThreeDS_ToGonsA(ParseMainQX3(ParseXml(c.document))).size(), c.parts) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ThreeDS_ToGonsA(ParseMainQX3(ParseXml(c.document))).size(), c.parts) << c.what;
+    EXPECT_EQ(QX3_ToGonsA(ParseXml(c.document)).size(), c.parts) << c.what;
+  }
 }
 
 // A square of two triangles in two groups with two materials, as qx3 text
@@ -254,10 +257,104 @@ TEST(Qx3Test, CountsAndLengthsSizeNothing) {
   EXPECT_TRUE(mesh.children[1].texCoords.empty());
   EXPECT_TRUE(mesh.children[2].faces.empty());
   EXPECT_EQ(mesh.children[2].children[0].faceNumbers, std::vector<uint16_t>{0});
-  // The lone group names a face that is not there: no part has faces.
-  const GonsA model = ThreeDS_ToGonsA(Main(Edit(Mesh(lies))));
-  ASSERT_EQ(model.size(), 1u);
-  EXPECT_TRUE(model[0].faces.empty());
+  // The lone group names a face that is not there: nothing to draw, no part.
+  EXPECT_TRUE(ThreeDS_ToGonsA(Main(Edit(Mesh(lies)))).empty());
+}
+
+// A mesh written without material groups, as in the binary form: its faces
+// make one part of the default material.
+TEST(Qx3Test, MeshWithoutGroups) {
+  const std::string mesh =
+      "<_4110_VERTEXL><vPosition>0 0 0</vPosition><vPosition>1 0 0</vPosition><vPosition>1 1 0</vPosition>"
+      "<vPosition>0 1 0</vPosition></_4110_VERTEXL><_4120_FACEL Count=\"2\"><vIndex>0 1 2</vIndex>"
+      "<vIndex>0 2 3</vIndex></_4120_FACEL>";
+  const GonsA fromXml = ThreeDS_ToGonsA(Main(Edit(Mesh(mesh))));
+  using namespace threeds;
+  const std::string binary = VertexListChunk({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) +
+                             FaceListChunk({{0, 1, 2}, {0, 2, 3}}, {});
+  ExpectSameModel(fromXml, ThreeDS_ToGonsA(ParseMain3DS(ToBytes(threeds::Main(threeds::Edit(Object("o", binary)))))));
+  ASSERT_EQ(fromXml.size(), 1u);
+  EXPECT_EQ(fromXml[0].faces.size(), 2u);
+  EXPECT_EQ(fromXml[0].GetColor(), 0xC0C0C0);
+}
+
+// The conversion that reads the editor's objects one at a time gives the
+// model of the whole chunk tree, also where ids and names disagree.
+TEST(Qx3Test, ObjectByObjectGivesTheTreesModel) {
+  const std::string square =
+      "<_4000_OBJECT Name=\"o\"><_4100_TRIMESH><_4110_VERTEXL><vPosition>0 0 0</vPosition><vPosition>1 0 0</vPosition>"
+      "<vPosition>1 1 0</vPosition><vPosition>0 1 0</vPosition></_4110_VERTEXL><_4120_FACEL><vIndex>0 1 2</vIndex>"
+      "<vIndex>0 2 3</vIndex><_4130_MATERIAL Name=\"red\">1</_4130_MATERIAL></_4120_FACEL></_4100_TRIMESH></_4000_OBJECT>";
+  const std::string red =
+      "<_AFFF_MATERIAL><_A000_MAT_NAME01>red</_A000_MAT_NAME01><_A020_MAT_DIFFUSE><_0011_COL_TRU>255 0 0"
+      "</_0011_COL_TRU></_A020_MAT_DIFFUSE></_AFFF_MATERIAL>";
+  auto document = [](const std::string& mainInner) {
+    return "<q_xml_3DS><_4D4D_MAIN3DS>" + mainInner + "</_4D4D_MAIN3DS></q_xml_3DS>";
+  };
+  auto withId = [](std::string text, const std::string& tag, const std::string& id) {
+    return text.replace(text.find(tag), tag.size(), tag + " qx3_id=\"" + id + "\"");
+  };
+  struct Case {
+    const char* what;
+    std::string document;
+    size_t parts;
+  };
+  const Case cases[] = {
+      {"materials first", document(Edit(red + square)), 2},
+      {"a material after the object", document(Edit(square + red)), 2},
+      {"two editors: the first", document(Edit(square) + Edit(red + square + square)), 2},
+      {"an object that says it is a material", document(Edit(withId(square, "<_4000_OBJECT", "AFFF") + square)), 2},
+      {"a material that says it is an object", document(Edit(withId(red, "<_AFFF_MATERIAL", "4000") + square)), 2},
+      {"an unknown element of the editor's id",
+       document("<_3D3D_OTHER>" + square + "</_3D3D_OTHER>" + Edit(square)), 0},
+      {"the keyframer with the editor's id",
+       document(withId("<_B000_KEYF3DS>" + square + "</_B000_KEYF3DS>", "<_B000_KEYF3DS", "3D3D") + Edit(square)), 0},
+      {"an object element of another id", document(Edit(withId(square, "<_4000_OBJECT", "4001"))), 0},
+      {"no editor", document(square), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Xml_E root = ParseXml(c.document);
+    const GonsA byObject = QX3_ToGonsA(root);
+    ExpectSameModel(byObject, ThreeDS_ToGonsA(ParseMainQX3(root)));
+    EXPECT_EQ(byObject.size(), c.parts) << c.what;
+    ExpectSameModel(QX3_TextToGonsA(c.document), byObject);
+  }
+}
+
+// The parse leaves out the editor's objects that give no part; the model is
+// the one of the whole tree.
+TEST(Qx3Test, ObjectsWithoutFacesAreLeftOutOfTheParse) {
+  const std::string square =
+      "<_4000_OBJECT Name=\"o\"><_4100_TRIMESH><_4110_VERTEXL><vPosition>0 0 0</vPosition><vPosition>1 0 0</vPosition>"
+      "<vPosition>1 1 0</vPosition></_4110_VERTEXL><_4120_FACEL><vIndex>0 1 2</vIndex></_4120_FACEL></_4100_TRIMESH>"
+      "</_4000_OBJECT>";
+  const std::string empty = "<_4000_OBJECT Name=\"e\"><_4100_TRIMESH><_4120_FACEL><_4130_MATERIAL Name=\"red\">0"
+                            "</_4130_MATERIAL></_4120_FACEL></_4100_TRIMESH></_4000_OBJECT>";
+  // An object that says it is a material: a material of an empty name and the default colour.
+  const std::string material = "<_4000_OBJECT qx3_id=\"AFFF\"/>";
+  std::string big = "<_4000_OBJECT><_4100_TRIMESH><_4110_VERTEXL>";
+  for (int i = 0; i < 40; ++i) big += "<vPosition>1 2 3</vPosition>";
+  big += "</_4110_VERTEXL><_4120_FACEL/></_4100_TRIMESH></_4000_OBJECT>";
+  const std::string documents[] = {
+      "<q_xml_3DS><_4D4D_MAIN3DS>" + Edit(empty + square + empty + "<_4000_OBJECT/>" + big + empty) +
+          "</_4D4D_MAIN3DS></q_xml_3DS>",
+      "<q_xml_3DS><_4D4D_MAIN3DS>" + Edit(empty + material + "<_AFFF_MATERIAL><_A000_MAT_NAME01/></_AFFF_MATERIAL>" +
+                                          "<_4000_OBJECT><_4100_TRIMESH><_4120_FACEL><vIndex>0 0 0</vIndex>"
+                                          "<_4130_MATERIAL Name=\"\">0</_4130_MATERIAL></_4120_FACEL></_4100_TRIMESH>"
+                                          "</_4000_OBJECT>") +
+          "</_4D4D_MAIN3DS></q_xml_3DS>",
+      // The main element the conversion looks for, inside an empty object.
+      "<q_xml_3DS>" + Edit("<_4000_OBJECT><_4D4D_MAIN3DS>" + Edit(square) + "</_4D4D_MAIN3DS></_4000_OBJECT>") +
+          "<_4D4D_MAIN3DS>" + Edit(square + square) + "</_4D4D_MAIN3DS></q_xml_3DS>",
+  };
+  const size_t parts[] = {1, 1, 1};
+  for (size_t i = 0; i < std::size(documents); ++i) {
+    SCOPED_TRACE(i);
+    const GonsA model = QX3_TextToGonsA(documents[i]);
+    ExpectSameModel(model, ThreeDS_ToGonsA(ParseMainQX3(ParseXml(documents[i]))));
+    EXPECT_EQ(model.size(), parts[i]);
+  }
 }
 
 // A tree deeper than the parser reads ends the parse; what the reader gets

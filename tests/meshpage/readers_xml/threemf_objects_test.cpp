@@ -24,16 +24,26 @@ const char kVertices[] =
     "<vertices><vertex x='0' y='0' z='0'/><vertex x='1' y='0' z='0'/><vertex x='1' y='1' z='0'/>"
     "<vertex x='0' y='1' z='0'/></vertices>";
 
-ThreeMF_Resources Resources() {
+ThreeMF_Resources Resources(bool withGroup = true) {
   ThreeMF_Resources r;
   r.SetColors({ThreeMF_Color("0", 0x000000FF, ""), ThreeMF_Color("1", 0x0000FF00, ""),
                ThreeMF_Color("2", 0x00FF0000, ""), ThreeMF_Color("5", kThreeMfDefaultColor, "wood.png")});
   r.SetMaterials({ThreeMF_Material("m", "1", "green")});
-  ThreeMF_Tex2dGroup group;
-  group.SetUVs({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-  group.SetTexturePath("g.png");
-  r.SetTex2dGroup(group);
+  if (withGroup) {
+    ThreeMF_Tex2dGroup group;
+    group.SetUVs({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    group.SetTexturePath("g.png");
+    r.AddTex2dGroup(group);
+  }
   return r;
+}
+
+ThreeMF_Tex2dGroup Group(const char* id, const char* path, std::vector<Vec2d> uvs) {
+  ThreeMF_Tex2dGroup group;
+  group.SetId(id);
+  group.SetTexturePath(path);
+  group.SetUVs(std::move(uvs));
+  return group;
 }
 
 std::string Object(const std::string& triangles, const std::string& objectAttributes = "",
@@ -164,13 +174,52 @@ TEST(ThreeMfObjectsTest, TexturesAndTextureCoordinates) {
 
   // p2 with an empty coordinate group: the group's (empty) texture path, and
   // p1, p2, p3 index the object's texture vertices.
-  ThreeMF_Resources noGroup = Resources();
-  noGroup.SetTex2dGroup(ThreeMF_Tex2dGroup());
+  ThreeMF_Resources noGroup = Resources(false);
+  noGroup.AddTex2dGroup(ThreeMF_Tex2dGroup());
   model = Read(Object("<triangle v1='0' v2='1' v3='2' colorid='0' p2='2' p3='1'/>", "", texVertices), noGroup);
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model[0].texture, "");
   EXPECT_EQ(model[0].color, 0x0000FF);
   EXPECT_EQ(model[0].texCoords, (std::vector<Vec2d>{{0.1, 0.1}, {0.3, 0.3}, {0.2, 0.2}}));
+}
+
+// Each run with p2 takes the texture and coordinates of the group its pid
+// names, or the object's pid for triangles without one; a pid that names no
+// group finds the last group read.
+TEST(ThreeMfObjectsTest, EachRunTakesTheGroupItsTrianglesName) {
+  ThreeMF_Resources r = Resources(false);
+  r.AddTex2dGroup(Group("7", "a.png", {{0, 0}, {1, 0}, {1, 1}}));
+  r.AddTex2dGroup(Group("8", "b.png", {{0.5, 0.5}, {0.25, 0.25}, {0.75, 0.75}}));
+  r.AddTex2dGroup(Group("7", "later.png", {{9, 9}, {9, 9}, {9, 9}}));  // the first of an id wins
+  r.AddTex2dGroup(Group("9", "last.png", {{2, 2}, {3, 3}, {4, 4}}));
+  struct Case {
+    const char* what;
+    std::string object;
+    std::vector<std::string> textures;
+    Vec2d firstUv;  // of the first part
+  };
+  const Case cases[] = {
+      {"two groups by the triangles' pid",
+       Object(Triangles(2, "pid='7' p1='0' p2='1' p3='2'") + Triangles(1, "pid='8' p1='0' p2='1' p3='2'")),
+       {"a.png", "b.png"}, {0, 0}},
+      {"the other order",
+       Object(Triangles(1, "pid='8' p1='2' p2='1' p3='0'") + Triangles(1, "pid='7' p1='0' p2='1' p3='2'")),
+       {"b.png", "a.png"}, {0.75, 0.75}},
+      {"the object's pid", Object(Triangles(2, "p1='0' p2='1' p3='2'"), " pid='8'"), {"b.png"}, {0.5, 0.5}},
+      {"the triangle's pid before the object's", Object(Triangles(1, "pid='7' p1='0' p2='1' p3='2'"), " pid='8'"),
+       {"a.png"}, {0, 0}},
+      {"a pid of no group: the last", Object(Triangles(1, "pid='5' p1='0' p2='1' p3='2'")), {"last.png"}, {2, 2}},
+      {"no pid anywhere: the last", Object(Triangles(1, "p1='0' p2='1' p3='2'")), {"last.png"}, {2, 2}},
+  };
+  for (const Case& c : cases) {
+    const GonsA model = Read(c.object, r);
+    std::vector<std::string> textures;
+    for (const Gons& p : model) textures.push_back(p.texture);
+    EXPECT_EQ(textures, c.textures) << c.what;
+    ASSERT_FALSE(model.empty()) << c.what;
+    ASSERT_FALSE(model[0].texCoords.empty()) << c.what;
+    EXPECT_EQ(model[0].texCoords[0], c.firstUv) << c.what;
+  }
 }
 
 // ---- The mends ----
@@ -192,11 +241,19 @@ GonsA WholeListRule(const Xml_E& triangles, const std::vector<Vec3d>& vertices, 
     part.SetColor(c.GetColorValue());
     part.SetTexture(c.GetText());
     if (prevP2) {
-      part.SetTexture(resources.GetTex2dGroup().GetTexturePath());
-      if (!resources.GetTex2dGroup().GetUVs().empty()) part.texCoords = resources.GetTex2dGroup().GetUVs();
+      // The first group of the run's id, else the last group.
+      const std::vector<ThreeMF_Tex2dGroup>& groups = resources.GetTex2dGroups();
+      const ThreeMF_Tex2dGroup* group = groups.empty() ? nullptr : &groups.back();
+      for (const ThreeMF_Tex2dGroup& g : groups)
+        if (g.GetId() == prevPid) {
+          group = &g;
+          break;
+        }
+      part.SetTexture(group ? group->GetTexturePath() : Text());
+      if (group && !group->GetUVs().empty()) part.texCoords = group->GetUVs();
     }
     part.faces = run;
-    out.push_back(part);
+    if (!part.faces.empty()) out.push_back(part);
     run.clear();
   };
   for (const Xml_E& t : triangles.Children()) {
@@ -264,13 +321,13 @@ TEST(ThreeMfObjectsTest, CompactPartsPackLikeWholeListParts) {
     }
     xml += "</triangles></mesh>";
     const Xml_E mesh = ParseXml(xml);
-    ThreeMF_Resources resources = Resources();
-    ThreeMF_Tex2dGroup group;
-    std::vector<Vec2d> uvs;
-    for (int i = 0; textured && i < 10; ++i) uvs.push_back({pick(0, 2) * 0.5, -0.0});
-    group.SetUVs(uvs);
-    group.SetTexturePath(textured ? "g.png" : "");
-    resources.SetTex2dGroup(group);
+    // One to three groups, of ids the triangles' pids name or not.
+    ThreeMF_Resources resources = Resources(false);
+    for (int g = pick(1, 3); g > 0; --g) {
+      std::vector<Vec2d> uvs;
+      for (int i = 0; textured && i < 10; ++i) uvs.push_back({pick(0, 2) * 0.5, -0.0});
+      resources.AddTex2dGroup(Group(pids[pick(0, 2)], textured ? (g == 1 ? "g.png" : "h.png") : "", uvs));
+    }
     const std::vector<Vec3d> vertices = ThreeMF_ReadVertices(mesh.Children()[0]);
     const std::vector<Vec2d> texVertices = ThreeMF_ReadTextureVertices(mesh.Children()[1]);
     size_t dropped = 99;

@@ -158,4 +158,22 @@ TEST(ThreeMfResourcesTest, TexturesMaterialsAndTheCoordinateGroup) {
   EXPECT_EQ(ThreeMF_ReadTex2dGroup(ParseXml("<m:texture2dgroup texid='5'/>"), textures).GetTexturePath(), "");
 }
 
+// Groups by id: the first of an id; an id of none, the last group; no
+// group at all, an empty one.
+TEST(ThreeMfResourcesTest, TextureCoordinateGroupsById) {
+  ThreeMF_Resources r;
+  EXPECT_EQ(&r.Tex2dGroupOf("1"), &r.Tex2dGroupOf(""));
+  EXPECT_TRUE(r.Tex2dGroupOf("1").GetUVs().empty());
+  EXPECT_EQ(r.Tex2dGroupOf("1").GetTexturePath(), "");
+  const ThreeMF_Textures textures = Textures({{"1", "a.png"}, {"2", "b.png"}, {"3", "c.png"}});
+  for (const char* xml : {"<m:texture2dgroup id='g' texid='1'/>", "<m:texture2dgroup id='h' texid='2'/>",
+                          "<m:texture2dgroup id='g' texid='3'/>", "<m:texture2dgroup texid='3'/>"})
+    r.AddTex2dGroup(ThreeMF_ReadTex2dGroup(ParseXml(xml), textures));
+  ASSERT_EQ(r.GetTex2dGroups().size(), 4u);
+  EXPECT_EQ(r.Tex2dGroupOf("g").GetTexturePath(), "a.png");
+  EXPECT_EQ(r.Tex2dGroupOf("h").GetTexturePath(), "b.png");
+  EXPECT_EQ(&r.Tex2dGroupOf("x"), &r.GetTex2dGroups().back());
+  EXPECT_EQ(&r.Tex2dGroupOf(""), &r.GetTex2dGroups().back());
+}
+
 }  // namespace

@@ -86,6 +86,37 @@ TEST_F(ThreeMfTest, APackageReadsItsModelPart) {
   EXPECT_EQ(model[0].faces.size(), 1u);
 }
 
+// Two objects textured through two texture-coordinate groups, as exporters
+// write them: each part shows the texture of the group its triangles name
+// (by their own pid or their object's).
+TEST_F(ThreeMfTest, EachObjectShowsTheTextureOfItsGroup) {
+  const std::string square =
+      "<mesh><vertices><vertex x='0' y='0' z='0'/><vertex x='1' y='0' z='0'/><vertex x='1' y='1' z='0'/>"
+      "<vertex x='0' y='1' z='0'/></vertices><triangles>";
+  const std::string resources =
+      "<m:texture2d id='1' path='/3D/Textures/wood.png' contenttype='image/png'/>"
+      "<m:texture2d id='2' path='/3D/Textures/stone.png' contenttype='image/png'/>"
+      "<m:texture2dgroup id='3' texid='1'><m:tex2coord u='0' v='0'/><m:tex2coord u='1' v='0'/>"
+      "<m:tex2coord u='1' v='1'/><m:tex2coord u='0' v='1'/></m:texture2dgroup>"
+      "<m:texture2dgroup id='4' texid='2'><m:tex2coord u='0.5' v='0'/><m:tex2coord u='0.5' v='0.5'/>"
+      "<m:tex2coord u='0' v='0.5'/></m:texture2dgroup>"
+      "<object id='5' type='model'>" + square +
+      "<triangle v1='0' v2='1' v3='2' pid='3' p1='0' p2='1' p3='2'/><triangle v1='0' v2='2' v3='3' pid='3' p1='0' "
+      "p2='2' p3='3'/></triangles></mesh></object>"
+      "<object id='6' type='model' pid='4' pindex='0'>" + square +
+      "<triangle v1='0' v2='1' v3='2' p1='0' p2='1' p3='2'/></triangles></mesh></object>";
+  const std::string path =
+      Package("two textures.3mf", {ZipFile("3D/Textures/wood.png", "\x89PNG"), ZipFile("3D/Textures/stone.png", "\x89PNG"),
+                                   ZipFile("3D/3dmodel.model", Model(resources, " xmlns:m='http://schemas.microsoft.com/"
+                                                                                "3dmanufacturing/material/2015/02'"))});
+  const GonsA model = ThreeMF_ToGonsA(path);
+  ASSERT_EQ(model.size(), 2u);
+  EXPECT_EQ(model[0].texture, Unpacked("two textures.3mf") + "/3D/Textures/wood.png");
+  EXPECT_EQ(model[1].texture, Unpacked("two textures.3mf") + "/3D/Textures/stone.png");
+  EXPECT_EQ(model[0].texCoords, (std::vector<Vec2d>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+  EXPECT_EQ(model[1].texCoords, (std::vector<Vec2d>{{0.5, 0}, {0.5, 0.5}, {0, 0.5}}));
+}
+
 TEST_F(ThreeMfTest, TheFirstModelPartListedIsRead) {
   // The folder tree is listed level by level, names in order.
   const std::string path = Package(
@@ -194,8 +225,9 @@ TEST_F(ThreeMfTest, FailuresGiveAnEmptyModel) {
   }
 }
 
-// Colours and groups find only textures written before them; a later
-// texture-coordinate group replaces an earlier one.
+// Colours and groups find only textures written before them; where the
+// triangles name no group by its id, a later texture-coordinate group
+// replaces an earlier one.
 TEST(ThreeMfTreeTest, ReferencesLookBackwardsOnly) {
   const std::string tri = "<triangle v1='0' v2='1' v3='2' pid='g' p1='0' p2='1' p3='2'/>";
   const std::string mesh = std::string(kTriangle).replace(std::string(kTriangle).find("<triangle "), 32, tri);
