@@ -8,9 +8,9 @@
 // watched and with a time limit, and what it unpacked moves to the target
 // <work folder>/zip_func/<archive name>. Without a tool, when the tool fails,
 // or when the archive holds anything a tool should not be given (names it
-// would spell otherwise, links, devices, encrypted or escaping entries, or an
-// archive name the tools read as a pattern), libzip unpacks it in process
-// (ExtractZipByShell). The two command lines are printed on the error stream
+// would spell otherwise or that get another name, links, devices, encrypted
+// or escaping entries, or an archive name the tools read as a pattern),
+// libzip unpacks it in process (ExtractZipByShell). The two command lines are printed on the error stream
 // before a tool runs, as users know them; the tool itself runs from an
 // argument vector, never through a command interpreter.
 //

@@ -187,4 +187,23 @@ TEST_F(ArchiveReaders, NestingEndsAtFourLevels) {
   EXPECT_EQ(ImportModel(nested(1)).size(), 1u);
 }
 
+// An archive whose names code page 932 cannot hold gives its model; the
+// renamed entries are said on the error stream.
+TEST_F(ArchiveReaders, EntriesCodePage932CannotNameGiveTheirModel) {
+  const std::string modeles = "mod\xC3\xA8les/", cafe = "caf\xC3\xA9";  // modèles/, café
+  std::vector<ZipItem> items = {
+      ZipFolder(modeles),
+      ZipFile(modeles + cafe + ".obj", "mtllib " + cafe + ".mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl m\nf 1 2 3\n"),
+      ZipFile(modeles + cafe + ".mtl", "newmtl m\nmap_Kd t\xC3\xA9x.png\n"), ZipFile(modeles + "t\xC3\xA9x.png", "png")};
+  for (ZipItem& i : items) i.utf8Mark = true;
+  const std::string zip = WriteZip(s_, "a.zip", items);
+  CapturedErrors errors(s_);
+  const GonsA model = ImportModel(zip);
+  const std::string printed = errors.Text();
+  EXPECT_EQ(model.size(), 1u);
+  EXPECT_TRUE(fs::exists(GetWorkFolder() + "zip_func/a.zip/mod_les/caf_.obj"));
+  EXPECT_NE(printed.find("\"" + modeles + cafe + ".obj\" unpacked as \"mod_les/caf_.obj\""), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\"" + modeles + "\" unpacked as \"mod_les/\""), std::string::npos) << printed;
+}
+
 }  // namespace

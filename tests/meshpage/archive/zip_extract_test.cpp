@@ -9,6 +9,7 @@
 
 #include "lib/folders/folders.h"
 #include "lib/text/encoding.h"
+#include "platform/process.h"
 #include "tests/meshpage/archive/archive_fixtures.h"
 #include "tests/support/whole_file.h"
 
@@ -186,6 +187,38 @@ TEST_F(ExtractZipTest, ArchivesToolsShouldNotSeeGoInProcess) {
     EXPECT_EQ(Files(ExtractZip(WriteZip(s_, c.name, c.items))), c.files) << c.what;
     EXPECT_EQ(path.Runs("unzip") + path.Runs("7z"), "") << c.what;
   }
+}
+
+// unzip and 7z write the stored names, which the program could not list: an
+// archive with names code page 932 cannot hold is unpacked in process whatever
+// tools there are, the same every way, and the new names are said.
+TEST_F(ExtractZipTest, NamesCodePage932CannotHoldAreUnpackedTheSameEveryWay) {
+  const std::string cafe = "caf\xC3\xA9", modeles = "mod\xC3\xA8les";
+  ZipItem file = ZipFile(modeles + "/" + cafe + ".obj", "v 0 0 0\n", true);
+  file.utf8Mark = true;
+  ZipItem unmarked = ZipFile("t\xC3\xA9x.png", "png");  // UTF-8 without the mark, as Linux tools write it
+  const std::string archive = WriteZip(s_, "a.zip", {file, unmarked, ZipFile("plain.txt", "x")});
+  const std::vector<std::string> expected = {"mod_les/caf_.obj", "plain.txt", "t_x.png"};
+  const std::vector<std::vector<ToolPath::Tool>> ways = {{{"unzip", ""}, {"7z", ""}}, {{"7z", ""}}, {}};
+  for (const auto& tools : ways) {
+    fs::remove_all(Work());
+    ToolPath path(s_, tools);
+    CapturedErrors errors(s_);
+    EXPECT_EQ(ExtractZip(archive), Target("a.zip")) << tools.size();
+    const std::string printed = errors.Text();
+    EXPECT_EQ(Files(Target("a.zip")), expected) << tools.size();
+    EXPECT_EQ(testsupport::ReadWholeFile(Target("a.zip/mod_les/caf_.obj")), "v 0 0 0\n");
+    EXPECT_EQ(path.Runs("unzip") + path.Runs("7z"), "") << tools.size();
+    for (const std::string& line : {"\"" + modeles + "/\" unpacked as \"mod_les/\"",
+                                    "\"" + modeles + "/" + cafe + ".obj\" unpacked as \"mod_les/caf_.obj\"",
+                                    std::string("\"t\xC3\xA9x.png\" unpacked as \"t_x.png\"")})
+      EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+  }
+  // What the tools would have made of it: the stored names, which a listing skips.
+  ToolPath real(s_, {{"unzip", ""}});
+  const std::string out = s_.Join("by-unzip");
+  ASSERT_EQ(plat::RunTool({"unzip", "-qq", archive, "-d", out}, 10000, nullptr, 200).exitCode, 0);
+  EXPECT_EQ(Files(out), (std::vector<std::string>{modeles + "/" + cafe + ".obj", "plain.txt", "t\xC3\xA9x.png"}));
 }
 
 TEST_F(ExtractZipTest, NamesAndFailures) {
