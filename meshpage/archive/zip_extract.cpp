@@ -129,10 +129,6 @@ ToolResult RunUnzipTools(const Text& archive, const Text& folder) {
     ReportZip(tool + " could not be started", archive);
     return ToolResult::kFailed;
   }
-  if (o.timedOut) {
-    ReportZip(tool + " ran past " + std::to_string(limits.toolSeconds) + " seconds", archive);
-    return ToolResult::kStopped;
-  }
   // Links, devices and FIFOs a tool made are never used; the rest may be read and moved.
   plat::KeepFilesAndFolders(osFolder);
   if (o.stopped || TooMuch(plat::CountTree(osFolder), archiveSize, limits)) {
@@ -140,6 +136,11 @@ ToolResult RunUnzipTools(const Text& archive, const Text& folder) {
                   std::to_string(limits.maxEntries) + " entries",
               archive);
     return ToolResult::kStopped;
+  }
+  // A tool ended at its time limit failed like any other: the in-process way, with its own size check, tries.
+  if (o.timedOut) {
+    ReportZip(tool + " ran past " + std::to_string(limits.toolSeconds) + " seconds", archive);
+    return ToolResult::kFailed;
   }
   if (!o.exited || o.exitCode != 0) {
     ReportZip(tool + (o.exited ? " ended with exit code " + std::to_string(o.exitCode) : Text(" was killed")), archive);

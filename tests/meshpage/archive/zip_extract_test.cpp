@@ -116,6 +116,8 @@ TEST_F(ExtractZipTest, FailedToolHandsOverToTheInProcessWay) {
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
+// A tool that writes too much is stopped and so is the archive; one that runs
+// past its time limit failed like any other, and the in-process way unpacks.
 TEST_F(ExtractZipTest, RunawayToolsAreEndedAndTheirOutputRemoved) {
   ZipLimits limits = SmallLimits();
   limits.toolSeconds = 1;
@@ -124,22 +126,28 @@ TEST_F(ExtractZipTest, RunawayToolsAreEndedAndTheirOutputRemoved) {
     const char* what;
     const char* script;
     const char* line;
+    std::vector<std::string> files;  // what the work folder then holds
   } const cases[] = {
-      {"slow", "printf x > \"$5/part.obj\"\nwhile :; do :; done\n", "unzip ran past 1 seconds"},
+      {"slow", "printf x > \"$5/part.obj\"\nwhile :; do :; done\n", "unzip ran past 1 seconds", {"zip_func/a.zip/a.obj"}},
       {"writes without end", "i=0\nwhile :; do printf '%300000s' '' > \"$5/f$i\"; i=$((i+1)); done\n",
-       "unpacks to more than 1048576 bytes or 20 entries"},
+       "unpacks to more than 1048576 bytes or 20 entries", {}},
       {"makes too many files", "i=0\nwhile :; do : > \"$5/f$i\"; i=$((i+1)); done\n",
-       "unpacks to more than 1048576 bytes or 20 entries"},
+       "unpacks to more than 1048576 bytes or 20 entries", {}},
   };
   const std::string archive = WriteZip(s_, "a.zip", {ZipFile("a.obj", "v 0 0 0\n")});
   for (const Case& c : cases) {
+    fs::remove_all(Work());
     ToolPath path(s_, {{"unzip", c.script}, {"7z", ""}});
     DebugLines log;
-    EXPECT_EQ(ExtractZip(archive), "") << c.what;
+    EXPECT_EQ(ExtractZip(archive), c.files.empty() ? "" : Target("a.zip")) << c.what;
     EXPECT_TRUE(log.Has(c.line)) << c.what;
-    // Nothing else tried, nothing left.
+    // No other tool tried; nothing of the tool's left.
     EXPECT_EQ(path.Runs("7z"), "") << c.what;
-    EXPECT_EQ(Files(Work()), std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(Files(Work()), c.files) << c.what;
+    // The slow tool's part is gone: the file is the archive's.
+    if (!c.files.empty()) {
+      EXPECT_EQ(testsupport::ReadWholeFile(Target("a.zip/a.obj")), "v 0 0 0\n");
+    }
   }
 }
 
