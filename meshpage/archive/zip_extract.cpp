@@ -13,6 +13,7 @@
 #include "lib/text/strings.h"
 #include "meshpage/archive/archive_report.h"
 #include "meshpage/archive/convert_folder.h"
+#include "meshpage/archive/unpack_budget.h"
 #include "meshpage/archive/zip_archive.h"
 #include "meshpage/archive/zip_shell.h"
 #include "meshpage/io/content_tests.h"
@@ -25,11 +26,6 @@ namespace {
 
 // How often a running tool's output is measured.
 constexpr uint32_t kWatchMs = 200;
-
-// The tree holds more than an archive of archiveSize may unpack to.
-bool TooMuch(const plat::TreeCount& count, uint64_t archiveSize, const ZipLimits& limits) {
-  return count.entries > limits.maxEntries || count.bytes > UnpackedSizeLimit(archiveSize, limits);
-}
 
 // The archive's file name, or the time when the path has none.
 Text ArchiveName(const Text& archive) {
@@ -53,6 +49,10 @@ Text ExtractZip(const Text& archive) {
 Text ExtractZip(ModelSource& source) {
   if (!IsZipFile(source)) return Text();
   const Text& archive = source.Path();
+  if (UnpackingStopped()) {
+    ReportZip("not unpacked: unpacking stopped for this model file", archive);
+    return Text();
+  }
   const Text target = MakeUniquePath(AddSeparator(GetWorkFolder()) + "zip_func/" + ArchiveName(archive));
   if (target.empty()) {
     ReportZip("no free folder name", archive);
@@ -60,13 +60,13 @@ Text ExtractZip(ModelSource& source) {
   }
   bool toolsMay = false;
   {
-    const ZipArchive zip(archive);
+    const ZipArchive zip(archive, UnpackRoom(archive));
     if (!zip.IsOpen()) {
       ReportZip("not a readable ZIP archive", archive);
       return Text();
     }
     if (!zip.Refusal().empty()) {
-      ReportZip(zip.Refusal(), archive);
+      StopUnpacking(archive, zip.Refusal());
       return Text();
     }
     toolsMay = zip.SafeForTools() && ToolsTakeName(archive);
@@ -93,6 +93,7 @@ ToolResult ExtractZipByTools(const Text& archive, const Text& target) {
   CopyFolderFiles(staging, target);
   // Only emptied folders (and names the program cannot hold) are left there.
   plat::RemoveTree(plat::OsPath(staging));
+  ChargeUnpacked(plat::CountTree(plat::OsPath(target)));
   return ToolResult::kDone;
 }
 
@@ -118,28 +119,25 @@ ToolResult RunUnzipTools(const Text& archive, const Text& folder) {
   const Text tool = IsCommandAvailable("unzip") ? Text("unzip") : IsCommandAvailable("7z") ? Text("7z") : Text();
   if (tool.empty()) return ToolResult::kFailed;
 
-  const ZipLimits limits = GetZipLimits();
-  const int64_t size = F_Stat(archive).Size();
-  const uint64_t archiveSize = size > 0 ? static_cast<uint64_t>(size) : 0;
+  const ZipLimits room = UnpackRoom(archive);
   const std::string osFolder = plat::OsPath(folder);
-  const plat::ToolOutcome o = plat::RunTool(
-      ToolArguments(tool, archive, folder), limits.toolSeconds * 1000,
-      [&] { return !TooMuch(plat::CountTree(osFolder), archiveSize, limits); }, kWatchMs);
+  const plat::ToolOutcome o =
+      plat::RunTool(ToolArguments(tool, archive, folder), room.toolSeconds * 1000,
+                    [&] { return !ExceedsRoom(plat::CountTree(osFolder), room); }, kWatchMs);
   if (o.startError != 0) {
     ReportZip(tool + " could not be started", archive);
     return ToolResult::kFailed;
   }
   // Links, devices and FIFOs a tool made are never used; the rest may be read and moved.
   plat::KeepFilesAndFolders(osFolder);
-  if (o.stopped || TooMuch(plat::CountTree(osFolder), archiveSize, limits)) {
-    ReportZip("unpacks to more than " + std::to_string(UnpackedSizeLimit(archiveSize, limits)) + " bytes or " +
-                  std::to_string(limits.maxEntries) + " entries",
-              archive);
+  if (o.stopped || ExceedsRoom(plat::CountTree(osFolder), room)) {
+    StopUnpacking(archive, "unpacks to more than " + std::to_string(UnpackedSizeLimit(0, room)) + " bytes or " +
+                               std::to_string(room.maxEntries) + " entries");
     return ToolResult::kStopped;
   }
   // A tool ended at its time limit failed like any other: the in-process way, with its own size check, tries.
   if (o.timedOut) {
-    ReportZip(tool + " ran past " + std::to_string(limits.toolSeconds) + " seconds", archive);
+    ReportZip(tool + " ran past " + std::to_string(room.toolSeconds) + " seconds", archive);
     return ToolResult::kFailed;
   }
   if (!o.exited || o.exitCode != 0) {

@@ -9,6 +9,7 @@
 #include "lib/messages/message_base.h"
 #include "lib/text/encoding.h"
 #include "meshpage/archive/archive_report.h"
+#include "meshpage/archive/unpack_budget.h"
 #include "meshpage/archive/zip_archive.h"
 #include "platform/file_tree.h"
 #include "platform/fs.h"
@@ -26,13 +27,14 @@ std::string EntryLine(const Text& archive, const std::string& shown) {
 
 bool ExtractZipByShell(const Text& archive, const Text& target) {
   if (!F_Stat(archive).IsFile()) return false;
-  ZipArchive zip(archive);
+  const ZipLimits room = UnpackRoom(archive);
+  ZipArchive zip(archive, room);
   if (!zip.IsOpen()) {
     ReportZip("not a readable ZIP archive", archive);
     return false;
   }
   if (!zip.Refusal().empty()) {
-    ReportZip(zip.Refusal(), archive);
+    StopUnpacking(archive, zip.Refusal());
     return false;
   }
   const std::string osTarget = plat::OsPath(target);
@@ -44,7 +46,7 @@ bool ExtractZipByShell(const Text& archive, const Text& target) {
     TellUserUtf8(EntryLine(archive, r.shown) + "unpacked as \"" + TextToUtf8(r.path) +
                  "\" (code page 932 cannot hold the name)");
 
-  const uint64_t limit = UnpackedSizeLimit(zip.ArchiveSize(), GetZipLimits());
+  const uint64_t limit = UnpackedSizeLimit(zip.ArchiveSize(), room);
   uint64_t total = 0;
   const std::vector<ZipEntry>& entries = zip.Entries();
   std::unique_ptr<MessageBase> meter = MakeMeter("ExtractZip ...", static_cast<uint32_t>(entries.size()));
@@ -88,7 +90,7 @@ bool ExtractZipByShell(const Text& archive, const Text& target) {
     if (std::fclose(out) != 0) writeFailed = true;
     if (tooBig) {
       plat::RemoveTree(osTarget);
-      ReportZip("unpacks to more than " + std::to_string(limit) + " bytes", archive);
+      StopUnpacking(archive, "unpacks to more than " + std::to_string(limit) + " bytes");
       return false;
     }
     if (r != ZipArchive::UnpackResult::kDone || writeFailed) {
@@ -97,5 +99,14 @@ bool ExtractZipByShell(const Text& archive, const Text& target) {
       TellUserUtf8(EntryLine(archive, e.shown) + (writeFailed ? "left out (cannot be written)" : "left out (damaged)"));
     }
   }
+  // Folders the names imply count as entries too, as they do for a tool.
+  const plat::TreeCount count = plat::CountTree(osTarget);
+  if (ExceedsRoom(count, room)) {
+    plat::RemoveTree(osTarget);
+    StopUnpacking(archive, "unpacks to more than " + std::to_string(limit) + " bytes or " +
+                               std::to_string(room.maxEntries) + " entries");
+    return false;
+  }
+  ChargeUnpacked(count);
   return true;
 }

@@ -12,5 +12,6 @@
 // be unpacked (see ZipArchive) and damaged ones are left out, and entries
 // under another name than the stored one are unpacked there, each said on the
 // error stream. False, with target removed again, when the archive cannot be
-// read, declares more than the limits allow or unpacks to more than it may.
+// read, or declares or unpacks to more than the unpacking budget has left
+// (unpack_budget.h); unpacking has stopped then.
 bool ExtractZipByShell(const Text& archive, const Text& target);
