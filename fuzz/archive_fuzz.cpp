@@ -14,6 +14,7 @@
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/archive/archive_readers.h"
+#include "meshpage/archive/unpack_budget.h"
 #include "meshpage/archive/zip_archive.h"
 #include "platform/file_tree.h"
 
@@ -71,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(r.input, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
+  // One budget for everything the input unpacks, as in a conversion.
+  const UnpackBudgetScope budget(r.input);
   ModelSource source(r.input);
   ZIP_FileToGonsA(ReadContext(source, &ImportModelAt, 0));
   // Whatever the archive named, nothing landed beside the work folders.

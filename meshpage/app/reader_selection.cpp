@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/files/paths.h"
+#include "meshpage/archive/unpack_budget.h"
 #include "meshpage/io/content_tests.h"
 
 namespace {
@@ -34,7 +35,11 @@ ReaderTable SetReaders(ReaderTable table) {
   return prev;
 }
 
-GonsA ImportModel(const Text& path, const ReadOptions& options) { return ImportModelAt(path, 0, options); }
+GonsA ImportModel(const Text& path, const ReadOptions& options) {
+  // All archives this file unpacks, nested ones included, share one budget.
+  const UnpackBudgetScope unpackBudget(path);
+  return ImportModelAt(path, 0, options);
+}
 
 GonsA ImportModelAt(const Text& path, int depth, const ReadOptions& options) {
   const ReaderTable& table = Table();

@@ -25,12 +25,17 @@ long FindSeparatorFrom(const Text& text, size_t start) {
 }  // namespace
 
 Text MakeUniquePath(const Text& path) {
-  if (!FileExists(path, false)) return path;
+  return MakeUniqueName(path, [](const Text& p) { return FileExists(p, false); });
+}
+
+Text MakeUniqueName(const Text& path, const std::function<bool(const Text&)>& taken, int* next) {
+  if (!taken(path)) return path;
   const Text base = RemoveExt(path);
   const Text ext = GetExt(path);
-  for (int n = 0; n < 1000; ++n) {
+  for (int n = next ? *next : 0; n < 1000; ++n) {
     const Text candidate = base + "." + ToRadixStringPad(n, 10, 3) + (ext.empty() ? Text() : "." + ext);
-    if (!FileExists(candidate, false)) return candidate;
+    if (next) *next = n + 1;
+    if (!taken(candidate)) return candidate;
   }
   // Every name is taken: handing back the path would put new files in or over old ones.
   return Text();

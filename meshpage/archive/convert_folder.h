@@ -7,12 +7,18 @@
 //   if (target.empty()) ...                            // all 1000 names taken
 //   Text dir = GetConvertFolder("model.amf");          // <temp>/Tarnwell.tmp/convert/amf/<yymmdd>/<hhmmss>
 #pragma once
+#include <functional>
+
 #include "lib/text/text.h"
 
 // The path itself when nothing exists there, else the first free of
 // <folder>/<title>.000[.<ext>] .. <title>.999[.<ext>]; empty when all 1000 are
 // taken. Nothing is created: the caller makes the file or folder.
 Text MakeUniquePath(const Text& path);
+// The same numbering for names that taken says are in use. With next, the
+// numbers start there and next is left after the one given, so a caller that
+// asks again for the same name goes on where the last search ended.
+Text MakeUniqueName(const Text& path, const std::function<bool(const Text&)>& taken, int* next = nullptr);
 
 // A new folder, created, under <parent of the work folder>/convert/<lower-case
 // extension of name>/, named by the local time "%y%m%d/%H%M%S" (made unique);

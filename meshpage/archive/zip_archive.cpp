@@ -3,7 +3,10 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <map>
+#include <set>
 
+#include "meshpage/archive/convert_folder.h"
 #include "platform/fs.h"
 #include "platform/text_codec.h"
 
@@ -183,6 +186,7 @@ void ZipArchive::ReadDirectory(const ZipLimits& limits) {
     return;
   }
   entries_.resize(static_cast<size_t>(count));
+  std::vector<std::pair<size_t, std::string>> unholdable;
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     ZipEntry& e = entries_[i];
     const std::string raw = NameOf(zip_, i, ZIP_FL_ENC_RAW);
@@ -214,20 +218,73 @@ void ZipArchive::ReadDirectory(const ZipLimits& limits) {
     } else if (!SafeEntryPath(e.shown, relative, e.refusal)) {
       // refusal set
     } else if (!plat::Utf8ToCp932Exact(relative, cp932)) {
-      e.refusal = "name cannot be held in code page 932";
+      unholdable.emplace_back(static_cast<size_t>(i), relative);
     } else {
       e.path = cp932;
     }
   }
+  if (!unholdable.empty()) GiveHoldableNames(unholdable);
   const uint64_t limit = UnpackedSizeLimit(archiveSize_, limits);
   if (declaredBytes_ > limit)
     refusal_ = "declares " + std::to_string(declaredBytes_) + " unpacked bytes, more than " + std::to_string(limit);
 }
 
+void ZipArchive::GiveHoldableNames(const std::vector<std::pair<size_t, std::string>>& unholdable) {
+  // Every path the other entries use, and each folder on the way to it.
+  std::set<Text> taken;
+  for (const ZipEntry& e : entries_) {
+    if (e.path.empty()) continue;
+    // '/' is never a trail byte of code page 932.
+    for (size_t k = e.path.find('/'); k != Text::npos; k = e.path.find('/', k + 1)) taken.insert(e.path.substr(0, k));
+    taken.insert(e.path);
+  }
+  // What each stored name (a folder or the whole path) became; empty when no free name was left.
+  std::map<std::string, Text> given;
+  // Where the numbering of a wanted name goes on.
+  std::map<Text, int> next;
+  for (const auto& [index, relative] : unholdable) {
+    ZipEntry& e = entries_[index];
+    e.renamed = true;
+    std::string stored;
+    Text path;
+    for (size_t start = 0; start <= relative.size();) {
+      size_t end = relative.find('/', start);
+      if (end == std::string::npos) end = relative.size();
+      const std::string part = relative.substr(start, end - start);
+      const bool folder = end < relative.size() || e.kind == ZipEntryKind::kFolder;
+      stored += (stored.empty() ? "" : "/") + part;
+      start = end + 1;
+      auto it = given.find(stored);
+      if (it == given.end()) {
+        std::string exact;
+        Text name;
+        if (plat::Utf8ToCp932Exact(stored, exact)) {
+          name = exact;  // a folder under its own name, shared with the other entries in it
+        } else {
+          const Text held = plat::Utf16ToCp932(plat::Utf8ToUtf16(part), '_');
+          const Text wanted = path.empty() ? held : path + "/" + held;
+          name = MakeUniqueName(wanted, [&](const Text& p) { return taken.count(p) > 0; }, &next[wanted]);
+          // A name of its own that only lies in a renamed folder is said with the folder.
+          if (!name.empty() && (name != wanted || !plat::Utf8ToCp932Exact(part, exact)))
+            renamed_.push_back({stored + (folder ? "/" : ""), name + (folder ? "/" : "")});
+        }
+        if (!name.empty()) taken.insert(name);
+        it = given.emplace(stored, name).first;
+      }
+      path = it->second;
+      if (path.empty()) break;
+    }
+    if (path.empty())
+      e.refusal = "no free name that code page 932 can hold";
+    else
+      e.path = path;
+  }
+}
+
 bool ZipArchive::SafeForTools() const {
   if (!IsOpen() || !refusal_.empty() || encrypted_) return false;
   for (const ZipEntry& e : entries_)
-    if (e.path.empty() || !e.plainName) return false;
+    if (e.path.empty() || !e.plainName || e.renamed) return false;
   return true;
 }
 

@@ -3,10 +3,13 @@
 //
 // Every entry name is turned into a relative path that stays inside the
 // folder it is unpacked to, or marked unusable with the reason: absolute
-// names, drive letters and ".." parts, links, devices, FIFOs and sockets,
-// encrypted entries and names code page 932 cannot hold are never unpacked.
-// Names without the UTF-8 mark are read as UTF-8 when they are valid UTF-8,
-// else as code page 932 (what a Japanese Windows makes), else as code page 437.
+// names, drive letters and ".." parts, links, devices, FIFOs and sockets and
+// encrypted entries are never unpacked. Names without the UTF-8 mark are read
+// as UTF-8 when they are valid UTF-8, else as code page 932 (what a Japanese
+// Windows makes), else as code page 437. A file or folder name that code page
+// 932 cannot hold gets one it can: each character it cannot hold becomes "_",
+// and a name some other entry uses gets a number (".000" to ".999" before the
+// extension); every entry below a renamed folder goes to the new folder.
 //
 //   ZipArchive zip(path);
 //   if (!zip.IsOpen() || !zip.Refusal().empty()) ...     // unreadable, or a bomb
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/text/text.h"
@@ -41,6 +45,14 @@ struct ZipEntry {
   ZipEntryKind kind = ZipEntryKind::kFile;
   uint64_t size = 0;    // declared unpacked size
   bool plainName = false;  // ASCII or marked UTF-8, no backslash: every tool names it as we do
+  bool renamed = false;    // path is not the stored name: code page 932 cannot hold that
+};
+
+// A file or folder name that code page 932 cannot hold and the one it is
+// unpacked under, both with '/' between parts and after a folder.
+struct ZipRename {
+  std::string shown;  // as stored, as UTF-8
+  Text path;          // code page 932
 };
 
 class ZipArchive {
@@ -56,10 +68,13 @@ class ZipArchive {
   // declared total above the limit); empty when it may.
   const Text& Refusal() const { return refusal_; }
   const std::vector<ZipEntry>& Entries() const { return entries_; }
+  // Each name given in place of one code page 932 cannot hold, once, in
+  // directory order (a folder before what lies in it).
+  const std::vector<ZipRename>& Renamed() const { return renamed_; }
   uint64_t ArchiveSize() const { return archiveSize_; }
   uint64_t DeclaredBytes() const { return declaredBytes_; }
-  // Every entry usable and plainly named, none encrypted: an outside tool
-  // unpacks exactly what this reader would.
+  // Every entry usable, plainly named and under its own name, none
+  // encrypted: an outside tool unpacks exactly what this reader would.
   bool SafeForTools() const;
 
   enum class UnpackResult { kDone, kBroken, kStopped };
@@ -69,9 +84,12 @@ class ZipArchive {
 
  private:
   void ReadDirectory(const ZipLimits& limits);
+  // Paths for the entries whose (relative, UTF-8) names code page 932 cannot hold.
+  void GiveHoldableNames(const std::vector<std::pair<size_t, std::string>>& unholdable);
 
   struct zip* zip_ = nullptr;
   std::vector<ZipEntry> entries_;
+  std::vector<ZipRename> renamed_;
   Text refusal_;
   uint64_t archiveSize_ = 0;
   uint64_t declaredBytes_ = 0;

@@ -11,7 +11,9 @@
 #include "lib/messages/message_base.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
+#include "meshpage/archive/archive_report.h"
 #include "meshpage/archive/convert_folder.h"
+#include "meshpage/archive/unpack_budget.h"
 #include "meshpage/archive/zip_archive.h"
 #include "meshpage/archive/zip_shell.h"
 #include "meshpage/io/content_tests.h"
@@ -25,14 +27,6 @@ namespace {
 // How often a running tool's output is measured.
 constexpr uint32_t kWatchMs = 200;
 
-void Report(const Text& what, const Text& name) { DumpLine("ExtractZip   " + what + "   " + name); }
-
-void PrintLine(const Text& line) {
-  const std::string utf8 = TextToUtf8(line) + "\n";
-  std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-  std::fflush(stderr);
-}
-
 // The archive's file name, or the time when the path has none.
 Text ArchiveName(const Text& archive) {
   const Text name = GetFileName(archive);
@@ -45,11 +39,6 @@ std::string ToolPath(const Text& path) {
   return !os.empty() && os[0] != '/' ? "./" + os : os;
 }
 
-// The tree holds more than an archive of archiveSize may unpack to.
-bool TooMuch(const plat::TreeCount& count, uint64_t archiveSize, const ZipLimits& limits) {
-  return count.entries > limits.maxEntries || count.bytes > UnpackedSizeLimit(archiveSize, limits);
-}
-
 }  // namespace
 
 Text ExtractZip(const Text& archive) {
@@ -60,24 +49,28 @@ Text ExtractZip(const Text& archive) {
 Text ExtractZip(ModelSource& source) {
   if (!IsZipFile(source)) return Text();
   const Text& archive = source.Path();
+  if (UnpackingStopped()) {
+    ReportZip("not unpacked: unpacking stopped for this model file", archive);
+    return Text();
+  }
   const Text target = MakeUniquePath(AddSeparator(GetWorkFolder()) + "zip_func/" + ArchiveName(archive));
   if (target.empty()) {
-    Report("no free folder name", archive);
+    ReportZip("no free folder name", archive);
     return Text();
   }
   bool toolsMay = false;
   {
-    const ZipArchive zip(archive);
+    const ZipArchive zip(archive, UnpackRoom(archive));
     if (!zip.IsOpen()) {
-      Report("not a readable ZIP archive", archive);
+      ReportZip("not a readable ZIP archive", archive);
       return Text();
     }
     if (!zip.Refusal().empty()) {
-      Report(zip.Refusal(), archive);
+      StopUnpacking(archive, zip.Refusal());
       return Text();
     }
     toolsMay = zip.SafeForTools() && ToolsTakeName(archive);
-    if (!toolsMay) Report("unpacked in process (entries or name not for the tools)", archive);
+    if (!toolsMay) ReportZip("unpacked in process (entries or name not for the tools)", archive);
   }
   if (toolsMay) {
     const ToolResult r = ExtractZipByTools(archive, target);
@@ -94,12 +87,13 @@ ToolResult ExtractZipByTools(const Text& archive, const Text& target) {
   // The target exists also for an archive without files.
   if (!CreateFolder(target)) {
     plat::RemoveTree(plat::OsPath(staging));
-    Report("no target folder", target);
+    ReportZip("no target folder", target);
     return ToolResult::kFailed;
   }
   CopyFolderFiles(staging, target);
   // Only emptied folders (and names the program cannot hold) are left there.
   plat::RemoveTree(plat::OsPath(staging));
+  ChargeUnpacked(plat::CountTree(plat::OsPath(target)));
   return ToolResult::kDone;
 }
 
@@ -109,7 +103,7 @@ ToolResult ExtractToTemp(const Text& archive, Text& staging) {
   const Text folder = MakeUniquePath(AddSeparator(GetWorkFolder()) + ArchiveName(archive));
   // A folder made here and now: nothing in it was put there by anyone else.
   if (folder.empty() || plat::MakeFolder(plat::OsPath(folder)) != 0) {
-    Report("no new staging folder", archive);
+    ReportZip("no new staging folder", archive);
     return ToolResult::kFailed;
   }
   const ToolResult r = RunUnzipTools(archive, folder);
@@ -121,35 +115,33 @@ ToolResult ExtractToTemp(const Text& archive, Text& staging) {
 }
 
 ToolResult RunUnzipTools(const Text& archive, const Text& folder) {
-  for (const Text& line : UnzipCommandLines(archive, folder)) PrintLine(line);
+  for (const Text& line : UnzipCommandLines(archive, folder)) PrintErrorUtf8(TextToUtf8(line));
   const Text tool = IsCommandAvailable("unzip") ? Text("unzip") : IsCommandAvailable("7z") ? Text("7z") : Text();
   if (tool.empty()) return ToolResult::kFailed;
 
-  const ZipLimits limits = GetZipLimits();
-  const int64_t size = F_Stat(archive).Size();
-  const uint64_t archiveSize = size > 0 ? static_cast<uint64_t>(size) : 0;
+  const ZipLimits room = UnpackRoom(archive);
   const std::string osFolder = plat::OsPath(folder);
-  const plat::ToolOutcome o = plat::RunTool(
-      ToolArguments(tool, archive, folder), limits.toolSeconds * 1000,
-      [&] { return !TooMuch(plat::CountTree(osFolder), archiveSize, limits); }, kWatchMs);
+  const plat::ToolOutcome o =
+      plat::RunTool(ToolArguments(tool, archive, folder), room.toolSeconds * 1000,
+                    [&] { return !ExceedsRoom(plat::CountTree(osFolder), room); }, kWatchMs);
   if (o.startError != 0) {
-    Report(tool + " could not be started", archive);
+    ReportZip(tool + " could not be started", archive);
     return ToolResult::kFailed;
-  }
-  if (o.timedOut) {
-    Report(tool + " ran past " + std::to_string(limits.toolSeconds) + " seconds", archive);
-    return ToolResult::kStopped;
   }
   // Links, devices and FIFOs a tool made are never used; the rest may be read and moved.
   plat::KeepFilesAndFolders(osFolder);
-  if (o.stopped || TooMuch(plat::CountTree(osFolder), archiveSize, limits)) {
-    Report("unpacks to more than " + std::to_string(UnpackedSizeLimit(archiveSize, limits)) + " bytes or " +
-               std::to_string(limits.maxEntries) + " entries",
-           archive);
+  if (o.stopped || ExceedsRoom(plat::CountTree(osFolder), room)) {
+    StopUnpacking(archive, "unpacks to more than " + std::to_string(UnpackedSizeLimit(0, room)) + " bytes or " +
+                               std::to_string(room.maxEntries) + " entries");
     return ToolResult::kStopped;
   }
+  // A tool ended at its time limit failed like any other: the in-process way, with its own size check, tries.
+  if (o.timedOut) {
+    ReportZip(tool + " ran past " + std::to_string(room.toolSeconds) + " seconds", archive);
+    return ToolResult::kFailed;
+  }
   if (!o.exited || o.exitCode != 0) {
-    Report(tool + (o.exited ? " ended with exit code " + std::to_string(o.exitCode) : Text(" was killed")), archive);
+    ReportZip(tool + (o.exited ? " ended with exit code " + std::to_string(o.exitCode) : Text(" was killed")), archive);
     return ToolResult::kFailed;
   }
   return ToolResult::kDone;
@@ -196,7 +188,7 @@ bool CopyFolderFiles(const Text& source, const Text& target) {
     if (CopyFileTo(file, destination, false))
       RemoveFile(file);
     else
-      Report("cannot move", file);
+      ReportZip("cannot move", file);
   }
   return true;
 }

@@ -3,15 +3,17 @@
 //
 // The archive's directory is read in process first (ZipArchive): an archive
 // that cannot be read, has more entries or declares more bytes than the
-// limits allow is not unpacked at all. Then the first extraction tool on PATH
-// ("unzip", else "7z") unpacks it into a staging folder under the work folder,
-// watched and with a time limit, and what it unpacked moves to the target
-// <work folder>/zip_func/<archive name>. Without a tool, when the tool fails,
-// or when the archive holds anything a tool should not be given (names it
-// would spell otherwise, links, devices, encrypted or escaping entries, or an
-// archive name the tools read as a pattern), libzip unpacks it in process
-// (ExtractZipByShell). The two command lines are printed on the error stream
-// before a tool runs, as users know them; the tool itself runs from an
+// conversion's unpacking budget has left (unpack_budget.h) is not unpacked at
+// all. Then the first extraction tool on PATH ("unzip", else "7z") unpacks it
+// into a staging folder under the work folder, watched and with a time limit,
+// and what it unpacked moves to the target <work folder>/zip_func/<archive
+// name>. Without a tool, when the tool fails or runs past its time limit, or
+// when the archive holds anything a tool should not be given (names it would
+// spell otherwise or that get another name, links, devices, encrypted or
+// escaping entries, or an archive name the tools read as a pattern), libzip
+// unpacks it in process (ExtractZipByShell). The two command lines are
+// printed on the error stream before a tool runs, as users know them; the
+// tool itself runs from an
 // argument vector, never through a command interpreter.
 //
 //   Text folder = ExtractZip(path);   // empty: not a ZIP archive, or not unpacked
@@ -31,8 +33,8 @@ Text ExtractZip(ModelSource& archive);
 
 enum class ToolResult {
   kDone,     // unpacked
-  kFailed,   // no tool, or it failed: another way may try
-  kStopped,  // too big, too many entries or too slow: nothing else tries
+  kFailed,   // no tool, or it failed or ran too long: another way may try
+  kStopped,  // too big or too many entries: nothing else tries
 };
 
 // Unpacks with a tool into a staging folder, then moves the files to target.

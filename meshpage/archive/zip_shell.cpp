@@ -6,37 +6,47 @@
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
-#include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
 #include "lib/text/encoding.h"
+#include "meshpage/archive/archive_report.h"
+#include "meshpage/archive/unpack_budget.h"
 #include "meshpage/archive/zip_archive.h"
 #include "platform/file_tree.h"
 #include "platform/fs.h"
+#include "platform/text_codec.h"
 
 namespace {
 
-void Report(const Text& what, const Text& name) { DumpLine("ExtractZip   " + what + "   " + name); }
+// "<archive>: \"<entry as stored>\" " in front of what the user is told about
+// an entry; bytes of a marked name that are no UTF-8 become U+FFFD.
+std::string EntryLine(const Text& archive, const std::string& shown) {
+  return TextToUtf8(archive) + ": \"" + plat::Utf16ToUtf8(plat::Utf8ToUtf16(shown)) + "\" ";
+}
 
 }  // namespace
 
 bool ExtractZipByShell(const Text& archive, const Text& target) {
   if (!F_Stat(archive).IsFile()) return false;
-  ZipArchive zip(archive);
+  const ZipLimits room = UnpackRoom(archive);
+  ZipArchive zip(archive, room);
   if (!zip.IsOpen()) {
-    Report("not a readable ZIP archive", archive);
+    ReportZip("not a readable ZIP archive", archive);
     return false;
   }
   if (!zip.Refusal().empty()) {
-    Report(zip.Refusal(), archive);
+    StopUnpacking(archive, zip.Refusal());
     return false;
   }
   const std::string osTarget = plat::OsPath(target);
   if (!CreateFolder(GetFolder(target)) || plat::MakeFolder(osTarget) != 0) {
-    Report("cannot make a new folder", target);
+    ReportZip("cannot make a new folder", target);
     return false;
   }
+  for (const ZipRename& r : zip.Renamed())
+    TellUserUtf8(EntryLine(archive, r.shown) + "unpacked as \"" + TextToUtf8(r.path) +
+                 "\" (code page 932 cannot hold the name)");
 
-  const uint64_t limit = UnpackedSizeLimit(zip.ArchiveSize(), GetZipLimits());
+  const uint64_t limit = UnpackedSizeLimit(zip.ArchiveSize(), room);
   uint64_t total = 0;
   const std::vector<ZipEntry>& entries = zip.Entries();
   std::unique_ptr<MessageBase> meter = MakeMeter("ExtractZip ...", static_cast<uint32_t>(entries.size()));
@@ -45,7 +55,8 @@ bool ExtractZipByShell(const Text& archive, const Text& target) {
     meter->Step();
     const ZipEntry& e = entries[i];
     if (e.path.empty()) {
-      Report(Text("entry left out (") + e.refusal + ")", FromUtf8(e.shown));
+      ReportZip(Text("entry left out (") + e.refusal + ")", FromUtf8(e.shown));
+      TellUserUtf8(EntryLine(archive, e.shown) + "left out (" + e.refusal + ")");
       continue;
     }
     const Text path = target + kPathSep + e.path;
@@ -56,12 +67,16 @@ bool ExtractZipByShell(const Text& archive, const Text& target) {
       continue;
     }
     const Text folder = GetFolder(path);
-    if (folder != madeFolder && !CreateFolder(folder)) continue;
+    if (folder != madeFolder && !CreateFolder(folder)) {
+      TellUserUtf8(EntryLine(archive, e.shown) + "left out (no folder for it)");
+      continue;
+    }
     madeFolder = folder;
     // "x": a name that exists already (the same entry twice) is not written over.
     std::FILE* out = plat::OpenFile(plat::OsPath(path), "wbx");
     if (!out) {
-      Report("cannot write", path);
+      ReportZip("cannot write", path);
+      TellUserUtf8(EntryLine(archive, e.shown) + "left out (cannot be written)");
       continue;
     }
     bool tooBig = false;
@@ -75,13 +90,23 @@ bool ExtractZipByShell(const Text& archive, const Text& target) {
     if (std::fclose(out) != 0) writeFailed = true;
     if (tooBig) {
       plat::RemoveTree(osTarget);
-      Report("unpacks to more than " + std::to_string(limit) + " bytes", archive);
+      StopUnpacking(archive, "unpacks to more than " + std::to_string(limit) + " bytes");
       return false;
     }
     if (r != ZipArchive::UnpackResult::kDone || writeFailed) {
       RemoveFile(path);
-      Report(writeFailed ? "cannot write" : "damaged entry left out", path);
+      ReportZip(writeFailed ? "cannot write" : "damaged entry left out", path);
+      TellUserUtf8(EntryLine(archive, e.shown) + (writeFailed ? "left out (cannot be written)" : "left out (damaged)"));
     }
   }
+  // Folders the names imply count as entries too, as they do for a tool.
+  const plat::TreeCount count = plat::CountTree(osTarget);
+  if (ExceedsRoom(count, room)) {
+    plat::RemoveTree(osTarget);
+    StopUnpacking(archive, "unpacks to more than " + std::to_string(limit) + " bytes or " +
+                               std::to_string(room.maxEntries) + " entries");
+    return false;
+  }
+  ChargeUnpacked(count);
   return true;
 }

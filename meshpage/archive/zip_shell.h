@@ -9,7 +9,9 @@
 
 // Unpacks the archive into target, which must not exist yet: it is created
 // here, so nothing below it was put there by anyone else. Entries that may not
-// be unpacked (see ZipArchive) and damaged ones are left out, each with a
-// debug line. False, with target removed again, when the archive cannot be
-// read, declares more than the limits allow or unpacks to more than it may.
+// be unpacked (see ZipArchive) and damaged ones are left out, and entries
+// under another name than the stored one are unpacked there, each said on the
+// error stream. False, with target removed again, when the archive cannot be
+// read, or declares or unpacks to more than the unpacking budget has left
+// (unpack_budget.h); unpacking has stopped then.
 bool ExtractZipByShell(const Text& archive, const Text& target);

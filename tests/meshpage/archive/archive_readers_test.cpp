@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "lib/folders/folders.h"
@@ -185,6 +186,93 @@ TEST_F(ArchiveReaders, NestingEndsAtFourLevels) {
   EXPECT_EQ(folders, 4u);
   // The depth is given back: a plain archive afterwards reads again.
   EXPECT_EQ(ImportModel(nested(1)).size(), 1u);
+}
+
+// An archive whose names code page 932 cannot hold gives its model; the
+// renamed entries are said on the error stream.
+TEST_F(ArchiveReaders, EntriesCodePage932CannotNameGiveTheirModel) {
+  const std::string modeles = "mod\xC3\xA8les/", cafe = "caf\xC3\xA9";  // modèles/, café
+  std::vector<ZipItem> items = {
+      ZipFolder(modeles),
+      ZipFile(modeles + cafe + ".obj", "mtllib " + cafe + ".mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl m\nf 1 2 3\n"),
+      ZipFile(modeles + cafe + ".mtl", "newmtl m\nmap_Kd t\xC3\xA9x.png\n"), ZipFile(modeles + "t\xC3\xA9x.png", "png")};
+  for (ZipItem& i : items) i.utf8Mark = true;
+  const std::string zip = WriteZip(s_, "a.zip", items);
+  CapturedErrors errors(s_);
+  const GonsA model = ImportModel(zip);
+  const std::string printed = errors.Text();
+  EXPECT_EQ(model.size(), 1u);
+  EXPECT_TRUE(fs::exists(GetWorkFolder() + "zip_func/a.zip/mod_les/caf_.obj"));
+  EXPECT_NE(printed.find("\"" + modeles + cafe + ".obj\" unpacked as \"mod_les/caf_.obj\""), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\"" + modeles + "\" unpacked as \"mod_les/\""), std::string::npos) << printed;
+}
+
+// Archives inside archives draw on the budget of the file the user chose:
+// three levels of four copies each (under the candidate extensions without a
+// reader of their own) of an archive of 200 KiB, 64 of them and 12.8 MB in
+// all, stop at the 1 MiB that file may unpack to, by a tool or in process.
+TEST_F(ArchiveReaders, NestedArchivesShareTheBudgetOfTheChosenFile) {
+  const std::string zeros(200 << 10, '\0');
+  ZipItem liar = ZipFile("zeros.bin", zeros, true);
+  liar.declaredSize = 10;
+  std::vector<ZipItem> many;
+  for (int i = 0; i < 8; ++i) many.push_back(ZipFile("f" + std::to_string(i) + ".bin", "x"));
+  ZipLimits bytesOnly = SmallLimits();
+  bytesOnly.maxEntries = 1000;
+  struct Case {
+    const char* what;
+    std::vector<ZipItem> leaf;
+    ZipLimits limits;
+    size_t leaves;  // unpacked before unpacking stopped
+  } const cases[] = {
+      {"each declares its size", {ZipFile("zeros.bin", zeros, true)}, bytesOnly, 5},
+      {"each declares 10 bytes", {liar}, bytesOnly, 5},
+      {"each has 8 entries", many, SmallLimits(), 1},  // 4 + 4 + 4 + 8 of 20
+  };
+  for (const bool tool : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string way = std::string(c.what) + (tool ? " (unzip)" : " (in process)");
+      ScopedZipLimits limits(c.limits);
+      std::string inner = MakeZip(c.leaf);
+      for (int level = 0; level < 3; ++level) {
+        std::vector<ZipItem> copies;
+        for (const char* ext : {"dxf", "qpx", "mbl", "mba"}) copies.push_back(ZipFile(std::string("n.") + ext, inner, true));
+        inner = MakeZip(copies);
+      }
+      s_.Write("bomb.zip", inner);
+      ASSERT_LT(inner.size(), 10000u) << way;  // the budget is the 1 MiB minimum
+      fs::remove_all(GetWorkFolder());
+      std::unique_ptr<ToolPath> path;
+      if (tool) path = std::make_unique<ToolPath>(s_, std::vector<ToolPath::Tool>{{"unzip", ""}});
+      CapturedErrors errors(s_);
+      EXPECT_TRUE(ImportModel(s_.Join("bomb.zip")).empty()) << way;
+      const std::string printed = errors.Text();
+      // Said once; everything unpacked fits the budget; no archive is left half unpacked.
+      size_t stops = 0;
+      for (size_t k = printed.find("meshpage: unpacking stopped"); k != std::string::npos;
+           k = printed.find("meshpage: unpacking stopped", k + 1))
+        ++stops;
+      EXPECT_EQ(stops, 1u) << way << printed;
+      size_t leaves = 0, folders = 0;
+      uint64_t bytes = 0;
+      for (const auto& f : fs::directory_iterator(GetWorkFolder() + "zip_func")) {
+        ++folders;
+        for (const auto& e : fs::recursive_directory_iterator(f.path())) {
+          if (e.is_regular_file()) bytes += e.file_size();
+          if (e.path().filename() == c.leaf.front().name) {
+            ++leaves;
+            EXPECT_EQ(e.file_size(), c.leaf.front().data.size()) << way;
+          }
+        }
+      }
+      EXPECT_LE(bytes, 1u << 20) << way;
+      EXPECT_EQ(leaves, c.leaves) << way;
+      // Nothing after the stop: of the outer levels only those on the way to the last leaf.
+      EXPECT_EQ(folders, 1 + 1 + (c.leaves + 3) / 4 + c.leaves) << way;
+      // Nothing stays in the staging area either.
+      for (const auto& e : fs::directory_iterator(GetWorkFolder())) EXPECT_EQ(e.path().filename(), "zip_func") << way;
+    }
+  }
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(ZipArchive, EntriesKindsAndNames) {
       {"", ZipEntryKind::kFile, "\"..\" in the path", true},
       {"", ZipEntryKind::kFile, "absolute path", true},
       {"", ZipEntryKind::kFile, "encrypted", true},
-      {"", ZipEntryKind::kFile, "name cannot be held in code page 932", true},
+      {"_t_.obj", ZipEntryKind::kFile, nullptr, true},
   };
   ASSERT_EQ(zip.Entries().size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
@@ -118,7 +118,87 @@ TEST(ZipArchive, EntriesKindsAndNames) {
     EXPECT_EQ(e.plainName, expected[i].plainName) << i;
   }
   EXPECT_EQ(zip.Entries()[0].size, 8u);
+  EXPECT_TRUE(zip.Entries().back().renamed);
   EXPECT_FALSE(zip.SafeForTools());
+}
+
+// Names code page 932 cannot hold are unpacked under names it can: each such
+// character becomes "_", a name another entry has gets a number, and what
+// lies in a renamed folder goes with it.
+TEST(ZipArchive, NamesCodePage932CannotHoldGetOnesItCan) {
+  testsupport::Scratch s;
+  const std::string e = "\xC3\xA9", grave = "\xC3\xA8", mo = "\xE3\x83\xA2";  // é, è, モ
+  const std::string modeles = "mod" + grave + "les";
+  auto marked = [](const std::string& name) {
+    ZipItem item = name.back() == '/' ? ZipFolder(name) : ZipFile(name, "v");
+    item.utf8Mark = true;
+    return item;
+  };
+  ZipItem dos = ZipFile("\x82.obj", "v");  // no mark, no UTF-8, no code page 932: code page 437 "é"
+  dos.system = 0;
+  dos.unixMode = 0;
+  struct Case {
+    const char* what;
+    std::vector<ZipItem> items;
+    std::vector<std::string> paths;  // code page 932, one per entry
+    std::vector<std::pair<std::string, std::string>> renamed;
+  } const cases[] = {
+      {"a file", {marked("caf" + e + ".obj")}, {"caf_.obj"}, {{"caf" + e + ".obj", "caf_.obj"}}},
+      {"a folder and what is in it",
+       {marked(modeles + "/"), marked(modeles + "/a.obj"), marked(modeles + "/t" + e + "x.png")},
+       {"mod_les", "mod_les/a.obj", "mod_les/t_x.png"},
+       {{modeles + "/", "mod_les/"}, {modeles + "/t" + e + "x.png", "mod_les/t_x.png"}}},
+      {"a folder only named in paths", {marked(modeles + "/a.obj")}, {"mod_les/a.obj"}, {{modeles + "/", "mod_les/"}}},
+      {"a held name later in the archive keeps it",
+       {marked("caf" + e + ".obj"), ZipFile("caf_.obj", "v")},
+       {"caf_.000.obj", "caf_.obj"},
+       {{"caf" + e + ".obj", "caf_.000.obj"}}},
+      {"two names that become one",
+       {marked("caf" + e + ".obj"), marked("caf" + grave + ".obj")},
+       {"caf_.obj", "caf_.000.obj"},
+       {{"caf" + e + ".obj", "caf_.obj"}, {"caf" + grave + ".obj", "caf_.000.obj"}}},
+      {"the same name twice", {marked("caf" + e + ".obj"), marked("caf" + e + ".obj")}, {"caf_.obj", "caf_.obj"},
+       {{"caf" + e + ".obj", "caf_.obj"}}},
+      {"a held folder stays", {marked(mo + "/caf" + e + ".obj")}, {"モ/caf_.obj"},
+       {{mo + "/caf" + e + ".obj", "モ/caf_.obj"}}},
+      {"a folder of a held name elsewhere",
+       {ZipFile("mod_les/x.obj", "v"), marked(modeles + "/a.obj")},
+       {"mod_les/x.obj", "mod_les.000/a.obj"},
+       {{modeles + "/", "mod_les.000/"}}},
+      {"a held name in a renamed folder after one that became it",
+       {marked(modeles + "/" + e + ".obj"), marked(modeles + "/_.obj")},
+       {"mod_les/_.obj", "mod_les/_.000.obj"},
+       {{modeles + "/", "mod_les/"}, {modeles + "/" + e + ".obj", "mod_les/_.obj"}, {modeles + "/_.obj", "mod_les/_.000.obj"}}},
+      {"a character beyond 16 bits is one", {marked("a\xF0\x9F\x98\x80.obj")}, {"a_.obj"},
+       {{"a\xF0\x9F\x98\x80.obj", "a_.obj"}}},
+      {"a name from a DOS archive", {dos}, {"_.obj"}, {{e + ".obj", "_.obj"}}},
+  };
+  for (const Case& c : cases) {
+    ZipArchive zip(WriteZip(s, "t.zip", c.items));
+    ASSERT_EQ(zip.Entries().size(), c.paths.size()) << c.what;
+    for (size_t i = 0; i < c.paths.size(); ++i) {
+      EXPECT_EQ(zip.Entries()[i].path, c.paths[i]) << c.what << " " << i;
+      EXPECT_EQ(zip.Entries()[i].refusal, nullptr) << c.what << " " << i;
+    }
+    std::vector<std::pair<std::string, std::string>> renamed;
+    for (const ZipRename& r : zip.Renamed()) renamed.emplace_back(r.shown, r.path);
+    EXPECT_EQ(renamed, c.renamed) << c.what;
+    EXPECT_FALSE(zip.SafeForTools()) << c.what;  // a tool would write the stored names
+  }
+
+  // 1001 names all become "_.obj": "_.obj", "_.000.obj" .. "_.999.obj"; the next has no name left.
+  std::vector<ZipItem> items;
+  for (char32_t c = 0x1F300; c < 0x1F300 + 1002; ++c) {
+    std::string emoji = {char(0xF0), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+    items.push_back(marked(emoji + ".obj"));
+  }
+  ZipArchive crowded(WriteZip(s, "crowded.zip", items));
+  ASSERT_EQ(crowded.Entries().size(), 1002u);
+  EXPECT_EQ(crowded.Entries()[0].path, "_.obj");
+  EXPECT_EQ(crowded.Entries()[1].path, "_.000.obj");
+  EXPECT_EQ(crowded.Entries()[1000].path, "_.999.obj");
+  EXPECT_EQ(crowded.Entries()[1001].path, "");
+  EXPECT_STREQ(crowded.Entries()[1001].refusal, "no free name that code page 932 can hold");
 }
 
 TEST(ZipArchive, WhatToolsMayBeGiven) {

@@ -9,6 +9,7 @@
 
 #include "lib/folders/folders.h"
 #include "lib/text/encoding.h"
+#include "platform/process.h"
 #include "tests/meshpage/archive/archive_fixtures.h"
 #include "tests/support/whole_file.h"
 
@@ -115,6 +116,8 @@ TEST_F(ExtractZipTest, FailedToolHandsOverToTheInProcessWay) {
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
+// A tool that writes too much is stopped and so is the archive; one that runs
+// past its time limit failed like any other, and the in-process way unpacks.
 TEST_F(ExtractZipTest, RunawayToolsAreEndedAndTheirOutputRemoved) {
   ZipLimits limits = SmallLimits();
   limits.toolSeconds = 1;
@@ -123,22 +126,28 @@ TEST_F(ExtractZipTest, RunawayToolsAreEndedAndTheirOutputRemoved) {
     const char* what;
     const char* script;
     const char* line;
+    std::vector<std::string> files;  // what the work folder then holds
   } const cases[] = {
-      {"slow", "printf x > \"$5/part.obj\"\nwhile :; do :; done\n", "unzip ran past 1 seconds"},
+      {"slow", "printf x > \"$5/part.obj\"\nwhile :; do :; done\n", "unzip ran past 1 seconds", {"zip_func/a.zip/a.obj"}},
       {"writes without end", "i=0\nwhile :; do printf '%300000s' '' > \"$5/f$i\"; i=$((i+1)); done\n",
-       "unpacks to more than 1048576 bytes or 20 entries"},
+       "unpacks to more than 1048576 bytes or 20 entries", {}},
       {"makes too many files", "i=0\nwhile :; do : > \"$5/f$i\"; i=$((i+1)); done\n",
-       "unpacks to more than 1048576 bytes or 20 entries"},
+       "unpacks to more than 1048576 bytes or 20 entries", {}},
   };
   const std::string archive = WriteZip(s_, "a.zip", {ZipFile("a.obj", "v 0 0 0\n")});
   for (const Case& c : cases) {
+    fs::remove_all(Work());
     ToolPath path(s_, {{"unzip", c.script}, {"7z", ""}});
     DebugLines log;
-    EXPECT_EQ(ExtractZip(archive), "") << c.what;
+    EXPECT_EQ(ExtractZip(archive), c.files.empty() ? "" : Target("a.zip")) << c.what;
     EXPECT_TRUE(log.Has(c.line)) << c.what;
-    // Nothing else tried, nothing left.
+    // No other tool tried; nothing of the tool's left.
     EXPECT_EQ(path.Runs("7z"), "") << c.what;
-    EXPECT_EQ(Files(Work()), std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(Files(Work()), c.files) << c.what;
+    // The slow tool's part is gone: the file is the archive's.
+    if (!c.files.empty()) {
+      EXPECT_EQ(testsupport::ReadWholeFile(Target("a.zip/a.obj")), "v 0 0 0\n");
+    }
   }
 }
 
@@ -186,6 +195,38 @@ TEST_F(ExtractZipTest, ArchivesToolsShouldNotSeeGoInProcess) {
     EXPECT_EQ(Files(ExtractZip(WriteZip(s_, c.name, c.items))), c.files) << c.what;
     EXPECT_EQ(path.Runs("unzip") + path.Runs("7z"), "") << c.what;
   }
+}
+
+// unzip and 7z write the stored names, which the program could not list: an
+// archive with names code page 932 cannot hold is unpacked in process whatever
+// tools there are, the same every way, and the new names are said.
+TEST_F(ExtractZipTest, NamesCodePage932CannotHoldAreUnpackedTheSameEveryWay) {
+  const std::string cafe = "caf\xC3\xA9", modeles = "mod\xC3\xA8les";
+  ZipItem file = ZipFile(modeles + "/" + cafe + ".obj", "v 0 0 0\n", true);
+  file.utf8Mark = true;
+  ZipItem unmarked = ZipFile("t\xC3\xA9x.png", "png");  // UTF-8 without the mark, as Linux tools write it
+  const std::string archive = WriteZip(s_, "a.zip", {file, unmarked, ZipFile("plain.txt", "x")});
+  const std::vector<std::string> expected = {"mod_les/caf_.obj", "plain.txt", "t_x.png"};
+  const std::vector<std::vector<ToolPath::Tool>> ways = {{{"unzip", ""}, {"7z", ""}}, {{"7z", ""}}, {}};
+  for (const auto& tools : ways) {
+    fs::remove_all(Work());
+    ToolPath path(s_, tools);
+    CapturedErrors errors(s_);
+    EXPECT_EQ(ExtractZip(archive), Target("a.zip")) << tools.size();
+    const std::string printed = errors.Text();
+    EXPECT_EQ(Files(Target("a.zip")), expected) << tools.size();
+    EXPECT_EQ(testsupport::ReadWholeFile(Target("a.zip/mod_les/caf_.obj")), "v 0 0 0\n");
+    EXPECT_EQ(path.Runs("unzip") + path.Runs("7z"), "") << tools.size();
+    for (const std::string& line : {"\"" + modeles + "/\" unpacked as \"mod_les/\"",
+                                    "\"" + modeles + "/" + cafe + ".obj\" unpacked as \"mod_les/caf_.obj\"",
+                                    std::string("\"t\xC3\xA9x.png\" unpacked as \"t_x.png\"")})
+      EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+  }
+  // What the tools would have made of it: the stored names, which a listing skips.
+  ToolPath real(s_, {{"unzip", ""}});
+  const std::string out = s_.Join("by-unzip");
+  ASSERT_EQ(plat::RunTool({"unzip", "-qq", archive, "-d", out}, 10000, nullptr, 200).exitCode, 0);
+  EXPECT_EQ(Files(out), (std::vector<std::string>{modeles + "/" + cafe + ".obj", "plain.txt", "t\xC3\xA9x.png"}));
 }
 
 TEST_F(ExtractZipTest, NamesAndFailures) {

@@ -29,6 +29,30 @@ TEST(ExtractZipByShell, UnpacksFilesAndFolders) {
   EXPECT_EQ(s.Read("out/a.zip/tex/\xE3\x83\xA2.png"), "png");
 }
 
+// Entries under names code page 932 can hold, each change said on the error
+// stream with the name as stored; what is left out is said there too.
+TEST(ExtractZipByShell, RenamedAndLeftOutEntriesAreSaid) {
+  testsupport::Scratch s;
+  const std::string modeles = "mod\xC3\xA8les", cafe = "caf\xC3\xA9", tex = "t\xC3\xA9x";  // modèles, café, téx
+  std::vector<ZipItem> items = {ZipFolder(modeles + "/"), ZipFile(modeles + "/" + cafe + ".obj", "mtllib " + cafe + ".mtl\n"),
+                                ZipFile(modeles + "/" + tex + ".png", "png"), ZipLink("l.obj", "/etc/passwd")};
+  for (ZipItem& i : items) i.utf8Mark = true;
+  const std::string archive = WriteZip(s, "a.zip", items);
+  CapturedErrors errors(s);
+  ASSERT_TRUE(ExtractZipByShell(archive, s.Join("out")));
+  const std::string printed = errors.Text();
+  const std::vector<std::string> expected = {"mod_les/", "mod_les/caf_.obj", "mod_les/t_x.png"};
+  EXPECT_EQ(Tree(s.Join("out")), expected);
+  EXPECT_EQ(s.Read("out/mod_les/caf_.obj"), "mtllib " + cafe + ".mtl\n");  // the content is as stored
+  const std::string lines[] = {
+      "meshpage: " + archive + ": \"" + modeles + "/\" unpacked as \"mod_les/\" (code page 932 cannot hold the name)\n",
+      "meshpage: " + archive + ": \"" + modeles + "/" + cafe + ".obj\" unpacked as \"mod_les/caf_.obj\" (code page 932 cannot hold the name)\n",
+      "meshpage: " + archive + ": \"" + modeles + "/" + tex + ".png\" unpacked as \"mod_les/t_x.png\" (code page 932 cannot hold the name)\n",
+      "meshpage: " + archive + ": \"l.obj\" left out (link)\n",
+  };
+  EXPECT_EQ(printed, lines[0] + lines[1] + lines[2] + lines[3]);
+}
+
 TEST(ExtractZipByShell, HostileEntriesNeverLandOutsideAndAreNeverFollowed) {
   testsupport::Scratch s;
   s.Write("outside/victim.txt", "untouched");
