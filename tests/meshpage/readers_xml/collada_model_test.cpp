@@ -313,6 +313,11 @@ TEST(ColladaModelTest, FileEntry) {
   EXPECT_TRUE(DAE_FileToGonsA(scratch.Join("missing.dae")).empty());
   scratch.Write("x.dae", "<X3D/>");
   EXPECT_TRUE(DAE_FileToGonsA(scratch.Join("x.dae")).empty());
+
+  // A comment after the root, as exporters write one.
+  scratch.Write("commented.dae", Document(kLibraries + Scene("<node>" + Instance("g") + "</node>")) +
+                                     "<!-- exported -->\n<?pi?>\n");
+  EXPECT_EQ(DAE_FileToGonsA(scratch.Join("commented.dae")).size(), 2u);
 }
 
 TEST(ColladaModelTest, DumpsOfManyPlacementsAndMeshesStopAtTheirLimits) {

@@ -35,8 +35,6 @@ TEST(ColladaReadTest, NotACollada) {
            std::string("<collada><asset><unit meter='2'/></asset><library_visual_scenes/></collada>"),
            std::string("not xml at all"),
            std::string(""),
-           // The parser gives the last top-level item: the comment after the root.
-           Document("<asset><unit meter='2'/></asset>") + "<!-- written by hand -->",
        }) {
     const DAE_Document doc = Read(xml);
     EXPECT_EQ(doc.asset.unit, 1.0) << xml;

@@ -111,6 +111,10 @@ TEST(NxrTest, FileEntry) {
   EXPECT_TRUE(upper.empty());
   EXPECT_EQ(upper.GetName(), "");
   EXPECT_FALSE(upper.IsModified());
+
+  scratch.Write("commented.nxr", "<?xml version='1.0'?>\n<nxr><geometry><coords>0 0 0 1 0 0 0 1 0</coords>"
+                                 "<indices>1 2 3</indices></geometry></nxr>\n<!-- exported -->\n");
+  EXPECT_EQ(NXR_ToGonsA(scratch.Join("commented.nxr")).size(), 1u);
 }
 
 }  // namespace

@@ -200,4 +200,14 @@ TEST(X3dTest, FileEntryNamesTheModelAndFindsTextures) {
   EXPECT_TRUE(X3D_FileToGonsA(scratch.Join("missing.x3d")).empty());
 }
 
+TEST(X3dTest, FileWithACommentAfterItsRoot) {
+  // As exporters write them: the document type declaration, then a comment
+  // and a processing instruction after the root.
+  testsupport::Scratch scratch;
+  scratch.Write("m.x3d", Document("<Shape>" + kSquare + "</Shape>") + "\n<!-- exported -->\n<?pi x?>\n");
+  const GonsA model = X3D_FileToGonsA(scratch.Join("m.x3d"));
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].faces.size(), 2u);
+}
+
 }  // namespace
