@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "lib/text/encoding.h"
+#include "lib/text/percent_escapes.h"
 #include "pagelift/app/dropped_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
