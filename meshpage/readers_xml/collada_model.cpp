@@ -188,7 +188,7 @@ std::vector<GonsMtl> DAE_MakeMaterials(const DAE_Document& doc) {
       g.color = effect.Color();
       if (!effect.Image().empty())
         if (const auto i = imageById.find(effect.Image()); i != imageById.end())
-          g.texture = doc.images[i->second].File();
+          g.texture = DAE_ImageFilePath(doc.images[i->second].File());
     }
     materials.push_back(std::move(g));
   }

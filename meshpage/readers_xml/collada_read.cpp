@@ -3,9 +3,13 @@
 #include <string_view>
 #include <utility>
 
+#include "lib/text/encoding.h"
+#include "lib/text/percent_escapes.h"
+#include "lib/text/strings.h"
 #include "meshpage/io/obj_reader.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/readers_xml/collada_mesh.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -79,6 +83,17 @@ std::vector<DAE_Image> DAE_ReadImages(const Xml_E& element) {
     if (!id.empty() && !file.empty()) images.emplace_back(id, file);
   }
   return images;
+}
+
+Text DAE_ImageFilePath(const Text& initFrom) {
+  const Text scheme = "file://";
+  const Text uri = EqualsNoCase(initFrom.substr(0, scheme.size()), scheme) ? initFrom.substr(scheme.size()) : initFrom;
+  if (uri.find('%') == Text::npos) return uri;
+  // The escapes stand for UTF-8 bytes: the rest of the text goes to UTF-8 too,
+  // so that the whole name is decoded and converted back at once.
+  const std::string bytes = DecodePercent(TextToUtf8(uri));
+  if (bytes.find('\0') != std::string::npos || !plat::IsValidUtf8(bytes)) return initFrom;
+  return FromUtf8(bytes);
 }
 
 std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element) {
