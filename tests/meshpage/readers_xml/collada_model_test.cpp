@@ -402,4 +402,28 @@ TEST(ColladaModelTest, DumpsOfManyPlacementsAndMeshesStopAtTheirLimits) {
   EXPECT_EQ(matrices, kDaeMaxPlacementDumps);
 }
 
+TEST(ColladaModelTest, MeshDumpsStopAtTheLimitAcrossGeometryLibraries) {
+  // Many libraries of meshes, each below the limit: the limit is the document's.
+  const std::string triangle = Source("pos", "0 0 0 1 0 0 0 1 0", 3) + Vertices("pos") + "<triangles count='1'>" +
+                               Input("VERTEX", 0) + "<p>0 1 2</p></triangles>";
+  const size_t perLibrary = kDaeMaxMeshDumps / 3 + 1;
+  std::string libraries;
+  for (int l = 0; l < 4; ++l) {
+    libraries += "<library_geometries>";
+    for (size_t i = 0; i < perLibrary; ++i)
+      libraries += "<geometry id='g" + std::to_string(i) + "'><mesh>" + triangle + "</mesh></geometry>";
+    libraries += "</library_geometries>";
+  }
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  const GonsA model = Convert(libraries + Scene("<node>" + Instance("g0") + "</node>"));
+  EXPECT_EQ(model.size(), 1u);
+  EXPECT_EQ(dumps.dumps().size(), kDaeMaxMeshDumps + 1);  // and the model's
+  const std::string written = errors.Written();
+  const std::string line = "DAE_ReadGeometries   more than 1000 meshes: no more dumps\n";
+  const size_t at = written.find(line);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(written.find(line, at + 1), std::string::npos);
+}
+
 }  // namespace
