@@ -3,9 +3,9 @@
 // is parsed (as the file entry does) changes no part.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/support/same_parts.h"
 #include "meshpage/readers_xml/nxr.h"
 #include "meshpage/readers_xml/xml_first_below.h"
 #include "meshpage/readers_xml/xml_parser.h"
@@ -16,14 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const GonsA model = NXR_TreeToGonsA(root);
   GonsA parts;
   NXR_FindGeometry(parts, root);
-  for (const Gons& part : parts)
-    if (!HasDrawing(part)) std::abort();
+  fuzzsupport::CheckAllDrawn(model);
+  fuzzsupport::CheckAllDrawn(parts);
   ChildlessOwnerDropper dropper("geometry");
-  const GonsA lean = NXR_TreeToGonsA(ParseXml(text, &dropper));
-  if (lean.size() != model.size()) std::abort();
-  for (size_t k = 0; k < model.size(); ++k)
-    if (lean[k].GetName() != model[k].GetName() || lean[k].vertices.size() != model[k].vertices.size() ||
-        lean[k].faces.size() != model[k].faces.size())
-      std::abort();
+  fuzzsupport::CheckSameParts(NXR_TreeToGonsA(ParseXml(text, &dropper)), model);
   return 0;
 }

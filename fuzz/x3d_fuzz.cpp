@@ -3,9 +3,9 @@
 // parsed (as the file entry does) changes no part.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/support/same_parts.h"
 #include "meshpage/readers_xml/x3d.h"
 #include "meshpage/readers_xml/xml_first_below.h"
 #include "meshpage/readers_xml/xml_parser.h"
@@ -16,14 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const GonsA model = X3D_ToGonsA(root);
   GonsA parts;
   X3D_FindShapes(parts, root);
-  for (const Gons& part : parts)
-    if (!HasDrawing(part)) std::abort();
+  fuzzsupport::CheckAllDrawn(model);
+  fuzzsupport::CheckAllDrawn(parts);
   ChildlessOwnerDropper dropper("Shape");
-  const GonsA lean = X3D_ToGonsA(ParseXml(text, &dropper));
-  if (lean.size() != model.size()) std::abort();
-  for (size_t k = 0; k < model.size(); ++k)
-    if (lean[k].GetName() != model[k].GetName() || lean[k].vertices.size() != model[k].vertices.size() ||
-        lean[k].faces.size() != model[k].faces.size())
-      std::abort();
+  fuzzsupport::CheckSameParts(X3D_ToGonsA(ParseXml(text, &dropper)), model);
   return 0;
 }
