@@ -4,8 +4,8 @@
 // or build beyond the budget; a part holds no more values than its corners
 // use (and one kept for corners outside its lists). The dumps are counted,
 // not written, and stay within their limits (meshes, placements before and
-// after, the model); the reader's lines go nowhere. An image's file name
-// never holds a NUL.
+// after, the model); the reader's lines go nowhere. Decoding an image's URI
+// never makes a NUL.
 //
 // Run with scripts/fuzz.sh collada.
 #include <cstddef>
@@ -55,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_dumps = 0;
   const Xml_E root = ParseXml(std::string_view(reinterpret_cast<const char*>(data), size));
   DAE_Document doc = ReadDaeDocument(root);
+  // Decoding never makes a NUL (the raw bytes here may hold one already).
   for (const DAE_Image& image : doc.images)
-    if (DAE_ImageFilePath(image.File()).find('\0') != Text::npos) std::abort();
+    if (DAE_ImageFilePath(image.File()).find('\0') != Text::npos && image.File().find('\0') == Text::npos) std::abort();
   size_t documentValues = 0;
   for (const DAE_Geometry& geometry : doc.geometries) {
     if (geometry.Model().empty()) std::abort();

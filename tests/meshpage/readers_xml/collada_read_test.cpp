@@ -118,6 +118,7 @@ TEST(ColladaReadTest, ImageFilePathsFromUris) {
       {"%C0%AF.png", "%C0%AF.png"},
       {"%E3%83" + te + ".png", "%E3%83" + te + ".png"},
       {"file:///a%FF.png", "file:///a%FF.png"},
+      {std::string("t.pn\0g", 6), std::string("t.pn\0g", 6)},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(DAE_ImageFilePath(c.initFrom), c.path) << c.initFrom;
