@@ -3,7 +3,9 @@
 // and the model through Pack as the pipeline runs it. Nothing may crash, hang
 // or build beyond the budget; a part holds no more values than its corners
 // use (and one kept for corners outside its lists). The dumps are counted,
-// not written, and the reader's lines go nowhere.
+// not written, and stay within their limits (meshes, placements before and
+// after, the model); the reader's lines go nowhere. Decoding an image's URI
+// never makes a NUL.
 //
 // Run with scripts/fuzz.sh collada.
 #include <cstddef>
@@ -14,6 +16,7 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/model/geometry.h"
+#include "meshpage/readers_xml/collada_mesh.h"
 #include "meshpage/readers_xml/collada_model.h"
 #include "meshpage/readers_xml/collada_read.h"
 #include "meshpage/readers_xml/model_dump.h"
@@ -21,7 +24,12 @@
 
 namespace {
 
-bool CountDump(const GonsA&, const Text&) { return true; }
+size_t g_dumps = 0;
+
+bool CountDump(const GonsA&, const Text&) {
+  ++g_dumps;
+  return true;
+}
 
 // Values a part may hold: one per corner, and one kept for corners outside.
 void CheckPart(const Gons& part) {
@@ -44,8 +52,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  g_dumps = 0;
   const Xml_E root = ParseXml(std::string_view(reinterpret_cast<const char*>(data), size));
   DAE_Document doc = ReadDaeDocument(root);
+  // Decoding never makes a NUL (the raw bytes here may hold one already).
+  for (const DAE_Image& image : doc.images)
+    if (DAE_ImageFilePath(image.File()).find('\0') != Text::npos && image.File().find('\0') == Text::npos) std::abort();
   size_t documentValues = 0;
   for (const DAE_Geometry& geometry : doc.geometries) {
     if (geometry.Model().empty()) std::abort();
@@ -55,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GonsA model = to_GonsA(std::move(doc));
   if (ModelValues(model) > DaeValueBudget(documentValues)) std::abort();
   for (const Gons& part : model) CheckPart(part);
+  if (g_dumps > kDaeMaxMeshDumps + 2 * kDaeMaxPlacementDumps + 1) std::abort();
   model = PackAll(std::move(model));
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "lib/text/encoding.h"
+#include "lib/text/percent_escapes.h"
 #include "pagelift/app/dropped_files.h"
 #include "platform/fs.h"
 

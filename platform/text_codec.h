@@ -18,6 +18,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 std::u16string Cp932ToUtf16(std::string_view cp932);
 std::string Utf16ToCp932(std::u16string_view utf16, char defaultChar = '_');
 
+// Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view utf8);
+
 // Strict forms for names that must not change (paths from the OS): false
 // when a character cannot be represented.
 bool Utf8ToCp932Exact(std::string_view utf8, std::string& out);

@@ -155,9 +155,13 @@ GonsA MeshParts(const Xml_E& element) {
 }  // namespace
 
 std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element) {
+  size_t meshDumps = 0;
+  return DAE_ReadGeometries(element, meshDumps);
+}
+
+std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element, size_t& dumps) {
   std::vector<DAE_Geometry> geometries;
   if (element.Name() != "library_geometries") return geometries;
-  size_t dumps = 0;
   for (const Xml_E& child : element.Children()) {
     if (child.Name() != "geometry") continue;
     const Xml_E* mesh = child.FindSelfOrDescendant("mesh");

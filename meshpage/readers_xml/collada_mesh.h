@@ -16,8 +16,9 @@
 // primitives (lines, polygons, strips, fans), other input semantics and
 // sources of other strides are left out; every mesh child the reader does not
 // know is summarised on the error stream. Every mesh model is dumped
-// (DumpQMO), the first kDaeMaxMeshDumps of a library: a file of a million
-// tiny meshes does not fill the disk with dumps.
+// (DumpQMO), the first kDaeMaxMeshDumps of a document (all its geometry
+// libraries together): a file of a million tiny meshes does not fill the disk
+// with dumps.
 //
 // Nothing is checked against the lists: indices outside them are Pack's
 // business. Counts in the file size nothing beyond what "p" really holds.
@@ -30,12 +31,15 @@
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_xml/collada_document.h"
 
-// The most meshes of one "library_geometries" that are dumped; one line on
-// the error stream and in the debug dump says when there are more.
+// The most meshes of one document that are dumped; one line on the error
+// stream and in the debug dump says when there are more.
 inline constexpr size_t kDaeMaxMeshDumps = 1000;
 
 // The geometries with a mesh that gives at least one part; empty for an
-// element not named "library_geometries".
+// element not named "library_geometries". meshDumps counts the meshes of the
+// document met so far, dumped or not (the limit's count).
+std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element, size_t& meshDumps);
+// The same for a document of one library.
 std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element);
 // The parts of a "mesh" element (dumped when there are any); unnamed, not
 // turned or scaled.

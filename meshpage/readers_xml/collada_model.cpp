@@ -132,7 +132,11 @@ GonsA to_GonsA(DAE_Document doc) {
     return GonsA();
   }
 
+  // A part read from a file has a face: within the budget the count is small.
+  size_t placed = 0;
+  for (size_t g = 0; g < doc.geometries.size(); ++g) placed += usesLeft[g] * doc.geometries[g].Model().size();
   GonsA result;
+  result.reserve(placed);
   size_t reported = 0;
   {
     const auto meter = MakeMeter("to_GonsA ...", static_cast<uint32_t>(doc.sceneNodes.size()));
@@ -170,6 +174,8 @@ GonsA to_GonsA(DAE_Document doc) {
     result = ScaleGonsA(std::move(result), Vec3d(s, s, s));
   }
   WriteSummary(doc, materials);
+  // The records go before the model is written out once more.
+  doc = DAE_Document();
   DumpQMO(result);
   return result;
 }
@@ -188,7 +194,7 @@ std::vector<GonsMtl> DAE_MakeMaterials(const DAE_Document& doc) {
       g.color = effect.Color();
       if (!effect.Image().empty())
         if (const auto i = imageById.find(effect.Image()); i != imageById.end())
-          g.texture = doc.images[i->second].File();
+          g.texture = DAE_ImageFilePath(doc.images[i->second].File());
     }
     materials.push_back(std::move(g));
   }

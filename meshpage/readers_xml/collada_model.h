@@ -36,7 +36,8 @@ GonsA DAE_FileToGonsA(const Text& path);
 // geometries' lists to the model instead of having them copied.
 GonsA to_GonsA(DAE_Document doc);
 // One material per document material, in order: its id as name, its
-// effect's colour (0xFF4080C0 without effect) and image file as texture.
+// effect's colour (0xFF4080C0 without effect) and image file
+// (DAE_ImageFilePath) as texture.
 std::vector<GonsMtl> DAE_MakeMaterials(const DAE_Document& doc);
 // Each point (x, y, z, 1) times the matrix's first three rows; nothing is divided.
 std::vector<Vec3d> TransformPoints(const std::vector<Vec3d>& points, const Matrix4d& matrix);

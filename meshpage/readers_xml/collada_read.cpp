@@ -3,9 +3,13 @@
 #include <string_view>
 #include <utility>
 
+#include "lib/text/encoding.h"
+#include "lib/text/percent_escapes.h"
+#include "lib/text/strings.h"
 #include "meshpage/io/obj_reader.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/readers_xml/collada_mesh.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -28,11 +32,58 @@ std::vector<DAE_Node> Printed(std::vector<DAE_Node> list) {
   return list;
 }
 
+// DAE_ReadNode appending to the list: a node of a million instances is not
+// gathered twice.
+void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_Node>& list) {
+  if (element.Name() != "node") return;
+  // One level per open node, not one call: nodes may nest as deep as the parser reads.
+  struct Level {
+    const Xml_E* node;
+    size_t next;
+    Matrix4d matrix;
+    Text id;
+  };
+  std::vector<Level> levels;
+  auto open = [&levels](const Xml_E& node, Matrix4d matrix) {
+    for (const Xml_E& child : node.Children())
+      if (child.Name() == "matrix") matrix = matrix * DAE_ReadMatrix(child);
+    levels.push_back({&node, 0, matrix, Text(DAE_Attribute(node, "id"))});
+  };
+  open(element, parent);
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    const std::vector<Xml_E>& children = level.node->Children();
+    if (level.next == children.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const Xml_E& child = children[level.next++];
+    DAE_Node instance;
+    if (child.Name() == "node") {
+      open(child, level.matrix);
+      continue;
+    }
+    if (child.Name() == "instance_geometry") {
+      instance = DAE_ReadInstanceGeometry(child);
+    } else if (child.Name() == "instance_node") {
+      instance = DAE_ReadInstanceNode(child);
+    } else {
+      continue;
+    }
+    if (instance.IsEmptyInstance()) continue;
+    instance.SetName(level.id);
+    instance.SetMatrix(level.matrix);
+    list.push_back(std::move(instance));
+  }
+}
+
 }  // namespace
 
 DAE_Document ReadDaeDocument(const Xml_E& root) {
   DAE_Document doc;
   if (root.Name() != "COLLADA") return doc;
+  // The meshes of every geometry library share one dump limit.
+  size_t meshDumps = 0;
   for (const Xml_E& child : root.Children()) {
     const Text& name = child.Name();
     if (name == "asset") {
@@ -44,7 +95,7 @@ DAE_Document ReadDaeDocument(const Xml_E& root) {
     } else if (name == "library_materials") {
       doc.materials = DAE_ReadMaterials(child);
     } else if (name == "library_geometries") {
-      doc.geometries = DAE_ReadGeometries(child);
+      doc.geometries = DAE_ReadGeometries(child, meshDumps);
     } else if (name == "library_nodes") {
       doc.libraryNodes = DAE_ReadLibraryNodes(child);
     } else if (name == "library_visual_scenes") {
@@ -79,6 +130,17 @@ std::vector<DAE_Image> DAE_ReadImages(const Xml_E& element) {
     if (!id.empty() && !file.empty()) images.emplace_back(id, file);
   }
   return images;
+}
+
+Text DAE_ImageFilePath(const Text& initFrom) {
+  const Text scheme = "file://";
+  const Text uri = EqualsNoCase(initFrom.substr(0, scheme.size()), scheme) ? initFrom.substr(scheme.size()) : initFrom;
+  if (uri.find('%') == Text::npos) return uri;
+  // The escapes stand for UTF-8 bytes: the rest of the text goes to UTF-8 too,
+  // so that the whole name is decoded and converted back at once.
+  const std::string bytes = DecodePercent(TextToUtf8(uri));
+  if (bytes.find('\0') != std::string::npos || !plat::IsValidUtf8(bytes)) return initFrom;
+  return FromUtf8(bytes);
 }
 
 std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element) {
@@ -131,9 +193,7 @@ std::vector<DAE_Node> DAE_ReadLibraryNodes(const Xml_E& element) {
   if (element.Name() != "library_nodes") return list;
   for (const Xml_E& outer : element.Children()) {
     if (outer.Name() != "node") continue;
-    for (const Xml_E& inner : outer.Children())
-      if (inner.Name() == "node")
-        for (DAE_Node& r : DAE_ReadNode(inner)) list.push_back(std::move(r));
+    for (const Xml_E& inner : outer.Children()) ReadNodeInto(inner, Matrix4d(), list);
   }
   return Printed(std::move(list));
 }
@@ -143,55 +203,14 @@ std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element) {
   if (element.Name() != "library_visual_scenes") return list;
   for (const Xml_E& scene : element.Children()) {
     if (scene.Name() != "visual_scene") continue;
-    for (const Xml_E& node : scene.Children())
-      if (node.Name() == "node")
-        for (DAE_Node& r : DAE_ReadNode(node)) list.push_back(std::move(r));
+    for (const Xml_E& node : scene.Children()) ReadNodeInto(node, Matrix4d(), list);
   }
   return Printed(std::move(list));
 }
 
 std::vector<DAE_Node> DAE_ReadNode(const Xml_E& element, const Matrix4d& parent) {
   std::vector<DAE_Node> list;
-  if (element.Name() != "node") return list;
-  // One level per open node, not one call: nodes may nest as deep as the parser reads.
-  struct Level {
-    const Xml_E* node;
-    size_t next;
-    Matrix4d matrix;
-    Text id;
-  };
-  std::vector<Level> levels;
-  auto open = [&levels](const Xml_E& node, Matrix4d matrix) {
-    for (const Xml_E& child : node.Children())
-      if (child.Name() == "matrix") matrix = matrix * DAE_ReadMatrix(child);
-    levels.push_back({&node, 0, matrix, Text(DAE_Attribute(node, "id"))});
-  };
-  open(element, parent);
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    const std::vector<Xml_E>& children = level.node->Children();
-    if (level.next == children.size()) {
-      levels.pop_back();
-      continue;
-    }
-    const Xml_E& child = children[level.next++];
-    DAE_Node instance;
-    if (child.Name() == "node") {
-      open(child, level.matrix);
-      continue;
-    }
-    if (child.Name() == "instance_geometry") {
-      instance = DAE_ReadInstanceGeometry(child);
-    } else if (child.Name() == "instance_node") {
-      instance = DAE_ReadInstanceNode(child);
-    } else {
-      continue;
-    }
-    if (instance.IsEmptyInstance()) continue;
-    instance.SetName(level.id);
-    instance.SetMatrix(level.matrix);
-    list.push_back(std::move(instance));
-  }
+  ReadNodeInto(element, parent, list);
   return list;
 }
 

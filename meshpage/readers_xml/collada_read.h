@@ -33,6 +33,12 @@ DAE_Document ReadDaeDocument(const Xml_E& root);
 DAE_Asset DAE_ReadAsset(const Xml_E& element);
 // Images with both an id and an "init_from" text.
 std::vector<DAE_Image> DAE_ReadImages(const Xml_E& element);
+// The file an image's "init_from" names. It is a URI: a "file://" prefix
+// (any case) goes and %XX escapes are decoded as UTF-8 into the program's
+// text as the document's own text is (a character code page 932 cannot hold
+// becomes "_"). Escapes that do not decode to UTF-8, or decode to a NUL,
+// leave the whole text as written: it is looked up literally.
+Text DAE_ImageFilePath(const Text& initFrom);
 // Effects with a "profile_COMMON": its children's "diffuse" colour and
 // "surface" image, the later child winning.
 std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element);

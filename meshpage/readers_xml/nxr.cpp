@@ -4,6 +4,7 @@
 #include <numbers>
 #include <utility>
 
+#include "lib/files/file_io.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
@@ -56,7 +57,7 @@ Gons GeometryPart(const Xml_E& geometry, const std::vector<const Xml_E*>& found)
 }
 
 void AppendParts(GonsA& model, const std::vector<OwnerLookup>& geometries) {
-  for (const OwnerLookup& g : geometries) model.push_back(GeometryPart(*g.owner, g.first));
+  for (const OwnerLookup& g : geometries) KeepPart(model, GeometryPart(*g.owner, g.first));
 }
 
 }  // namespace
@@ -75,7 +76,8 @@ GonsA NXR_TreeToGonsA(const Xml_E& root) {
 }
 
 GonsA NXR_ToGonsA(const Text& path) {
-  const Xml_E root = LoadXml(path);
+  ChildlessOwnerDropper emptyGeometries(kGeometry);
+  const Xml_E root = ParseXml(ReadTextFile(path), &emptyGeometries);
   if (root.Name() != "nxr") return GonsA();
   GonsA model = NXR_TreeToGonsA(root);
   model.SetName(path.c_str());

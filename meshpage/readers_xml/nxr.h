@@ -2,8 +2,9 @@
 //
 //   GonsA model = NXR_ToGonsA(path);   // no parts when nothing was read
 //
-// The root "nxr" holds "geometry" elements (at any depth); each becomes one
-// part named by its "name" attribute, from the first "coords", "normals",
+// The root "nxr" holds "geometry" elements (at any depth); each with
+// something to draw (faces or points: one with "coords") becomes one part
+// named by its "name" attribute, from the first "coords", "normals",
 // "texcoords" and "indices" below it, whose texts are numbers separated by
 // blanks, tabs, CRs and LFs. Indices count from 1, three to a triangle, and
 // each names the vertex, the normal and the texture coordinate of that number
@@ -24,5 +25,6 @@ GonsA NXR_TreeToGonsA(const Xml_E& root);
 // One geometry's part; an element not named "geometry", or one without
 // "coords", gives a part with nothing but the default colour.
 Gons NXR_Geometry(const Xml_E& geometry);
-// Appends the parts of the element (when it is a geometry) and of every geometry below it.
+// Appends the parts of the element (when it is a geometry) and of every
+// geometry below it, those with something to draw.
 void NXR_FindGeometry(GonsA& model, const Xml_E& element);

@@ -3,6 +3,7 @@
 #include <numbers>
 #include <utility>
 
+#include "lib/files/file_io.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/model/geometry.h"
@@ -83,7 +84,7 @@ Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found) {
 }
 
 void AppendParts(GonsA& model, const std::vector<OwnerLookup>& shapes) {
-  for (const OwnerLookup& s : shapes) model.push_back(ShapePart(*s.owner, s.first));
+  for (const OwnerLookup& s : shapes) KeepPart(model, ShapePart(*s.owner, s.first));
 }
 
 }  // namespace
@@ -100,7 +101,8 @@ GonsA X3D_ToGonsA(const Xml_E& root) {
 }
 
 GonsA X3D_FileToGonsA(const Text& path) {
-  const Xml_E root = LoadXml(path);
+  ChildlessOwnerDropper emptyShapes(kShape);
+  const Xml_E root = ParseXml(ReadTextFile(path), &emptyShapes);
   if (root.Name() != "X3D") return GonsA();
   GonsA model = X3D_ToGonsA(root);
   model.SetName(path.c_str());

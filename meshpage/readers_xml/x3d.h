@@ -3,7 +3,8 @@
 //   GonsA model = X3D_FileToGonsA(path);   // no parts when nothing was read
 //
 // Every "Shape" element below "Scene", at any depth and in document order,
-// becomes one part: the first "Coordinate", "Normal", "TextureCoordinate",
+// becomes one part, unless it has nothing to draw (no faces, polylines or
+// points: a shape without "Coordinate"): the first "Coordinate", "Normal", "TextureCoordinate",
 // "Material", "ImageTexture", "IndexedFaceSet" and "IndexedLineSet" anywhere
 // below the shape give its vertices, normals (one per face), texture
 // coordinates, colour, texture, faces and polylines. The scene graph around
@@ -33,5 +34,6 @@ GonsA X3D_ToGonsA(const Xml_E& root);
 // One shape's part; a shape without "Coordinate" gives a part with nothing
 // but the default colour.
 Gons X3D_Shape(const Xml_E& shape);
-// Appends the parts of the element (when it is a shape) and of every shape below it.
+// Appends the parts of the element (when it is a shape) and of every shape
+// below it, those with something to draw.
 void X3D_FindShapes(GonsA& model, const Xml_E& element);

@@ -58,6 +58,12 @@ std::vector<OwnerLookup> OwnersWithin(const Xml_E& top, const Text& ownerName, c
   return Walk(top, &ownerName, names, top.Name() == ownerName);
 }
 
+bool ChildlessOwnerDropper::Take(Xml_E& child, Xml_E&) {
+  if (!child.Children().empty() || child.Name() != ownerName_) return false;
+  ++dropped_;
+  return true;
+}
+
 OwnerLookup FirstBelow(const Xml_E& owner, const TextList& names) {
   return Walk(owner, nullptr, names, true).front();
 }

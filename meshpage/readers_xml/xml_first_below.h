@@ -14,11 +14,21 @@
 //     if (const Xml_E* coordinate = s.first[0]) ...
 //
 // Nothing recurses: trees of any depth are walked with a work list.
+//
+// An owner without children finds nothing below it and so makes a part with
+// nothing to draw: ChildlessOwnerDropper leaves such owners out of the tree
+// as it is parsed, so that a file of a million empty owners costs no tree.
+//
+//   ChildlessOwnerDropper dropper("Shape");
+//   const Xml_E root = ParseXml(ReadTextFile(path), &dropper);
 #pragma once
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
+#include "meshpage/readers_xml/xml_parser.h"
 
 struct OwnerLookup {
   const Xml_E* owner = nullptr;
@@ -35,3 +45,15 @@ std::vector<OwnerLookup> OwnersWithin(const Xml_E& top, const Text& ownerName, c
 
 // The lookups of one element.
 OwnerLookup FirstBelow(const Xml_E& owner, const TextList& names);
+
+// Takes every element named ownerName that has no children, and counts them.
+class ChildlessOwnerDropper : public XmlTaker {
+ public:
+  explicit ChildlessOwnerDropper(Text ownerName) : ownerName_(std::move(ownerName)) {}
+  bool Take(Xml_E& child, Xml_E& parent) override;
+  size_t Dropped() const { return dropped_; }
+
+ private:
+  Text ownerName_;
+  size_t dropped_ = 0;
+};

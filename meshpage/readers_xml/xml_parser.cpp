@@ -126,22 +126,42 @@ class ForwardFind {
   size_t hit_ = npos;
 };
 
+// Children gathered apart, so that they can be taken out again: for an
+// unnamed element (whose children go to its parent) and a top-level
+// "!DOCTYPE" (whose last child can be the result). Each child is marked when
+// it is a comment or a processing instruction, which the root rule passes over.
+struct LooseChildren {
+  std::vector<Xml_E> elements;
+  std::vector<bool> markup;
+
+  void Add(Xml_E&& e, bool isMarkup) {
+    elements.push_back(std::move(e));
+    markup.push_back(isMarkup);
+  }
+  // The position of the last child that is an element, else of the last
+  // child; npos when there are none.
+  size_t Chosen() const {
+    for (size_t k = elements.size(); k-- > 0;)
+      if (!markup[k]) return k;
+    return elements.empty() ? npos : elements.size() - 1;
+  }
+};
+
 // The element being read and what its end tag is searched by.
 struct Frame {
   Xml_E element;
   std::string_view rawName;  // the tag name as written
-  // Children gathered apart, so that they can be taken out again: for an
-  // unnamed element (whose children go to its parent) and a top-level
-  // "!DOCTYPE" (whose last child can be the result).
   bool loose = false;
-  std::vector<Xml_E> children;
+  LooseChildren children;
 };
 
-// One top-level item read, with its children apart when it was loose.
+// One top-level item read, with its children apart when it was loose;
+// markup for a comment or a processing instruction.
 struct TopItem {
   Xml_E element;
+  bool markup = false;
   bool loose = false;
-  std::vector<Xml_E> children;
+  LooseChildren children;
 };
 
 bool IsDoctype(const Xml_E& e) { return e.Name() == "!DOCTYPE"; }
@@ -156,11 +176,12 @@ class XmlScanner {
   bool Stopped() const { return stopped_; }
 
  private:
-  enum class Item { kNone, kLeaf, kOpen };
+  enum class Item { kNone, kMarkup, kLeaf, kOpen };
 
-  // One item at or after i: a comment, a processing instruction, an empty
-  // element (kLeaf, i on its last character), or a start tag with its value
-  // (kOpen, i after the value). kNone when nothing could be read.
+  // One item at or after i: a comment or a processing instruction (kMarkup),
+  // an empty element (kLeaf; both with i on the item's last character), or a
+  // start tag with its value (kOpen, i after the value). kNone when nothing
+  // could be read.
   Item ReadItem(size_t& i, Xml_E& e, std::string_view& rawName);
   // The element's end: i moves past its end tag when one is found.
   void Close(std::string_view rawName, size_t& i);
@@ -168,7 +189,7 @@ class XmlScanner {
   bool IsEndTagAt(size_t lt, std::string_view rawName) const;
   // ReadTagName as a view.
   std::string_view TagNameAt(size_t i);
-  void Add(Frame& parent, Xml_E&& child);
+  void Add(Frame& parent, Xml_E&& child, bool markup);
   void Progress(size_t i);
 
   size_t NextLt(size_t from) {
@@ -224,7 +245,7 @@ XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& raw
     const size_t from = i + 4;
     e.SetComment(Text(text_.substr(from, p > from ? p - from : 0)));
     i = p + 2;
-    return Item::kLeaf;
+    return Item::kMarkup;
   }
   if (at.substr(0, 2) == "<?") {
     const size_t p = PiEnd(i);
@@ -232,7 +253,7 @@ XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& raw
     const size_t from = i + 2;
     e = ParseXmlTag(text_.substr(from, p > from ? p - from : 0));
     i = p + 1;
-    return Item::kLeaf;
+    return Item::kMarkup;
   }
   rawName = TagNameAt(i);
   const size_t q = NextGt(i);
@@ -291,11 +312,11 @@ void XmlScanner::Close(std::string_view rawName, size_t& i) {
   if (gt != npos) i = gt;
 }
 
-void XmlScanner::Add(Frame& parent, Xml_E&& child) {
+void XmlScanner::Add(Frame& parent, Xml_E&& child, bool markup) {
   if (!parent.loose) {
     if (!taker_ || !taker_->Take(child, parent.element)) parent.element.AddChild(std::move(child));
   } else if (!child.Name().empty()) {
-    parent.children.push_back(std::move(child));
+    parent.children.Add(std::move(child), markup);
   }
   // An unnamed leaf holds no children: nothing to add.
 }
@@ -310,7 +331,9 @@ void XmlScanner::Progress(size_t i) {
 TopItem XmlScanner::Import(size_t& i) {
   TopItem top;
   std::string_view rawName;
-  if (ReadItem(i, top.element, rawName) != Item::kOpen) return top;
+  const Item first = ReadItem(i, top.element, rawName);
+  top.markup = first == Item::kMarkup;
+  if (first != Item::kOpen) return top;
 
   // Only an element with content shows progress; the meter's positions are
   // positions in the whole text.
@@ -335,9 +358,9 @@ TopItem XmlScanner::Import(size_t& i) {
         stack_.push_back(Frame{std::move(child), childName, loose, {}});
         continue;
       }
-      if (item == Item::kLeaf) {
+      if (item == Item::kLeaf || item == Item::kMarkup) {
         Progress(i);
-        Add(frame, std::move(child));
+        Add(frame, std::move(child), item == Item::kMarkup);
         continue;
       }
       // An item that cannot be read does not move the position: the
@@ -356,9 +379,10 @@ TopItem XmlScanner::Import(size_t& i) {
     Frame& parent = stack_.back();
     if (done.loose) {
       // Only unnamed elements are loose below the top: their children go up.
-      for (Xml_E& c : done.children) Add(parent, std::move(c));
+      for (size_t k = 0; k < done.children.elements.size(); ++k)
+        Add(parent, std::move(done.children.elements[k]), done.children.markup[k]);
     } else {
-      Add(parent, std::move(done.element));
+      Add(parent, std::move(done.element), false);
     }
   }
   meter_.reset();
@@ -368,7 +392,7 @@ TopItem XmlScanner::Import(size_t& i) {
 // The item with its loose children put back in.
 Xml_E Joined(TopItem&& item) {
   Xml_E e = std::move(item.element);
-  for (Xml_E& c : item.children) e.AddChild(std::move(c));
+  for (Xml_E& c : item.children.elements) e.AddChild(std::move(c));
   return e;
 }
 
@@ -378,30 +402,37 @@ Xml_E LoadXml(const Text& path) { return ParseXml(ReadTextFile(path)); }
 
 Xml_E ParseXml(std::string_view text, XmlTaker* taker) {
   XmlScanner scanner(text, taker);
-  // Only the count and the last top-level item decide the result.
+  // Only the count and the chosen top-level item decide the result: the last
+  // element, or the last item while no element came (comments and processing
+  // instructions after the root, which exporters write, pass over).
   size_t count = 0;
-  TopItem last;
+  TopItem chosen;
+  auto offer = [&chosen](TopItem&& item) {
+    if (!item.markup || chosen.markup || chosen.element.Name().empty()) chosen = std::move(item);
+  };
   for (size_t i = 0; i < text.size() && !scanner.Stopped(); ++i) {
     if (text[i] != '<') continue;
     TopItem item = scanner.Import(i);
     if (!item.element.Name().empty()) {
       ++count;
-      last = std::move(item);
-    } else if (!item.children.empty()) {
+      offer(std::move(item));
+    } else if (!item.children.elements.empty()) {
       // An unnamed item stands for its children (it is loose: they are apart).
-      count += item.children.size();
-      last = TopItem{std::move(item.children.back()), false, {}};
+      count += item.children.elements.size();
+      const size_t k = item.children.Chosen();
+      offer(TopItem{std::move(item.children.elements[k]), item.children.markup[k], false, {}});
     }
   }
   if (count == 0) return Xml_E(TX("root"));
-  if (count > 1 && IsDoctype(last.element)) {
-    if (!last.children.empty()) return std::move(last.children.back());
+  if (count > 1 && IsDoctype(chosen.element)) {
+    const size_t k = chosen.children.Chosen();
+    if (k != npos) return std::move(chosen.children.elements[k]);
     // A "!DOCTYPE" that came as the child of an unnamed item keeps its
     // children inside (malformed input only): the last one is copied.
-    const std::vector<Xml_E>& inside = last.element.Children();
+    const std::vector<Xml_E>& inside = chosen.element.Children();
     return inside.empty() ? Xml_E() : inside.back();
   }
-  return Joined(std::move(last));
+  return Joined(std::move(chosen));
 }
 
 Xml_E ImportXml(std::string_view text, size_t& position) {

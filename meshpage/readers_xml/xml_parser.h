@@ -21,9 +21,11 @@
 // its children the items read up to its end tag. A comment is an element
 // named "---" (Xml_E::SetComment), a processing instruction an element named
 // by its first word ("xml") with its pseudo-attributes. At the top level the
-// last item read is the result, except that a "!DOCTYPE" item, which takes
-// every later element as its child, gives its last child; a file with no item
-// gives an element named "root".
+// last element read is the result: comments and processing instructions
+// after it (and blanks) are passed over, and are the result only when no
+// element came at all. A "!DOCTYPE" item, which takes every later item as its
+// child, gives its last child by the same rule; a file with no item gives an
+// element named "root".
 //
 // The parser works on bytes of code page 932 text: every delimiter it looks
 // for lies below 0x40 and so is never the second byte of a double-byte

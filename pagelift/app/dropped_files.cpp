@@ -5,16 +5,10 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
+#include "lib/text/percent_escapes.h"
 #include "platform/fs.h"
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -33,20 +27,6 @@ void Skip(std::string_view line, const char* why) {
 }
 
 }  // namespace
-
-std::string DecodePercent(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 bool DroppedLineToPath(std::string_view line, std::string& path) {
   path.clear();

@@ -23,6 +23,4 @@ bool DroppedLineToPath(std::string_view line, std::string& path);
 // A file URI of this machine as a path (UTF-8 bytes, escapes decoded);
 // false, with a line on the error stream, for anything else.
 bool FileUriToPath(std::string_view line, std::string& path);
-// %XX escapes decoded; a '%' without two hex digits stays as it is.
-std::string DecodePercent(std::string_view text);
 #endif

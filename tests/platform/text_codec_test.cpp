@@ -33,6 +33,26 @@ TEST(TextCodec, Utf8MalformedBecomesReplacement) {
   EXPECT_EQ(plat::Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
 }
 
+TEST(TextCodec, WellFormedUtf8) {
+  const struct {
+    std::string_view bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xE3\x81\x82\xF0\x9F\x98\x80", true},  // あ and an emoji
+      {std::string_view("a\0b", 3), true},          // NUL is a character
+      {"\xC3", false},                             // cut short
+      {"\xC0\x80", false},                         // overlong
+      {"\xE0\x80\xAF", false},                     // overlong
+      {"\xED\xA0\x80", false},                     // surrogate
+      {"\xF4\x90\x80\x80", false},                 // above U+10FFFF
+      {"\x80", false},                             // stray continuation
+      {"\xFF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::IsValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
 TEST(TextCodec, UnmappableBecomesDefaultCharacter) {
   EXPECT_EQ(plat::Utf16ToCp932(u"a\u00E9b"), "a_b");
   EXPECT_EQ(plat::Utf16ToCp932(u"\U0001F600"), "_");

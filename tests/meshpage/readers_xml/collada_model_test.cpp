@@ -313,6 +313,65 @@ TEST(ColladaModelTest, FileEntry) {
   EXPECT_TRUE(DAE_FileToGonsA(scratch.Join("missing.dae")).empty());
   scratch.Write("x.dae", "<X3D/>");
   EXPECT_TRUE(DAE_FileToGonsA(scratch.Join("x.dae")).empty());
+
+  // A comment after the root, as exporters write one.
+  scratch.Write("commented.dae", Document(kLibraries + Scene("<node>" + Instance("g") + "</node>")) +
+                                     "<!-- exported -->\n<?pi?>\n");
+  EXPECT_EQ(DAE_FileToGonsA(scratch.Join("commented.dae")).size(), 2u);
+}
+
+// Images, effects and materials as exporters write them, the image's file
+// named by a URI.
+std::string ExportedTexturedLibraries(const std::string& uri) {
+  return "<library_images><image id=\"tex_png\" name=\"tex_png\"><init_from>" + uri +
+         "</init_from></image></library_images>"
+         "<library_effects><effect id=\"mat-effect\"><profile_COMMON>"
+         "<newparam sid=\"tex-surface\"><surface type=\"2D\"><init_from>tex_png</init_from></surface></newparam>"
+         "<newparam sid=\"tex-sampler\"><sampler2D><source>tex-surface</source></sampler2D></newparam>"
+         "<technique sid=\"common\"><phong><diffuse><texture texture=\"tex-sampler\" texcoord=\"UVMap\"/>"
+         "</diffuse></phong></technique></profile_COMMON></effect></library_effects>"
+         "<library_materials><material id=\"mat-material\" name=\"mat\"><instance_effect url=\"#mat-effect\"/>"
+         "</material></library_materials>"
+         "<library_geometries><geometry id=\"g\"><mesh>" +
+         Mesh({"mat-material"}) + "</mesh></geometry></library_geometries>" +
+         Scene("<node id=\"n\">" + Instance("g", Binding("mat-material", "mat-material")) + "</node>");
+}
+
+TEST(ColladaModelTest, TextureNamedByAnEscapedUri) {
+  testsupport::Scratch scratch;
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  // Katakana te, ku, su: UTF-8 on disk and in the URI, code page 932 in the model.
+  const std::string utf8Name = "\xE3\x83\x86\xE3\x82\xAF\xE3\x82\xB9.png";
+  const std::string cp932Name = "\x83\x65\x83\x4E\x83\x58.png";
+  scratch.Write("my texture.png", "png");
+  scratch.Write("maps/" + utf8Name, "png");
+  const struct {
+    std::string uri;
+    std::string texture;
+  } cases[] = {
+      {"my%20texture.png", scratch.Join("my texture.png")},
+      {"file://" + scratch.path() + "/my%20texture.png", scratch.Join("my texture.png")},
+      {"maps/%E3%83%86%E3%82%AF%E3%82%B9.png", scratch.Join("maps/" + cp932Name)},
+  };
+  for (const auto& c : cases) {
+    scratch.Write("m.dae", Document(ExportedTexturedLibraries(c.uri)));
+    const GonsA model = DAE_FileToGonsA(scratch.Join("m.dae"));
+    ASSERT_EQ(model.size(), 1u) << c.uri;
+    EXPECT_EQ(model[0].GetTexture(), c.texture) << c.uri;
+  }
+
+  // A name that decodes to a place outside the model's folder is looked up
+  // as the same name written plainly.
+  scratch.Write("shared/up.png", "png");
+  scratch.Write("models/escaped.dae", Document(ExportedTexturedLibraries("..%2Fshared%2Fup.png")));
+  scratch.Write("models/plain.dae", Document(ExportedTexturedLibraries("../shared/up.png")));
+  const GonsA escaped = DAE_FileToGonsA(scratch.Join("models/escaped.dae"));
+  const GonsA plain = DAE_FileToGonsA(scratch.Join("models/plain.dae"));
+  ASSERT_EQ(escaped.size(), 1u);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(escaped[0].GetTexture(), plain[0].GetTexture());
+  EXPECT_NE(escaped[0].GetTexture(), "");
 }
 
 TEST(ColladaModelTest, DumpsOfManyPlacementsAndMeshesStopAtTheirLimits) {
@@ -341,6 +400,30 @@ TEST(ColladaModelTest, DumpsOfManyPlacementsAndMeshesStopAtTheirLimits) {
   for (size_t at = written.find("0\t0\t0\t1\r\n"); at != std::string::npos; at = written.find("0\t0\t0\t1\r\n", at + 1))
     ++matrices;
   EXPECT_EQ(matrices, kDaeMaxPlacementDumps);
+}
+
+TEST(ColladaModelTest, MeshDumpsStopAtTheLimitAcrossGeometryLibraries) {
+  // Many libraries of meshes, each below the limit: the limit is the document's.
+  const std::string triangle = Source("pos", "0 0 0 1 0 0 0 1 0", 3) + Vertices("pos") + "<triangles count='1'>" +
+                               Input("VERTEX", 0) + "<p>0 1 2</p></triangles>";
+  const size_t perLibrary = kDaeMaxMeshDumps / 3 + 1;
+  std::string libraries;
+  for (int l = 0; l < 4; ++l) {
+    libraries += "<library_geometries>";
+    for (size_t i = 0; i < perLibrary; ++i)
+      libraries += "<geometry id='g" + std::to_string(i) + "'><mesh>" + triangle + "</mesh></geometry>";
+    libraries += "</library_geometries>";
+  }
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  const GonsA model = Convert(libraries + Scene("<node>" + Instance("g0") + "</node>"));
+  EXPECT_EQ(model.size(), 1u);
+  EXPECT_EQ(dumps.dumps().size(), kDaeMaxMeshDumps + 1);  // and the model's
+  const std::string written = errors.Written();
+  const std::string line = "DAE_ReadGeometries   more than 1000 meshes: no more dumps\n";
+  const size_t at = written.find(line);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(written.find(line, at + 1), std::string::npos);
 }
 
 }  // namespace

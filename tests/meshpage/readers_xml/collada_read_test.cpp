@@ -35,8 +35,6 @@ TEST(ColladaReadTest, NotACollada) {
            std::string("<collada><asset><unit meter='2'/></asset><library_visual_scenes/></collada>"),
            std::string("not xml at all"),
            std::string(""),
-           // The parser gives the last top-level item: the comment after the root.
-           Document("<asset><unit meter='2'/></asset>") + "<!-- written by hand -->",
        }) {
     const DAE_Document doc = Read(xml);
     EXPECT_EQ(doc.asset.unit, 1.0) << xml;
@@ -89,6 +87,41 @@ TEST(ColladaReadTest, Images) {
                     "<other id='x'><init_from>x.png</init_from></other>"
                     "</library_images>"));
   EXPECT_EQ(ListToText(doc.images), "a\ta.png\r\ndeep\tmaps/b c.png\r\namp\ta&b.png\r\n");
+}
+
+TEST(ColladaReadTest, ImageFilePathsFromUris) {
+  // Code page 932 bytes of katakana te, ku, su: what the parser makes of the
+  // same characters written in a UTF-8 document.
+  const std::string te = "\x83\x65", kusu = "\x83\x4E\x83\x58";
+  const struct {
+    std::string initFrom;
+    std::string path;
+  } cases[] = {
+      {"my%20texture.png", "my texture.png"},
+      {"maps/plain.png", "maps/plain.png"},
+      {"file:///home/kim/maps/a%20b.png", "/home/kim/maps/a b.png"},
+      {"FILE://maps/a.png", "maps/a.png"},
+      {"%E3%83%86%E3%82%AF%E3%82%B9.png", te + kusu + ".png"},
+      {"%e3%83%86.png", te + ".png"},
+      // Escapes beside characters written as they are.
+      {te + "%20" + kusu + ".png", te + " " + kusu + ".png"},
+      // A character code page 932 cannot hold, as in the document's own text.
+      {"%F0%9F%98%80.png", "_.png"},
+      // What escapes name outside the folder is looked up as any other path.
+      {"..%2F..%2Fshared%2Ftex.png", "../../shared/tex.png"},
+      {"100%.png", "100%.png"},
+      {"%zz.png", "%zz.png"},
+      // Not decodable: the text as written.
+      {"a%00b.png", "a%00b.png"},
+      {"%FF.png", "%FF.png"},
+      {"%E3%83.png", "%E3%83.png"},
+      {"%C0%AF.png", "%C0%AF.png"},
+      {"%E3%83" + te + ".png", "%E3%83" + te + ".png"},
+      {"file:///a%FF.png", "file:///a%FF.png"},
+      {std::string("t.pn\0g", 6), std::string("t.pn\0g", 6)},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DAE_ImageFilePath(c.initFrom), c.path) << c.initFrom;
 }
 
 TEST(ColladaReadTest, Colours) {

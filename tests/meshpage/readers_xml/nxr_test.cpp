@@ -75,10 +75,10 @@ TEST(NxrTest, ModelGeometriesAnywhereBelowTheRoot) {
   const GonsA model = NXR_TreeToGonsA(ParseXml(
       "<?xml version='1.0'?><nxr><group><geometry name='a'>" + kCoords +
       "<geometry name='b'><coords>0 0 5</coords></geometry></geometry></group><geometry name='c'/></nxr>"));
-  ASSERT_EQ(model.size(), 3u);
+  // The last geometry has no coords, nothing to draw: no part.
+  ASSERT_EQ(model.size(), 2u);
   EXPECT_EQ(model[0].GetName(), "a");
   EXPECT_EQ(model[1].GetName(), "b");
-  EXPECT_EQ(model[2].GetName(), "");  // no coords: an empty part, not even named
   // Turned a quarter turn about X, not scaled: (x, y, z) becomes (x, -z, y).
   ASSERT_EQ(model[1].vertices.size(), 1u);
   EXPECT_NEAR(model[1].vertices[0].x, 0, 1e-12);
@@ -86,6 +86,30 @@ TEST(NxrTest, ModelGeometriesAnywhereBelowTheRoot) {
   EXPECT_NEAR(model[1].vertices[0].z, 0, 1e-12);
 
   EXPECT_TRUE(NXR_TreeToGonsA(ParseXml("<NXR><geometry>" + kCoords + "</geometry></NXR>")).empty());
+}
+
+TEST(NxrTest, GeometriesWithNothingToDrawGiveNoParts) {
+  const std::string empties =
+      "<geometry/><geometry name='e'></geometry><geometry name='i'><indices>1 2 3</indices></geometry>"
+      "<geometry><coords></coords><indices></indices></geometry>";
+  std::string text = "<nxr>" + empties + "<geometry name='t'>" + kCoords + "<indices>1 2 3</indices></geometry>" +
+                     "<geometry name='p'>" + kCoords + "</geometry>" + empties + "</nxr>";
+  const GonsA model = NXR_TreeToGonsA(ParseXml(text));
+  ASSERT_EQ(model.size(), 2u);
+  EXPECT_EQ(model[0].GetName(), "t");
+  EXPECT_EQ(model[1].GetName(), "p");  // points alone are something to draw
+  GonsA found;
+  NXR_FindGeometry(found, ParseXml("<geometry name='x'/>"));
+  EXPECT_TRUE(found.empty());
+
+  testsupport::Scratch scratch;
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += "<geometry/>\n";
+  scratch.Write("m.nxr", "<?xml version='1.0'?><nxr>" + many + "<geometry name='t'>" + kCoords +
+                             "<indices>1 2 3</indices></geometry>" + many + empties + "</nxr>");
+  const GonsA read = NXR_ToGonsA(scratch.Join("m.nxr"));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].GetName(), "t");
 }
 
 TEST(NxrTest, FindGeometryIncludesTheElementItself) {
@@ -111,6 +135,10 @@ TEST(NxrTest, FileEntry) {
   EXPECT_TRUE(upper.empty());
   EXPECT_EQ(upper.GetName(), "");
   EXPECT_FALSE(upper.IsModified());
+
+  scratch.Write("commented.nxr", "<?xml version='1.0'?>\n<nxr><geometry><coords>0 0 0 1 0 0 0 1 0</coords>"
+                                 "<indices>1 2 3</indices></geometry></nxr>\n<!-- exported -->\n");
+  EXPECT_EQ(NXR_ToGonsA(scratch.Join("commented.nxr")).size(), 1u);
 }
 
 }  // namespace

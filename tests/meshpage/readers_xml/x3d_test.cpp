@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "meshpage/readers_xml/xml_first_below.h"
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/support/scratch.h"
 
@@ -132,13 +133,13 @@ TEST(X3dTest, ModelShapesAnywhereBelowTheScene) {
       "</Shape></Transform></Transform>"
       "<Shape DEF='outer'><Group><Shape DEF='inner'>" + kSquare + "</Shape></Group></Shape>"
       "<Shape USE='deep'/>")));
-  ASSERT_EQ(model.size(), 4u);
+  // The last shape has nothing to draw: no part.
+  ASSERT_EQ(model.size(), 3u);
   EXPECT_EQ(model[0].GetName(), "deep");
   // The outer shape takes the first geometry below it, the inner shape's.
   EXPECT_EQ(model[1].GetName(), "outer");
   EXPECT_EQ(model[1].faces.size(), 2u);
   EXPECT_EQ(model[2].GetName(), "inner");
-  EXPECT_TRUE(model[3].vertices.empty());
   // Transforms are ignored; the model is turned a quarter turn about X and
   // scaled by 1000: (x, y, z) becomes (1000 x, -1000 z, 1000 y).
   const std::vector<Vec3d>& v = model[0].vertices;
@@ -153,7 +154,38 @@ TEST(X3dTest, NotAnX3dTree) {
   EXPECT_TRUE(X3D_ToGonsA(ParseXml("<X3D><Shape>" + kSquare + "</Shape></X3D>")).empty());  // no scene
   EXPECT_TRUE(X3D_ToGonsA(ParseXml("")).empty());
   // A shape above the scene is not read.
-  EXPECT_EQ(X3D_ToGonsA(ParseXml("<X3D><Shape/><Scene><Shape/></Scene></X3D>")).size(), 1u);
+  const GonsA below = X3D_ToGonsA(ParseXml("<X3D><Shape DEF='a'>" + kSquare + "</Shape><Scene><Shape DEF='b'>" +
+                                           kSquare + "</Shape></Scene></X3D>"));
+  ASSERT_EQ(below.size(), 1u);
+  EXPECT_EQ(below[0].GetName(), "b");
+}
+
+TEST(X3dTest, ShapesWithNothingToDrawGiveNoParts) {
+  const std::string empties =
+      "<Shape/><Shape DEF='e'></Shape><Shape><Appearance><Material diffuseColor='1 0 0'/></Appearance></Shape>"
+      "<Shape><IndexedFaceSet coordIndex=''><Coordinate point=''/></IndexedFaceSet></Shape>";
+  const std::string points = "<Shape DEF='p'><PointSet><Coordinate point='1 2 3'/></PointSet></Shape>";
+  const GonsA model = X3D_ToGonsA(ParseXml(Document(empties + "<Shape DEF='s'>" + kSquare + "</Shape>" + empties + points)));
+  ASSERT_EQ(model.size(), 2u);
+  EXPECT_EQ(model[0].GetName(), "s");
+  EXPECT_EQ(model[1].GetName(), "p");  // points alone are something to draw
+  GonsA found;
+  X3D_FindShapes(found, ParseXml("<Shape/>"));
+  EXPECT_TRUE(found.empty());
+
+  // Read from a file, the empty shapes never reach the tree; the parts are the same.
+  testsupport::Scratch scratch;
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += "<Shape/>\n";
+  scratch.Write("m.x3d", Document(many + "<Shape DEF='s'>" + kSquare + "</Shape>" + many + empties));
+  const GonsA read = X3D_FileToGonsA(scratch.Join("m.x3d"));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].GetName(), "s");
+  ChildlessOwnerDropper dropper("Shape");
+  const Xml_E root = ParseXml(Document(many + "<Shape DEF='s'>" + kSquare + "</Shape>" + empties), &dropper);
+  EXPECT_EQ(dropper.Dropped(), 1002u);  // <Shape/> and <Shape></Shape>
+  ASSERT_NE(root.FindDescendant("Scene"), nullptr);
+  EXPECT_EQ(root.FindDescendant("Scene")->Children().size(), 3u);
 }
 
 TEST(X3dTest, FindShapesIncludesTheElementItself) {
@@ -198,6 +230,16 @@ TEST(X3dTest, FileEntryNamesTheModelAndFindsTextures) {
   EXPECT_TRUE(other.empty());
   EXPECT_EQ(other.GetName(), "");
   EXPECT_TRUE(X3D_FileToGonsA(scratch.Join("missing.x3d")).empty());
+}
+
+TEST(X3dTest, FileWithACommentAfterItsRoot) {
+  // As exporters write them: the document type declaration, then a comment
+  // and a processing instruction after the root.
+  testsupport::Scratch scratch;
+  scratch.Write("m.x3d", Document("<Shape>" + kSquare + "</Shape>") + "\n<!-- exported -->\n<?pi x?>\n");
+  const GonsA model = X3D_FileToGonsA(scratch.Join("m.x3d"));
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].faces.size(), 2u);
 }
 
 }  // namespace

@@ -51,7 +51,16 @@ TEST(XmlParserTest, TreesAndRootRule) {
        "<?xml version=\"1.0\"?>\n<!DOCTYPE X3D PUBLIC \"x\" \"y.dtd\">\n<X3D><Scene/></X3D>", "X3D{Scene;}"},
       {"document type declaration alone is the result",
        "<!DOCTYPE X3D PUBLIC \"x\" \"y.dtd\">\n<X3D><Scene/></X3D>", "!DOCTYPE{X3D{Scene;};}"},
-      {"a comment after the root is the result", "<a><b/></a><!-- c -->", "---\"\t c \t\""},
+      {"a comment after the root is passed over", "<a><b/></a><!-- c -->", "a{b;}"},
+      {"processing instructions, comments and blanks after the root",
+       "<?xml version=\"1.0\"?>\n<a/>\r\n<!-- c -->\n<?pi x='1'?>\n<!---->\n\n", "a"},
+      {"after a document type declaration's root",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE X3D PUBLIC \"x\" \"y.dtd\">\n<X3D><Scene/></X3D>\n<!-- c -->\n<?pi?>\n",
+       "X3D{Scene;}"},
+      {"an element after a comment is still the result", "<a/><!-- c --><b/>", "b"},
+      {"only comments and instructions: the last", "<?xml?><!-- c -->", "---\"\t c \t\""},
+      {"unnamed item: its last element", "<\v><a/><!-- c --></\v>", "a"},
+      {"comment as an unnamed item's last child after the root", "<r/><\v><!-- c --></\v>", "r"},
       {"value trimmed, inner line break kept, text after a child dropped", "<a>  w1\r\n w2  <b/> more</a>",
        "a\"w1\r\n w2\"{b;}"},
       {"attributes: quotes, slash inside quotes, unquoted, without =", "<a x='1' y=\"2/3\" z=4/5 w />",
@@ -311,18 +320,29 @@ class ReferenceParser {
   explicit ReferenceParser(std::string_view text) : t_(text) {}
 
   Xml_E Parse() {
-    Xml_E root("root");
+    // Every top-level item, an unnamed one as its children.
+    std::vector<Item> items;
     for (size_t i = 0; i < t_.size(); ++i) {
       if (t_[i] != '<') continue;
-      Xml_E item = Content(i);
-      if (!item.IsEmptyElement()) root.AddChild(item);
+      Item item = Content(i);
+      if (!item.e.Name().empty()) {
+        items.push_back(item);
+        continue;
+      }
+      for (size_t k = 0; k < item.e.Children().size(); ++k)
+        items.push_back(Item{item.e.Children()[k], item.childMarkup[k], {}});
     }
-    const std::vector<Xml_E>& items = root.Children();
-    if (items.empty()) return root;
-    if (items.size() == 1) return items[0];
-    const Xml_E& last = items.back();
-    if (last.Name() == "!DOCTYPE") return last.Children().empty() ? Xml_E() : last.Children().back();
-    return last;
+    if (items.empty()) return Xml_E("root");
+    if (items.size() == 1) return items[0].e;
+    const Item& last = LastElement(items);
+    if (last.e.Name() != "!DOCTYPE") return last.e;
+    const std::vector<Xml_E>& children = last.e.Children();
+    if (children.empty()) return Xml_E();
+    // Only a top-level one knows which of its children are markup.
+    if (last.childMarkup.size() != children.size()) return children.back();
+    for (size_t k = children.size(); k-- > 0;)
+      if (!last.childMarkup[k]) return children[k];
+    return children.back();
   }
 
  private:
@@ -333,36 +353,54 @@ class ReferenceParser {
     return s;
   }
 
-  Xml_E Content(size_t& i) {
-    const size_t npos = std::string_view::npos;
+  // An element read, whether it is a comment or a processing instruction, and
+  // the same for each of its children.
+  struct Item {
     Xml_E e;
-    if (i >= t_.size()) return e;
+    bool markup = false;
+    std::vector<bool> childMarkup;
+  };
+
+  // The last item that is not markup, else the last.
+  static const Item& LastElement(const std::vector<Item>& items) {
+    for (size_t k = items.size(); k-- > 0;)
+      if (!items[k].markup) return items[k];
+    return items.back();
+  }
+
+  Item Content(size_t& i) {
+    const size_t npos = std::string_view::npos;
+    Item item;
+    Xml_E& e = item.e;
+    if (i >= t_.size()) return item;
     if (t_[i] != '<') {
       const size_t lt = t_.find('<', i);
-      if (lt == npos) return e;
+      if (lt == npos) return item;
       i = lt;
     }
     if (t_.substr(i, 4) == "<!--") {
       const size_t p = t_.find("-->", i);
-      if (p == npos) return e;
+      if (p == npos) return item;
       e.SetComment(std::string(t_.substr(i + 4, p > i + 4 ? p - i - 4 : 0)));
       i = p + 2;
-      return e;
+      item.markup = true;
+      return item;
     }
     if (t_.substr(i, 2) == "<?") {
       const size_t p = t_.find("?>", i);
-      if (p == npos) return e;
+      if (p == npos) return item;
       e = ParseXmlTag(t_.substr(i + 2, p > i + 2 ? p - i - 2 : 0));
       i = p + 1;
-      return e;
+      item.markup = true;
+      return item;
     }
     const std::string name = ReadTagName(t_, i);
     const size_t q = t_.find('>', i);
-    if (q == npos) return e;
+    if (q == npos) return item;
     const std::string_view tag = t_.substr(i + 1, q - i - 1);
     e = ParseXmlTag(tag);
     i = q;
-    if (!Trim(tag).empty() && Trim(tag).back() == '/') return e;
+    if (!Trim(tag).empty() && Trim(tag).back() == '/') return item;
     ++i;
     const size_t r = t_.find('<', i);
     if (r != npos) {
@@ -371,9 +409,12 @@ class ReferenceParser {
     }
     while (!ReadTagName(t_, i).empty()) {
       const size_t lt = t_[i] == '<' ? i : t_.find('<', i);
-      Xml_E child = Content(i);
+      Item child = Content(i);
       if (i == lt) break;  // nothing could be read there
-      e.AddChild(child);
+      e.AddChild(child.e);
+      // An unnamed child stands for its children.
+      if (!child.e.Name().empty()) item.childMarkup.push_back(child.markup);
+      else item.childMarkup.insert(item.childMarkup.end(), child.childMarkup.begin(), child.childMarkup.end());
     }
     for (size_t p = t_.find("</", i); p != npos; p = t_.find("</", p + 1)) {
       const std::string_view after = t_.substr(p + 2);
@@ -383,7 +424,7 @@ class ReferenceParser {
         break;
       }
     }
-    return e;
+    return item;
   }
 
   std::string_view t_;
