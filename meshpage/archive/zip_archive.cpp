@@ -31,38 +31,6 @@ bool IsAscii(const std::string& s) {
   return true;
 }
 
-// Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      n = 1, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2, cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (size_t k = 1; k <= n; ++k) {
-      const unsigned char t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 // A name libzip gives as a C string; empty for none.
 std::string NameOf(zip_t* zip, zip_uint64_t index, zip_flags_t flags) {
   const char* name = zip_get_name(zip, index, flags);
@@ -142,7 +110,7 @@ bool SafeEntryPath(const std::string& utf8Name, std::string& path, const char*& 
 
 std::string EntryNameUtf8(const std::string& raw, const std::string& strict) {
   if (raw == strict || IsAscii(raw)) return raw;
-  if (IsValidUtf8(raw)) return raw;
+  if (plat::IsValidUtf8(raw)) return raw;
   std::string utf8;
   if (plat::Cp932ToUtf8Exact(raw, utf8)) return utf8;
   return strict;
