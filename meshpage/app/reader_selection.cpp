@@ -1,9 +1,11 @@
 #include "meshpage/app/reader_selection.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "lib/files/paths.h"
 #include "meshpage/io/content_tests.h"
+#include "meshpage/io/referenced_files.h"
 
 namespace {
 
@@ -37,6 +39,10 @@ ReaderTable SetReaders(ReaderTable table) {
 GonsA ImportModel(const Text& path, const ReadOptions& options) { return ImportModelAt(path, 0, options); }
 
 GonsA ImportModelAt(const Text& path, int depth, const ReadOptions& options) {
+  // The file the user chose and everything read for it share one listing of
+  // each folder tree its references are looked up in.
+  std::optional<ReferencedFilesScope> lookups;
+  if (depth == 0) lookups.emplace();
   const ReaderTable& table = Table();
   ModelSource source(path);
   const ReadContext context(source, &ImportModelAt, depth, options);
