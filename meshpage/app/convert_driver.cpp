@@ -1,5 +1,6 @@
 #include "meshpage/app/convert_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -81,6 +82,14 @@ void ConvertFile(const Text& path) {
     return;
   }
 
+  // Nothing that is not finite reaches the model text; what is left out is said.
+  NonFiniteDrops dropped;
+  model = DropNonFinite(std::move(model), dropped);
+  if (dropped.faces || dropped.lines)
+    ReportFailure(ToRadixDigits(dropped.faces, 10) + " faces and " + ToRadixDigits(dropped.lines, 10) +
+                      " lines with values that are not finite left out: ",
+                  path);
+
   const Text folder = NewOutputFolder();
   // Not checked: the model's and the page's writes into it fail and are reported.
   (void)CreateFolder(folder);
@@ -92,6 +101,32 @@ void ConvertFile(const Text& path) {
   if (!Export_OBJ(model, outputPath)) ReportFailure("model not written: ", outputPath);
   if (!Export_HTML(outputPath, box, nullptr)) ReportFailure("page not written: ", ChangeExt(outputPath, "html"));
   OpenWithExplorer(folder);
+}
+
+GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped) {
+  const auto point = [](const Vec3d& p) { return p.IsFinite(); };
+  const auto texCoord = [](const Vec2d& t) { return t.IsFiniteAsFloat(); };
+  for (Gons& part : model) {
+    const auto all = [](const auto& list, auto finite) { return std::all_of(list.begin(), list.end(), finite); };
+    if (all(part.vertices, point) && all(part.texCoords, texCoord) && all(part.normals, point)) continue;
+    // An index outside its list names no value (Pack reads it as zero).
+    const auto bad = [](const auto& list, int32_t i, auto finite) {
+      return i >= 0 && static_cast<size_t>(i) < list.size() && !finite(list[static_cast<size_t>(i)]);
+    };
+    const auto badVertex = [&](int32_t i) { return bad(part.vertices, i, point); };
+    const size_t faces = part.faces.size(), lines = part.lines.size();
+    std::erase_if(part.faces, [&](const Face& face) {
+      return std::any_of(face.begin(), face.end(),
+                         [&](const CornerIdx& c) { return badVertex(c.vertex) || bad(part.texCoords, c.texCoord, texCoord); });
+    });
+    std::erase_if(part.lines, [&](const Polyline& line) { return std::any_of(line.begin(), line.end(), badVertex); });
+    for (Face& face : part.faces)
+      for (CornerIdx& c : face)
+        if (bad(part.normals, c.normal, point)) c.normal = -1;
+    dropped.faces += faces - part.faces.size();
+    dropped.lines += lines - part.lines.size();
+  }
+  return model;
 }
 
 TextList GetTextures(const GonsA& model) {

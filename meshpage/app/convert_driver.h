@@ -1,10 +1,13 @@
 // The conversion of one model file: read it, stop when it has no extent,
-// make a fresh time-stamped output folder, merge duplicate values, compute
+// leave out what names values that are not finite, make a fresh
+// time-stamped output folder, merge duplicate values, compute
 // normals, copy its textures beside the output, write the ".qmo" text and the
 // page, and open the folder in the file explorer.
 //
 //   ConvertFile(path);   // nothing is reported to the caller
 #pragma once
+#include <cstddef>
+
 #include "lib/text/text.h"
 #include "meshpage/model/gons.h"
 
@@ -13,6 +16,20 @@ void ConvertFile(const Text& path);
 // "<date folder>/%H%M%S" for the current time; when that folder exists
 // already (a conversion in the same second), "%H%M%S_1", "_2", ...
 Text NewOutputFolder();
+
+// What DropNonFinite left out.
+struct NonFiniteDrops {
+  size_t faces = 0;
+  size_t lines = 0;
+};
+// The model without the faces that name a vertex with a coordinate that is
+// not finite (NaN, an infinity) or a texture coordinate that is not finite as
+// the model text holds it (float), and without the polylines that name such
+// a vertex; a corner naming a normal that is not finite forgets it (the
+// conversion computes the normals afresh). The values no longer named go in
+// PackAll. A model with only finite values comes back as it was. Taken by
+// value as RenameTextures is.
+GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped);
 
 // The distinct texture paths of the parts that name existing files, in part order.
 TextList GetTextures(const GonsA& model);
