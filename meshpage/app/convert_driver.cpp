@@ -7,12 +7,12 @@
 #include <set>
 #include <utility>
 
-#include "lib/bytes/byte_reader.h"
 #include "lib/files/file_io.h"
 #include "lib/files/file_ops.h"
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/log_sink/log_sink.h"
+#include "lib/pixels/tga_decode.h"
 #include "lib/shell/s_exec.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
@@ -22,6 +22,7 @@
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
+#include "platform/image_codecs.h"
 
 namespace {
 
@@ -44,14 +45,38 @@ bool StartsWith(const Bytes& b, std::initializer_list<int> sig) {
   return true;
 }
 
-bool PlausibleTga(const Bytes& h) {
-  if (h.size() < 18) return false;
-  const int mapType = h[1], imageType = h[2], depth = h[16];
-  const bool typeOk = imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9 || imageType == 10 ||
-                      imageType == 11;
+bool PlausibleTga(const Bytes& head) {
+  TgaHeader h;
+  if (!ReadTgaHeader(head, h)) return false;
+  const int type = h.imageType, depth = h.pixelDepth;
+  const bool typeOk = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
   const bool depthOk = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
-  const int width = ByteReader::Load16LE(&h[12]), height = ByteReader::Load16LE(&h[14]);
-  return (mapType == 0 || mapType == 1) && typeOk && depthOk && width > 0 && height > 0;
+  return (h.colourMapType == 0 || h.colourMapType == 1) && typeOk && depthOk && h.width > 0 && h.height > 0;
+}
+
+// The largest TGA texture written again as a PNG: 8192 x 8192 pixels (256 MiB
+// of them); the file may hold no more bytes than such a picture could need.
+constexpr uint64_t kTgaTexturePixels = uint64_t{1} << 26;
+constexpr uint64_t kTgaTextureBytes = kTgaTexturePixels * 4 + (uint64_t{1} << 20);
+
+// A 32-bit picture whose file says it has alpha bits and that is not wholly
+// transparent keeps its alpha; many writers leave the alpha bytes at 0.
+bool KeepsAlpha(const TgaPicture& picture) {
+  if (picture.header.pixelDepth != 32 || (picture.header.descriptor & 0x0F) == 0) return false;
+  return std::any_of(picture.pixels.begin(), picture.pixels.end(), [](uint32_t p) { return (p >> 24) != 0; });
+}
+
+// The TGA file as PNG bytes (browsers draw no TGA); false when it cannot be
+// read as a TGA picture or encoded.
+bool TgaAsPng(const Text& path, Bytes& png) {
+  TgaPicture picture;
+  if (DecodeTga(ReadFileBytes(path, kTgaTextureBytes), kTgaTexturePixels, TgaRows::kTopDown, picture) !=
+      TgaStatus::kOk)
+    return false;
+  const bool alpha = KeepsAlpha(picture);
+  const plat::CodecPicture codec{picture.width, picture.height, alpha ? 32 : 24, std::move(picture.pixels)};
+  std::string why;
+  return plat::EncodePicture(codec, alpha, "png", png, why) == plat::CodecStatus::kOk;
 }
 
 // name.ext -> name_N.ext, for the N-th clash.
@@ -183,11 +208,16 @@ GonsA CopyTextures(GonsA model, const Text& outputPath) {
       ReportFailure("not an image, left as it is: ", chosen);
       continue;
     }
-    const Text safe = ToSafeName(GetFileName(chosen));
+    // A TGA with nothing a browser draws beside it goes as a PNG; one that
+    // cannot be read so is copied as it is.
+    Bytes png;
+    const bool asPng = GetExtLower(chosen) == "tga" && TgaAsPng(chosen, png);
+    if (GetExtLower(chosen) == "tga" && !asPng) DumpLine("TGA texture not read, copied as it is: " + chosen);
+    const Text safe = ToSafeName(GetFileName(asPng ? ChangeExt(chosen, "png") : chosen));
     Text name = safe;
     for (int n = 1; !taken.insert(ToLower(name)).second; ++n) name = WithSuffix(safe, n);
     const Text copy = target + name;
-    if (!CopyFileTo(chosen, copy, false)) {
+    if (asPng ? !WriteFileBytes(copy, png) : !CopyFileTo(chosen, copy, false)) {
       ReportFailure("texture not copied, the model keeps its path: ", source);
       continue;
     }

@@ -40,7 +40,9 @@ GonsA RenameTextures(GonsA model, const TextList& oldPaths, const TextList& newP
 // Copies the model's image textures into the folder of the output path under
 // safe 7-bit names (distinct per source file) and points the parts at the
 // copies. A reference that is not an image file is neither copied nor changed.
-// Taken by value as RenameTextures is.
+// A TGA texture is taken from a PNG, JPEG or BMP file of its name beside it;
+// without one it is written as a PNG (browsers draw no TGA), or copied as it
+// is when it cannot be read. Taken by value as RenameTextures is.
 GonsA CopyTextures(GonsA model, const Text& outputPath);
 // True when the file holds an image the viewer can show (by its first bytes:
 // PNG, JPEG, GIF, BMP, WebP), or a plausible TGA image with that extension.

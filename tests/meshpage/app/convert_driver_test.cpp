@@ -498,3 +498,62 @@ TEST(DropNonFiniteTest, AFiniteModelComesBackAsItWas) {
 }
 
 }  // namespace
+
+#include "platform/image_codecs.h"
+
+namespace {
+
+// A 2 x 2 TGA file of these pixels (0xAARRGGBB, rows bottom-up), 24 or 32 bits;
+// descriptor 8 says the 32-bit pixels have eight alpha bits.
+std::string Tga2x2(const std::vector<uint32_t>& bottomUp, int depth, int descriptor = 0) {
+  std::string file = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x02\0\x02\0", 16) + static_cast<char>(depth) +
+                     static_cast<char>(descriptor);
+  for (uint32_t p : bottomUp)
+    for (int k = 0; k < depth / 8; ++k) file += static_cast<char>(p >> (8 * k));
+  return file;
+}
+
+// The PNG file's pixels, rows top-down.
+std::vector<uint32_t> PngPixels(const std::string& bytes) {
+  plat::CodecPicture picture;
+  std::string why;
+  EXPECT_EQ(plat::DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 1000, picture, why),
+            plat::CodecStatus::kOk)
+      << why;
+  return picture.pixels;
+}
+
+// A TGA texture with no PNG, JPEG or BMP of its name beside it is written as
+// a PNG under a safe name of its own; one that cannot be read is copied.
+TEST_F(CopyTexturesTest, TgaWithoutAPictureBesideItBecomesAPng) {
+  const std::vector<uint32_t> bottomUp = {0xFF102030, 0xFF405060, 0xFFA0B0C0, 0xFFD0E0F0};
+  const std::vector<uint32_t> topDown = {0xFFA0B0C0, 0xFFD0E0F0, 0xFF102030, 0xFF405060};
+  s_.Write("m/skin.tga", Tga2x2(bottomUp, 24));
+  s_.Write("n/skin.png", kPng);  // another skin.png: the names stay apart
+  s_.Write("m/glass.tga", Tga2x2({0x80FF0000, 0x80FF0000, 0x00FF0000, 0xFFFF0000}, 32, 8));
+  s_.Write("m/zero.tga", Tga2x2({0x00102030, 0x00405060, 0x00A0B0C0, 0x00D0E0F0}, 32, 8));
+  s_.Write("m/\xE6\x9C\xA8.tga", Tga2x2(bottomUp, 24));  // 木 in UTF-8 on disk
+  s_.Write("m/cut.tga", Tga2x2(bottomUp, 24).substr(0, 25));
+  GonsA model;
+  for (const std::string& t : {s_.Join("n/skin.png"), s_.Join("m/skin.tga"), s_.Join("m/glass.tga"),
+                               s_.Join("m/zero.tga"), s_.Join("m/") + "\x96\xD8.tga", s_.Join("m/cut.tga")})
+    model.push_back(Part(t));
+  const GonsA out = CopyTextures(model, s_.Join("out/m.qmo"));
+  ASSERT_EQ(out.size(), 6u);
+  EXPECT_EQ(out[0].texture, s_.Join("out/skin.png"));
+  EXPECT_EQ(out[1].texture, s_.Join("out/skin_1.png"));
+  EXPECT_EQ(s_.Read("out/skin.png"), kPng);
+  EXPECT_EQ(PngPixels(s_.Read("out/skin_1.png")), topDown);
+  // Alpha stays where the file has some; all 0 reads as "no alpha".
+  EXPECT_EQ(out[2].texture, s_.Join("out/glass.png"));
+  EXPECT_EQ(PngPixels(s_.Read("out/glass.png")), (std::vector<uint32_t>{0x00FF0000, 0xFFFF0000, 0x80FF0000, 0x80FF0000}));
+  EXPECT_EQ(PngPixels(s_.Read("out/zero.png")), topDown);
+  const std::string japanese = out[4].texture.substr(s_.Join("out/").size());
+  for (unsigned char c : japanese) EXPECT_LT(c, 0x80);
+  EXPECT_EQ(japanese.substr(japanese.size() - 4), ".png");
+  EXPECT_EQ(PngPixels(s_.Read("out/" + japanese)), topDown);
+  EXPECT_EQ(out[5].texture, s_.Join("out/cut.tga"));
+  EXPECT_EQ(s_.Read("out/cut.tga"), s_.Read("m/cut.tga"));
+}
+
+}  // namespace
