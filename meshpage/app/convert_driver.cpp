@@ -1,17 +1,18 @@
 #include "meshpage/app/convert_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <utility>
 
-#include "lib/bytes/byte_reader.h"
 #include "lib/files/file_io.h"
 #include "lib/files/file_ops.h"
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/log_sink/log_sink.h"
+#include "lib/pixels/tga_decode.h"
 #include "lib/shell/s_exec.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
@@ -21,6 +22,7 @@
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
+#include "platform/image_codecs.h"
 
 namespace {
 
@@ -43,14 +45,38 @@ bool StartsWith(const Bytes& b, std::initializer_list<int> sig) {
   return true;
 }
 
-bool PlausibleTga(const Bytes& h) {
-  if (h.size() < 18) return false;
-  const int mapType = h[1], imageType = h[2], depth = h[16];
-  const bool typeOk = imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9 || imageType == 10 ||
-                      imageType == 11;
+bool PlausibleTga(const Bytes& head) {
+  TgaHeader h;
+  if (!ReadTgaHeader(head, h)) return false;
+  const int type = h.imageType, depth = h.pixelDepth;
+  const bool typeOk = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
   const bool depthOk = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
-  const int width = ByteReader::Load16LE(&h[12]), height = ByteReader::Load16LE(&h[14]);
-  return (mapType == 0 || mapType == 1) && typeOk && depthOk && width > 0 && height > 0;
+  return (h.colourMapType == 0 || h.colourMapType == 1) && typeOk && depthOk && h.width > 0 && h.height > 0;
+}
+
+// The largest TGA texture written again as a PNG: 8192 x 8192 pixels (256 MiB
+// of them); the file may hold no more bytes than such a picture could need.
+constexpr uint64_t kTgaTexturePixels = uint64_t{1} << 26;
+constexpr uint64_t kTgaTextureBytes = kTgaTexturePixels * 4 + (uint64_t{1} << 20);
+
+// A 32-bit picture whose file says it has alpha bits and that is not wholly
+// transparent keeps its alpha; many writers leave the alpha bytes at 0.
+bool KeepsAlpha(const TgaPicture& picture) {
+  if (picture.header.pixelDepth != 32 || (picture.header.descriptor & 0x0F) == 0) return false;
+  return std::any_of(picture.pixels.begin(), picture.pixels.end(), [](uint32_t p) { return (p >> 24) != 0; });
+}
+
+// The TGA file as PNG bytes (browsers draw no TGA); false when it cannot be
+// read as a TGA picture or encoded.
+bool TgaAsPng(const Text& path, Bytes& png) {
+  TgaPicture picture;
+  if (DecodeTga(ReadFileBytes(path, kTgaTextureBytes), kTgaTexturePixels, TgaRows::kTopDown, picture) !=
+      TgaStatus::kOk)
+    return false;
+  const bool alpha = KeepsAlpha(picture);
+  const plat::CodecPicture codec{picture.width, picture.height, alpha ? 32 : 24, std::move(picture.pixels)};
+  std::string why;
+  return plat::EncodePicture(codec, alpha, "png", png, why) == plat::CodecStatus::kOk;
 }
 
 // name.ext -> name_N.ext, for the N-th clash.
@@ -81,6 +107,14 @@ void ConvertFile(const Text& path) {
     return;
   }
 
+  // Nothing that is not finite reaches the model text; what is left out is said.
+  NonFiniteDrops dropped;
+  model = DropNonFinite(std::move(model), dropped);
+  if (dropped.faces || dropped.lines)
+    ReportFailure(ToRadixDigits(dropped.faces, 10) + " faces and " + ToRadixDigits(dropped.lines, 10) +
+                      " lines with values that are not finite left out: ",
+                  path);
+
   const Text folder = NewOutputFolder();
   // Not checked: the model's and the page's writes into it fail and are reported.
   (void)CreateFolder(folder);
@@ -92,6 +126,32 @@ void ConvertFile(const Text& path) {
   if (!Export_OBJ(model, outputPath)) ReportFailure("model not written: ", outputPath);
   if (!Export_HTML(outputPath, box, nullptr)) ReportFailure("page not written: ", ChangeExt(outputPath, "html"));
   OpenWithExplorer(folder);
+}
+
+GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped) {
+  const auto point = [](const Vec3d& p) { return p.IsFinite(); };
+  const auto texCoord = [](const Vec2d& t) { return t.IsFiniteAsFloat(); };
+  for (Gons& part : model) {
+    const auto all = [](const auto& list, auto finite) { return std::all_of(list.begin(), list.end(), finite); };
+    if (all(part.vertices, point) && all(part.texCoords, texCoord) && all(part.normals, point)) continue;
+    // An index outside its list names no value (Pack reads it as zero).
+    const auto bad = [](const auto& list, int32_t i, auto finite) {
+      return i >= 0 && static_cast<size_t>(i) < list.size() && !finite(list[static_cast<size_t>(i)]);
+    };
+    const auto badVertex = [&](int32_t i) { return bad(part.vertices, i, point); };
+    const size_t faces = part.faces.size(), lines = part.lines.size();
+    std::erase_if(part.faces, [&](const Face& face) {
+      return std::any_of(face.begin(), face.end(),
+                         [&](const CornerIdx& c) { return badVertex(c.vertex) || bad(part.texCoords, c.texCoord, texCoord); });
+    });
+    std::erase_if(part.lines, [&](const Polyline& line) { return std::any_of(line.begin(), line.end(), badVertex); });
+    for (Face& face : part.faces)
+      for (CornerIdx& c : face)
+        if (bad(part.normals, c.normal, point)) c.normal = -1;
+    dropped.faces += faces - part.faces.size();
+    dropped.lines += lines - part.lines.size();
+  }
+  return model;
 }
 
 TextList GetTextures(const GonsA& model) {
@@ -148,11 +208,16 @@ GonsA CopyTextures(GonsA model, const Text& outputPath) {
       ReportFailure("not an image, left as it is: ", chosen);
       continue;
     }
-    const Text safe = ToSafeName(GetFileName(chosen));
+    // A TGA with nothing a browser draws beside it goes as a PNG; one that
+    // cannot be read so is copied as it is.
+    Bytes png;
+    const bool asPng = GetExtLower(chosen) == "tga" && TgaAsPng(chosen, png);
+    if (GetExtLower(chosen) == "tga" && !asPng) DumpLine("TGA texture not read, copied as it is: " + chosen);
+    const Text safe = ToSafeName(GetFileName(asPng ? ChangeExt(chosen, "png") : chosen));
     Text name = safe;
     for (int n = 1; !taken.insert(ToLower(name)).second; ++n) name = WithSuffix(safe, n);
     const Text copy = target + name;
-    if (!CopyFileTo(chosen, copy, false)) {
+    if (asPng ? !WriteFileBytes(copy, png) : !CopyFileTo(chosen, copy, false)) {
       ReportFailure("texture not copied, the model keeps its path: ", source);
       continue;
     }

@@ -1,10 +1,13 @@
 // The conversion of one model file: read it, stop when it has no extent,
-// make a fresh time-stamped output folder, merge duplicate values, compute
+// leave out what names values that are not finite, make a fresh
+// time-stamped output folder, merge duplicate values, compute
 // normals, copy its textures beside the output, write the ".qmo" text and the
 // page, and open the folder in the file explorer.
 //
 //   ConvertFile(path);   // nothing is reported to the caller
 #pragma once
+#include <cstddef>
+
 #include "lib/text/text.h"
 #include "meshpage/model/gons.h"
 
@@ -13,6 +16,20 @@ void ConvertFile(const Text& path);
 // "<date folder>/%H%M%S" for the current time; when that folder exists
 // already (a conversion in the same second), "%H%M%S_1", "_2", ...
 Text NewOutputFolder();
+
+// What DropNonFinite left out.
+struct NonFiniteDrops {
+  size_t faces = 0;
+  size_t lines = 0;
+};
+// The model without the faces that name a vertex with a coordinate that is
+// not finite (NaN, an infinity) or a texture coordinate that is not finite as
+// the model text holds it (float), and without the polylines that name such
+// a vertex; a corner naming a normal that is not finite forgets it (the
+// conversion computes the normals afresh). The values no longer named go in
+// PackAll. A model with only finite values comes back as it was. Taken by
+// value as RenameTextures is.
+GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped);
 
 // The distinct texture paths of the parts that name existing files, in part order.
 TextList GetTextures(const GonsA& model);
@@ -23,7 +40,9 @@ GonsA RenameTextures(GonsA model, const TextList& oldPaths, const TextList& newP
 // Copies the model's image textures into the folder of the output path under
 // safe 7-bit names (distinct per source file) and points the parts at the
 // copies. A reference that is not an image file is neither copied nor changed.
-// Taken by value as RenameTextures is.
+// A TGA texture is taken from a PNG, JPEG or BMP file of its name beside it;
+// without one it is written as a PNG (browsers draw no TGA), or copied as it
+// is when it cannot be read. Taken by value as RenameTextures is.
 GonsA CopyTextures(GonsA model, const Text& outputPath);
 // True when the file holds an image the viewer can show (by its first bytes:
 // PNG, JPEG, GIF, BMP, WebP), or a plausible TGA image with that extension.

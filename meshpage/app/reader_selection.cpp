@@ -1,10 +1,12 @@
 #include "meshpage/app/reader_selection.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "lib/files/paths.h"
 #include "meshpage/archive/unpack_budget.h"
 #include "meshpage/io/content_tests.h"
+#include "meshpage/io/referenced_files.h"
 
 namespace {
 
@@ -42,6 +44,10 @@ GonsA ImportModel(const Text& path, const ReadOptions& options) {
 }
 
 GonsA ImportModelAt(const Text& path, int depth, const ReadOptions& options) {
+  // The file the user chose and everything read for it share one listing of
+  // each folder tree its references are looked up in.
+  std::optional<ReferencedFilesScope> lookups;
+  if (depth == 0) lookups.emplace();
   const ReaderTable& table = Table();
   ModelSource source(path);
   const ReadContext context(source, &ImportModelAt, depth, options);

@@ -1,9 +1,12 @@
 #include "meshpage/io/referenced_files.h"
 
 #include <algorithm>
-#include <functional>
+#include <deque>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "lib/files/file_lists.h"
 #include "lib/files/file_ops.h"
@@ -21,36 +24,153 @@ bool SameNameNoCase(const Text& a, const Text& lowerB) { return ToLower(a) == lo
 // folder, a device or a FIFO of the name is passed over.
 bool IsRegularFile(const Text& path) { return F_Stat(path).IsFile(); }
 
-// Visits the listing of the folder and then of every subfolder, level by
-// level; stops when the visitor returns false. Links are listed as files by
-// ListFiles and never entered, so a link loop cannot make the walk endless.
-// A folder that is not there is not walked: ListFiles would list the one
-// above it (for a model in a missing folder just below the root, the whole
-// file system).
-void WalkFolderTree(const Text& folder, const std::function<bool(const TextList&)>& visit) {
-  if (!FolderExists(folder)) return;
-  const TextList first = ListFiles(folder, true);
-  TextList queue = CollectSubfolders(first);
-  const auto meter = MakeMeter("Enumerate files ...", static_cast<uint32_t>(queue.size()));
-  if (!visit(first)) return;
-  for (size_t i = 0; i < queue.size(); ++i) {
-    if (!FolderExists(queue[i])) continue;  // gone since it was listed
-    const TextList listing = ListFiles(queue[i], true);
-    const TextList subfolders = CollectSubfolders(listing);
-    queue.insert(queue.end(), subfolders.begin(), subfolders.end());
-    if (!visit(listing)) return;
-    meter->SetTotal(static_cast<uint32_t>(queue.size()));
-    meter->Step();
+// What the lookups of one conversion have listed (see ReferencedFilesScope).
+class TreeIndex;
+struct LookupCache {
+  // Lookups may come from a reader's worker threads; the public lookups
+  // take the lock (again, when they call one another).
+  std::recursive_mutex mutex;
+  std::unordered_map<Text, TextList> listings;  // by the folder's text
+  std::unordered_map<Text, std::unique_ptr<TreeIndex>> trees;
+};
+LookupCache* g_cache = nullptr;
+
+std::unique_lock<std::recursive_mutex> LockCache() {
+  return g_cache ? std::unique_lock<std::recursive_mutex>(g_cache->mutex) : std::unique_lock<std::recursive_mutex>();
+}
+
+// ListFiles of the folder without "." and "..": for a lookup, the one the
+// scope listed first; else listed now at the end of own. Either stays where
+// it is, unchanged, while the scope (or that entry of own) lives.
+const TextList& FolderListing(const Text& folder, bool lookup, std::deque<TextList>& own) {
+  if (!g_cache || !lookup) return own.emplace_back(ListFiles(folder, true));
+  // "m" and "m/" give the same listing (ListFiles drops the separator).
+  auto [at, added] = g_cache->listings.try_emplace(folder.size() == 1 ? folder : RemoveSeparator(folder));
+  if (added) at->second = ListFiles(folder, true);
+  return at->second;
+}
+
+// The folder's listing and then every subfolder's, level by level, one
+// listing per Next. Links are listed as files by ListFiles and never
+// entered, so a link loop cannot make the walk endless. A folder that is not
+// there is not walked: ListFiles would list the one above it (for a model in
+// a missing folder just below the root, the whole file system).
+class FolderWalk {
+ public:
+  // For a lookup, the walk takes the scope's listings, and every listing it
+  // gives stays valid while it lives; else only the last one does. Listings
+  // of whole trees (the archive readers') are always made afresh: the
+  // archive readers list what they have just unpacked.
+  FolderWalk(Text folder, bool lookup) : root_(std::move(folder)), lookup_(lookup) {}
+
+  // The next listing; false when the walk is over. The meter, when given,
+  // has the count of folders to visit as its total and steps per subfolder.
+  bool Next(const TextList*& listing, MessageBase* meter) {
+    const Text* folder = nullptr;
+    if (!started_) {
+      started_ = true;
+      if (FolderExists(root_)) folder = &root_;
+    } else {
+      if (meter) {
+        meter->SetTotal(static_cast<uint32_t>(queue_.size()));
+        if (next_ > 0) meter->Step();
+      }
+      // A subfolder gone since it was listed is passed over.
+      while (next_ < queue_.size() && !FolderExists(queue_[next_])) ++next_;
+      if (next_ < queue_.size()) folder = &queue_[next_++];
+    }
+    if (!folder) return false;
+    if (!lookup_) own_.clear();
+    listing = &FolderListing(*folder, lookup_, own_);
+    for (const Text& entry : *listing)
+      if (EndsWithSeparator(entry)) queue_.push_back(entry);
+    return true;
   }
+  size_t FoldersToVisit() const { return queue_.size(); }
+
+ private:
+  Text root_;
+  bool started_ = false;
+  bool lookup_;
+  TextList queue_;  // the subfolders found so far, in walk order
+  size_t next_ = 0;
+  std::deque<TextList> own_;  // the listings made here
+};
+
+// The files of a folder tree by name, filled as far as the lookups have
+// needed: Find answers as a walk that stops at the first regular file of the
+// name, without looking at any other name.
+class TreeIndex {
+ public:
+  explicit TreeIndex(const Text& folder) : walk_(folder, true) {}
+
+  // The first regular file named lowerName (compared without case) in walk
+  // order; empty when there is none.
+  Text Find(const Text& lowerName) {
+    if (const auto at = byName_.find(lowerName); at != byName_.end())
+      for (size_t i : at->second)
+        if (Regular(i)) return *files_[i];
+    // The walk goes on from where an earlier lookup left it.
+    const TextList* listing = nullptr;
+    std::unique_ptr<MessageBase> meter;
+    while (walk_.Next(listing, meter.get())) {
+      if (!meter) meter = MakeMeter("Enumerate files ...", static_cast<uint32_t>(walk_.FoldersToVisit()));
+      const size_t from = files_.size();
+      for (const Text& entry : *listing) {
+        if (EndsWithSeparator(entry)) continue;
+        byName_[ToLower(GetFileName(entry))].push_back(files_.size());
+        files_.push_back(&entry);
+        regular_.push_back(kUnknown);
+      }
+      if (const auto at = byName_.find(lowerName); at != byName_.end())
+        for (auto i = std::lower_bound(at->second.begin(), at->second.end(), from); i != at->second.end(); ++i)
+          if (Regular(*i)) return *files_[*i];
+    }
+    return Text();
+  }
+
+ private:
+  static constexpr int8_t kUnknown = -1;
+  bool Regular(size_t i) {
+    if (regular_[i] == kUnknown) regular_[i] = IsRegularFile(*files_[i]) ? 1 : 0;
+    return regular_[i] == 1;
+  }
+
+  FolderWalk walk_;
+  std::vector<const Text*> files_;  // in walk order, in the walk's listings
+  std::vector<int8_t> regular_;     // of each file: 1, 0, kUnknown until asked
+  std::unordered_map<Text, std::vector<size_t>> byName_;  // lower-case name -> files_
+};
+
+// The first regular file of the name (without case, literally, never as a
+// pattern) in the tree below the folder, breadth-first; empty when none.
+Text FindInTree(const Text& folder, const Text& name) {
+  if (name.empty()) return Text();
+  const Text lowerName = ToLower(name);
+  if (!g_cache) return TreeIndex(folder).Find(lowerName);
+  std::unique_ptr<TreeIndex>& tree = g_cache->trees[folder];
+  if (!tree) tree = std::make_unique<TreeIndex>(folder);
+  return tree->Find(lowerName);
 }
 
 }  // namespace
+
+ReferencedFilesScope::ReferencedFilesScope() : outermost_(g_cache == nullptr) {
+  if (outermost_) g_cache = new LookupCache;
+}
+
+ReferencedFilesScope::~ReferencedFilesScope() {
+  if (!outermost_) return;
+  delete g_cache;
+  g_cache = nullptr;
+}
 
 Text ModelFolder(const Text& modelPath) {
   return GetFileName(modelPath).size() == modelPath.size() ? Text() : AddSeparator(GetFolder(modelPath));
 }
 
 Text FindExistingPath(const Text& path) {
+  const auto lock = LockCache();
   if (path.empty()) return Text();
   if (IsRegularFile(path)) return path;
   const Text name = GetFileName(path);
@@ -60,7 +180,8 @@ Text FindExistingPath(const Text& path) {
   const Text folder = hasFolder ? GetFolder(path) : Text(".");
   if (!FolderExists(folder)) return Text();
   const Text lowerName = ToLower(name);
-  for (const Text& entry : ListFiles(folder, true)) {
+  std::deque<TextList> own;
+  for (const Text& entry : FolderListing(folder, true, own)) {
     if (EndsWithSeparator(entry)) continue;
     const Text entryName = GetFileName(entry);
     if (SameNameNoCase(entryName, lowerName) && IsRegularFile(entry))
@@ -70,6 +191,7 @@ Text FindExistingPath(const Text& path) {
 }
 
 Text FindReferencedFile(const Text& modelPath, const Text& reference) {
+  const auto lock = LockCache();
   const Text folder = ModelFolder(modelPath);
   const Text name = GetFileName(reference);
   const Text candidates[] = {
@@ -84,25 +206,13 @@ Text FindReferencedFile(const Text& modelPath, const Text& reference) {
     const Text found = FindExistingPath(*c);
     if (!found.empty()) return found;
   }
-  // The tree below the model's folder, breadth-first. The name is compared
-  // literally (without case), never as a wildcard pattern.
-  Text found;
-  if (!name.empty()) {
-    const Text lowerName = ToLower(name);
-    WalkFolderTree(folder.empty() ? Text(".") : folder, [&](const TextList& listing) {
-      for (const Text& entry : listing) {
-        if (!EndsWithSeparator(entry) && SameNameNoCase(GetFileName(entry), lowerName) && IsRegularFile(entry)) {
-          found = entry;
-          return false;
-        }
-      }
-      return true;
-    });
-  }
+  // The tree below the model's folder.
+  const Text found = FindInTree(folder.empty() ? Text(".") : folder, name);
   return found.empty() ? candidates[3] : found;
 }
 
 Text FindReferencedFileInside(const Text& root, const Text& base, const Text& reference) {
+  const auto lock = LockCache();
   const Text top = RemoveSeparator(root);
   Text from = RemoveSeparator(base);
   const bool inside =
@@ -136,29 +246,19 @@ Text FindReferencedFileInside(const Text& root, const Text& base, const Text& re
   for (const Text& part : parts) named += "/" + part;
   const Text found = FindExistingPath(named);
   if (!found.empty()) return found;
-  const Text name = parts.empty() ? Text() : parts.back();
-  Text inTree;
-  if (!name.empty()) {
-    const Text lowerName = ToLower(name);
-    WalkFolderTree(from, [&](const TextList& listing) {
-      for (const Text& entry : listing) {
-        if (!EndsWithSeparator(entry) && SameNameNoCase(GetFileName(entry), lowerName) && IsRegularFile(entry)) {
-          inTree = entry;
-          return false;
-        }
-      }
-      return true;
-    });
-  }
+  const Text inTree = FindInTree(from, parts.empty() ? Text() : parts.back());
   return inTree.empty() ? named : inTree;
 }
 
 TextList ListFolderTree(const Text& folder) {
   TextList all;
-  WalkFolderTree(folder, [&](const TextList& listing) {
-    all.insert(all.end(), listing.begin(), listing.end());
-    return true;
-  });
+  FolderWalk walk(folder, false);
+  const TextList* listing = nullptr;
+  std::unique_ptr<MessageBase> meter;
+  while (walk.Next(listing, meter.get())) {
+    if (!meter) meter = MakeMeter("Enumerate files ...", static_cast<uint32_t>(walk.FoldersToVisit()));
+    all.insert(all.end(), listing->begin(), listing->end());
+  }
   return all;
 }
 

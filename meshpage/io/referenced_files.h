@@ -8,9 +8,32 @@
 // model's own folder, and finally the folder tree below the model's folder.
 //
 //   Text tex = FindReferencedFile(modelPath, TX("maps\\Wood.PNG"));
+//
+// The lookups of one conversion share what they list: while a
+// ReferencedFilesScope lives (reader selection holds one for each file the
+// user chose), every folder is listed at most once, and a name is found in a
+// tree through an index of the names listed so far, the walk going on only
+// as far as a lookup needs. A model naming a thousand missing textures walks
+// its tree once, not a thousand times. The answers are those of the plain
+// walk over the folders as they were when first listed: nothing a conversion
+// writes lies in a tree it looks names up in (archives unpack into fresh
+// folders of the work folder, the output goes to a fresh folder).
 #pragma once
 #include "lib/text/text.h"
 #include "meshpage/model/gons.h"
+
+// Scopes nest: one made while another lives joins it. Made and ended on the
+// thread that runs the conversion, while no lookup runs.
+class ReferencedFilesScope {
+ public:
+  ReferencedFilesScope();
+  ~ReferencedFilesScope();
+  ReferencedFilesScope(const ReferencedFilesScope&) = delete;
+  ReferencedFilesScope& operator=(const ReferencedFilesScope&) = delete;
+
+ private:
+  bool outermost_;
+};
 
 // The folder of a model path with a separator appended; empty (the current
 // folder) for a path without any folder part.

@@ -35,6 +35,15 @@ struct VertexCorner {
   return sum;
 }
 
+// The face's unit normal: zero for a face without area, and for one so large
+// that the products overflow. Edges beyond about 1e77 give zero through
+// Normalized already; beyond about 1e154 the cross products are infinities
+// and the unit NaN, which the model text must never hold.
+Vec3d FaceUnit(const Face& face, const std::vector<Vec3d>& vertices) {
+  const Vec3d unit = FaceNormal(face, vertices).Normalized();
+  return unit.IsFinite() ? unit : Vec3d(0, 0, 0);
+}
+
 bool Smooths(const FaceDirection& f, const FaceDirection& g, double threshold) {
   const bool sameClass = f.codes.direction == g.codes.direction || f.codes.plane == g.codes.plane;
   return sameClass && f.unit.Dot(g.unit) >= threshold;
@@ -158,7 +167,7 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
     std::vector<Vec3d> normals(faceCount);
     for (size_t f = 0; f < faceCount; ++f) {
       if (faces[f].empty()) continue;
-      normals[f] = FaceNormal(faces[f], vertices);
+      normals[f] = FaceUnit(faces[f], vertices);
       meter.Step();
     }
     for (size_t f = 0; f < faceCount; ++f) {
@@ -166,7 +175,6 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
       for (CornerIdx& c : faces[f]) c.normal = static_cast<int32_t>(f);
       meter.Step();
     }
-    for (Vec3d& n : normals) n.Normalize();
     meter.Close();
     part.normals = std::move(normals);
     if (pack) PackNormals(part);
@@ -207,7 +215,7 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
         c.normal = serial++;
         if (valid(c.vertex)) std::atomic_ref<uint32_t>(vertexStart[c.vertex + 1]).fetch_add(1, std::memory_order_relaxed);
       }
-      directions[f].unit = FaceNormal(face, vertices).Normalized();
+      directions[f].unit = FaceUnit(face, vertices);
       directions[f].codes = ClassifyDirection(directions[f].unit);
     }
   });

@@ -55,6 +55,8 @@ struct Vec3d {
   // (NaN, an infinity) never wins over a finite one.
   Vec3d MinFinite(const Vec3d& b) const;
   Vec3d MaxFinite(const Vec3d& b) const;
+  // No component is NaN or an infinity.
+  bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 };
 
 struct Vec2d {
@@ -64,6 +66,10 @@ struct Vec2d {
   Vec2d(double u_, double v_) : u(u_), v(v_) {}
   bool operator==(const Vec2d& b) const { return u == b.u && v == b.v; }
   bool operator!=(const Vec2d& b) const { return !(*this == b); }
+  // Both components finite once rounded to float, as the model text holds them.
+  bool IsFiniteAsFloat() const {
+    return std::isfinite(static_cast<float>(u)) && std::isfinite(static_cast<float>(v));
+  }
 };
 
 struct Vec3f {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <span>
 
+#include "lib/pixels/pixel_codes.h"  // the pixel codes the decoders share
 #include "pagelift/image/image_root.h"
 
 class ImageArchive;
@@ -83,13 +84,6 @@ inline void AppendLE(Bytes& out, uint64_t value, int n) {
 // The pixels 0 .. count - 1 of the picture written to the archive as four
 // bytes each (blue, green, red, alpha), in blocks; false once a write failed.
 bool WritePixelsBGRA(ImageArchive& ar, const ImageRoot& image, int64_t count, Message* progress);
-
-// Pixel codes the decoders share (0xAARRGGBB, as ImageRoot holds them).
-inline uint32_t OpaqueRGB(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | r << 16 | g << 8 | b; }
-// 1-5-5-5: alpha 0xFF when bit 15 is set, each channel's five bits times 8.
-inline uint32_t Pixel1555(uint32_t v) {
-  return (v & 0x8000 ? 0xFF000000u : 0u) | ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
-}
 
 // The lower-case extension of an archive's file; "itx" when it has none.
 Text ArchiveExtension(const ImageArchive& ar);

@@ -1,8 +1,7 @@
 #include "pagelift/image/image_tga.h"
 
-#include <algorithm>
+#include <optional>
 
-#include "lib/bytes/byte_reader.h"
 #include "lib/log/dbg_dump.h"
 #include "lib/text/strings.h"
 #include "lib/window_messages/message.h"
@@ -12,14 +11,6 @@ namespace {
 
 constexpr TextView kTgaExt[] = {TX("tga")};
 constexpr ImageFormatTraits kTraits{kTgaExt, kTgaExt, false, ImageFormatTraits::Foreign::kProbe};
-constexpr size_t kHeaderSize = 18;
-constexpr uint8_t kTopLeft = 0x20;
-constexpr uint8_t kRightToLeft = 0x10;
-
-bool ReadableKind(uint8_t depth, uint8_t type) {
-  return (depth == 8 || depth == 16 || depth == 24 || depth == 32) &&
-         (type == 1 || type == 2 || type == 9 || type == 10);
-}
 
 }  // namespace
 
@@ -38,22 +29,9 @@ void ImageTGA::ClearFormat() { m_TgaHeader = TgaHeader(); }
 
 int ImageTGA::ReadHeader(ImageArchive& ar) {
   if (ar.IsStoring() || ar.GetLength() == 0) return 0;
-  uint8_t head[kHeaderSize] = {};
-  ByteReader r(head, ar.Read(head, sizeof head));
+  uint8_t head[kTgaHeaderSize] = {};
   TgaHeader& h = m_TgaHeader;
-  h.idLength = r.U8();
-  h.colourMapType = r.U8();
-  h.imageType = r.U8();
-  h.firstEntry = r.U16LE();
-  h.mapLength = r.U16LE();
-  h.entrySize = r.U8();
-  h.xOrigin = r.U16LE();
-  h.yOrigin = r.U16LE();
-  h.width = r.U16LE();
-  h.height = r.U16LE();
-  h.pixelDepth = r.U8();
-  h.descriptor = r.U8();
-  if (r.Overrun()) {
+  if (!ReadTgaHeader(std::span<const uint8_t>(head, ar.Read(head, sizeof head)), h)) {
     m_InfoText.clear();
     return CannotRead();
   }
@@ -63,78 +41,49 @@ int ImageTGA::ReadHeader(ImageArchive& ar) {
   SetBitCount(h.pixelDepth);
   m_InfoText = InfoLine(ar.GetLength()) + TX("　　") + ToText(uint32_t{h.pixelDepth}) + TX("　　") +
                ToText(uint32_t{h.imageType});
-  return ReadableKind(h.pixelDepth, h.imageType) ? 1 : 0;
+  return IsTgaKind(h) ? 1 : 0;
 }
 
 int ImageTGA::LoadPalette(std::span<const uint8_t> data, std::vector<uint32_t>& palette) {
-  const TgaHeader& h = m_TgaHeader;
-  if (h.colourMapType != 1) ErrorBeep(TX("ColormapType != 1"), 500);
-  if (h.firstEntry != 0) {
-    ErrorBeep(TX("Palette Position != 0"), 500);
-    return 0;
+  if (m_TgaHeader.colourMapType != 1) ErrorBeep(TX("ColormapType != 1"), 500);
+  switch (ReadTgaPalette(m_TgaHeader, data, palette)) {
+    case TgaPaletteStatus::kRead:
+      return 1;
+    case TgaPaletteStatus::kNotFromEntryZero:
+      ErrorBeep(TX("Palette Position != 0"), 500);
+      return 0;
+    case TgaPaletteStatus::kNot24Bits:
+      ErrorBeep(TX("Palette Bits != 24"), 500);
+      return 0;
+    case TgaPaletteStatus::kCut:
+      break;
   }
-  if (h.entrySize != 24) {
-    ErrorBeep(TX("Palette Bits != 24"), 500);
-    return 0;
-  }
-  if (data.size() < 3 * uint64_t{h.mapLength}) return 0;
-  palette.resize(h.mapLength);
-  for (size_t i = 0; i < palette.size(); ++i) {
-    const uint8_t* b = data.data() + 3 * i;
-    palette[i] = OpaqueRGB(b[2], b[1], b[0]);
-  }
-  return 1;
+  return 0;
 }
 
-template <typename PixelOf>
-uint64_t ImageTGA::LoadPixels(std::span<const uint8_t> data, bool runLength, uint32_t bytesPerPixel,
-                              PixelOf pixelOf) {
-  const uint64_t count = static_cast<uint64_t>(GetPixelCount());
-  if (m_Pixels.size() < count) return 0;
-  uint32_t* out = m_Pixels.data();
-  const uint8_t* p = data.data();
-  const uint8_t* end = p + data.size();
-  Message message(ProgressCaption(kTextReading));
-  message.SetTotal(static_cast<int32_t>(count), -1);
-  uint64_t i = 0;
-  if (!runLength) {
-    const uint64_t n = std::min<uint64_t>(count, data.size() / bytesPerPixel);
-    const uint64_t width = std::max<uint64_t>(GetWidth(), 1);
-    for (; i < n; ++i) {
-      pixelOf(p + i * bytesPerPixel, out[i]);
-      if ((i + 1) % width == 0) message.Show(static_cast<int32_t>(i));
-    }
-    return i;
+// The picture's own pixels as the decoder's room; the progress message is
+// made with them and shows every row (every packet).
+class ImageTGA::PixelSink : public TgaPixelSink {
+ public:
+  explicit PixelSink(ImageTGA& image) : image_(image) {}
+  uint32_t* Room(uint32_t, uint32_t) override {
+    if (!image_.SetSize(image_.GetWidth(), image_.GetHeight())) return nullptr;
+    message_.emplace(image_.ProgressCaption(kTextReading));
+    message_->SetTotal(static_cast<int32_t>(image_.GetPixelCount()), -1);
+    return image_.m_Pixels.data();
   }
-  while (i < count && p < end) {
-    const uint8_t h = *p++;
-    // A packet never runs past the end of the picture.
-    const uint64_t n = std::min<uint64_t>((h & 0x7F) + 1, count - i);
-    if (h >= 129) {
-      if (static_cast<size_t>(end - p) < bytesPerPixel) break;
-      uint32_t value = 0;
-      pixelOf(p, value);
-      std::fill(out + i, out + i + n, value);
-      // A colour-map index beyond the map leaves its pixels as they are: 0.
-      i += n;
-      p += bytesPerPixel;
-    } else {
-      for (uint64_t k = 0; k < n && static_cast<size_t>(end - p) >= bytesPerPixel; ++k, ++i, p += bytesPerPixel)
-        pixelOf(p, out[i]);
-      if (static_cast<size_t>(end - p) < bytesPerPixel && i < count) break;
-    }
-    message.Show(static_cast<int32_t>(i - 1));
-  }
-  return i;
-}
+  void Decoded(uint64_t at) override { message_->Show(static_cast<int32_t>(at)); }
+
+ private:
+  ImageTGA& image_;
+  std::optional<Message> message_;
+};
 
 bool ImageTGA::LoadData(ImageArchive& ar) {
   m_LoadResult = ReadHeader(ar);
   if (!m_LoadResult) return false;
   const TgaHeader h = m_TgaHeader;
-  const bool runLength = h.imageType >= 9;
-  const bool mapped = h.imageType == 1 || h.imageType == 9;
-  if (mapped != (h.pixelDepth == 8)) {
+  if (!IsDecodableTgaKind(h)) {
     ErrorBeep((h.pixelDepth == 24 ? Text(TX("ＲＬＥ圧縮ＲＧＢ，ＲＧＢ以外はサポートしていません　"))
                                   : Text(TX("１６，２４，３２ビット以外はサポートしていません　"))) +
                   ar.GetFilePath(),
@@ -144,51 +93,15 @@ bool ImageTGA::LoadData(ImageArchive& ar) {
   }
   Bytes rest;
   if (!ReadFormatBytes(ar, rest) || rest.size() < h.idLength) return CannotRead();
-  std::span<const uint8_t> data = std::span<const uint8_t>(rest).subspan(h.idLength);
+  const std::span<const uint8_t> data = std::span<const uint8_t>(rest).subspan(h.idLength);
   std::vector<uint32_t> palette;
-  if (mapped) {
-    if (!LoadPalette(data, palette)) return CannotRead();
-    data = data.subspan(3 * size_t{h.mapLength});
-  } else if (h.colourMapType == 1) {
-    // A true-colour picture may still carry a colour map: its bytes come first.
-    const uint64_t mapBytes = uint64_t{h.mapLength} * ((h.entrySize + 7u) / 8u);
-    if (mapBytes > data.size()) return CannotRead();
-    data = data.subspan(static_cast<size_t>(mapBytes));
-  }
-  const uint32_t bpp = h.pixelDepth / 8u;
-  // At most 128 pixels for every packet of 1 + bpp bytes.
-  const uint64_t held = runLength ? (data.size() + bpp) / (bpp + 1) * 128 : data.size() / bpp;
-  if (GetWidth() == 0 || GetHeight() == 0 || !FitsPixelBudget(h.width, h.height, held) ||
-      !SetSize(GetWidth(), GetHeight()))
-    return CannotRead();
-  uint64_t stored = 0;
-  switch (h.pixelDepth) {
-    case 8:
-      stored = LoadPixels(data, runLength, 1, [&palette](const uint8_t* b, uint32_t& pixel) {
-        if (*b < palette.size()) pixel = palette[*b];
-      });
-      break;
-    case 16:
-      stored = LoadPixels(data, runLength, 2,
-                          [](const uint8_t* b, uint32_t& pixel) { pixel = Pixel1555(ByteReader::Load16LE(b)); });
-      break;
-    case 24:
-      stored = LoadPixels(data, runLength, 3,
-                          [](const uint8_t* b, uint32_t& pixel) { pixel = OpaqueRGB(b[2], b[1], b[0]); });
-      break;
-    default:
-      stored = LoadPixels(data, runLength, 4,
-                          [](const uint8_t* b, uint32_t& pixel) { pixel = ByteReader::Load32LE(b); });
-      break;
-  }
-  if (h.descriptor & kTopLeft) FlipVertical();
-  if (h.descriptor & kRightToLeft) {
-    const size_t w = static_cast<size_t>(GetWidth());
-    for (size_t y = 0; y < static_cast<size_t>(GetHeight()); ++y)
-      std::reverse(m_Pixels.begin() + static_cast<ptrdiff_t>(y * w), m_Pixels.begin() + static_cast<ptrdiff_t>(y * w + w));
-  }
+  if (IsColourMapped(h) && !LoadPalette(data, palette)) return CannotRead();
+  PixelSink sink(*this);
+  const TgaPixelsStatus status = DecodeTgaPixels(h, data, palette, kPixelBudget, TgaRows::kBottomUp, sink);
+  if (status != TgaPixelsStatus::kRead && status != TgaPixelsStatus::kShort) return CannotRead();
   SetBitCount(h.pixelDepth);
-  if (stored < static_cast<uint64_t>(GetPixelCount())) return CannotRead();
+  // Cut short: the pixels read so far stay.
+  if (status == TgaPixelsStatus::kShort) return CannotRead();
   return true;
 }
 

@@ -7,32 +7,17 @@
 //   img.SerializeFile(false, u"sprite.tga");
 //   img.SerializeFile(true, u"copy.tga");
 //
-// The header's sizes are held to the pixel budget and to what the file's
-// bytes could hold before the pixels are allocated; run-length packets stop
-// at the end of the picture; colour-map indices beyond the map leave their
-// pixel as it is.
+// The bytes are decoded by the TGA decoder both programs share
+// (lib/pixels/tga_decode.h); this class reads the file, says what went wrong
+// and holds the picture. The header's sizes are held to the pixel budget and
+// to what the file's bytes could hold before the pixels are allocated.
 #pragma once
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "lib/pixels/tga_decode.h"
 #include "pagelift/image/image_format.h"
-
-// The 18-byte header in file order (little-endian).
-struct TgaHeader {
-  uint8_t idLength = 0;
-  uint8_t colourMapType = 0;
-  uint8_t imageType = 0;
-  uint16_t firstEntry = 0;
-  uint16_t mapLength = 0;
-  uint8_t entrySize = 0;
-  uint16_t xOrigin = 0;
-  uint16_t yOrigin = 0;
-  uint16_t width = 0;
-  uint16_t height = 0;
-  uint8_t pixelDepth = 0;
-  uint8_t descriptor = 0;
-};
 
 class ImageTGA : public ImageFormat {
  public:
@@ -60,8 +45,6 @@ class ImageTGA : public ImageFormat {
   TgaHeader m_TgaHeader;
 
  private:
-  // Pixels from index 0 in file order, plain or in run-length packets of
-  // bytesPerPixel-byte values; the number of pixels stored.
-  template <typename PixelOf>
-  uint64_t LoadPixels(std::span<const uint8_t> data, bool runLength, uint32_t bytesPerPixel, PixelOf pixelOf);
+  // The room for the shared decoder's pixels, with the progress of the load.
+  class PixelSink;
 };

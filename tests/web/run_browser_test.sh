@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Converts a model with meshpage through its prompt, then checks in headless
 # Chromium, through the local script host, that the written page draws it.
-# Usage: run_browser_test.sh MESHPAGE MODEL [SCREENSHOT.png]
+# Usage: run_browser_test.sh MESHPAGE MODEL [SCREENSHOT.png [CHECK OPTIONS...]]
+# (CHECK OPTIONS go to browser_check.js, for example --colour RRGGBB.)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 meshpage=$1
 model=$2
 shot=${3:-}
+shift $(($# < 3 ? $# : 3))
 
 # Without the web packages (scripts/setup.sh installs them) there is nothing to run.
 if [ ! -d "$here/../../node_modules/playwright-core" ]; then
@@ -21,4 +23,4 @@ printf '%s\n' "$model" | "$meshpage" 2>"$root/meshpage.err" || { cat "$root/mesh
 cd "$TMPDIR/Tarnwell.tmp"
 page=$(find . -path './meshpage/2*' -name '*.html' | head -n 1)
 [ -n "$page" ] || { echo "no page written"; cat "$root/meshpage.err"; exit 1; }
-TMPDIR=$browser_tmp node "$here/browser_check.js" --root "$TMPDIR/Tarnwell.tmp" --page "${page#./}" ${shot:+--screenshot "$shot"}
+TMPDIR=$browser_tmp node "$here/browser_check.js" --root "$TMPDIR/Tarnwell.tmp" --page "${page#./}" ${shot:+--screenshot "$shot"} "$@"

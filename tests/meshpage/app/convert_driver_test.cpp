@@ -345,3 +345,215 @@ TEST_F(ConvertFileOutput, ThePageNeverHoldsANumberThatIsNotFinite) {
 }
 
 }  // namespace
+
+#include <array>
+#include <cctype>
+#include <sstream>
+
+namespace {
+
+// A binary STL of these facets (three corners each).
+std::string Stl(const std::vector<std::array<float, 9>>& facets) {
+  std::string stl(80, 'b');
+  const auto count = static_cast<uint32_t>(facets.size());
+  stl.append(reinterpret_cast<const char*>(&count), 4);
+  for (const auto& corners : facets) {
+    const float normal[3] = {0, 0, 1};
+    stl.append(reinterpret_cast<const char*>(normal), sizeof normal);
+    stl.append(reinterpret_cast<const char*>(corners.data()), sizeof(float) * 9);
+    stl.append(2, '\0');
+  }
+  return stl;
+}
+
+// The lines of the text that start with the key and a blank.
+size_t CountLines(const std::string& text, const std::string& key) {
+  size_t n = 0;
+  for (size_t at = text.find("\n" + key + " "); at != std::string::npos; at = text.find("\n" + key + " ", at + 1)) ++n;
+  return n;
+}
+
+// A line of numbers ("v", "vt", "vn", the size in the header) holds "nan" or "inf".
+bool HoldsNotFinite(const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("v", 0) != 0 && line.find("Size") == std::string::npos) continue;
+    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (line.find("nan") != std::string::npos || line.find("inf") != std::string::npos) return true;
+  }
+  return false;
+}
+
+class NotFiniteOutput : public ConvertFileOutput {
+ protected:
+  std::string Qmo() const {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(s_.Join("tmp/Tarnwell.tmp")))
+      if (e.path().extension() == ".qmo") return s_.Read(std::filesystem::relative(e.path(), s_.path()).string());
+    return "";
+  }
+};
+
+// No value that is not finite reaches the model text: faces and lines that
+// name one are left out, said in one line; normals of faces too large for
+// the products are zero.
+TEST_F(NotFiniteOutput, NothingNotFiniteReachesTheModelText) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t faces, lines;
+    const char* said;  // nullptr: nothing on the error stream
+  } cases[] = {
+      {"nan.stl", Stl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, nan, 0, 0, 0, 1, 0}}), 1, 0, "1 faces and 0 lines"},
+      {"inf.stl", Stl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 1, 0, 0, 0, -inf, 0}}), 1, 0, "1 faces and 0 lines"},
+      // A vertex beyond double, a texture coordinate beyond float.
+      {"mixed.obj",
+       "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1e400 0 0\nvt 0 0\nvt 1e39 0\n"
+       "f 1/1 2/1 3/1\nf 1/2 2/1 3/1\nf 1 2 4\nl 1 2\nl 2 4\n",
+       1, 1, "2 faces and 1 lines"},
+      // Finite, but the normal's products overflow.
+      {"huge.obj", "v 1e200 0 0\nv 0 1e200 0\nv 0 0 1e200\nv 0 0 0\nf 1 2 3\nf 4 1 2\n", 2, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(s_.Join("tmp"));
+    const std::string err = Convert(c.name, c.bytes);
+    const std::string qmo = Qmo();
+    ASSERT_FALSE(qmo.empty());
+    EXPECT_FALSE(HoldsNotFinite(qmo)) << qmo;
+    EXPECT_EQ(CountLines(qmo, "f"), c.faces) << qmo;
+    EXPECT_EQ(CountLines(qmo, "l"), c.lines) << qmo;
+    if (c.said) {
+      const std::string line = "meshpage: " + std::string(c.said) + " with values that are not finite left out: " +
+                               s_.Join("in/") + c.name + "\n";
+      EXPECT_NE(err.find(line), std::string::npos) << err;
+      EXPECT_EQ(err.find("meshpage:"), err.rfind("meshpage:")) << err;
+    } else {
+      EXPECT_EQ(err.find("meshpage:"), std::string::npos) << err;
+    }
+  }
+}
+
+// A model with values that are not finite in every list the writer takes.
+GonsA NotFiniteEverywhere(const ReadContext&) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  GonsA model;
+  Gons part;
+  part.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {nan, 0, 0}, {0, inf, 0}, {0, 0, 1}};
+  part.texCoords = {{0, 0}, {nan, 0}, {0, 1e300}};
+  part.normals = {{nan, nan, nan}, {0, 0, 1}};
+  part.faces = {
+      Face{{0, 0, 0}, {1, 1, 0}, {2, 0, 0}},     // kept, its file normal forgotten
+      Face{{0, 1, 0}, {1, 1, 0}, {3, 1, 0}},     // a vertex NaN
+      Face{{0, -1, -1}, {4, -1, -1}, {5, -1, -1}},  // a vertex infinite
+      Face{{0, -1, 1}, {1, -1, 0}, {5, -1, 0}},  // a texture coordinate NaN
+      Face{{0, -1, 2}, {1, -1, 0}, {5, -1, 0}},  // one beyond float
+      Face{{0, -1, 9}, {1, -1, -1}, {5, -1, 0}},  // outside the list: kept
+  };
+  part.lines = {{0, 1}, {1, 3, 2}, {5, 9}};
+  model.push_back(part);
+  Gons points;  // points only
+  points.vertices = {{nan, 0, 0}, {inf, inf, inf}, {2, 2, 2}};
+  model.push_back(points);
+  Gons noVertices;  // faces without vertices, a file normal NaN
+  noVertices.normals = {{nan, 0, 0}};
+  noVertices.faces = {Face{{-1, 0, -1}, {-1, 0, -1}, {-1, 0, -1}}};
+  model.push_back(noVertices);
+  return model;
+}
+
+TEST_F(NotFiniteOutput, NoListTheWriterTakesHoldsAValueThatIsNotFinite) {
+  const ReaderTable previous = SetReaders({{.name = "TEST", .extensions = {"test"}, .entry = NotFiniteEverywhere}});
+  const std::string err = Convert("every.test", "");
+  SetReaders(previous);
+  const std::string qmo = Qmo();
+  ASSERT_FALSE(qmo.empty());
+  EXPECT_FALSE(HoldsNotFinite(qmo)) << qmo;
+  EXPECT_EQ(CountLines(qmo, "f"), 3u) << qmo;
+  EXPECT_EQ(CountLines(qmo, "l"), 2u) << qmo;
+  EXPECT_NE(err.find("meshpage: 4 faces and 1 lines with values that are not finite left out: " +
+                     s_.Join("in/every.test") + "\n"),
+            std::string::npos)
+      << err;
+}
+
+TEST(DropNonFiniteTest, AFiniteModelComesBackAsItWas) {
+  Gons part;
+  part.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  part.texCoords = {{0, 0}, {1e38, -1e38}};
+  part.normals = {{0, 0, 1}};
+  part.faces = {Face{{0, 0, 0}, {1, 0, 1}, {2, 0, 7}}, Face{{0, -1, -1}, {9, -1, -1}, {-5, -1, -1}}};
+  part.lines = {{0, 1, 2}, {-1, 4}};
+  GonsA model;
+  model.push_back(part);
+  NonFiniteDrops dropped;
+  const GonsA out = DropNonFinite(model, dropped);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].faces, part.faces);
+  EXPECT_EQ(out[0].lines, part.lines);
+  EXPECT_EQ(out[0].vertices, part.vertices);
+  EXPECT_EQ(out[0].texCoords, part.texCoords);
+  EXPECT_EQ(out[0].normals, part.normals);
+  EXPECT_EQ(dropped.faces + dropped.lines, 0u);
+}
+
+}  // namespace
+
+#include "platform/image_codecs.h"
+
+namespace {
+
+// A 2 x 2 TGA file of these pixels (0xAARRGGBB, rows bottom-up), 24 or 32 bits;
+// descriptor 8 says the 32-bit pixels have eight alpha bits.
+std::string Tga2x2(const std::vector<uint32_t>& bottomUp, int depth, int descriptor = 0) {
+  std::string file = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x02\0\x02\0", 16) + static_cast<char>(depth) +
+                     static_cast<char>(descriptor);
+  for (uint32_t p : bottomUp)
+    for (int k = 0; k < depth / 8; ++k) file += static_cast<char>(p >> (8 * k));
+  return file;
+}
+
+// The PNG file's pixels, rows top-down.
+std::vector<uint32_t> PngPixels(const std::string& bytes) {
+  plat::CodecPicture picture;
+  std::string why;
+  EXPECT_EQ(plat::DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 1000, picture, why),
+            plat::CodecStatus::kOk)
+      << why;
+  return picture.pixels;
+}
+
+// A TGA texture with no PNG, JPEG or BMP of its name beside it is written as
+// a PNG under a safe name of its own; one that cannot be read is copied.
+TEST_F(CopyTexturesTest, TgaWithoutAPictureBesideItBecomesAPng) {
+  const std::vector<uint32_t> bottomUp = {0xFF102030, 0xFF405060, 0xFFA0B0C0, 0xFFD0E0F0};
+  const std::vector<uint32_t> topDown = {0xFFA0B0C0, 0xFFD0E0F0, 0xFF102030, 0xFF405060};
+  s_.Write("m/skin.tga", Tga2x2(bottomUp, 24));
+  s_.Write("n/skin.png", kPng);  // another skin.png: the names stay apart
+  s_.Write("m/glass.tga", Tga2x2({0x80FF0000, 0x80FF0000, 0x00FF0000, 0xFFFF0000}, 32, 8));
+  s_.Write("m/zero.tga", Tga2x2({0x00102030, 0x00405060, 0x00A0B0C0, 0x00D0E0F0}, 32, 8));
+  s_.Write("m/\xE6\x9C\xA8.tga", Tga2x2(bottomUp, 24));  // 木 in UTF-8 on disk
+  s_.Write("m/cut.tga", Tga2x2(bottomUp, 24).substr(0, 25));
+  GonsA model;
+  for (const std::string& t : {s_.Join("n/skin.png"), s_.Join("m/skin.tga"), s_.Join("m/glass.tga"),
+                               s_.Join("m/zero.tga"), s_.Join("m/") + "\x96\xD8.tga", s_.Join("m/cut.tga")})
+    model.push_back(Part(t));
+  const GonsA out = CopyTextures(model, s_.Join("out/m.qmo"));
+  ASSERT_EQ(out.size(), 6u);
+  EXPECT_EQ(out[0].texture, s_.Join("out/skin.png"));
+  EXPECT_EQ(out[1].texture, s_.Join("out/skin_1.png"));
+  EXPECT_EQ(s_.Read("out/skin.png"), kPng);
+  EXPECT_EQ(PngPixels(s_.Read("out/skin_1.png")), topDown);
+  // Alpha stays where the file has some; all 0 reads as "no alpha".
+  EXPECT_EQ(out[2].texture, s_.Join("out/glass.png"));
+  EXPECT_EQ(PngPixels(s_.Read("out/glass.png")), (std::vector<uint32_t>{0x00FF0000, 0xFFFF0000, 0x80FF0000, 0x80FF0000}));
+  EXPECT_EQ(PngPixels(s_.Read("out/zero.png")), topDown);
+  const std::string japanese = out[4].texture.substr(s_.Join("out/").size());
+  for (unsigned char c : japanese) EXPECT_LT(c, 0x80);
+  EXPECT_EQ(japanese.substr(japanese.size() - 4), ".png");
+  EXPECT_EQ(PngPixels(s_.Read("out/" + japanese)), topDown);
+  EXPECT_EQ(out[5].texture, s_.Join("out/cut.tga"));
+  EXPECT_EQ(s_.Read("out/cut.tga"), s_.Read("m/cut.tga"));
+}
+
+}  // namespace

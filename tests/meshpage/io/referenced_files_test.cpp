@@ -4,8 +4,15 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <random>
+#include <utility>
+#include <vector>
 
+#include "lib/files/file_lists.h"
+#include "lib/files/file_records.h"
 #include "lib/files/paths.h"
+#include "lib/text/strings.h"
 #include "platform/clock.h"
 #include "tests/support/in_folder.h"
 #include "tests/support/scratch.h"
@@ -183,6 +190,114 @@ TEST_F(ReferencedFilesTest, InsideAnArchiveNothingOutsideIsNamed) {
   // A folder of the root's name with a longer name is not inside it.
   fs::create_directories(scratch_.Join("m/pkg2"));
   EXPECT_EQ(FindReferencedFileInside(root, InM("pkg2"), "x.png"), InM("pkg/x.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// The plain rule, as a reference for the lookups of a scope: the first
+// regular file of the name (without case) in ListFolderTree's order.
+Text PlainTreeSearch(const Text& folder, const Text& name) {
+  if (name.empty()) return Text();
+  for (const Text& entry : ListFolderTree(folder))
+    if (!EndsWithSeparator(entry) && ToLower(GetFileName(entry)) == ToLower(name) && F_Stat(entry).IsFile())
+      return entry;
+  return Text();
+}
+
+// FindReferencedFile's candidates, then the plain tree search.
+Text PlainFindReferencedFile(const Text& modelPath, const Text& reference) {
+  const Text folder = ModelFolder(modelPath);
+  const Text name = GetFileName(reference);
+  const Text candidates[] = {name.size() == reference.size() ? folder + reference : reference, folder + name,
+                             NormalizeSeparators(folder + name), NormalizeSeparators(folder + reference)};
+  for (const Text& c : candidates)
+    if (const Text found = FindExistingPath(c); !found.empty()) return found;
+  const Text inTree = PlainTreeSearch(folder.empty() ? Text(".") : folder, name);
+  return inTree.empty() ? candidates[3] : inTree;
+}
+
+// A random tree below root: folders up to three deep, and entries named from
+// a small pool in varied letter case (so names repeat across folders): files,
+// FIFOs, folders, links to files, to folders and to nothing.
+void MakeRandomTree(std::mt19937& rng, const std::filesystem::path& root, int depth) {
+  namespace fs = std::filesystem;
+  static const char* const kNames[] = {"wood.png", "Wood.PNG", "bark.jpg", "BARK.JPG", "lib.mtl", "a b.png", "x"};
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  fs::create_directories(root);
+  const int entries = pick(6);
+  for (int i = 0; i < entries; ++i) {
+    const fs::path at = root / kNames[pick(7)];
+    if (fs::exists(fs::symlink_status(at))) continue;
+    switch (pick(8)) {
+      case 0:
+        mkfifo(at.c_str(), 0600);
+        break;
+      case 1:
+        fs::create_directories(at);
+        break;
+      case 2:
+        fs::create_symlink(root / "x", at);  // a file, a folder or nothing
+        break;
+      default:
+        std::ofstream(at) << "x";
+    }
+  }
+  if (depth < 3)
+    for (int d = pick(4); d > 0; --d) MakeRandomTree(rng, root / ("sub" + std::to_string(pick(5))), depth + 1);
+}
+
+// Within a scope, the lookups answer as the plain walk does, whatever their
+// order and however often a name is asked again.
+TEST_F(ReferencedFilesTest, AScopeAnswersAsThePlainWalk) {
+  const TextList references = {"wood.png", "WOOD.png",  "bark.jpg", "sub1\\Bark.jpg", "D:\\maps\\lib.mtl",
+                               "a b.png",  "none.png",  "x",        "sub2/x",         "sub3/sub0/wood.png",
+                               "",         "/abs/x",    "lib.MTL",  "../wood.png"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const std::filesystem::path root = scratch_.Join("t" + std::to_string(seed));
+    MakeRandomTree(rng, root, 0);
+    std::filesystem::create_directories(root / "sub1");
+    const Text models[] = {(root / "m.obj").string(), (root / "sub1" / "n.obj").string()};
+    std::vector<std::pair<Text, Text>> asks;
+    for (int i = 0; i < 60; ++i)
+      asks.emplace_back(models[rng() % 2], references[rng() % references.size()]);
+    std::vector<Text> expected;
+    for (const auto& [model, reference] : asks) {
+      expected.push_back(PlainFindReferencedFile(model, reference));
+      EXPECT_EQ(FindReferencedFile(model, reference), expected.back()) << reference;  // no scope
+    }
+    // Inside a package: the answers without a scope are the reference.
+    const Text package = root.string();
+    std::vector<Text> expectedInside;
+    for (const auto& [model, reference] : asks)
+      expectedInside.push_back(FindReferencedFileInside(package, GetFolder(model), reference));
+
+    const ReferencedFilesScope scope;
+    for (size_t i = 0; i < asks.size(); ++i) {
+      EXPECT_EQ(FindReferencedFile(asks[i].first, asks[i].second), expected[i]) << asks[i].second;
+      EXPECT_EQ(FindReferencedFileInside(package, GetFolder(asks[i].first), asks[i].second), expectedInside[i])
+          << asks[i].second;
+    }
+  }
+}
+
+// A scope is the conversion's: a lookup made after it ended lists afresh.
+TEST_F(ReferencedFilesTest, ScopesNestAndEnd) {
+  std::filesystem::create_directories(scratch_.Join("m/deep"));
+  {
+    const ReferencedFilesScope outer;
+    EXPECT_EQ(Find("wood.png"), InM("wood.png"));  // not there
+    {
+      const ReferencedFilesScope inner;  // joins the outer one
+      Touch("deep/wood.png");
+      EXPECT_EQ(Find("wood.png"), InM("wood.png"));  // the tree as first listed
+    }
+    EXPECT_EQ(Find("wood.png"), InM("wood.png"));
+  }
+  EXPECT_EQ(Find("wood.png"), InM("deep/wood.png"));
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace {
 
 // The calculation as written, step by step, with nothing cached: the
 // reference that the real one must match bit for bit. Corners whose vertex is
-// outside the list read (0, 0, 0) and join no vertex.
+// outside the list read (0, 0, 0) and join no vertex; a face whose normal
+// cannot be told (a unit not finite) has none.
 bool LiteralCalcNormal(Gons& part, uint16_t angle) {
   if (part.faces.empty() || part.vertices.empty()) return false;
   bool flat = angle == 0 || angle >= 180;
@@ -36,7 +37,8 @@ bool LiteralCalcNormal(Gons& part, uint16_t angle) {
     Vec3d p0 = PointAt(vertices, faces[f][0].vertex);
     for (size_t k = 1; k < faces[f].size(); ++k)
       sum = sum + (PointAt(vertices, faces[f][k - 1].vertex) - p0).Cross(PointAt(vertices, faces[f][k].vertex) - p0);
-    faceNormals[f] = sum;
+    // A face whose unit is not finite (a corner NaN, products that overflow) counts as zero.
+    faceNormals[f] = sum.Normalized().IsFinite() ? sum : Vec3d(0, 0, 0);
   }
   std::vector<Vec3d> normals;
   if (flat) {
@@ -484,6 +486,25 @@ TEST(CalcNormalTest, RepeatedCornersBeyondTheBudgetGiveFlatNormals) {
   ASSERT_TRUE(LiteralCalcNormal(literal, 30));
   EXPECT_EQ(few.normals.size(), 15u);
   EXPECT_EQ(few.normals, literal.normals);
+}
+
+}  // namespace
+
+namespace {
+
+// Faces so large that the products overflow (the box is still finite) get a
+// zero normal, as a face without area does: never NaN, flat or smooth.
+TEST(CalcNormalTest, FacesTooLargeForTheProductsGetZeroNormals) {
+  Gons huge;
+  huge.vertices = {{1e200, 0, 0}, {0, 1e200, 0}, {0, 0, 1e200}, {0, 0, 0}, {1e100, 0, 0}, {0, 1e100, 0}};
+  huge.faces = {{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}, {{3, -1, -1}, {4, -1, -1}, {5, -1, -1}}};
+  for (uint16_t angle : {0, 30}) {
+    Gons g = huge;
+    ASSERT_TRUE(CalcNormal(g, angle));
+    for (const CornerIdx& c : g.faces[0]) EXPECT_EQ(g.normals[c.normal], Vec3d(0, 0, 0)) << angle;
+    // Edges of 1e100: the squares of the normal overflow, so it is zero already.
+    for (const CornerIdx& c : g.faces[1]) EXPECT_EQ(g.normals[c.normal], Vec3d(0, 0, 0)) << angle;
+  }
 }
 
 }  // namespace
