@@ -1,7 +1,6 @@
 #include "meshpage/app/reader_selection.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "lib/files/paths.h"
 #include "meshpage/archive/unpack_budget.h"
@@ -38,16 +37,15 @@ ReaderTable SetReaders(ReaderTable table) {
 }
 
 GonsA ImportModel(const Text& path, const ReadOptions& options) {
-  // All archives this file unpacks, nested ones included, share one budget.
+  // The file the user chose and everything read for it share one budget for
+  // the archives they unpack, nested ones included, and one listing of each
+  // folder tree their references are looked up in.
   const UnpackBudgetScope unpackBudget(path);
+  const ReferencedFilesScope lookups;
   return ImportModelAt(path, 0, options);
 }
 
 GonsA ImportModelAt(const Text& path, int depth, const ReadOptions& options) {
-  // The file the user chose and everything read for it share one listing of
-  // each folder tree its references are looked up in.
-  std::optional<ReferencedFilesScope> lookups;
-  if (depth == 0) lookups.emplace();
   const ReaderTable& table = Table();
   ModelSource source(path);
   const ReadContext context(source, &ImportModelAt, depth, options);
