@@ -96,11 +96,17 @@ function receive(req, root, done) {
     state = "failed";
     pending = Buffer.alloc(0);
   };
-  // Drops the partial file, then calls then.
+  // Drops the partial file, then calls then. The file is removed once its
+  // stream has closed: a stream still opening creates the file after an
+  // earlier removal.
   const discard = (then) => {
-    if (out) out.destroy();
-    if (temp) fs.rm(temp, { force: true }, () => then());
-    else then();
+    const remove = () => (temp ? fs.rm(temp, { force: true }, () => then()) : then());
+    if (out && !out.closed) {
+      out.once("close", remove);
+      out.destroy();
+    } else {
+      remove();
+    }
   };
 
   const write = (bytes) => {
