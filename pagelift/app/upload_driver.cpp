@@ -41,6 +41,24 @@ UploadResult NothingPosted(const TextList& files, const Text& why) {
   return result;
 }
 
+// Listed paths that are gone (deleted or moved since they were dropped): each
+// is said on the error stream and joins the files not delivered, ahead of the
+// others. Listed folders are passed over as before.
+UploadResult WithMissingFiles(UploadResult result, const TextList& files) {
+  TextList missing;
+  for (const Text& path : files) {
+    if (FileExists(path, false)) continue;
+    const Text why = path + u": not uploaded, the file is not there any more";
+    ReportFailure(why);
+    if (missing.empty() && result.ok) result.why = why;
+    missing.push_back(GetFileName(path));
+  }
+  if (missing.empty()) return result;
+  result.ok = false;
+  result.notDelivered.insert(result.notDelivered.begin(), missing.begin(), missing.end());
+  return result;
+}
+
 Text NumberedName(const Text& name, int n) {
   const Text ext = GetExt(name);
   return RemoveExt(name) + u"_" + ToRadixStringSigned(n, 10) + (ext.empty() ? Text() : u"." + ext);
@@ -69,14 +87,14 @@ UploadResult UploadDriver(const TextList& files, const Text& indexPageName, cons
   // With nothing to upload, an empty index page must not replace the server's.
   bool anyFile = false;
   for (const Text& path : files) anyFile = anyFile || IsFileToUpload(path);
-  if (!anyFile) return NothingPosted(files, u"No file to upload.");
+  if (!anyFile) return WithMissingFiles(NothingPosted(files, u"No file to upload."), files);
 
   const Text dated = GetDateFolder();
   QueueFolderTreeForCleanup(dated);
   const Text folder = NewUploadFolder(dated);
   if (!CreateFolder(folder)) {
     ReportFailure(u"Can't create " + folder);
-    return NothingPosted(files, u"Can't create " + folder);
+    return WithMissingFiles(NothingPosted(files, u"Can't create " + folder), files);
   }
 
   std::set<Text> taken;
@@ -86,7 +104,7 @@ UploadResult UploadDriver(const TextList& files, const Text& indexPageName, cons
     const Text name = TakeDistinctName(safe ? ToSafeName(own) : own, taken);
     if (!CopyFileTo(path, AddSeparator(folder) + name, false)) {
       ReportFailure(u"Can't copy " + path);
-      return NothingPosted(files, u"Can't copy " + path);
+      return WithMissingFiles(NothingPosted(files, u"Can't copy " + path), files);
     }
   }
 
@@ -109,7 +127,7 @@ UploadResult UploadDriver(const TextList& files, const Text& indexPageName, cons
 
   const TextList entries = ListFiles(folder, true);
   const UploadResult result = UploadFiles(entries, scheme, server, scriptPath);
-  if (!result.ok) return result;
+  if (!result.ok) return WithMissingFiles(result, files);
 
   DelFF_E& previous = PreviousUploadQueue();
   previous.DeleteAll();
@@ -118,5 +136,5 @@ UploadResult UploadDriver(const TextList& files, const Text& indexPageName, cons
   CleanWorkFolder();
   const Text aboveWork = GetFolder(RemoveSeparator(GetWorkFolderPath()));
   if (FolderExists(aboveWork)) QueueFolderTreeForCleanup(aboveWork);
-  return result;
+  return WithMissingFiles(result, files);
 }

@@ -121,10 +121,23 @@ TEST_F(UploadDriverTest, NothingToUploadPostsNothing) {
   EXPECT_FALSE(Upload({}));
   EXPECT_FALSE(Upload({T(scratch.Join("missing.png")), T(scratch.Join("a folder"))}));
   EXPECT_EQ(result.why, T("No file to upload."));
-  EXPECT_TRUE(result.notDelivered.empty());
+  EXPECT_EQ(result.notDelivered, TextList{T("missing.png")});
+  EXPECT_THAT(err, HasSubstr("missing.png: not uploaded, the file is not there any more"));
   EXPECT_EQ(ServedNames(), std::vector<std::string>{});
   EXPECT_EQ(out, "");
   EXPECT_FALSE(exists(UploadFolder(0)));
+}
+
+// A listed file that is gone by the time of the upload is said and counted as
+// not delivered; the others go up.
+TEST_F(UploadDriverTest, ListedFilesThatAreGoneAreNotDelivered) {
+  const Text gone = Make("gone.png", "x");
+  ASSERT_TRUE(uploadtest::fs::remove(TextToUtf8(gone)));
+  EXPECT_FALSE(Upload({Make("a.txt", "a"), gone, Make("b.txt", "b")}));
+  EXPECT_EQ(ServedNames(), (std::vector<std::string>{"a.txt", "b.txt", "kim.htm"}));
+  EXPECT_EQ(result.notDelivered, TextList{T("gone.png")});
+  EXPECT_EQ(result.why, gone + T(": not uploaded, the file is not there any more"));
+  EXPECT_THAT(err, HasSubstr("gone.png: not uploaded, the file is not there any more"));
 }
 
 // A dropped folder is skipped; the files beside it go up.
