@@ -50,14 +50,14 @@ const KnotVector& NoKnots() {
   return none;
 }
 
-// The top level of qpl_To_BSP: the record being filled, the rows collected
-// for its net, and the records completed.
+// The top level of qpl_To_BSP: the record being filled and the rows
+// collected for its net; each record completed goes to take at once.
 class RecordReader {
  public:
-  explicit RecordReader(const QplLines& lines) : lines_(lines) {}
+  RecordReader(const QplLines& lines, const QplRecordSink& take) : lines_(lines), take_(take) {}
 
-  std::vector<BSP> Read() {
-    if (lines_.empty()) return {};
+  void Read() {
+    if (lines_.empty()) return;
     const auto meter = MakeMeter("qpl_To_BSP ...", static_cast<uint32_t>(std::min<size_t>(lines_.size(), UINT32_MAX)));
     while (i_ < lines_.size()) {
       const std::string_view line = lines_[i_++];
@@ -90,7 +90,6 @@ class RecordReader {
       }
     }
     EmitRows();
-    return std::move(result_);
   }
 
  private:
@@ -99,7 +98,7 @@ class RecordReader {
     if (rows_.empty()) return;
     pending_.net = std::move(rows_);
     rows_ = PointGrid();
-    result_.push_back(std::move(pending_));
+    take_(std::move(pending_));
     pending_.Clear();
   }
 
@@ -123,7 +122,7 @@ class RecordReader {
       // No degrees: the points as a point set and as a polyline.
       pending_.elements.push_back({run, 'P'});
       pending_.elements.push_back({std::move(run), 'L'});
-      result_.push_back(std::move(pending_));
+      take_(std::move(pending_));
       pending_.Clear();
       return;
     }
@@ -133,14 +132,14 @@ class RecordReader {
     BSP curve = pending_;
     curve.net = std::move(rows_);
     rows_ = PointGrid();
-    result_.push_back(std::move(curve));
+    take_(std::move(curve));
   }
 
   void PlfRecord(char kind) {
     PLF elements = ReadPlfRecord(lines_, i_, kind);
     if (elements.empty()) return;
     pending_.elements = std::move(elements);
-    result_.push_back(std::move(pending_));
+    take_(std::move(pending_));
     pending_.Clear();
     rows_.clear();  // rows of an unfinished surface are dropped
   }
@@ -189,10 +188,10 @@ class RecordReader {
   }
 
   const QplLines& lines_;
+  const QplRecordSink& take_;
   size_t i_ = 0;
   BSP pending_;
   PointGrid rows_;
-  std::vector<BSP> result_;
 };
 
 }  // namespace
@@ -294,18 +293,30 @@ std::vector<KnotVector> ParseQplKnots(std::string_view line) {
   return knots;
 }
 
-std::vector<BSP> ReadQplRecords(std::string_view text) {
+void ForEachQplRecord(std::string_view text, const QplRecordSink& take) {
   QplLines lines;
   std::string_view line;
   for (LineCursor cursor(text); cursor.Next(line);) lines.push_back(line);
-  return RecordReader(lines).Read();
+  RecordReader(lines, take).Read();
 }
 
-std::vector<BSP> qpl_To_BSP(ModelSource& source) {
+void ForEachQplRecord(ModelSource& source, const QplRecordSink& take) {
   const std::string_view text = source.DecodedText();
   // Only the text is read from here on: the bytes' memory goes back.
   source.KeepTextOnly();
-  return ReadQplRecords(text);
+  ForEachQplRecord(text, take);
+}
+
+std::vector<BSP> ReadQplRecords(std::string_view text) {
+  std::vector<BSP> records;
+  ForEachQplRecord(text, [&](BSP&& record) { records.push_back(std::move(record)); });
+  return records;
+}
+
+std::vector<BSP> qpl_To_BSP(ModelSource& source) {
+  std::vector<BSP> records;
+  ForEachQplRecord(source, [&](BSP&& record) { records.push_back(std::move(record)); });
+  return records;
 }
 
 std::vector<BSP> qpl_To_BSP(const Text& path) {

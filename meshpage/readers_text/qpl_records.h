@@ -23,6 +23,7 @@
 // The work is linear in the file: records that share a T line share its knots.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -101,9 +102,16 @@ std::pair<int32_t, int32_t> ParseQplDegrees(std::string_view line);
 // stripped, numbers separated by blanks, tabs, CR or LF), U first.
 std::vector<KnotVector> ParseQplKnots(std::string_view line);
 
+// Takes each record as it is completed.
+using QplRecordSink = std::function<void(BSP&&)>;
+
 // The records of a qpl file, in the order they were completed.
 std::vector<BSP> qpl_To_BSP(const Text& path);
 // The same on reader selection's source (its bytes are given back once decoded).
 std::vector<BSP> qpl_To_BSP(ModelSource& source);
 // The same on text already decoded.
 std::vector<BSP> ReadQplRecords(std::string_view text);
+// The records one at a time, in the same order, none kept after take returns:
+// a file of many records holds one at a time.
+void ForEachQplRecord(std::string_view text, const QplRecordSink& take);
+void ForEachQplRecord(ModelSource& source, const QplRecordSink& take);
