@@ -181,7 +181,9 @@ TEST(GonsATest, KeepPartKeepsOnlyPartsWithSomethingToDraw) {
     model.push_back(SamplePart());
     EXPECT_EQ(KeepPart(model, Gons(c.part)), c.kept);
     ASSERT_EQ(model.size(), c.kept ? 2u : 1u);
-    if (c.kept) EXPECT_EQ(model.back().GetName(), c.part.GetName());
+    if (c.kept) {
+      EXPECT_EQ(model.back().GetName(), c.part.GetName());
+    }
   }
 }
 
