@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = folder.Fresh("model.obj", model);
   folder.Write("model.mtl", library);
   const GonsA plain = OBJ_ToGonsA(path);
+  for (const Gons& part : plain)
+    if (!HasDrawing(part)) std::abort();  // a part with nothing to draw is never kept
   ReadMTL(ReadTextLines(path), path);
 
   SetWorkerThreads(2);

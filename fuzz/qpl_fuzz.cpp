@@ -16,6 +16,7 @@
 namespace {
 
 void Check(const Gons& part) {
+  if (!HasDrawing(part)) std::abort();  // a part with nothing to draw is never kept
   const int32_t n = part.VertexCount();
   for (const Face& f : part.faces)
     for (const CornerIdx& c : f)

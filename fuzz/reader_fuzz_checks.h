@@ -1,6 +1,7 @@
-// Checks the text-reader fuzz targets share: every corner of a part names
-// one of its normals and texture coordinates or none (-1), and its vertex as
-// the reader or the merging promises.
+// Checks the text-reader fuzz targets share: every part has something to
+// draw, and every corner of a part names one of its normals and texture
+// coordinates or none (-1), and its vertex as the reader or the merging
+// promises.
 //
 //   return fuzz::RunTextReader(data, size, [](std::string_view t) { return PLY_TextToGonsA(t, "/x/m.ply"); },
 //                              fuzz::Vertices::kInPart, fuzz::Vertices::kInPart);
@@ -25,6 +26,12 @@ enum class Vertices {
   kInPart,
 };
 
+// A reader keeps no part with nothing to draw.
+inline void CheckDrawing(const GonsA& model) {
+  for (const Gons& part : model)
+    if (!HasDrawing(part)) std::abort();
+}
+
 inline void CheckCorners(const GonsA& model, Vertices vertices) {
   for (const Gons& part : model)
     for (const Face& face : part.faces)
@@ -43,6 +50,7 @@ int RunTextReader(const uint8_t* data, size_t size, Read read, Vertices asRead, 
   static ScopedLogSink quiet([](const Text&) { return true; });
   const Text text = DecodeText(Bytes(data, data + size));
   GonsA model = read(std::string_view(text));
+  CheckDrawing(model);
   CheckCorners(model, asRead);
   model = CalcNormals(PackAll(std::move(model)), 30);
   CheckCorners(model, merged);

@@ -19,13 +19,15 @@
 namespace {
 
 void CheckCorners(const GonsA& model) {
-  for (const Gons& part : model)
+  for (const Gons& part : model) {
+    if (!HasDrawing(part)) std::abort();  // a part with nothing to draw is never kept
     for (const Face& face : part.faces)
       for (const CornerIdx& c : face) {
         if (c.vertex < 0 || c.vertex >= part.VertexCount()) std::abort();
         if (c.texCoord < -1 || c.texCoord >= static_cast<int>(part.texCoords.size())) std::abort();
         if (c.normal < -1 || c.normal >= part.NormalCount()) std::abort();
       }
+  }
 }
 
 }  // namespace

@@ -397,6 +397,63 @@ struct BreakLine {
   ValueCounts counts;     // values of the whole file before it
 };
 
+// The part breaks of one block as they are read, folded where reading them
+// in order could not tell the difference: a file of a million "g x" lines
+// keeps a few breaks. Breaks with no face or polyline between them form a run:
+//   - while the run holds only group breaks of one name, another of that
+//     name changes nothing;
+//   - once a break of the run has surely closed the part before it (an object
+//     or material break, or a group break of a new name), the breaks after it
+//     only set names and the material, which do not depend on one another:
+//     one object and one group break take the last name, and a material break
+//     that repeats the one before takes its place (its line gives the colour
+//     of a material not found).
+class BreakFolder {
+ public:
+  explicit BreakFolder(std::vector<BreakLine>& breaks) : breaks_(breaks) {}
+
+  void Add(const BreakLine& line) {
+    if (breaks_.empty() || line.faces != breaks_.back().faces || line.lines != breaks_.back().lines) {
+      breaks_.push_back(line);
+      closed_ = line.kind != BreakKind::Group;
+      runGroup_ = line.name;
+      objectSlot_ = groupSlot_ = materialSlot_ = kNone;
+      return;
+    }
+    if (!closed_) {
+      if (line.kind == BreakKind::Group && line.name == runGroup_) return;
+      breaks_.push_back(line);
+      closed_ = true;
+      return;
+    }
+    switch (line.kind) {
+      case BreakKind::Object: Fold(objectSlot_, line, false); break;
+      case BreakKind::Group: Fold(groupSlot_, line, false); break;
+      case BreakKind::Material: Fold(materialSlot_, line, true); break;
+    }
+  }
+
+ private:
+  static constexpr size_t kNone = SIZE_MAX;
+
+  // The run's break of this kind after its close takes the line's place
+  // (materials: only when it names the same one), else the line is added.
+  void Fold(size_t& slot, const BreakLine& line, bool sameNameOnly) {
+    if (slot != kNone && (!sameNameOnly || breaks_[slot].name == line.name)) {
+      breaks_[slot].name = line.name;
+      breaks_[slot].line = line.line;
+      return;
+    }
+    slot = breaks_.size();
+    breaks_.push_back(line);
+  }
+
+  std::vector<BreakLine>& breaks_;
+  bool closed_ = false;
+  std::string_view runGroup_;
+  size_t objectSlot_ = kNone, groupSlot_ = kNone, materialSlot_ = kNone;
+};
+
 // What one block of lines holds.
 struct BlockLines {
   size_t vertices = 0, normals = 0, texCoords = 0, faces = 0, lines = 0;
@@ -516,6 +573,7 @@ class ObjReader {
     r.faces.starts.reserve(r.count.faces);
     r.faces.items.reserve(3 * r.count.faces);
     r.lines.starts.reserve(r.count.lines);
+    BreakFolder breaks(r.breaks);
     std::string_view line, t, rest, token;
     size_t i = block.firstLine;
     for (LineCursor cursor = LineCursor::Slice(text, block); cursor.Next(line); ++i) {
@@ -541,14 +599,14 @@ class ObjReader {
           ReadPolyline(rest, at.vertices, r.lines);
           break;
         case LineKind::Object:
-          r.breaks.push_back({BreakKind::Object, TrimView(From(t, 1)), i, r.faces.Runs(), r.lines.Runs(), at});
+          breaks.Add({BreakKind::Object, TrimView(From(t, 1)), i, r.faces.Runs(), r.lines.Runs(), at});
           break;
         case LineKind::Group:
-          r.breaks.push_back({BreakKind::Group, TrimView(From(t, 1)), i, r.faces.Runs(), r.lines.Runs(), at});
+          breaks.Add({BreakKind::Group, TrimView(From(t, 1)), i, r.faces.Runs(), r.lines.Runs(), at});
           break;
         case LineKind::UseMaterial:
           if (!NextToken(rest, kBlankSet, token)) token = " ";
-          r.breaks.push_back({BreakKind::Material, token, i, r.faces.Runs(), r.lines.Runs(), at});
+          breaks.Add({BreakKind::Material, token, i, r.faces.Runs(), r.lines.Runs(), at});
           break;
         case LineKind::Library:
           if (!r.hasLibrary) r.library = TrimView(From(t, 6));
@@ -637,7 +695,7 @@ class ObjReader {
       part.SetColor(PaletteColor16(kind == BreakKind::Object ? i : static_cast<int32_t>(model_.size())));
     }
     if (!current_.texture.empty()) part.SetTexture(TexturePath(current_.texture));
-    model_.push_back(std::move(part));
+    KeepPart(model_, std::move(part));
     pending_.Clear();
   }
 

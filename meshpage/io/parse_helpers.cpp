@@ -1,5 +1,6 @@
 #include "meshpage/io/parse_helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -11,6 +12,13 @@
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexDigit(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 // White space as the C runtime's number readers skip it.
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -61,6 +69,32 @@ void ForEachToken(std::string_view text, const CharSet& separators, List& out, R
   while (NextToken(text, separators, token)) out.push_back(read(token));
 }
 
+// The value of a digit in the base; -1 for a character that is none.
+template <int kBase>
+int DigitValue(char c) {
+  if constexpr (kBase == 10) return IsDigit(c) ? c - '0' : -1;
+  else return HexDigit(c);
+}
+
+// strtol in base 10 or 16 (after an optional "0x" or "0X" that a digit
+// follows), saturated to the signed 32-bit range.
+template <int kBase>
+int32_t ReadSaturated(std::string_view s) {
+  const size_t n = s.size();
+  bool negative = false;
+  size_t i = SkipSpaceAndSign(s, negative);
+  if (kBase == 16 && i + 2 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') && HexDigit(s[i + 2]) >= 0)
+    i += 2;
+  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  int64_t value = 0;
+  for (int d; i < n && (d = DigitValue<kBase>(s[i])) >= 0; ++i) {
+    value = value * kBase + d;
+    if (value > kLimit) value = kLimit;  // saturated; further digits change nothing
+  }
+  if (negative) return static_cast<int32_t>(-value);  // -2^31 at most
+  return static_cast<int32_t>(std::min<int64_t>(value, kLimit - 1));
+}
+
 }  // namespace
 
 bool NextToken(std::string_view& rest, const CharSet& separators, std::string_view& token) {
@@ -103,19 +137,9 @@ double ReadDouble(std::string_view s) {
   return negative ? -value : value;
 }
 
-int32_t ReadInt32(std::string_view s) {
-  const size_t n = s.size();
-  bool negative = false;
-  size_t i = SkipSpaceAndSign(s, negative);
-  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  int64_t value = 0;
-  for (; i < n && IsDigit(s[i]); ++i) {
-    value = value * 10 + (s[i] - '0');
-    if (value > kLimit) value = kLimit;  // saturated; further digits change nothing
-  }
-  if (negative) return static_cast<int32_t>(-value);  // -2^31 at most
-  return static_cast<int32_t>(std::min<int64_t>(value, kLimit - 1));
-}
+int32_t ReadInt32(std::string_view s) { return ReadSaturated<10>(s); }
+
+int32_t ReadHexInt32(std::string_view s) { return ReadSaturated<16>(s); }
 
 double TextToDouble(std::string_view text) { return ReadDouble(text); }
 

@@ -9,7 +9,7 @@
 // not fit), an integer as strtol in base 10, saturating at the 32-bit range.
 // A token that is not a number reads as 0; nothing here reports an error.
 //
-// The view-based pieces (CharSet, NextToken, ReadDouble, ReadInt32) serve the
+// The view-based pieces (CharSet, NextToken, ReadDouble, ReadInt32, ReadHexInt32) serve the
 // readers' hot loops and allocate nothing.
 #pragma once
 #include <cstdint>
@@ -52,6 +52,8 @@ bool NextToken(std::string_view& rest, const CharSet& separators, std::string_vi
 double ReadDouble(std::string_view s);
 // strtol (base 10) of the start of s, saturated to the signed 32-bit range.
 int32_t ReadInt32(std::string_view s);
+// The same in base 16, after an optional "0x" or "0X": "0x14" and "14" give 20.
+int32_t ReadHexInt32(std::string_view s);
 
 double TextToDouble(std::string_view text);
 

@@ -120,7 +120,7 @@ void ReadVertices(LineReader& in, int32_t count, std::vector<Vec3d>& out) {
 }
 
 // "refs k": (index, u, v) lines, which replace the surface's corners.
-void ReadRefs(LineReader& in, int32_t count, IndexFace& surface) {
+void ReadRefs(LineReader& in, int32_t count, Ac3dSurface& surface) {
   surface.indices.clear();
   surface.uvs.clear();
   ReadCounted(in, count, [&](const Tokens<3>& t) {
@@ -133,12 +133,12 @@ void ReadRefs(LineReader& in, int32_t count, IndexFace& surface) {
 // "SURF" or at the block's end when it has a corner; one still open when n
 // are stored or the lines end is dropped. The line that ends the block is
 // held back for the block.
-void ReadSurfaces(LineReader& in, int32_t count, std::vector<IndexFace>& out) {
+void ReadSurfaces(LineReader& in, int32_t count, std::vector<Ac3dSurface>& out) {
   out.clear();
-  IndexFace current;
+  Ac3dSurface current;
   auto store = [&] {
     if (!current.indices.empty()) out.push_back(std::move(current));
-    current = IndexFace();
+    current = Ac3dSurface();
   };
   std::string_view line;
   while (static_cast<int64_t>(out.size()) < count && in.Next(line)) {
@@ -147,6 +147,7 @@ void ReadSurfaces(LineReader& in, int32_t count, std::vector<IndexFace>& out) {
     const std::string_view key = t[0];
     if (key == "SURF") {
       store();
+      current.type = ReadHexInt32(t[1]) & 0xF;
     } else if (key == "mat") {
       current.material = ReadInt32(t[1]);
     } else if (key == "refs") {
@@ -203,13 +204,53 @@ size_t ForEachObject(std::string_view text, size_t fromLine, Sink sink) {
   return in.shortLists;
 }
 
-// Corners that name no vertex of their object.
-size_t StrayCorners(const Ac3dObject& object) {
-  size_t stray = 0;
-  for (const IndexFace& surface : object.surfaces)
-    for (int32_t i : surface.indices)
-      if (i < 0 || static_cast<size_t>(i) >= object.vertices.size()) ++stray;
-  return stray;
+// What a file's objects hold that their parts do not show, for the debug dump.
+struct LeftOut {
+  size_t shortLists = 0;    // counted lists that ended before their count
+  size_t strayCorners = 0;  // corners that name no vertex of their object
+  size_t lines = 0;         // line surfaces, which give no faces
+
+  void Add(const Ac3dObject& object) {
+    for (const Ac3dSurface& surface : object.surfaces) {
+      if (IsAc3dLine(surface)) {
+        ++lines;
+        continue;
+      }
+      for (int32_t i : surface.indices)
+        if (i < 0 || static_cast<size_t>(i) >= object.vertices.size()) ++strayCorners;
+    }
+  }
+  void Dump(const Text& path) const {
+    if (shortLists > 0 || strayCorners > 0)
+      DumpLine("AC3D_ToGonsA   " + ToRadixDigits(shortLists, 10) + " counted lists ended early, " +
+               ToRadixDigits(strayCorners, 10) + " corners name no vertex of their object   " + path);
+    if (lines > 0)
+      DumpLine("AC3D_ToGonsA   " + ToRadixDigits(lines, 10) + " line surfaces left out (lines give no faces)   " +
+               path);
+  }
+};
+
+// The faces of one surface, each corner with its texture coordinate (added
+// to the part's): a polygon is one face; a strip's triangle k takes corners
+// k, k + 1, k + 2, every odd one with its first two swapped so that all face
+// the way the strip does. A corner without a texture coordinate is left out.
+void AddSurfaceFaces(const Ac3dSurface& surface, Gons& part) {
+  const size_t corners = std::min(surface.indices.size(), surface.uvs.size());
+  const auto first = static_cast<int32_t>(part.texCoords.size());
+  part.texCoords.insert(part.texCoords.end(), surface.uvs.begin(),
+                        surface.uvs.begin() + static_cast<std::ptrdiff_t>(corners));
+  auto corner = [&](size_t c) { return CornerIdx{surface.indices[c], -1, first + static_cast<int32_t>(c)}; };
+  if (surface.type != kAc3dStrip) {
+    Face face;
+    face.reserve(corners);
+    for (size_t c = 0; c < corners; ++c) face.push_back(corner(c));
+    part.faces.push_back(std::move(face));
+    return;
+  }
+  for (size_t k = 0; k + 2 < corners; ++k) {
+    const bool odd = k % 2 == 1;
+    part.faces.push_back(Face{corner(odd ? k + 1 : k), corner(odd ? k : k + 1), corner(k + 2)});
+  }
 }
 
 }  // namespace
@@ -254,16 +295,10 @@ Gons AC3D_MakeGons(const Ac3dObject& object, const std::vector<int32_t>& colors,
   part.vertices = object.vertices;
   int32_t color = kAc3dDefaultColor;
   part.faces.reserve(object.surfaces.size());
-  for (const IndexFace& surface : object.surfaces) {
-    const size_t corners = std::min(surface.indices.size(), surface.uvs.size());
-    Face face;
-    face.reserve(corners);
-    for (size_t c = 0; c < corners; ++c) {
-      face.push_back(CornerIdx{surface.indices[c], -1, static_cast<int32_t>(part.texCoords.size())});
-      part.texCoords.push_back(surface.uvs[c]);
-    }
+  for (const Ac3dSurface& surface : object.surfaces) {
+    if (IsAc3dLine(surface)) continue;
+    AddSurfaceFaces(surface, part);
     if (HasMaterial(surface, colors.size())) color = colors[static_cast<size_t>(surface.material)];
-    part.faces.push_back(std::move(face));
   }
   part.SetColor(color);
   part.SetName(object.name);
@@ -277,8 +312,10 @@ Gons AC3D_MakeGons(const Ac3dObject& object, const std::vector<int32_t>& colors,
 
 GonsA AC3D_TextToGonsA(std::string_view text, const Text& path) {
   const Ac3dHeader header = AC3D_ReadHeader(text);
-  // Each texture name is looked up once: a search of the model's folder tree
-  // per part would make many small objects slow.
+  // Each texture name is looked up once, and only once: a search of the
+  // model's folder tree per part would make many small objects slow, and a
+  // found path looked up again would be joined to the model's folder twice
+  // where the file is missing.
   std::unordered_map<Text, Text> found;
   auto lookUp = [&](const Text& name) -> const Text& {
     auto it = found.find(name);
@@ -286,20 +323,14 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path) {
     return it->second;
   };
   GonsA model;
-  size_t stray = 0;
-  const size_t shortLists = ForEachObject(text, header.objectLine, [&](Ac3dObject&& object) {
-    stray += StrayCorners(object);
-    model.push_back(AC3D_MakeGons(object, header.colors, object.texture.empty() ? Text() : lookUp(object.texture)));
+  LeftOut leftOut;
+  leftOut.shortLists = ForEachObject(text, header.objectLine, [&](Ac3dObject&& object) {
+    leftOut.Add(object);
+    KeepPart(model, AC3D_MakeGons(object, header.colors, object.texture.empty() ? Text() : lookUp(object.texture)));
   });
-  if (shortLists > 0 || stray > 0)
-    DumpLine("AC3D_ToGonsA   " + ToRadixDigits(shortLists, 10) + " counted lists ended early, " +
-             ToRadixDigits(stray, 10) + " corners name no vertex of their object   " + path);
+  leftOut.Dump(path);
   model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
   model.SetName(path.c_str());
-  // The found textures once more against the model's name, as every reader
-  // leaves them (the same lookups, so the same cache).
-  for (Gons& part : model)
-    if (!part.texture.empty()) part.SetTexture(lookUp(part.texture));
   return model;
 }
 

@@ -7,13 +7,19 @@
 // polygon object ("OBJECT poly") as a block of its own, up to its "kids"
 // line: name, texture, location, vertices and surfaces. Each object becomes
 // one part: its vertices moved by its own location (a parent's is not
-// applied), one face per surface with a texture coordinate of its own per
-// corner, the colour of the last surface with a known material, its texture
-// found beside the model (a textured part has no colour), normals at 30
-// degrees. The model is turned a quarter turn about X and named after the
-// path. Lines are cut into tokens at blanks, tabs, CR and LF; a token that
-// begins with a quote runs to its closing quote, so a quoted name keeps its
-// blanks.
+// applied), faces from its surfaces with a texture coordinate per surface
+// corner, the colour of the last face-giving surface with a known material,
+// its texture found beside the model once (a textured part has no colour),
+// normals at 30 degrees; an object with nothing to draw gives no part. The
+// model is turned a quarter turn about X and named after the path. Lines are
+// cut into tokens at blanks, tabs, CR and LF; a token that begins with a
+// quote runs to its closing quote, so a quoted name keeps its blanks.
+//
+// A surface's type is the low four bits of its SURF flags (hexadecimal, as
+// "SURF 0x24"): a polygon (0) is one face; a triangle strip (4) gives one
+// triangle per corner after the second, every other one turned round so all
+// keep the strip's facing; a closed or open line (1, 2) gives no face, and
+// how many were left out goes to the debug dump. Other types read as polygons.
 //
 // The file's counts are never trusted: "numvert", "numsurf" and "refs" read
 // lines until their count is reached, the lines end, or the block ends (its
@@ -34,12 +40,30 @@
 // The colour of a MATERIAL line without usable "rgb" values.
 constexpr int32_t kAc3dDefaultColor = 0xFFFFFF;
 
+// Surface types: the low four bits of a SURF line's flags.
+enum Ac3dSurfaceType : int32_t {
+  kAc3dPolygon = 0,
+  kAc3dClosedLine = 1,
+  kAc3dLine = 2,
+  kAc3dStrip = 4,
+};
+
+// One surface as read: its corners, material and type.
+struct Ac3dSurface : IndexFace {
+  int32_t type = kAc3dPolygon;
+};
+
+// The surface gives no faces: a closed or open line.
+inline bool IsAc3dLine(const Ac3dSurface& surface) {
+  return surface.type == kAc3dClosedLine || surface.type == kAc3dLine;
+}
+
 // One polygon object block as read.
 struct Ac3dObject {
   Text name;     // its "name" value, enclosing quotes removed
   Text texture;  // its "texture" value, the same way
-  std::vector<Vec3d> vertices;     // in file order, already moved by the block's location
-  std::vector<IndexFace> surfaces;  // in file order, each with at least one corner
+  std::vector<Vec3d> vertices;        // in file order, already moved by the block's location
+  std::vector<Ac3dSurface> surfaces;  // in file order, each with at least one corner
 };
 
 // What the header pass finds: one colour per MATERIAL line, and the line

@@ -10,6 +10,7 @@
 #include "lib/messages/message_base.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/parse_helpers.h"
+#include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
@@ -304,7 +305,7 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path) {
     DumpLine("MQO_ToGonsA   vertex indices out of range: " + ToRadixDigits(dropped, 10) + " faces dropped   " + path);
   model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
   model.SetName(path.c_str());
-  return model;
+  return ResolveTexturePaths(std::move(model));
 }
 
 GonsA MQO_ToGonsA(ModelSource& source) {

@@ -16,8 +16,8 @@
 // corner); its corners go in reverse order, each with a texture coordinate of
 // its own (u, 1 - v). A face that names a vertex the object does not have is
 // dropped. Material parts get normals at 30 degrees; the model is turned a
-// quarter turn about X and named after the path. Texture names stay as
-// written.
+// quarter turn about X and named after the path, and its textures are found
+// beside the model (each name looked up once).
 //
 // Each part holds the object's vertices that its faces use, in order of first
 // use, not a copy of them all: many materials over a large object cost no

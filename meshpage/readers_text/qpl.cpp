@@ -89,12 +89,12 @@ void AppendElement(GonsGeo& part, const PlfElement& element) {
   }
 }
 
-// The part of group index k, when the group has elements.
+// The part of group index k, when the group has something to draw.
 void AppendGroup(GonsA& model, const PLF& group, size_t k) {
   if (group.empty()) return;
   Gons part = PLF_ToGons(group);
   part.SetColor(PlfColor8(static_cast<int64_t>(k)));
-  model.push_back(std::move(part));
+  KeepPart(model, std::move(part));
 }
 
 // One line for all the curves and surfaces of a file that were not evaluated.
@@ -191,14 +191,11 @@ GonsA QPL_ToGonsA(const std::vector<PLF>& groups) {
 }
 
 GonsA QPL_FileToGonsA(ModelSource& source) {
-  std::vector<BSP> records = qpl_To_BSP(source);
   GonsA model;
   BSplineRefusals refusals;
   const auto scope = MakeMeter(Text(), 0);
-  for (size_t k = 0; k < records.size(); ++k) {
-    AppendGroup(model, BSP_ToPLF(records[k], &refusals), k);
-    records[k] = BSP();  // its net is done with
-  }
+  size_t k = 0;
+  ForEachQplRecord(source, [&](BSP&& record) { AppendGroup(model, BSP_ToPLF(record, &refusals), k++); });
   ReportRefusals(refusals, source.Path());
   // A model with parts is the answer: the text is not asked for again.
   if (!model.empty()) source.Release();

@@ -2,8 +2,8 @@
 //
 //   GonsA model = QPL_FileToGonsA(path);   // no parts when nothing was read
 //
-// Every record gives one group of elements and every non-empty group one
-// part, coloured by the record's index from an eight-colour palette. A curve
+// Every record gives one group of elements and every group with something to
+// draw one part, coloured by the record's index from an eight-colour palette. A curve
 // becomes one polyline (2 segments per control point); a surface a grid
 // tessellation: a quad between neighbouring rows of equal length, split into
 // four triangles at its centre when it is not flat, a fan where a row of one
@@ -22,8 +22,9 @@
 using VertexGrid = std::vector<std::vector<Vec3d>>;
 using FaceCorners = std::vector<Vec3d>;
 
-// ReadQPL and QPL_ToGonsA; each record's group is made into its part and let
-// go before the next, so the whole list of groups is never held. Curves and
+// ReadQPL and QPL_ToGonsA; each record is made into its part as soon as it
+// is read and let go before the next, so neither the list of records nor that
+// of groups is ever held. Curves and
 // surfaces that could not be evaluated make one line in the debug dump.
 GonsA QPL_FileToGonsA(const Text& path);
 GonsA QPL_FileToGonsA(ModelSource& source);
@@ -36,7 +37,8 @@ std::vector<PLF> ReadQPL(const Text& path);
 // functions refuse goes to the refusals given (else to the debug dump).
 PLF BSP_ToPLF(const BSP& record, BSplineRefusals* refusals = nullptr);
 
-// One part per non-empty group, coloured with PlfColor8 of the group's index.
+// One part per group with something to draw (HasDrawing), coloured with
+// PlfColor8 of the group's index.
 GonsA QPL_ToGonsA(const std::vector<PLF>& groups);
 // One part holding every element of the group that has points.
 Gons PLF_ToGons(const PLF& group);

@@ -50,14 +50,45 @@ const KnotVector& NoKnots() {
   return none;
 }
 
-// The top level of qpl_To_BSP: the record being filled, the rows collected
-// for its net, and the records completed.
+// ReadQplPoints and ReadPlfRecord over any list of lines: the file's
+// lines as a QplLineWindow, or a QplLines.
+template <class Lines>
+std::vector<Vec4d> ReadPoints(Lines& lines, size_t& i, int64_t count) {
+  std::vector<Vec4d> points;
+  while (i < lines.size()) {
+    const char kind = ClassifyQplText(lines[i]);
+    if (kind == 'p') {
+      points.push_back(ParseQplPoint(lines[i]));
+      if (static_cast<int64_t>(points.size()) == count) break;
+    } else if (kind != 'n' || count == -1) {
+      break;  // a record line, or a blank or comment line ending a run
+    }
+    ++i;
+  }
+  return points;
+}
+
+template <class Lines>
+PLF ReadPlf(Lines& lines, size_t& i, char kind) {
+  PLF elements;
+  while (i < lines.size()) {
+    std::vector<Vec4d> run = ReadPoints(lines, i, -1);
+    if (!run.empty()) elements.push_back({std::move(run), kind});
+    if (i >= lines.size() || ClassifyQplText(lines[i]) != 'n') break;
+    ++i;
+  }
+  return elements;
+}
+
+// The top level of qpl_To_BSP: the record being filled and the rows
+// collected for its net; each record completed goes to take at once.
+template <class Lines>
 class RecordReader {
  public:
-  explicit RecordReader(const QplLines& lines) : lines_(lines) {}
+  RecordReader(Lines& lines, const QplRecordSink& take) : lines_(lines), take_(take) {}
 
-  std::vector<BSP> Read() {
-    if (lines_.empty()) return {};
+  void Read() {
+    if (lines_.size() == 0) return;
     const auto meter = MakeMeter("qpl_To_BSP ...", static_cast<uint32_t>(std::min<size_t>(lines_.size(), UINT32_MAX)));
     while (i_ < lines_.size()) {
       const std::string_view line = lines_[i_++];
@@ -90,7 +121,6 @@ class RecordReader {
       }
     }
     EmitRows();
-    return std::move(result_);
   }
 
  private:
@@ -99,7 +129,7 @@ class RecordReader {
     if (rows_.empty()) return;
     pending_.net = std::move(rows_);
     rows_ = PointGrid();
-    result_.push_back(std::move(pending_));
+    take_(std::move(pending_));
     pending_.Clear();
   }
 
@@ -117,13 +147,13 @@ class RecordReader {
       return;
     }
     --i_;
-    std::vector<Vec4d> run = ReadQplPoints(lines_, i_, -1);
+    std::vector<Vec4d> run = ReadPoints(lines_, i_, -1);
     if (run.empty()) return;
     if (pending_.degreeU == 0 && pending_.degreeV == 0) {
       // No degrees: the points as a point set and as a polyline.
       pending_.elements.push_back({run, 'P'});
       pending_.elements.push_back({std::move(run), 'L'});
-      result_.push_back(std::move(pending_));
+      take_(std::move(pending_));
       pending_.Clear();
       return;
     }
@@ -133,14 +163,14 @@ class RecordReader {
     BSP curve = pending_;
     curve.net = std::move(rows_);
     rows_ = PointGrid();
-    result_.push_back(std::move(curve));
+    take_(std::move(curve));
   }
 
   void PlfRecord(char kind) {
-    PLF elements = ReadPlfRecord(lines_, i_, kind);
+    PLF elements = ReadPlf(lines_, i_, kind);
     if (elements.empty()) return;
     pending_.elements = std::move(elements);
-    result_.push_back(std::move(pending_));
+    take_(std::move(pending_));
     pending_.Clear();
     rows_.clear();  // rows of an unfinished surface are dropped
   }
@@ -154,7 +184,7 @@ class RecordReader {
     EmitRows();
     if (rows == 0) return;
     if (points == 0) {
-      std::vector<Vec4d> row = ReadQplPoints(lines_, i_, rows);
+      std::vector<Vec4d> row = ReadPoints(lines_, i_, rows);
       if (row.empty()) return;
       const bool complete = static_cast<int64_t>(row.size()) == rows;
       rows_.push_back(std::move(row));
@@ -163,7 +193,7 @@ class RecordReader {
       return;
     }
     for (int64_t read = 0; i_ < lines_.size() && read < rows;) {
-      std::vector<Vec4d> row = ReadQplPoints(lines_, i_, points);
+      std::vector<Vec4d> row = ReadPoints(lines_, i_, points);
       if (!row.empty()) {
         const bool complete = static_cast<int64_t>(row.size()) == points;
         rows_.push_back(std::move(row));
@@ -188,14 +218,31 @@ class RecordReader {
     EmitRows();
   }
 
-  const QplLines& lines_;
+  Lines& lines_;
+  const QplRecordSink& take_;
   size_t i_ = 0;
   BSP pending_;
   PointGrid rows_;
-  std::vector<BSP> result_;
 };
 
 }  // namespace
+
+QplLineWindow::QplLineWindow(std::string_view text) : text_(text), cursor_(text) {
+  std::string_view line;
+  for (LineCursor count(text); count.Next(line);) ++size_;
+}
+
+std::string_view QplLineWindow::operator[](size_t i) {
+  if (cut_ > i + 2) {
+    cursor_ = LineCursor(text_);
+    cut_ = 0;
+  }
+  for (; cut_ <= i; ++cut_) {
+    before_ = last_;
+    cursor_.Next(last_);
+  }
+  return i + 1 == cut_ ? last_ : before_;
+}
 
 const KnotVector& SharedKnots::Values() const { return values_ ? *values_ : NoKnots(); }
 
@@ -252,30 +299,10 @@ Vec4d ParseQplPoint(std::string_view line) {
 }
 
 std::vector<Vec4d> ReadQplPoints(const QplLines& lines, size_t& i, int64_t count) {
-  std::vector<Vec4d> points;
-  while (i < lines.size()) {
-    const char kind = ClassifyQplText(lines[i]);
-    if (kind == 'p') {
-      points.push_back(ParseQplPoint(lines[i]));
-      if (static_cast<int64_t>(points.size()) == count) break;
-    } else if (kind != 'n' || count == -1) {
-      break;  // a record line, or a blank or comment line ending a run
-    }
-    ++i;
-  }
-  return points;
+  return ReadPoints(lines, i, count);
 }
 
-PLF ReadPlfRecord(const QplLines& lines, size_t& i, char kind) {
-  PLF elements;
-  while (i < lines.size()) {
-    std::vector<Vec4d> run = ReadQplPoints(lines, i, -1);
-    if (!run.empty()) elements.push_back({std::move(run), kind});
-    if (i >= lines.size() || ClassifyQplText(lines[i]) != 'n') break;
-    ++i;
-  }
-  return elements;
-}
+PLF ReadPlfRecord(const QplLines& lines, size_t& i, char kind) { return ReadPlf(lines, i, kind); }
 
 std::pair<int32_t, int32_t> ParseQplDegrees(std::string_view line) {
   if (ClassifyQplText(line) != 'M') return {0, 0};
@@ -294,18 +321,28 @@ std::vector<KnotVector> ParseQplKnots(std::string_view line) {
   return knots;
 }
 
-std::vector<BSP> ReadQplRecords(std::string_view text) {
-  QplLines lines;
-  std::string_view line;
-  for (LineCursor cursor(text); cursor.Next(line);) lines.push_back(line);
-  return RecordReader(lines).Read();
+void ForEachQplRecord(std::string_view text, const QplRecordSink& take) {
+  QplLineWindow lines(text);
+  RecordReader<QplLineWindow>(lines, take).Read();
 }
 
-std::vector<BSP> qpl_To_BSP(ModelSource& source) {
+void ForEachQplRecord(ModelSource& source, const QplRecordSink& take) {
   const std::string_view text = source.DecodedText();
   // Only the text is read from here on: the bytes' memory goes back.
   source.KeepTextOnly();
-  return ReadQplRecords(text);
+  ForEachQplRecord(text, take);
+}
+
+std::vector<BSP> ReadQplRecords(std::string_view text) {
+  std::vector<BSP> records;
+  ForEachQplRecord(text, [&](BSP&& record) { records.push_back(std::move(record)); });
+  return records;
+}
+
+std::vector<BSP> qpl_To_BSP(ModelSource& source) {
+  std::vector<BSP> records;
+  ForEachQplRecord(source, [&](BSP&& record) { records.push_back(std::move(record)); });
+  return records;
 }
 
 std::vector<BSP> qpl_To_BSP(const Text& path) {

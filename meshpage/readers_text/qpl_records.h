@@ -23,6 +23,7 @@
 // The work is linear in the file: records that share a T line share its knots.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,7 @@
 
 #include "lib/text/text.h"
 #include "meshpage/io/model_source.h"
+#include "meshpage/io/text_file.h"
 #include "meshpage/readers_text/bspline.h"
 
 // One point set ('P'), polyline ('L') or polygon ('F').
@@ -79,6 +81,26 @@ class BSP {
 // The lines of a qpl text, as views into it.
 using QplLines = std::vector<std::string_view>;
 
+// The same lines by index without a list of them all (which would cost a
+// file of two-byte lines eight times its size): a line is cut when first
+// asked for, and the last two cut are kept, so the record reader, which moves
+// forward and looks at most one line back, cuts each line once. A look
+// further back starts the cut over from the top.
+class QplLineWindow {
+ public:
+  explicit QplLineWindow(std::string_view text);
+  size_t size() const { return size_; }
+  // Line i, for i below size().
+  std::string_view operator[](size_t i);
+
+ private:
+  std::string_view text_;
+  LineCursor cursor_;
+  size_t size_ = 0;
+  size_t cut_ = 0;  // lines cut so far: last_ is line cut_ - 1, before_ line cut_ - 2
+  std::string_view last_, before_;
+};
+
 // 'p' for a digit, "+" or "-"; the letter for P, L, F, C, M, T; ' ' for white
 // space (blank, tab, LF, VT, FF, CR); 'n' for anything else.
 char ClassifyQplLine(char c);
@@ -101,9 +123,16 @@ std::pair<int32_t, int32_t> ParseQplDegrees(std::string_view line);
 // stripped, numbers separated by blanks, tabs, CR or LF), U first.
 std::vector<KnotVector> ParseQplKnots(std::string_view line);
 
+// Takes each record as it is completed.
+using QplRecordSink = std::function<void(BSP&&)>;
+
 // The records of a qpl file, in the order they were completed.
 std::vector<BSP> qpl_To_BSP(const Text& path);
 // The same on reader selection's source (its bytes are given back once decoded).
 std::vector<BSP> qpl_To_BSP(ModelSource& source);
 // The same on text already decoded.
 std::vector<BSP> ReadQplRecords(std::string_view text);
+// The records one at a time, in the same order, none kept after take returns:
+// a file of many records holds one at a time.
+void ForEachQplRecord(std::string_view text, const QplRecordSink& take);
+void ForEachQplRecord(ModelSource& source, const QplRecordSink& take);

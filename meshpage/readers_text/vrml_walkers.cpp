@@ -71,7 +71,7 @@ void Vrml2Walk(BlockNode node, Walk& walk) {
   if (node.TypeWord() == "Shape") {
     // A Shape holds no further shapes; its inside is not searched again, so
     // nested Shapes cannot make the walk quadratic.
-    walk.out.push_back(VRML2_Shape(node, walk.dropped));
+    KeepPart(walk.out, VRML2_Shape(node, walk.dropped));
     return;
   }
   LevelMeter meter("Import WRL ...", node);
@@ -94,7 +94,7 @@ void Vrml2Merge(BlockNode node, Walk& walk) {
 
 void Vrml1Walk(BlockNode node, Walk& walk) {
   if (IsVrml1Group(node) && AnyChildHolds(node, {"Coordinate3", "IndexedFaceSet"})) {
-    walk.out.push_back(VRML1_Shape(node, walk.dropped));
+    KeepPart(walk.out, VRML1_Shape(node, walk.dropped));
     return;
   }
   for (BlockNode child : node.Children()) Vrml1Walk(child, walk);

@@ -8,12 +8,12 @@
 // as a block's body, when the body's own text after its last nested block is
 // blank, or as one of the blocks right inside it.
 //
-//   VRML2_Walk   one part per Shape, in pre-order (empty parts kept); the
-//                inside of a Shape is not searched for further shapes
+//   VRML2_Walk   one part per Shape with something to draw, in pre-order;
+//                the inside of a Shape is not searched for further shapes
 //   VRML2_Merge  the Shapes that are children of one node become one part,
 //                placed after the parts found below the node's other children
-//   VRML1_Walk   one part per separator or group with geometry; what lies
-//                inside it is read with it, not on its own
+//   VRML1_Walk   one part per separator or group with geometry and something
+//                to draw; what lies inside it is read with it, not on its own
 //   VRML1_Merge  the separators or groups with a material that are children
 //                of one node become one part, as in VRML2_Merge
 //

@@ -26,7 +26,8 @@ constexpr size_t kOneBlock = SIZE_MAX;
 // breaks of every kind (repeated names too), polylines, numbers that are no
 // numbers or not finite, quoted lines, blank and comment lines, material
 // lines, and LF, CR LF, CR or mixed line ends.
-std::string RandomObj(uint32_t seed, int lineCount) {
+// With breakHeavy, most lines are part breaks from a few names, in runs.
+std::string RandomObj(uint32_t seed, int lineCount, bool breakHeavy = false) {
   std::mt19937 rng(seed);
   const bool quotes = seed % 3 != 0;  // texts without any are cut by another road
   auto pick = [&](auto const& list) { return list[rng() % std::size(list)]; };
@@ -51,6 +52,11 @@ std::string RandomObj(uint32_t seed, int lineCount) {
     if (chance(0.7)) lines.push_back("Kd " + number() + " 0.5 " + number());
   }
   for (int i = 0; i < lineCount; ++i) {
+    if (breakHeavy && chance(0.7)) {
+      lines.push_back(pick(std::vector<const char*>{"g a", "g b", "g", "o a", "o b", "usemtl m0", "usemtl red",
+                                                    "usemtl nosuch", "g a", "g a"}));
+      continue;
+    }
     const uint32_t c = rng() % 100;
     if (c < 30) {
       lines.push_back("v " + number() + " " + number() + " " + number());
@@ -166,6 +172,54 @@ TEST_F(ObjBlocksTest, BlocksOnAnyNumberOfThreadsJoinAsOneReading) {
         }
       }
     }
+  }
+}
+
+// Part breaks with nothing between them are folded as a block is read: the
+// reading in one block gives what the reading of one line per block (where
+// nothing folds) gives.
+TEST_F(ObjBlocksTest, FoldedBreaksReadAsEveryBreak) {
+  const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  auto repeat = [](const std::string& line, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += line;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t parts;
+  } cases[] = {
+      {"a group name repeated", tri + "g x\nf 1 2 3\n" + repeat("g x\n", 50) + "f 1 2 3\n", 1},
+      {"a new group name among repeats of the old",
+       tri + "g x\nf 1 2 3\ng x\ng y\ng x\n" + repeat("g y\ng x\n", 20) + "f 1 2 3\n", 2},
+      {"the first group name of the run is new", tri + "g x\nf 1 2 3\ng y\ng x\nf 1 2 3\n", 2},
+      {"a material not found, repeated: the last line's colour",
+       tri + "usemtl nosuch\nf 1 2 3\n" + repeat("usemtl nosuch\n", 9) + "f 1 2 3\n", 2},
+      {"materials between names",
+       tri + "o a\nf 1 2 3\no b\ng x\no c\ng y\nusemtl m0\nusemtl red\nusemtl m0\nusemtl nosuch\n"
+             "usemtl nosuch\ng\nf 1 2 3\n",
+       2},
+      {"breaks before any face", "g a\ng b\no c\nusemtl m0\ng a\n" + tri + "f 1 2 3\n", 1},
+      {"breaks only", repeat("g x\no y\nusemtl red\n", 30), 0},
+  };
+  for (uint32_t seed = 0; seed < 2; ++seed) {  // with and without a material library
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", seed " << seed);
+      const std::string path = Write(c.text, seed);
+      const GonsA everyBreak = Read(path, false, 1);
+      ASSERT_EQ(everyBreak.size(), c.parts);
+      ExpectSameModel(Read(path, false, kOneBlock), everyBreak);
+    }
+  }
+  for (uint32_t seed = 200; seed < 230; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const std::string path = Write(RandomObj(seed, 60 + static_cast<int>(seed % 3) * 100, true), seed);
+    for (bool lean : {false, true}) {
+      const GonsA everyBreak = Read(path, lean, 1);
+      for (size_t bytes : {size_t{40}, kOneBlock}) ExpectSameModel(Read(path, lean, bytes), everyBreak);
+    }
+    if (HasFailure()) return;
   }
 }
 

@@ -91,6 +91,29 @@ TEST(ParseHelpersTest, IntegersSaturateAtThe32BitRange) {
   for (const auto& c : cases) EXPECT_EQ(ReadInt32(c.text), c.value) << c.text;
 }
 
+TEST(ParseHelpersTest, HexIntegers) {
+  struct Case {
+    std::string_view text;
+    int32_t value;
+  } cases[] = {
+      {"0x10", 16},
+      {"0X1f", 31},
+      {"14", 20},
+      {" -0x24", -36},
+      {"+aB", 171},
+      {"0x", 0},
+      {"0xg", 0},
+      {"0x14 rest", 20},
+      {"g", 0},
+      {"", 0},
+      {"0x7fffffff", 2147483647},
+      {"0x80000000", std::numeric_limits<int32_t>::max()},
+      {"-0x80000000", std::numeric_limits<int32_t>::min()},
+      {"0xffffffffffffffffffff", std::numeric_limits<int32_t>::max()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadHexInt32(c.text), c.value) << c.text;
+}
+
 TEST(ParseHelpersTest, VectorParsers) {
   EXPECT_EQ(ParseVec3d("1 2", kBlankSeparators), Vec3d(0, 0, 0));
   EXPECT_EQ(ParseVec3d("1,2,3", kCommaSeparators), Vec3d(1, 2, 3));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -178,6 +179,134 @@ TEST(Ac3dTest, SurfaceLists) {
   }
 }
 
+// The corners of every face of the surfaces after the four vertices of a
+// unit quad, by surface flags.
+TEST(Ac3dTest, SurfaceTypes) {
+  const std::string vertices = "numvert 5\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 2 0\n";
+  auto surface = [](const std::string& flags, int corners) {
+    std::string text = "SURF" + flags + "\nmat 0\nrefs " + std::to_string(corners) + "\n";
+    for (int c = 0; c < corners; ++c) text += std::to_string(c) + " " + std::to_string(c) + " 0\n";
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string surfaces;
+    std::vector<std::vector<int32_t>> corners;
+    size_t lines;  // line surfaces left out
+  } cases[] = {
+      {"a polygon", surface(" 0x10", 4), {{0, 1, 2, 3}}, 0},
+      {"a polygon without flags", surface("", 4), {{0, 1, 2, 3}}, 0},
+      {"a closed line", surface(" 0x21", 4), {}, 1},
+      {"an open line", surface(" 0x02", 3), {}, 1},
+      {"a strip: every odd triangle turned round", surface(" 0x14", 5), {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}, 0},
+      {"a strip written in other flags", surface(" 0x34", 4), {{0, 1, 2}, {2, 1, 3}}, 0},
+      {"a strip of three corners", surface(" 4", 3), {{0, 1, 2}}, 0},
+      {"a strip too short for a triangle", surface(" 0x24", 2), {}, 0},
+      {"an unknown type reads as a polygon", surface(" 0x13", 4), {{0, 1, 2, 3}}, 0},
+      {"lines among polygons and strips",
+       surface(" 0x10", 3) + surface(" 0x12", 2) + surface(" 0x14", 4) + surface(" 0x11", 5),
+       {{0, 1, 2}, {0, 1, 2}, {2, 1, 3}},
+       2},
+  };
+  for (const Case& c : cases) {
+    const int count = static_cast<int>(std::count(c.surfaces.begin(), c.surfaces.end(), 'S'));
+    const std::string text =
+        World(1, "OBJECT poly\n" + vertices + "numsurf " + std::to_string(count) + "\n" + c.surfaces + "kids 0\n");
+    GonsA model;
+    const std::vector<std::string> dump = testsupport::DumpLinesOf([&] { model = AC3D_TextToGonsA(text, "m.ac"); });
+    ASSERT_EQ(model.size(), 1u) << c.what;
+    EXPECT_EQ(Corners(model[0]), c.corners) << c.what;
+    // Each corner keeps the texture coordinate of its reference line (u is the index).
+    for (const Face& face : model[0].faces)
+      for (const CornerIdx& corner : face)
+        EXPECT_EQ(model[0].texCoords[static_cast<size_t>(corner.texCoord)], Vec2d(corner.vertex, 0)) << c.what;
+    std::vector<std::string> expected;
+    if (c.lines > 0)
+      expected.push_back("AC3D_ToGonsA   " + std::to_string(c.lines) +
+                         " line surfaces left out (lines give no faces)   m.ac");
+    EXPECT_EQ(dump, expected) << c.what;
+  }
+}
+
+// A line surface gives the part neither faces nor its material's colour.
+TEST(Ac3dTest, LineSurfacesGiveNoColour) {
+  const std::string text = World(1,
+                                 "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf 2\n"
+                                 "SURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 1 0\n2 1 1\n"
+                                 "SURF 0x12\nmat 1\nrefs 2\n0 0 0\n1 1 0\nkids 0\n");
+  const GonsA model = AC3D_TextToGonsA(text, "m.ac");
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].faces.size(), 1u);
+  EXPECT_EQ(model[0].color, 0x0000FF);
+}
+
+// Shaped like the ".acc" files of the modeller: rows of a height field
+// written as triangle strips (flags 0x14 and 0x34: smooth, two-sided), each
+// strip running up and down between two rows, so its triangles alternate in
+// order; plus an outline as a closed line.
+TEST(Ac3dTest, TriangleStripsOfARealShape) {
+  constexpr int kColumns = 7, kRows = 5;  // vertices per row, rows
+  std::string text = World(1, "");
+  text += "OBJECT poly\nname \"terrain\"\nnumvert " + std::to_string(kColumns * kRows) + "\n";
+  for (int y = 0; y < kRows; ++y)
+    for (int x = 0; x < kColumns; ++x)
+      text += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * y) % 3 * 0.1) + "\n";
+  text += "numsurf " + std::to_string(kRows) + "\n";
+  size_t triangles = 0;
+  for (int y = 0; y + 1 < kRows; ++y) {
+    text += y % 2 ? "SURF 0x34\nmat 1\n" : "SURF 0x14\nmat 1\n";
+    text += "refs " + std::to_string(2 * kColumns) + "\n";
+    for (int x = 0; x < kColumns; ++x)
+      for (int v : {(y + 1) * kColumns + x, y * kColumns + x})
+        text += std::to_string(v) + " " + std::to_string(x / 6.0) + " " + std::to_string(v / kColumns / 4.0) + "\n";
+    triangles += 2 * kColumns - 2;
+  }
+  text += "SURF 0x21\nmat 0\nrefs 4\n0 0 0\n6 1 0\n34 1 1\n28 0 1\nkids 0\n";
+
+  GonsA model;
+  const std::vector<std::string> dump =
+      testsupport::DumpLinesOf([&] { model = AC3D_TextToGonsA(text, "/models/terrain.acc"); });
+  EXPECT_EQ(dump, (std::vector<std::string>{
+                      "AC3D_ToGonsA   1 line surfaces left out (lines give no faces)   /models/terrain.acc"}));
+  ASSERT_EQ(model.size(), 1u);
+  const Gons& part = model[0];
+  EXPECT_EQ(part.color, 0x007FFF);
+  ASSERT_EQ(part.faces.size(), triangles);
+  for (size_t f = 0; f < part.faces.size(); ++f) {
+    const Face& face = part.faces[f];
+    ASSERT_EQ(face.size(), 3u);
+    Vec3d p[3];
+    for (int c = 0; c < 3; ++c) p[c] = Unturned(part.vertices[static_cast<size_t>(face[c].vertex)]);
+    // Every triangle faces up, as the strips do.
+    EXPECT_GT((p[1] - p[0]).Cross(p[2] - p[0]).z, 0) << "face " << f;
+  }
+}
+
+// A texture that is not beside the model is named in the model's folder, once.
+TEST(Ac3dTest, MissingTextureJoinedToTheFolderOnce) {
+  testsupport::Scratch scratch;
+  scratch.Write("x.ac", World(1, Quad("box", 0, 0, "texture \"tex.png\"\n") + "kids 0\n" +
+                                     Quad("lid", 1, 0, "texture \"maps/lid.png\"\n") + "kids 0\n"));
+  const GonsA model = AC3D_ToGonsA(scratch.Join("x.ac"));
+  ASSERT_EQ(model.size(), 2u);
+  EXPECT_EQ(model[0].texture, scratch.Join("tex.png"));
+  EXPECT_EQ(model[1].texture, scratch.Join("maps/lid.png"));
+}
+
+// Objects with nothing to draw between objects with content give no parts.
+TEST(Ac3dTest, EmptyObjectsGiveNoParts) {
+  std::string objects;
+  for (int k = 0; k < 3; ++k) objects += "OBJECT poly\nkids 0\nOBJECT poly\nname \"empty\"\nnumsurf 0\nkids 0\n";
+  const std::string text = World(4, objects + Quad("a", 0, 0) + "kids 0\n" + objects + Quad("b", 1, 1) +
+                                        "kids 0\nOBJECT poly\nname \"point\"\nnumvert 1\n0 0 0\nkids 0\n" + objects);
+  const GonsA model = AC3D_TextToGonsA(text, "m.ac");
+  ASSERT_EQ(model.size(), 3u);
+  EXPECT_EQ(model[0].name, "a");
+  EXPECT_EQ(model[1].name, "b");
+  // A point is something to draw.
+  EXPECT_EQ(model[2].name, "point");
+}
+
 TEST(Ac3dTest, QuotedNamesKeepTheirBlanks) {
   struct Case {
     const char* line;
@@ -192,7 +321,8 @@ TEST(Ac3dTest, QuotedNamesKeepTheirBlanks) {
       {"name \"unclosed box", "\"unclosed box"},
   };
   for (const Case& c : cases) {
-    const GonsA model = AC3D_TextToGonsA(World(1, "OBJECT poly\n" + std::string(c.line) + "\nkids 0\n"), "m.ac");
+    const GonsA model =
+        AC3D_TextToGonsA(World(1, "OBJECT poly\n" + std::string(c.line) + "\nnumvert 1\n0 0 0\nkids 0\n"), "m.ac");
     ASSERT_EQ(model.size(), 1u) << c.line;
     EXPECT_EQ(model[0].name, c.name) << c.line;
   }

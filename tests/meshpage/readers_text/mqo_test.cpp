@@ -58,7 +58,7 @@ TEST(MqoTest, PartsPerMaterialNamedAfterTheObject) {
   EXPECT_EQ(model.name, "m.mqo");
   ASSERT_EQ(Names(model), (std::vector<Text>{"obj1_mat1", "obj1_mat2", "mat2"}));
   EXPECT_EQ(model[0].color, static_cast<int32_t>(0xFF0000FF));
-  EXPECT_EQ(model[0].texture, "maps/wood.png");  // as written
+  EXPECT_EQ(model[0].texture, "maps/wood.png");  // not found: the model's folder (none) joined
   EXPECT_EQ(model[1].color, static_cast<int32_t>(0x7FFF0000));
   EXPECT_TRUE(model[1].texture.empty());
   // Corners in reverse order; each part holds the vertices its faces use.
@@ -74,6 +74,30 @@ TEST(MqoTest, PartsPerMaterialNamedAfterTheObject) {
       EXPECT_NEAR(n.z, -1, 1e-12);
     }
   }
+}
+
+// Textures are found beside the model, as the other readers find them: a
+// path that holds the file, a name in the folder tree below the model, and a
+// missing file named in the model's folder.
+TEST(MqoTest, TexturesFoundBesideTheModel) {
+  testsupport::Scratch scratch;
+  scratch.Write("maps/wood.png", "png");
+  scratch.Write("deep/er/stone.png", "png");
+  const std::string materials =
+      "Material 3 {\r\n"
+      "\t\"wood\" col(1 1 1 1) tex(\"maps/wood.png\")\r\n"
+      "\t\"stone\" col(1 1 1 1) tex(\"C:\\textures\\stone.png\")\r\n"
+      "\t\"lost\" col(1 1 1 1) tex(\"lost.png\")\r\n"
+      "}\r\n";
+  scratch.Write("m.mqo", kHead + materials +
+                             Object("\"box\"", kSquare + Faces("\t\t3 V(0 1 2) M(0)\r\n\t\t3 V(0 2 3) M(1)\r\n"
+                                                              "\t\t3 V(1 2 3) M(2)\r\n")) +
+                             "Eof\r\n");
+  const GonsA model = MQO_ToGonsA(scratch.Join("m.mqo"));
+  ASSERT_EQ(Names(model), (std::vector<Text>{"box_wood", "box_stone", "box_lost"}));
+  EXPECT_EQ(model[0].texture, scratch.Join("maps/wood.png"));
+  EXPECT_EQ(model[1].texture, scratch.Join("deep/er/stone.png"));
+  EXPECT_EQ(model[2].texture, scratch.Join("lost.png"));
 }
 
 TEST(MqoTest, FaceWithTextureCoordinates) {

@@ -121,6 +121,30 @@ TEST(QplLine, KnotsSetOnARecord) {
 
 // ---- Point runs and records inside ----
 
+// The window gives the lines LineCursor cuts, in any order of asking: ahead,
+// one back (what the record reader does), and further back.
+TEST(QplLineWindow, SameLinesInAnyOrder) {
+  for (const std::string text : {"F\r\n0,0,0\r\n\r\n1,2,3\r\nM,2,0\r\nlast",  // cut at CR LF pairs
+                                 "F\n0,0,0\n\n\"quoted\nline\" rest\r1,2,3\rM,2,0\n\nlast\n"}) {
+    QplLines all;
+    std::string_view line;
+    for (LineCursor cursor(text); cursor.Next(line);) all.push_back(line);
+    ASSERT_GE(all.size(), 6u) << text;
+    const std::vector<std::vector<size_t>> orders = {
+        {0, 1, 2, 3, 4, 5},           // ahead
+        {0, 1, 0, 1, 2, 1, 3, 5, 4},  // one back
+        {2, 2, 5, 0, 4, 1, 3},        // further back: cut over from the top
+        {5, 4, 3, 2, 1, 0},
+    };
+    for (const std::vector<size_t>& order : orders) {
+      QplLineWindow window(text);
+      EXPECT_EQ(window.size(), all.size());
+      for (size_t i : order) EXPECT_EQ(window[i], all[i]) << i;
+    }
+  }
+  EXPECT_EQ(QplLineWindow("").size(), 0u);
+}
+
 TEST(QplPoints, RunsAndCounts) {
   const std::vector<std::string> text = {"1,1,1", "2,2,2", "", "3,3,3", "# c", "4,4,4", "L", "5,5,5"};
   const QplLines lines(text.begin(), text.end());

@@ -76,14 +76,13 @@ TEST(PlfColor8, Palette) {
 }
 
 TEST_F(QplModel, EmptyGroupsUseUpTheirIndex) {
-  // A curve refused for its degree still gives a part (without geometry); a
-  // refused surface gives none, and the next part keeps its own index.
+  // A curve refused for its degree and a refused surface give no part (they
+  // have nothing to draw), and the next part keeps its own index.
   const GonsA model =
       Read("M,-3,0\n0,0,0\n1,1,0\n2,0,0\nM,2,-5\n" + Net3x3([](int, int) { return 0.0; }) + "P\n5,5,5\n");
-  ASSERT_EQ(model.size(), 2u);
-  EXPECT_EQ(model[0].VertexCount(), 0);
-  EXPECT_EQ(model[0].GetColor(), 0x404040);
-  EXPECT_EQ(model[1].GetColor(), 0x00C000);  // record 2
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].VertexCount(), 1);
+  EXPECT_EQ(model[0].GetColor(), 0x00C000);  // record 2
   // One line for the file.
   ASSERT_EQ(dump_.size(), 1u);
   EXPECT_EQ(dump_[0],
@@ -98,7 +97,7 @@ TEST_F(QplModel, ManyRefusedCurvesMakeOneDumpLine) {
   text += "M,40,0\n";
   for (int i = 0; i < 40; ++i) text += Point(i, i % 3, 0);
   const GonsA model = Read(text);
-  EXPECT_EQ(model.size(), 5001u);  // parts without geometry
+  EXPECT_TRUE(model.empty());  // nothing to draw in any of them
   ASSERT_EQ(dump_.size(), 1u);
   EXPECT_EQ(dump_[0].rfind("QPL_FileToGonsA   5001 curves or surfaces not evaluated (the first: BSplineCurveNoKnots   "
                            "order 0 is below 1)",
@@ -123,9 +122,9 @@ TEST_F(QplModel, CraftedFiles) {
   } cases[] = {
       {"a huge degree on five points is five",
        "M,2147483647,0\n" + Point(0, 0, 0) + Point(1, 1, 0) + Point(2, 0, 1) + Point(3, 1, 0) + Point(4, 0, 0), 1, 11},
-      {"a huge degree on 3000 points is refused", "M,2147483647,0\n" + manyPoints, 1, 0},
+      {"a huge degree on 3000 points is refused", "M,2147483647,0\n" + manyPoints, 0, 0},
       {"degree 31 on 3000 points", "M,31,0\n" + manyPoints, 1, 6001},
-      {"decreasing knots for many curves", "M,2,0\n" + longKnots + "\n" + manyPoints + "\n" + manyPoints, 2, 0},
+      {"decreasing knots for many curves", "M,2,0\n" + longKnots + "\n" + manyPoints + "\n" + manyPoints, 0, 0},
       {"numbers beyond doubles",
        "M,2,2\nC,3,3\n1e999,nan,-1e999\n" + Point(1, 0, 0) + Point(2, 0, 0) + "inf,1,0\n" + Point(1, 1, 0) +
            Point(2, 1, 0) + Point(0, 2, 0) + Point(1, 2, 0) + "2,2,-inf,0\n",
@@ -134,7 +133,7 @@ TEST_F(QplModel, CraftedFiles) {
       {"a row of one point first: nothing beyond it", "M,1,1\n" + Point(0, 0, 0) + "\n" + manyPoints, 0, 0},
       {"a C line of huge counts and nothing after", "C,2147483647,2147483647\n", 0, 0},
       // The open quote takes the field whole: one knot (0), too few for the curve.
-      {"a quote that never closes", "M,2,0\nT,\"0 0 0 1 1 1\n" + Point(0, 0, 0) + Point(1, 1, 1) + Point(2, 0, 0), 1,
+      {"a quote that never closes", "M,2,0\nT,\"0 0 0 1 1 1\n" + Point(0, 0, 0) + Point(1, 1, 1) + Point(2, 0, 0), 0,
        0},
   };
   for (const Case& c : cases) {
@@ -150,6 +149,20 @@ TEST_F(QplModel, CraftedFiles) {
       EXPECT_EQ(vertices, c.vertices) << c.what;
     }
   }
+}
+
+// Records with nothing to draw (curves refused for their degree) between
+// records with content give no parts.
+TEST_F(QplModel, RecordsWithNothingToDrawGiveNoParts) {
+  std::string empty = "M,-1,0\n";
+  for (int i = 0; i < 20; ++i) empty += "0,0,0\n1,1,1\n\n";
+  const GonsA model = Read(empty + "F\n0,0,0\n1,0,0\n0,1,0\n" + empty + "L\n1,1,1\n2,2,2\n" + empty);
+  ASSERT_EQ(model.size(), 2u);
+  EXPECT_EQ(model[0].FaceCount(), 1);
+  EXPECT_EQ(model[0].GetColor(), PlfColor8(20));
+  EXPECT_EQ(model[1].LineCount(), 1);
+  EXPECT_EQ(model[1].GetColor(), PlfColor8(41));
+  for (const Gons& part : model) EXPECT_TRUE(HasDrawing(part));
 }
 
 // ---- Curves ----
@@ -359,8 +372,9 @@ TEST_F(QplModel, MetersOfTheParts) {
   std::vector<std::pair<std::string, uint32_t>> seen;
   for (const auto& e : meters.entries())
     if (e.caption != "::Open_File ...") seen.push_back({e.caption, e.steps});  // the file's open
+  // Each record is made into its part as it is read, inside the reading's meter.
   const std::vector<std::pair<std::string, uint32_t>> expected = {
-      {"qpl_To_BSP ...", 2}, {"", 0}, {"PLF_ToGons ...", 2}, {"PLF_ToGons ...", 1}};
+      {"", 0}, {"qpl_To_BSP ...", 2}, {"PLF_ToGons ...", 2}, {"PLF_ToGons ...", 1}};
   EXPECT_EQ(seen, expected);
 }
 

@@ -190,4 +190,23 @@ TEST_F(VrmlEndToEnd, FilesKnownByContentAndMergingSignatures) {
   EXPECT_EQ(plain.groups, 4u);
 }
 
+// Empty shapes between the two squares write nothing: two parts, each with
+// its one material block.
+TEST_F(VrmlEndToEnd, EmptyShapesWriteNoParts) {
+  std::string empty;
+  for (int i = 0; i < 50; ++i) empty += "Shape{}\nShape { appearance Appearance { material Material { } } }\n";
+  std::string scene = Vrml2Scene("#VRML V2.0 utf8\n" + empty);
+  scene.insert(scene.find("DEF Right"), empty);
+  scratch_.Write("scene.wrl", scene + empty);
+  const std::vector<fs::path> out = Convert({"scene.wrl"});
+  ASSERT_EQ(out.size(), 1u);
+  const Written w = ReadQmo(out[0] / "scene.qmo");
+  EXPECT_EQ(w.points.size(), 8u);
+  EXPECT_EQ(w.faces, 4u);
+  EXPECT_EQ(w.groups, 4u);  // two parts: a group line and a closing one each
+  size_t materials = 0;
+  for (size_t at = 0; (at = w.text.find("newmtl ", at)) != std::string::npos; ++at) ++materials;
+  EXPECT_EQ(materials, 2u);
+}
+
 }  // namespace

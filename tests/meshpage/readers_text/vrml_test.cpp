@@ -264,16 +264,52 @@ TEST(VrmlWalkers, MergedPartComesAfterThePartsBelowItsSiblings) {
   EXPECT_EQ(each[0].GetColor(), 0x0000FF);
 }
 
-TEST(VrmlWalkers, Vrml2WalkKeepsEmptyPartsAndLooksNoDeeperThanAShape) {
+TEST(VrmlWalkers, Vrml2WalkLooksNoDeeperThanAShape) {
   BlockTree tree(Shape2("geometry IndexedFaceSet { coord USE C }") + Shape2(FaceSet("0 1 2") + Triangle2("1 0 0", 3)),
                  "{[");
   const GonsA parts = VRML2_Walk(tree.Root());
-  ASSERT_EQ(parts.size(), 2u);
-  EXPECT_TRUE(parts[0].vertices.empty());
-  EXPECT_EQ(parts[1].vertices[0], Vec3d(0, 0, 0));
-  // The merging walk drops a merged part without vertices.
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].vertices[0], Vec3d(0, 0, 0));
+  EXPECT_EQ(parts[0].faces.size(), 1u);
+}
+
+// Shapes with nothing to draw, between shapes with content, give no parts in
+// any walk.
+TEST(VrmlWalkers, ShapesWithNothingToDrawGiveNoParts) {
+  const std::string empty2 = Shape2("") + "Shape{}" + Shape2("geometry IndexedFaceSet { coord USE C }") +
+                             Shape2(Material2("diffuseColor 1 0 0")) + Shape2(FaceSet("", {})) +
+                             Shape2("geometry IndexedFaceSet { coordIndex [ 0 1 2 ] }");
+  const std::string empty1 = Separator1("Coordinate3 { point [ ] }") +
+                             Separator1("Material { diffuseColor 1 0 0 }\nIndexedFaceSet { coordIndex [ ] }") +
+                             Separator1("IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }");
+  const struct {
+    const char* what;
+    std::string text;
+    GonsA (*walk)(BlockNode, VrmlDropped*);
+    size_t parts;
+  } cases[] = {
+      {"VRML 2", empty2 + Triangle2("1 0 0", 0) + empty2 + Triangle2("0 1 0", 3) + empty2, VRML2_Walk, 2},
+      {"VRML 2, nested in groups",
+       "Group { children [ " + empty2 + " Transform { children [ " + empty2 + Triangle2("1 0 0", 0) + " ] } ] }",
+       VRML2_Walk, 1},
+      {"VRML 2, nothing but empty shapes", empty2 + empty2, VRML2_Walk, 0},
+      // Points that no face uses are packed away: nothing is left.
+      {"VRML 2, points without faces", Shape2(FaceSet("")), VRML2_Walk, 0},
+      {"VRML 2 merged", empty2 + Triangle2("1 0 0", 0) + empty2, VRML2_Merge, 1},
+      {"VRML 2 merged, nothing but empty shapes", empty2, VRML2_Merge, 0},
+      {"VRML 1", empty1 + Separator1(Geometry1()) + empty1 + Separator1(Geometry1(5)) + empty1, VRML1_Walk, 2},
+      {"VRML 1, nothing but empty separators", empty1 + empty1, VRML1_Walk, 0},
+      {"VRML 1 merged", empty1 + Separator1("Material { diffuseColor 1 0 0 }\n" + Geometry1()) + empty1,
+       VRML1_Merge, 1},
+  };
+  for (const auto& c : cases) {
+    BlockTree tree(c.text, "{[");
+    const GonsA parts = c.walk(tree.Root(), nullptr);
+    EXPECT_EQ(parts.size(), c.parts) << c.what;
+    for (const Gons& part : parts) EXPECT_TRUE(HasDrawing(part)) << c.what;
+  }
+  // The merging walk still drops a merged part without vertices.
   BlockTree lone(Shape2("geometry IndexedFaceSet { coord USE C }"), "{[");
-  EXPECT_EQ(VRML2_Walk(lone.Root()).size(), 1u);
   EXPECT_EQ(VRML2_Merge(lone.Root()).size(), 0u);
 }
 
