@@ -15,11 +15,18 @@
 // Number lists are split at commas, blanks, tabs, CRs and LFs, the colour
 // too. A "Material" without "diffuseColor" gives the format's default 0.8
 // gray. Indices are not checked here: Pack deals with those outside the lists.
+//
+// The file entry reads the big lists (points, indices) where they lie in the
+// file's text, in blocks on several threads, and with options.normalsRedone
+// leaves out what the conversion makes afresh: a part with faces and
+// vertices gets no normals, neither the file's nor computed ones.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
 // diffuseColor 0.8 0.8 0.8, the colour of a "Material" that names none.
@@ -27,7 +34,12 @@ inline constexpr int32_t kX3dDefaultDiffuse = 0xCCCCCC;
 
 // The file's tree; an empty model unless its root is "X3D". The model is
 // named after the path and its textures are resolved beside the file.
-GonsA X3D_FileToGonsA(const Text& path);
+GonsA X3D_FileToGonsA(const Text& path, const ReadOptions& options = {});
+// The reader's entry: X3D_FileToGonsA with the context's options.
+GonsA X3D_Entry(const ReadContext& context);
+// The model of an X3D text (unnamed, textures as written), its values of
+// viewBytes bytes and more read where they lie in the text.
+GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options = {}, size_t viewBytes = size_t{1} << 16);
 // The parts of every shape below the root's "Scene", turned and scaled; an
 // empty model unless the root is "X3D".
 GonsA X3D_ToGonsA(const Xml_E& root);
