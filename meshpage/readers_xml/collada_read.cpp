@@ -114,7 +114,7 @@ DAE_Asset DAE_ReadAsset(const Xml_E& element) {
     const double meter = TextToDouble(DAE_Attribute(*unit, "meter"));
     if (meter > 0.0) asset.unit = meter;
   }
-  if (const Xml_E* up = element.FindSelfOrDescendant("up_axis"); up && up->Value() != "Y_UP") asset.up = 0;
+  if (const Xml_E* up = element.FindSelfOrDescendant("up_axis"); up && DAE_Value(*up) != "Y_UP") asset.up = 0;
   DAE_WriteErr(asset.ToText() + "\n");
   return asset;
 }
@@ -126,7 +126,7 @@ std::vector<DAE_Image> DAE_ReadImages(const Xml_E& element) {
     if (child.Name() != "image") continue;
     const Text id(DAE_Attribute(child, "id"));
     const Xml_E* from = child.FindSelfOrDescendant("init_from");
-    const Text file = from ? from->Value() : Text();
+    const Text file = from ? Text(DAE_Value(*from)) : Text();
     if (!id.empty() && !file.empty()) images.emplace_back(id, file);
   }
   return images;
@@ -157,7 +157,7 @@ std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element) {
       if (diffuse) effect.SetColor(DAE_ReadColor(*diffuse));
       if (surface) {
         const Xml_E* from = surface->FindSelfOrDescendant("init_from");
-        effect.SetImage(from ? from->Value() : Text());
+        effect.SetImage(from ? Text(DAE_Value(*from)) : Text());
       }
     }
     effects.push_back(std::move(effect));
@@ -169,7 +169,7 @@ int32_t DAE_ReadColor(const Xml_E& element) {
   const Xml_E* color = element.FindSelfOrDescendant("color");
   if (!color) return kDaeDiffuseColor;
   double rgba[4] = {0.75, 0.75, 0.75, 1.0};
-  ReadNumbers(color->Value(), rgba);
+  ReadNumbers(DAE_Value(*color), rgba);
   const uint32_t value = UnitToByte(rgba[0]) + (uint32_t{UnitToByte(rgba[1])} << 8) +
                          (uint32_t{UnitToByte(rgba[2])} << 16) + (uint32_t{UnitToByte(rgba[3])} << 24);
   return static_cast<int32_t>(value);
@@ -217,7 +217,7 @@ std::vector<DAE_Node> DAE_ReadNode(const Xml_E& element, const Matrix4d& parent)
 Matrix4d DAE_ReadMatrix(const Xml_E& element) {
   if (element.Name() != "matrix") return Matrix4d();
   double numbers[16] = {};
-  ReadNumbers(element.Value(), numbers);
+  ReadNumbers(DAE_Value(element), numbers);
   return Matrix4d(numbers);
 }
 
