@@ -41,28 +41,27 @@ struct Reading {
   }
 };
 
-// -1 closes the current list (appended even when empty); a list still open
-// at the end is appended too.
-template <class List, class Corner>
-void SplitAtMinusOne(const std::vector<int32_t>& indices, std::vector<List>& out, Corner corner) {
-  List current;
-  size_t faceNumber = 0;
-  for (size_t i = 0; i < indices.size(); ++i) {
-    if (indices[i] == -1) {
-      out.emplace_back(current.begin(), current.end());
+// The polylines of coordIndex: -1 closes the current one (appended even
+// when empty); one still open at the end is appended too.
+PolylineList SplitLines(const std::vector<int32_t>& indices) {
+  PolylineList lines;
+  Polyline current;
+  for (const int32_t i : indices) {
+    if (i == -1) {
+      lines.push_back(std::move(current));
       current.clear();
-      ++faceNumber;
     } else {
-      current.push_back(corner(indices[i], i, faceNumber));
+      current.push_back(i);
     }
   }
-  if (!current.empty()) out.emplace_back(current.begin(), current.end());
+  if (!current.empty()) lines.push_back(std::move(current));
+  return lines;
 }
 
 // Indices per block of the face split.
 constexpr size_t kFaceBlock = size_t{1} << 16;
 
-// SplitAtMinusOne of coordIndex into faces: a corner takes its face's normal
+// The faces of coordIndex, split as the polylines are: a corner takes its face's normal
 // (while there are normals) and the texture index at its own position. Runs
 // on several threads: the blocks' -1 entries are counted, then each block
 // makes the faces its -1 entries close.
@@ -134,11 +133,8 @@ Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found, const
   if (faceSet)
     part.faces = SplitFaces(coords, ParseIntBlocks(reading.Attribute(*faceSet, "texCoordIndex"), kCommaSeparators),
                             part.normals.size());
-  if (const Xml_E* lineSet = found[kLineSet]) {
-    part.lines.clear();
-    SplitAtMinusOne(ParseIntBlocks(reading.Attribute(*lineSet, "coordIndex"), kCommaSeparators), part.lines,
-                    [](int32_t v, size_t, size_t) { return v; });
-  }
+  if (const Xml_E* lineSet = found[kLineSet])
+    part.lines = SplitLines(ParseIntBlocks(reading.Attribute(*lineSet, "coordIndex"), kCommaSeparators));
   if (part.normals.empty() && !reading.lean) CalcNormal(part, 30);
   return part;
 }
