@@ -77,9 +77,6 @@ class ImageJPG : public ImageFormat {
   // caller returns: stop is 0.
   void AlertOnce(Alert kind, const Text& text, uint32_t ms);
   int Refuse(Alert kind, const Text& text);
-  // The reader of the file bytes from a position (past the data: 0xFF bytes).
-  uint8_t Byte(const Bytes& bytes, uint64_t position) const;
-  uint16_t Word(const Bytes& bytes, uint64_t position) const;
   // The segment's tables and the walk's own state back to the start.
   void ResetTables();
 
