@@ -56,8 +56,6 @@ class ImageJPG : public ImageFormat {
   virtual int DecodeScan(const Bytes& bytes);
 
   // What the walk read.
-  const JpgArrays4& Frame() const { return m_Frame; }
-  const JpgArrays3& Scan() const { return m_Scan; }
   const JpgArrays3b& Huffman(int index) const { return m_Huffman[index & 7]; }
   const uint8_t* Quant(int table) const { return m_Quant[table & 3]; }
   uint16_t RestartInterval() const { return m_RestartInterval; }

@@ -81,7 +81,6 @@ class ImageTIF : public ImageFormat {
     std::vector<uint32_t> pixels;
   };
   const std::vector<Page>& GetPages() const { return m_Pages; }
-  const std::vector<uint32_t>& GetIfdOffsets() const { return m_IfdOffsets; }
   int32_t GetEntryCount() const { return m_EntryCount; }
   int32_t GetFirstReadable() const { return m_FirstReadable; }
 

@@ -41,7 +41,6 @@ inline int32_t Extend(uint32_t bits, int s) {
 }  // namespace
 
 void JpegHuffmanDecoder::Build(const JpgArrays3b& table) {
-  defined_ = table.m_Count > 0;
   maxLength_ = 0;
   std::fill(std::begin(fast_), std::end(fast_), uint16_t{0});
   std::fill(std::begin(runValue_), std::end(runValue_), 0);

@@ -82,7 +82,6 @@ class JpegBitReader {
 class JpegHuffmanDecoder {
  public:
   void Build(const JpgArrays3b& table);
-  bool Defined() const { return defined_; }
   // The value of the next code (bits Fill-ed). When no code matches, the bits
   // up to the table's longest code length are consumed and the answer is -1.
   int Decode(JpegBitReader& bits) const {
@@ -102,7 +101,6 @@ class JpegHuffmanDecoder {
  private:
   int DecodeLong(JpegBitReader& bits, uint32_t peek) const;
 
-  bool defined_ = false;
   int maxLength_ = 0;
   uint16_t fast_[512] = {};  // length << 8 | value; 0 = no code of up to 9 bits
   int32_t runValue_[512] = {};
