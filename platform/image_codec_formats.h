@@ -21,6 +21,9 @@ bool Within(uint64_t w, uint64_t h, uint64_t maxPixels);
 bool Allocate(std::vector<uint32_t>& pixels, uint64_t count, uint32_t fill);
 // a x b, or UINT64_MAX when that does not fit.
 void SaturatedMul(uint64_t a, uint64_t b, uint64_t& out);
+// The picture's depth as a bitmap in memory (CodecPicture::bitCount): 32 with
+// alpha, 1, 4 or 8 for one indexed or grey channel of up to 8 bits, else 24.
+int MemoryBitCount(bool alpha, bool oneChannel, uint32_t depth);
 
 CodecStatus DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels, CodecPicture& pic, std::string& why);
 CodecStatus EncodePng(const CodecPicture& pic, bool withAlpha, std::vector<uint8_t>& out, std::string& why);

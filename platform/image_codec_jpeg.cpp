@@ -30,6 +30,15 @@ void JpegFail(j_common_ptr c) {
 
 void JpegQuiet(j_common_ptr) {}
 
+// Errors jump back with the library's message kept; warnings say nothing.
+jpeg_error_mgr* QuietErrors(JpegError& e) {
+  jpeg_std_error(&e.pub);
+  e.pub.error_exit = JpegFail;
+  e.pub.output_message = JpegQuiet;
+  e.message[0] = 0;
+  return &e.pub;
+}
+
 struct JpegDecoder {
   jpeg_decompress_struct info;
   JpegError err;
@@ -90,10 +99,7 @@ bool JpegWrite(JpegEncoder* e, const CodecPicture* pic) {
 CodecStatus DecodeJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, CodecPicture& pic, std::string& why) {
   JpegDecoder* d = new (std::nothrow) JpegDecoder();
   if (!d) return CodecStatus::kTooLarge;
-  d->info.err = jpeg_std_error(&d->err.pub);
-  d->err.pub.error_exit = JpegFail;
-  d->err.pub.output_message = JpegQuiet;
-  d->err.message[0] = 0;
+  d->info.err = QuietErrors(d->err);
   CodecStatus status = CodecStatus::kOk;
   if (!JpegReadHeader(d, data, size)) {
     why = d->err.message;
@@ -135,10 +141,7 @@ CodecStatus DecodeJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, Cod
 CodecStatus EncodeJpeg(const CodecPicture& pic, std::vector<uint8_t>& out, std::string& why) {
   JpegEncoder* e = new (std::nothrow) JpegEncoder();
   if (!e) return CodecStatus::kTooLarge;
-  e->info.err = jpeg_std_error(&e->err.pub);
-  e->err.pub.error_exit = JpegFail;
-  e->err.pub.output_message = JpegQuiet;
-  e->err.message[0] = 0;
+  e->info.err = QuietErrors(e->err);
   CodecStatus status = CodecStatus::kOk;
   if (!JpegWrite(e, &pic)) {
     why = e->err.message;

@@ -50,12 +50,7 @@ CodecStatus DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels, Code
   }
   pic.width = static_cast<uint32_t>(w);
   pic.height = static_cast<uint32_t>(h);
-  if (alpha)
-    pic.bitCount = 32;
-  else if ((type == 0 || type == 3) && depth <= 8)
-    pic.bitCount = depth == 1 ? 1 : depth <= 4 ? 4 : 8;
-  else
-    pic.bitCount = 24;
+  pic.bitCount = MemoryBitCount(alpha, type == 0 || type == 3, depth);
   return CodecStatus::kOk;
 }
 

@@ -202,12 +202,7 @@ CodecStatus DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels, Cod
   pic.width = w;
   pic.height = h;
   const bool grey = hasPhotometric && (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
-  if (alpha)
-    pic.bitCount = 32;
-  else if ((photometric == PHOTOMETRIC_PALETTE || grey) && spp == 1 && bps <= 8)
-    pic.bitCount = bps == 1 ? 1 : bps <= 4 ? 4 : 8;
-  else
-    pic.bitCount = 24;
+  pic.bitCount = MemoryBitCount(alpha, (photometric == PHOTOMETRIC_PALETTE || grey) && spp == 1, bps);
   return CodecStatus::kOk;
 }
 

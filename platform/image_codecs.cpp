@@ -29,6 +29,12 @@ void SaturatedMul(uint64_t a, uint64_t b, uint64_t& out) {
   out = a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
 }
 
+int MemoryBitCount(bool alpha, bool oneChannel, uint32_t depth) {
+  if (alpha) return 32;
+  if (oneChannel && depth <= 8) return depth == 1 ? 1 : depth <= 4 ? 4 : 8;
+  return 24;
+}
+
 }  // namespace codecs
 
 uint32_t CodecStatusCode(CodecStatus status) {
