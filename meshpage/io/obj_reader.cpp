@@ -16,6 +16,7 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
+#include "meshpage/model/unit_color.h"
 
 namespace {
 
@@ -806,20 +807,6 @@ Gons BuildGons(const std::vector<Vec3d>& vertices, const std::vector<Vec3d>& nor
   const ValueCounts counts{vertices.size(), normals.size(), texCoords.size()};
   return PartBuilder().Build(vertices, normals, texCoords, counts, pending,
                              groupName.empty() ? objectName : groupName, false);
-}
-
-uint8_t UnitToByte(double d) {
-  // Truncation toward zero; a value outside the 32-bit range gives the
-  // processor's "integer indefinite" (the most negative value), as on x86.
-  const double t = std::trunc(d * 256.0);
-  int32_t whole = std::numeric_limits<int32_t>::min();
-  if (t >= -2147483648.0 && t < 2147483648.0) whole = static_cast<int32_t>(t);
-  const auto low16 = static_cast<uint16_t>(whole);
-  return low16 > 255 ? 255 : static_cast<uint8_t>(low16);
-}
-
-int32_t ColorFromUnit(double r, double g, double b) {
-  return UnitToByte(r) + 256 * UnitToByte(g) + 65536 * UnitToByte(b);
 }
 
 int32_t PaletteColor16(int32_t index) {

@@ -50,8 +50,5 @@ Gons BuildGons(const std::vector<Vec3d>& vertices, const std::vector<Vec3d>& nor
                const std::vector<Vec2d>& texCoords, const FaceList& faces, const PolylineList& lines,
                const Text& objectName, const Text& groupName);
 
-// d x 256 truncated, as an unsigned 16-bit value, above 255 giving 255.
-uint8_t UnitToByte(double d);
-int32_t ColorFromUnit(double r, double g, double b);
 // One of 16 colours: 128 per channel, 255 where bit 3 and the channel's bit are set.
 int32_t PaletteColor16(int32_t index);

@@ -43,17 +43,6 @@ std::vector<int32_t> Normals(const Face& face) {
   return out;
 }
 
-TEST(ObjColorTest, UnitToByte) {
-  struct Case {
-    double d;
-    int byte;
-  } cases[] = {{0.0, 0},   {0.5, 128},  {0.999, 255}, {1.0, 255}, {1.1, 255}, {-0.2, 255},
-               {300, 255}, {256.0, 0},  {1e30, 0},    {NAN, 0},   {0.25, 64}, {-0.001, 0}};
-  for (const auto& c : cases) EXPECT_EQ(UnitToByte(c.d), c.byte) << c.d;
-  EXPECT_EQ(ColorFromUnit(1, 0.5, 0), 0x000080FF);
-  EXPECT_EQ(ColorFromUnit(1.1, 1.1, 1.1), 0xFFFFFF);
-}
-
 TEST(ObjColorTest, PaletteColor16) {
   const int32_t expected[16] = {0x808080, 0x808080, 0x808080, 0x808080, 0x808080, 0x808080, 0x808080, 0x808080,
                                 0x808080, 0x8080FF, 0x80FF80, 0x80FFFF, 0xFF8080, 0xFF80FF, 0xFFFF80, 0xFFFFFF};
