@@ -14,11 +14,11 @@
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
 #include "meshpage/io/model_source.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
+#include "meshpage/readers_text/obj.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "bench/support/bench_clock.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/readers_text/ac3d.h"
+#include "meshpage/readers_text/obj.h"
 #include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/vrml.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bench/support/bench_clock.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/obj_writer.h"
+#include "meshpage/readers_text/obj.h"
 
 namespace {
 

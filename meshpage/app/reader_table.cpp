@@ -4,10 +4,10 @@
 // from reaching other readers until its reader lands.
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/archive/archive_readers.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/readers_bin/reader_3ds.h"
 #include "meshpage/readers_text/ac3d.h"
 #include "meshpage/readers_text/mqo.h"
+#include "meshpage/readers_text/obj.h"
 #include "meshpage/readers_text/ply.h"
 #include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/stl.h"

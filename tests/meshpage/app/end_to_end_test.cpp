@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/text/strings.h"
 #include "meshpage/app/front_end.h"
-#include "lib/files/paths.h"
-#include "meshpage/app/reader_selection.h"
-#include "meshpage/io/obj_reader.h"
-#include "meshpage/io/obj_writer.h"
 #include "meshpage/app/page_writer.h"
+#include "meshpage/app/reader_selection.h"
+#include "meshpage/io/obj_writer.h"
+#include "meshpage/readers_text/obj.h"
 #include "meshpage/readers_xml/model_dump.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"

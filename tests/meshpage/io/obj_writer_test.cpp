@@ -12,14 +12,14 @@
 
 #include "lib/files/paths.h"
 #include "lib/text/strings.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/parallel_blocks.h"
+#include "meshpage/readers_text/obj.h"
 #include "platform/clock.h"
 #include "tests/support/locale.h"
-#include "tests/support/shape.h"
 #include "tests/support/scratch.h"
+#include "tests/support/shape.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/whole_file.h"
 

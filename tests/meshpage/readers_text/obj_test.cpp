@@ -1,4 +1,4 @@
-#include "meshpage/io/obj_reader.h"
+#include "meshpage/readers_text/obj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "meshpage/io/obj_reader.h"
+#include "meshpage/readers_text/obj.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <unordered_map>
 
 #include "lib/files/paths.h"
+#include "lib/messages/message_base.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
-#include "lib/messages/message_base.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"

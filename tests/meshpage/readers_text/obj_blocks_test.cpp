@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "meshpage/io/model_source.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/obj_writer.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
+#include "meshpage/readers_text/obj.h"
 #include "platform/clock.h"
 #include "tests/support/scratch.h"
 
