@@ -16,7 +16,7 @@
 #include "fuzz/support/fuzz_input.h"
 #include "lib/registry/value_text.h"
 #include "meshpage/io/parse_helpers.h"
-#include "meshpage/readers_text/obj.h"
+#include "meshpage/readers_text/obj_blocks.h"
 
 namespace {
 

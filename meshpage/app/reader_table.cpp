@@ -21,7 +21,7 @@
 
 ReaderTable BuiltinReaders() {
   return {
-      {.name = "OBJ", .extensions = {"obj", "qmo"}, .sniffWord = "obj", .entry = BySourceWithOptions<OBJ_ToGonsA>},
+      {.name = "OBJ", .extensions = {"obj", "qmo"}, .sniffWord = "obj", .entry = OBJ_ToGonsA},
       {.name = "X3D", .extensions = {"x3d"}, .xmlRoot = "X3D", .entry = ByPath<X3D_FileToGonsA>},
       {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl", .entry = BySource<WRL_ToGonsA>},
       {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3", .entry = BySource<AC3D_ToGonsA>},
