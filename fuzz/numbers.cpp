@@ -15,8 +15,8 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "lib/registry/value_text.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/parse_helpers.h"
+#include "meshpage/readers_text/obj_blocks.h"
 
 namespace {
 

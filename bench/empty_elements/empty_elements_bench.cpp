@@ -13,10 +13,10 @@
 #include <string>
 
 #include "bench/support/bench_clock.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/readers_text/ac3d.h"
 #include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/vrml.h"
+#include "tests/support/meshpage/obj_reference.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
        "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\nnumsurf 1\nSURF 0x10\nrefs 3\n0 0 0\n1 0 0\n2 0 0\nkids 0\n",
        [](const Text& p) { return AC3D_ToGonsA(p); }},
       {"OBJ g x", "empty.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "g x\n", "",
-       [](const Text& p) { return OBJ_ToGonsA(p); }},
+       [](const Text& p) { return ReadObjFile(p); }},
   };
   int failed = 0;
   for (const Sample& s : samples) {

@@ -1,7 +1,8 @@
 // Figures for the OBJ reader and writer: a generated OBJ file of a grid of
 // side x side quads (two triangles each, "v", "vt" and "f v/vt" lines) split
-// into a number of groups, read with OBJ_ToGonsA and written back as ".qmo"
-// with Export_OBJ. Prints seconds, the size written and peak memory.
+// into a number of groups, read with OBJ_ToGonsA (through the tests'
+// ReadObjFile) and written back as ".qmo" with Export_OBJ. Prints seconds,
+// the size written and peak memory.
 //
 // Usage: bench_obj [side] [groups] [folder]
 #include <cstdio>
@@ -11,8 +12,8 @@
 #include <string>
 
 #include "bench/support/bench_clock.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/obj_writer.h"
+#include "tests/support/meshpage/obj_reference.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
   std::printf("file: %.1f MiB, %d x %d quads, %d groups\n", bytes / 1048576.0, side, side, groups);
 
   double t = Now();
-  GonsA model = OBJ_ToGonsA(in);
+  GonsA model = ReadObjFile(in);
   size_t faces = 0;
   for (const Gons& p : model) faces += p.faces.size();
   std::fprintf(stderr, "\n");

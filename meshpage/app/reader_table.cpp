@@ -4,10 +4,10 @@
 // from reaching other readers until its reader lands.
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/archive/archive_readers.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/readers_bin/reader_3ds.h"
 #include "meshpage/readers_text/ac3d.h"
 #include "meshpage/readers_text/mqo.h"
+#include "meshpage/readers_text/obj.h"
 #include "meshpage/readers_text/ply.h"
 #include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/stl.h"
@@ -21,7 +21,7 @@
 
 ReaderTable BuiltinReaders() {
   return {
-      {.name = "OBJ", .extensions = {"obj", "qmo"}, .sniffWord = "obj", .entry = BySourceWithOptions<OBJ_ToGonsA>},
+      {.name = "OBJ", .extensions = {"obj", "qmo"}, .sniffWord = "obj", .entry = OBJ_ToGonsA},
       {.name = "X3D", .extensions = {"x3d"}, .xmlRoot = "X3D", .entry = ByPath<X3D_FileToGonsA>},
       {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl", .entry = BySource<WRL_ToGonsA>},
       {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3", .entry = BySource<AC3D_ToGonsA>},

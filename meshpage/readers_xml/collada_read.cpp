@@ -6,8 +6,8 @@
 #include "lib/text/encoding.h"
 #include "lib/text/percent_escapes.h"
 #include "lib/text/strings.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/parse_helpers.h"
+#include "meshpage/model/unit_color.h"
 #include "meshpage/readers_xml/collada_mesh.h"
 #include "platform/text_codec.h"
 

@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/text/strings.h"
 #include "meshpage/app/front_end.h"
-#include "lib/files/paths.h"
-#include "meshpage/app/reader_selection.h"
-#include "meshpage/io/obj_reader.h"
-#include "meshpage/io/obj_writer.h"
 #include "meshpage/app/page_writer.h"
+#include "meshpage/app/reader_selection.h"
+#include "meshpage/io/obj_writer.h"
 #include "meshpage/readers_xml/model_dump.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"
@@ -29,6 +28,7 @@
 #include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
 #include "tests/support/locale.h"
+#include "tests/support/meshpage/obj_reference.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/tool_path.h"
@@ -737,7 +737,7 @@ std::vector<std::string> g_daeCalls;
 
 GonsA RecordingDae(const Text& path) {
   g_daeCalls.push_back(path);
-  return OBJ_ToGonsA(std::string(TW_SOURCE_DIR) + "/samples/house/house.obj");
+  return ReadObjFile(std::string(TW_SOURCE_DIR) + "/samples/house/house.obj");
 }
 
 TEST_F(EndToEnd, ZaeArchiveGoesToTheColladaReader) {

@@ -11,6 +11,7 @@
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "tests/meshpage/model/model_fixtures.h"
+#include "tests/support/meshpage/pack_reference.h"
 #include "tests/support/recording_meters.h"
 
 namespace {
@@ -111,8 +112,8 @@ TEST(PackTest, UnreferencedValuesAreDroppedAndPolylinesFollowFaces) {
 TEST(PackTest, IndexedAndLinearSearchGiveTheSamePart) {
   for (uint32_t seed = 1; seed <= 1500; ++seed) {
     Gons indexed = RandomPart(seed, true), linear = indexed;
-    Pack(indexed, PointSearch::Indexed);
-    Pack(linear, PointSearch::Linear);
+    Pack(indexed);
+    PackLinear(linear);
     ExpectSameGeometry(indexed, linear);
     if (HasFailure()) {
       ADD_FAILURE() << "seed " << seed;
@@ -136,8 +137,8 @@ TEST(PackTest, IndexedAndLinearSearchAgreeOnALargerPart) {
   }
   g.lines = {{0, 700, -1, 5}};
   Gons indexed = g, linear = g;
-  Pack(indexed, PointSearch::Indexed);
-  Pack(linear, PointSearch::Linear);
+  Pack(indexed);
+  PackLinear(linear);
   ExpectSameGeometry(indexed, linear);
   EXPECT_EQ(indexed.vertices.size(), 40u);  // 10 x values, 4 z values, y all zero
 }
@@ -163,11 +164,11 @@ TEST(PackTest, TheSamePartOnAnyNumberOfThreads) {
   }
   g.lines = {{0, 950, -1, 5, 899}, {3}};
   Gons linear = g;
-  Pack(linear, PointSearch::Linear);
+  PackLinear(linear);
   for (int threads : {1, 2, 8}) {
     SetWorkerThreads(threads);
     Gons indexed = g;
-    Pack(indexed, PointSearch::Indexed);
+    Pack(indexed);
     ExpectSameGeometry(indexed, linear);
     if (HasFailure()) ADD_FAILURE() << threads << " threads";
   }
@@ -206,8 +207,8 @@ TEST(PackTest, PackedPartsAndAlmostPackedOnes) {
     Gons indexed = packed();
     c.change(indexed);
     Gons linear = indexed;
-    Pack(indexed, PointSearch::Indexed);
-    Pack(linear, PointSearch::Linear);
+    Pack(indexed);
+    PackLinear(linear);
     ExpectSameGeometry(indexed, linear);
     if (HasFailure()) {
       ADD_FAILURE() << c.what;
