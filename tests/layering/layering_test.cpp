@@ -5,6 +5,9 @@
 //   meshpage/app -> readers (readers_*, archive) -> meshpage/io -> meshpage/model -> lib -> platform
 //   pagelift/app -> pagelift/image -> lib -> platform
 //
+// lib/parse (characters and numbers of text, no project include) sits beside
+// platform at the bottom: the profile and registry files read through it.
+//
 // Run with -V (ctest -R layering -V) to see the module graph.
 #include <gtest/gtest.h>
 
@@ -38,7 +41,7 @@ std::string ModuleOf(const std::string& relative) {
 
 // The layer of a module; a module may include modules of its own or a lower layer.
 int Layer(const std::string& module) {
-  if (module == "platform") return 0;
+  if (module == "platform" || module == "lib/parse") return 0;
   if (module.rfind("lib/", 0) == 0) return 1;
   if (module == "meshpage/model") return 2;
   if (module == "meshpage/io") return 3;
