@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "lib/parse/chars.h"
+#include "lib/parse/numbers.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 
@@ -189,13 +190,9 @@ bool ParseQuoted(const std::string& s, size_t& i, std::string& out) {
 
 bool ParseHexNumber(const std::string& s, size_t maxDigits, uint64_t& out) {
   if (s.empty() || s.size() > maxDigits) return false;
-  out = 0;
-  for (char c : s) {
-    int d = HexDigitValue(c);
-    if (d < 0) return false;
-    out = out * 16 + static_cast<uint64_t>(d);
-  }
-  return true;
+  const IntegerScan digits = ScanDigits(s, 16);  // 16 digits at most: no overflow
+  out = digits.value;
+  return digits.end == s.size();
 }
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
