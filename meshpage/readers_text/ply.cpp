@@ -22,7 +22,7 @@ bool IsUnitType(std::string_view type) {
 
 // The byte of a colour component: low 8 bits of an integer, or 0..1 times 255.
 uint8_t ColorByte(std::string_view token, bool unit) {
-  return unit ? UnitTo255Byte(TextToDouble(token)) : static_cast<uint8_t>(ReadInt32(token) & 0xFF);
+  return unit ? UnitTo255Byte(ReadDouble(token)) : static_cast<uint8_t>(ReadInt32(token) & 0xFF);
 }
 
 void SetByte(uint32_t& color, int shift, uint8_t byte) {
@@ -279,12 +279,12 @@ PlyVertex PLY_ReadVertex(const std::vector<PlyColumn>& columns, std::string_view
       continue;
     }
     switch (column.role) {
-      case PlyRole::kX: v.position.x = TextToDouble(token); break;
-      case PlyRole::kY: v.position.y = TextToDouble(token); break;
-      case PlyRole::kZ: v.position.z = TextToDouble(token); break;
-      case PlyRole::kNx: v.normal.x = TextToDouble(token); break;
-      case PlyRole::kNy: v.normal.y = TextToDouble(token); break;
-      case PlyRole::kNz: v.normal.z = TextToDouble(token); break;
+      case PlyRole::kX: v.position.x = ReadDouble(token); break;
+      case PlyRole::kY: v.position.y = ReadDouble(token); break;
+      case PlyRole::kZ: v.position.z = ReadDouble(token); break;
+      case PlyRole::kNx: v.normal.x = ReadDouble(token); break;
+      case PlyRole::kNy: v.normal.y = ReadDouble(token); break;
+      case PlyRole::kNz: v.normal.z = ReadDouble(token); break;
       case PlyRole::kRed: SetByte(v.color, 0, ColorByte(token, column.unit)); break;
       case PlyRole::kGreen: SetByte(v.color, 8, ColorByte(token, column.unit)); break;
       case PlyRole::kBlue: SetByte(v.color, 16, ColorByte(token, column.unit)); break;
@@ -323,9 +323,9 @@ bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view li
       if (column.role == PlyRole::kIndices) {
         indices.push_back(ReadInt32(token));
       } else if (k % 2 == 0) {
-        u = TextToDouble(token);
+        u = ReadDouble(token);
       } else {
-        texcoords.emplace_back(u, TextToDouble(token));
+        texcoords.emplace_back(u, ReadDouble(token));
       }
     }
   }

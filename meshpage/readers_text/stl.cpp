@@ -96,7 +96,7 @@ struct LineTokens {
     }
   }
   Vec3d Vec(int first) const {
-    return Vec3d(TextToDouble(t[first]), TextToDouble(t[first + 1]), TextToDouble(t[first + 2]));
+    return Vec3d(ReadDouble(t[first]), ReadDouble(t[first + 1]), ReadDouble(t[first + 2]));
   }
 };
 

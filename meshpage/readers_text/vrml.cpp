@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lib/log_sink/log_sink.h"
+#include "lib/parse/chars.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
@@ -16,7 +17,7 @@ namespace {
 std::string_view HeaderLine(std::string_view text) {
   std::string_view line;
   for (LineCursor lines(text); lines.Next(line);)
-    if (!TrimSpace(line).empty()) return line;
+    if (!TrimCSpace(line).empty()) return line;
   return {};
 }
 

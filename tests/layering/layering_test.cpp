@@ -10,6 +10,8 @@
 // source count as one file, so a.cpp including b.h while b.cpp includes a.h
 // is a circle. Nothing of the programs includes the tests, fuzz targets or
 // benchmarks (reference code kept to check fast code lives there).
+// lib/parse (characters and numbers of text, no project include) sits beside
+// platform at the bottom: the profile and registry files read through it.
 //
 // Run with -V (ctest -R layering -V) to see the module graph.
 #include <gtest/gtest.h>
@@ -44,7 +46,7 @@ std::string ModuleOf(const std::string& relative) {
 
 // The layer of a module; a module may include modules of its own or a lower layer.
 int Layer(const std::string& module) {
-  if (module == "platform") return 0;
+  if (module == "platform" || module == "lib/parse") return 0;
   if (module.rfind("lib/", 0) == 0) return 1;
   if (module == "meshpage/model") return 2;
   if (module == "meshpage/io") return 3;
@@ -56,22 +58,23 @@ int Layer(const std::string& module) {
 }
 
 // A lib module's place among the lib modules: it includes only modules of a
-// lower place. Bytes first, then text on them, then what records, says and
+// lower place. Characters and numbers of text first, bytes next, then text on them, then what records, says and
 // keeps settings in text, the file system on those, what is kept in files,
 // and the window side last.
 int LibOrder(const std::string& module) {
   static const std::map<std::string, int> order = {
-      {"lib/bytes", 0},
-      {"lib/text", 1},         {"lib/pixels", 1},
-      {"lib/log_sink", 2},     {"lib/messages", 2},  {"lib/registry", 2},
-      {"lib/files", 3},
-      {"lib/filelists", 4},    {"lib/bitmap", 4},
-      {"lib/folders", 5},
-      {"lib/settings", 6},     {"lib/sysinfo", 6},   {"lib/xml", 6},
-      {"lib/drawing", 7},      {"lib/web", 7},
-      {"lib/window_messages", 8},
-      {"lib/log", 9},
-      {"lib/shell", 10},
+      {"lib/parse", 0},
+      {"lib/bytes", 1},
+      {"lib/text", 2},         {"lib/pixels", 2},
+      {"lib/log_sink", 3},     {"lib/messages", 3},  {"lib/registry", 3},
+      {"lib/files", 4},
+      {"lib/filelists", 5},    {"lib/bitmap", 5},
+      {"lib/folders", 6},
+      {"lib/settings", 7},     {"lib/sysinfo", 7},   {"lib/xml", 7},
+      {"lib/drawing", 8},      {"lib/web", 8},
+      {"lib/window_messages", 9},
+      {"lib/log", 10},
+      {"lib/shell", 11},
   };
   const auto it = order.find(module);
   return it == order.end() ? -1 : it->second;  // -1: unknown, reported
