@@ -135,6 +135,8 @@ void ModelSource::ReadAgain() {
   textOnly_ = false;
 }
 
+Bytes ReadHead(const Text& path, size_t n) { return ModelSource(path).Head(n); }
+
 void ModelSource::Release() {
   Close();
   state_ = State::kClosed;

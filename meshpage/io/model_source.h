@@ -89,3 +89,8 @@ class ModelSource {
   int hasZero_ = -1;          // -1: not looked at yet
   bool textOnly_ = false;     // bytes_ holds the head only
 };
+
+// The first n bytes of a file in a zeroed buffer of 2n + 2 bytes; empty when
+// the file cannot be opened or is no regular file ("::ReadHead   Can't open
+// " + path logged). ModelSource::Head on a source of its own.
+Bytes ReadHead(const Text& path, size_t n);
