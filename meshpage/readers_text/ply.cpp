@@ -332,12 +332,6 @@ bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view li
   return true;
 }
 
-bool PLY_ReadFace(const std::vector<PlyColumn>& columns, std::string_view line, PlyFace& face) {
-  face.indices.clear();
-  face.texcoords.clear();
-  return PLY_ReadFaceInto(columns, line, face.indices, face.texcoords, face.texnumber);
-}
-
 GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
   const PlyHeader header = PLY_ReadHeader(text);
   const PlyData data = PLY_ReadData(text, header, !options.normalsRedone);

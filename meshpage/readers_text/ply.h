@@ -65,13 +65,6 @@ struct PlyVertex {
   uint32_t color = 0xFFFFFFFF;  // red + 256 green + 65536 blue + 16777216 alpha
 };
 
-// One face line as read.
-struct PlyFace {
-  std::vector<int32_t> indices;
-  std::vector<Vec2d> texcoords;  // one per corner position
-  int32_t texnumber = -1;
-};
-
 // What a declared property fills.
 enum class PlyRole : uint8_t {
   kSkip,
@@ -105,10 +98,8 @@ std::vector<PlyColumn> PLY_VertexColumns(const PlyElement& element);
 std::vector<PlyColumn> PLY_FaceColumns(const PlyElement& element);
 // One data line; fields whose values the line lacks keep their defaults.
 PlyVertex PLY_ReadVertex(const std::vector<PlyColumn>& columns, std::string_view line);
-// False (the face is dropped) when a list's count is negative or more than
-// the values left on the line.
-bool PLY_ReadFace(const std::vector<PlyColumn>& columns, std::string_view line, PlyFace& face);
-// The same appending the face's indices and texture coordinates to flat
-// lists, which are left as they were when it is dropped.
+// One face line, its indices and texture coordinates appended to flat lists.
+// False (the face is dropped, the lists left as they were) when a list's
+// count is negative or more than the values left on the line.
 bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view line, std::vector<int32_t>& indices,
                       std::vector<Vec2d>& texcoords, int32_t& texnumber);
