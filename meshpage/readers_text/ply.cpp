@@ -348,20 +348,14 @@ GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
     DumpLine("PLY_ToGonsA   " + ToRadixDigits(data.dropped, 10) + " faces dropped (lists longer than their lines), " +
              ToRadixDigits(parts.strayCorners, 10) + " corners left out (indices outside the vertices)   " + path);
   GonsA model = parts.Finish();
-  model.SetName(path.c_str());
+  NameAfterPath(model, path);
   return model;
 }
 
-GonsA PLY_ToGonsA(ModelSource& source, const ReadOptions& options) {
+GonsA PLY_ToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   const std::string_view text = source.DecodedText();
   // Only the text is read from here on: the bytes' memory goes back.
   source.KeepTextOnly();
-  return PLY_TextToGonsA(text, source.Path(), options);
-}
-
-GonsA PLY_ToGonsA(ModelSource& source) { return PLY_ToGonsA(source, ReadOptions()); }
-
-GonsA PLY_ToGonsA(const Text& path) {
-  ModelSource source(path);
-  return PLY_ToGonsA(source);
+  return PLY_TextToGonsA(text, source.Path(), context.Options());
 }

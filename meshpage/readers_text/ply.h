@@ -1,6 +1,6 @@
 // ASCII PLY models read into a GonsA.
 //
-//   GonsA model = PLY_ToGonsA(path);   // no parts when nothing was read
+//   GonsA model = PLY_ToGonsA(context);   // no parts when nothing was read
 //
 // The header declares elements, each with a count and its properties in
 // order; "comment TextureFile name" lines name textures. The data lines that
@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "lib/text/text.h"
-#include "meshpage/io/model_source.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
@@ -80,12 +79,10 @@ struct PlyColumn {
   bool unit = false;  // a float type: colours run from 0 to 1
 };
 
-GonsA PLY_ToGonsA(const Text& path);
-// The same on reader selection's read-once source.
-GonsA PLY_ToGonsA(ModelSource& source);
-// With options.normalsRedone the parts get no normals (neither the file's
-// nor computed ones): the caller makes them afresh.
-GonsA PLY_ToGonsA(ModelSource& source, const ReadOptions& options);
+// The reader on the source reader selection hands it. With the context's
+// options.normalsRedone the parts get no normals (neither the file's nor
+// computed ones): the caller makes them afresh.
+GonsA PLY_ToGonsA(const ReadContext& context);
 // The reader over decoded text; the path names the model and finds its textures.
 GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {});
 

@@ -735,8 +735,8 @@ TEST_F(EndToEnd, ZipArchivesEveryWay) {
 // the ".dae" file of the archive and hands it to reader selection.
 std::vector<std::string> g_daeCalls;
 
-GonsA RecordingDae(const Text& path) {
-  g_daeCalls.push_back(path);
+GonsA RecordingDae(const ReadContext& context) {
+  g_daeCalls.push_back(context.Path());
   return OBJ_ToGonsA(std::string(TW_SOURCE_DIR) + "/samples/house/house.obj");
 }
 
@@ -748,7 +748,7 @@ TEST_F(EndToEnd, ZaeArchiveGoesToTheColladaReader) {
   } scoped{SetReaders([] {
     ReaderTable readers = BuiltinReaders();
     for (ReaderRow& row : readers)
-      if (row.name == "COLLADA") row.entry = ByPath<RecordingDae>;
+      if (row.name == "COLLADA") row.entry = RecordingDae;
     return readers;
   }())};
   g_daeCalls.clear();
