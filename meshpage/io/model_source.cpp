@@ -118,14 +118,15 @@ bool ModelSource::HasZeroByte() {
   return hasZero_ == 1;
 }
 
-void ModelSource::KeepTextOnly() {
+const Text& ModelSource::KeepTextOnly() {
   DecodedText();
   HasZeroByte();
-  if (bytes_.size() <= kKeptHead) return;
+  if (bytes_.size() <= kKeptHead) return text_;
   bytes_.resize(kKeptHead);
   bytes_.shrink_to_fit();
   Close();
   textOnly_ = true;
+  return text_;
 }
 
 void ModelSource::ReadAgain() {

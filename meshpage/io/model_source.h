@@ -57,8 +57,9 @@ class ModelSource {
   void Release();
   // Gives back the memory of the bytes for a reader that works on the
   // decoded text alone. The text, the first kKeptHead bytes and the answer
-  // of HasZeroByte stay; a later AllBytes reads the file again.
-  void KeepTextOnly();
+  // of HasZeroByte stay; a later AllBytes reads the file again. Gives the
+  // text, as DecodedText does.
+  const Text& KeepTextOnly();
   static constexpr size_t kKeptHead = 16384;
 
  private:

@@ -334,9 +334,6 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path) {
 }
 
 GonsA AC3D_ToGonsA(const ReadContext& context) {
-  ModelSource& source = context.Source();
-  const std::string_view text = source.DecodedText();
   // Only the text is read from here on: the bytes' memory goes back.
-  source.KeepTextOnly();
-  return AC3D_TextToGonsA(text, source.Path());
+  return AC3D_TextToGonsA(context.Source().KeepTextOnly(), context.Path());
 }

@@ -308,9 +308,6 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path) {
 }
 
 GonsA MQO_ToGonsA(const ReadContext& context) {
-  ModelSource& source = context.Source();
-  const std::string_view text = source.DecodedText();
   // Only the text is read from here on: the bytes' memory goes back.
-  source.KeepTextOnly();
-  return MQO_TextToGonsA(text, source.Path());
+  return MQO_TextToGonsA(context.Source().KeepTextOnly(), context.Path());
 }

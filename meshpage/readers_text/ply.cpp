@@ -353,9 +353,6 @@ GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
 }
 
 GonsA PLY_ToGonsA(const ReadContext& context) {
-  ModelSource& source = context.Source();
-  const std::string_view text = source.DecodedText();
   // Only the text is read from here on: the bytes' memory goes back.
-  source.KeepTextOnly();
-  return PLY_TextToGonsA(text, source.Path(), context.Options());
+  return PLY_TextToGonsA(context.Source().KeepTextOnly(), context.Path(), context.Options());
 }

@@ -82,7 +82,7 @@ TEST_F(ModelSourceTest, KeepTextOnly) {
   ModelSource source(path);
   const Text text = source.DecodedText();
   EXPECT_EQ(text, content.substr(0, content.find('\0')));
-  source.KeepTextOnly();
+  EXPECT_EQ(&source.KeepTextOnly(), &source.DecodedText());
   scratch_.Write("t.obj", "# new\n");
   EXPECT_EQ(source.DecodedText(), text);
   EXPECT_TRUE(source.HasZeroByte());
