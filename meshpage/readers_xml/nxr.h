@@ -1,6 +1,6 @@
 // NXR files, a simple XML mesh format, read into a GonsA.
 //
-//   GonsA model = NXR_ToGonsA(path);   // no parts when nothing was read
+//   GonsA model = NXR_ToGonsA(context);   // no parts when nothing was read
 //
 // The root "nxr" holds "geometry" elements (at any depth); each with
 // something to draw (faces or points: one with "coords") becomes one part
