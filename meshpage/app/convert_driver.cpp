@@ -19,6 +19,7 @@
 #include "meshpage/app/page_writer.h"
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/io/obj_writer.h"
+#include "meshpage/io/model_source.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"

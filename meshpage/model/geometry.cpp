@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <numbers>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -288,6 +289,8 @@ GonsA RotateGonsA(GonsA model, const Vec3d& angles) {
   }
   return model;
 }
+
+GonsA TurnYUpToZUp(GonsA model) { return RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0)); }
 
 bool ScaleGons(Gons& part, const Vec3d& f) {
   if (f == Vec3d(1, 1, 1)) return true;

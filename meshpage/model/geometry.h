@@ -35,6 +35,9 @@ void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals);
 // Vertices and normals turned about the fixed X, then Y, then Z axes
 // (radians). Like PackAll, a model the caller gives up is reused.
 GonsA RotateGonsA(GonsA model, const Vec3d& angles);
+// A quarter turn about X: a model whose file has Y up gets the program's Z up
+// (y becomes z, z becomes -y).
+GonsA TurnYUpToZUp(GonsA model);
 
 // Vertices multiplied by the factors; faces reversed when an odd number of
 // factors is negative; normals turned to stay perpendicular to the scaled

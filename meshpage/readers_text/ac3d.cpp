@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <numbers>
 #include <unordered_map>
 
 #include "lib/log_sink/log_sink.h"
@@ -312,19 +311,12 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path) {
     KeepPart(model, AC3D_MakeGons(object, header.colors, object.texture.empty() ? Text() : lookUp(object.texture)));
   });
   leftOut.Dump(path);
-  model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
-  model.SetName(path.c_str());
+  model = TurnYUpToZUp(std::move(model));
+  NameAfterPath(model, path);
   return model;
 }
 
-GonsA AC3D_ToGonsA(ModelSource& source) {
-  const std::string_view text = source.DecodedText();
+GonsA AC3D_ToGonsA(const ReadContext& context) {
   // Only the text is read from here on: the bytes' memory goes back.
-  source.KeepTextOnly();
-  return AC3D_TextToGonsA(text, source.Path());
-}
-
-GonsA AC3D_ToGonsA(const Text& path) {
-  ModelSource source(path);
-  return AC3D_ToGonsA(source);
+  return AC3D_TextToGonsA(context.Source().KeepTextOnly(), context.Path());
 }

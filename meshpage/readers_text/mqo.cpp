@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <numbers>
 #include <unordered_map>
 #include <utility>
 
@@ -304,19 +303,12 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path) {
              " levels, read up to there   " + path);
   if (dropped > 0)
     DumpLine("MQO_ToGonsA   vertex indices out of range: " + ToRadixDigits(dropped, 10) + " faces dropped   " + path);
-  model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
-  model.SetName(path.c_str());
+  model = TurnYUpToZUp(std::move(model));
+  NameAfterPath(model, path);
   return ResolveTexturePaths(std::move(model));
 }
 
-GonsA MQO_ToGonsA(ModelSource& source) {
-  const std::string_view text = source.DecodedText();
+GonsA MQO_ToGonsA(const ReadContext& context) {
   // Only the text is read from here on: the bytes' memory goes back.
-  source.KeepTextOnly();
-  return MQO_TextToGonsA(text, source.Path());
-}
-
-GonsA MQO_ToGonsA(const Text& path) {
-  ModelSource source(path);
-  return MQO_ToGonsA(source);
+  return MQO_TextToGonsA(context.Source().KeepTextOnly(), context.Path());
 }

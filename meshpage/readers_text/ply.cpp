@@ -332,12 +332,6 @@ bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view li
   return true;
 }
 
-bool PLY_ReadFace(const std::vector<PlyColumn>& columns, std::string_view line, PlyFace& face) {
-  face.indices.clear();
-  face.texcoords.clear();
-  return PLY_ReadFaceInto(columns, line, face.indices, face.texcoords, face.texnumber);
-}
-
 GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
   const PlyHeader header = PLY_ReadHeader(text);
   const PlyData data = PLY_ReadData(text, header, !options.normalsRedone);
@@ -354,20 +348,11 @@ GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
     DumpLine("PLY_ToGonsA   " + ToRadixDigits(data.dropped, 10) + " faces dropped (lists longer than their lines), " +
              ToRadixDigits(parts.strayCorners, 10) + " corners left out (indices outside the vertices)   " + path);
   GonsA model = parts.Finish();
-  model.SetName(path.c_str());
+  NameAfterPath(model, path);
   return model;
 }
 
-GonsA PLY_ToGonsA(ModelSource& source, const ReadOptions& options) {
-  const std::string_view text = source.DecodedText();
+GonsA PLY_ToGonsA(const ReadContext& context) {
   // Only the text is read from here on: the bytes' memory goes back.
-  source.KeepTextOnly();
-  return PLY_TextToGonsA(text, source.Path(), options);
-}
-
-GonsA PLY_ToGonsA(ModelSource& source) { return PLY_ToGonsA(source, ReadOptions()); }
-
-GonsA PLY_ToGonsA(const Text& path) {
-  ModelSource source(path);
-  return PLY_ToGonsA(source);
+  return PLY_TextToGonsA(context.Source().KeepTextOnly(), context.Path(), context.Options());
 }

@@ -331,8 +331,3 @@ std::vector<BSP> qpl_To_BSP(ModelSource& source) {
   ForEachQplRecord(source, [&](BSP&& record) { records.push_back(std::move(record)); });
   return records;
 }
-
-std::vector<BSP> qpl_To_BSP(const Text& path) {
-  ModelSource source(path);
-  return qpl_To_BSP(source);
-}

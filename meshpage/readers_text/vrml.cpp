@@ -1,6 +1,5 @@
 #include "meshpage/readers_text/vrml.h"
 
-#include <numbers>
 #include <utility>
 
 #include "lib/log_sink/log_sink.h"
@@ -45,12 +44,8 @@ GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped)
   return rules.merge ? VRML1_Merge(root, dropped) : VRML1_Walk(root, dropped);
 }
 
-GonsA WRL_ToGonsA(const Text& path) {
-  ModelSource source(path);
-  return WRL_ToGonsA(source);
-}
-
-GonsA WRL_ToGonsA(ModelSource& source) {
+GonsA WRL_ToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   const Text path = source.Path();
   VrmlRules rules;
   GonsA model;
@@ -76,8 +71,8 @@ GonsA WRL_ToGonsA(ModelSource& source) {
                " faces dropped, " + ToRadixDigits(dropped.texIndices, 10) +
                " texture indices dropped   " + path);
   }
-  if (rules.turn) model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
+  if (rules.turn) model = TurnYUpToZUp(std::move(model));
   if (rules.scale != 1.0) model = ScaleGonsA(std::move(model), Vec3d(rules.scale, rules.scale, rules.scale));
-  model.SetName(path.c_str());
+  NameAfterPath(model, path);
   return ResolveTexturePaths(std::move(model));
 }

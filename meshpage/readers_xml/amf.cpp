@@ -311,7 +311,7 @@ GonsA ModelOfTree(const Xml_E& root, const Text& path, const AmfCompact* compact
     part.SetTexture(bitmap.empty() ? Text() : FindReferencedFile(path, bitmap));
   }
   model = ScaleGonsA(std::move(model), Vec3d(factor, factor, factor));
-  model.SetName(path.c_str());
+  NameAfterPath(model, path);
   return model;
 }
 
@@ -416,10 +416,4 @@ GonsA AMF_FileToGonsA(const ReadContext& context) {
   const TextList files = EnumerateFiles(folder, "*.amf");
   if (files.empty()) return GonsA();
   return ModelOfTree(ParseXml(ReadTextFile(files.front()), &compactor), path, &compactor.data);
-}
-
-GonsA AMF_FileToGonsA(const Text& path) {
-  ModelSource source(path);
-  const ReadContext context(source, nullptr, 0);
-  return AMF_FileToGonsA(context);
 }

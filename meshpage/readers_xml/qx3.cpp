@@ -265,11 +265,6 @@ GonsA QX3_ToGonsA(const Xml_E& root) {
 
 Chunk3DS ReadChunksQX3(ModelSource& source) { return ParseMainQX3(ParseXml(source.DecodedText())); }
 
-Chunk3DS ReadChunksQX3(const Text& path) {
-  ModelSource source(path);
-  return ReadChunksQX3(source);
-}
-
 GonsA QX3_TextToGonsA(std::string_view text, ModelSource* release) {
   EmptyObjectTaker taker;
   const Xml_E root = ParseXml(text, &taker);
@@ -278,11 +273,7 @@ GonsA QX3_TextToGonsA(std::string_view text, ModelSource* release) {
   return QX3_ToGonsA(root);
 }
 
-GonsA QX3_FileToGonsA(ModelSource& source) {
+GonsA QX3_FileToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   return ThreeDS_FileModel(QX3_TextToGonsA(source.DecodedText(), &source), source.Path());
-}
-
-GonsA QX3_FileToGonsA(const Text& path) {
-  ModelSource source(path);
-  return QX3_FileToGonsA(source);
 }

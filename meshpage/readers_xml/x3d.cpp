@@ -1,9 +1,7 @@
 #include "meshpage/readers_xml/x3d.h"
 
-#include <numbers>
 #include <utility>
 
-#include "lib/files/file_io.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/model/geometry.h"
@@ -92,14 +90,17 @@ GonsA X3D_ToGonsA(const Xml_E& root) {
   if (root.Name() != "X3D") return GonsA();
   GonsA model;
   if (const Xml_E* scene = root.FindDescendant("Scene")) AppendParts(model, OwnersBelow(*scene, kShape, Lookups()));
-  return ScaleGonsA(RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0)), Vec3d(1000, 1000, 1000));
+  return ScaleGonsA(TurnYUpToZUp(std::move(model)), Vec3d(1000, 1000, 1000));
 }
 
-GonsA X3D_FileToGonsA(const Text& path) {
+GonsA X3D_FileToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   ChildlessOwnerDropper emptyShapes(kShape);
-  const Xml_E root = ParseXml(ReadTextFile(path), &emptyShapes);
+  const Xml_E root = ParseXml(source.DecodedText(), &emptyShapes);
+  // The tree holds all the conversion needs: the file's bytes and text can go.
+  source.Release();
   if (root.Name() != "X3D") return GonsA();
   GonsA model = X3D_ToGonsA(root);
-  model.SetName(path.c_str());
+  NameAfterPath(model, source.Path());
   return ResolveTexturePaths(model);
 }

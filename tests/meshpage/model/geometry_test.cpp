@@ -355,6 +355,30 @@ TEST(RotateGonsATest, ZeroAnglesCopyAndQuarterTurnMovesPointsAndNormals) {
   EXPECT_TRUE(turned.IsModified());
 }
 
+// The readers' turn from a file's Y up to the program's Z up is the quarter
+// turn bit for bit (the golden files hold its rounding), name and flag kept.
+TEST(TurnYUpToZUpTest, TheQuarterTurnAboutXToTheBit) {
+  GonsA model;
+  Gons g;
+  g.vertices = {{0, 1, 0}, {0.1, -2.5, 1e-300}, {3.25, 7.125, -1.0 / 3}};
+  g.normals = {{0, 1, 0}, {0.6, 0, 0.8}};
+  g.faces = {{{0, 0, -1}, {1, 1, -1}, {2, 0, -1}}};
+  model.push_back(g);
+  model.push_back(Gons());
+  model.SetName("m.wrl");
+  const GonsA turned = TurnYUpToZUp(model);
+  const GonsA reference = RotateGonsA(model, Vec3d(std::numbers::pi / 2, 0, 0));
+  ASSERT_EQ(turned.size(), 2u);
+  ExpectSameGeometry(turned[0], reference[0]);
+  EXPECT_TRUE(turned[1].vertices.empty());
+  // Up in the file is up on the page: +Y goes to +Z, +Z to -Y.
+  EXPECT_NEAR(turned[0].vertices[0].z, 1, 1e-15);
+  EXPECT_NEAR(turned[0].vertices[0].y, 0, 1e-15);
+  EXPECT_NEAR(turned[0].normals[1].y, -0.8, 1e-15);
+  EXPECT_EQ(turned.GetName(), "m.wrl");
+  EXPECT_TRUE(turned.IsModified());
+}
+
 // ---- ScaleGons ----
 
 // A tilted triangle whose normal is the winding normal of its corners.
