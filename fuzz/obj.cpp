@@ -17,7 +17,9 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
+#include "meshpage/readers_text/obj.h"
 #include "tests/support/meshpage/obj_reference.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto [model, library] = fuzzsupport::SplitAt(fuzzsupport::AsText(data, size), "#MTL#");
   const std::string path = folder.Fresh("model.obj", model);
   folder.Write("model.mtl", library);
-  const GonsA plain = ReadObjFile(path);
+  const GonsA plain = testsupport::ReadFile(OBJ_ToGonsA, path);
   for (const Gons& part : plain)
     if (!HasDrawing(part)) std::abort();  // a part with nothing to draw is never kept
   ReadMTL(ReadTextLines(path), path);

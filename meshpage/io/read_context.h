@@ -55,10 +55,3 @@ class ReadContext {
 };
 
 using ReaderEntry = GonsA (*)(const ReadContext& context);
-
-// An entry from a reader that takes the source and the options (OBJ's,
-// until it takes the context).
-template <GonsA (*Read)(ModelSource&, const ReadOptions&)>
-GonsA BySourceWithOptions(const ReadContext& context) {
-  return Read(context.Source(), context.Options());
-}

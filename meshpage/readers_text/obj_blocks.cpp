@@ -25,7 +25,7 @@ int32_t ResolveIndex(int32_t x, size_t count) {
 enum class LineKind { Other, Vertex, TexCoord, Normal, Face, Polyline, Object, Group, UseMaterial, Library, Material };
 
 LineKind Classify(std::string_view line, std::string_view& t, std::string_view& rest) {
-  t = TrimLeftView(line);
+  t = TrimCSpaceLeft(line);
   if (t.empty() || t[0] == '#') return LineKind::Other;
   rest = t;
   std::string_view key;
@@ -165,17 +165,17 @@ void ReadBlock(std::string_view text, const LineBlock& block, BlockResult& r, Va
         ReadPolyline(rest, at.vertices, r.lines);
         break;
       case LineKind::Object:
-        breaks.Add({BreakKind::Object, TrimView(From(t, 1)), i, r.faces.Runs(), r.lines.Runs(), at});
+        breaks.Add({BreakKind::Object, TrimCSpace(From(t, 1)), i, r.faces.Runs(), r.lines.Runs(), at});
         break;
       case LineKind::Group:
-        breaks.Add({BreakKind::Group, TrimView(From(t, 1)), i, r.faces.Runs(), r.lines.Runs(), at});
+        breaks.Add({BreakKind::Group, TrimCSpace(From(t, 1)), i, r.faces.Runs(), r.lines.Runs(), at});
         break;
       case LineKind::UseMaterial:
         if (!NextToken(rest, kBlankSet, token)) token = " ";
         breaks.Add({BreakKind::Material, token, i, r.faces.Runs(), r.lines.Runs(), at});
         break;
       case LineKind::Library:
-        if (!r.hasLibrary) r.library = TrimView(From(t, 6));
+        if (!r.hasLibrary) r.library = TrimCSpace(From(t, 6));
         r.hasLibrary = true;
         break;
       case LineKind::Material:

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/parse/chars.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/vectors.h"
@@ -24,20 +25,7 @@ Vec3i ParseFaceCorner(std::string_view token);
 
 namespace obj {
 
-// ---- Line views (blanks as IsSpace has them) ----
-
-inline std::string_view TrimLeftView(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && IsSpace(s[i])) ++i;
-  return s.substr(i);
-}
-
-inline std::string_view TrimView(std::string_view s) {
-  s = TrimLeftView(s);
-  size_t n = s.size();
-  while (n > 0 && IsSpace(s[n - 1])) --n;
-  return s.substr(0, n);
-}
+// ---- Line views ----
 
 // The text from character `from` on (0-based); empty when the text is shorter.
 inline std::string_view From(std::string_view s, size_t from) {

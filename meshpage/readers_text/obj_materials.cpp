@@ -32,7 +32,7 @@ std::vector<GonsMtl> ParseMaterials(Lines lines) {
   GonsMtl m;
   std::string_view line;
   while (lines.Next(line)) {
-    const std::string_view t = TrimLeftView(line);
+    const std::string_view t = TrimCSpaceLeft(line);
     // Geometry lines of an OBJ file read as its own library are passed over.
     if (t.empty() || t[0] == '#' || t[0] == 'v' || t[0] == 'f' || t[0] == 'l') continue;
     std::string_view rest = t, key, next;
@@ -47,7 +47,7 @@ std::vector<GonsMtl> ParseMaterials(Lines lines) {
       const Vec3d c = ParseVec3d(From(t, 3), kBlankSet);
       m.SetColor(ColorFromUnit(c.x, c.y, c.z));
     } else if (key == "map_Kd") {
-      if (NextToken(rest, kBlankSet, next)) m.SetTexture(Text(TrimView(From(t, 6))));
+      if (NextToken(rest, kBlankSet, next)) m.SetTexture(Text(TrimCSpace(From(t, 6))));
     }
   }
   if (!m.name.empty()) out.push_back(m);

@@ -178,8 +178,6 @@ TEST(Layering, LibModulesIncludeOnlyLowerOnes) {
 // The circles still to be removed, each by the files it runs through; one
 // that is no longer a circle must leave the list, so that it stays gone.
 const std::set<std::set<std::string>> kKnownFileCircles = {
-    // OpenWaiting one way, ModelSource the other.
-    {"meshpage/io/model_source", "meshpage/io/text_file"},
     // The data lines read with the header's and the line readers, which call the data reading.
     {"meshpage/readers_text/ply", "meshpage/readers_text/ply_data"},
 };

@@ -29,6 +29,7 @@
 #include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
 #include "tests/support/locale.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/tool_path.h"

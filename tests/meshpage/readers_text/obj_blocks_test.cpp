@@ -12,10 +12,12 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
+#include "meshpage/readers_text/obj.h"
 #include "meshpage/readers_text/obj_materials.h"
 #include "platform/clock.h"
 #include "tests/support/meshpage/obj_reference.h"
 #include "tests/support/scratch.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -256,7 +258,7 @@ struct Converted {
 
 // Reading, then what the conversion does with the model.
 Converted Convert(const testsupport::Scratch& scratch, const std::string& path, bool lean) {
-  GonsA model = ReadObjFile(path, ReadOptions{.normalsRedone = lean});
+  GonsA model = testsupport::ReadFile(OBJ_ToGonsA, path, ReadOptions{.normalsRedone = lean});
   Converted out;
   out.box = GetBox(model);
   model = PackAll(std::move(model));

@@ -7,6 +7,7 @@
 #include "meshpage/readers_text/obj_materials.h"
 #include "platform/clock.h"
 #include "tests/support/meshpage/obj_reference.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -17,7 +18,7 @@ class ObjReaderTest : public ::testing::Test {
  protected:
   GonsA ReadText(const std::string& text, const std::string& name = "t.obj") {
     scratch_.Write(name, text);
-    return ReadObjFile(scratch_.Join(name));
+    return testsupport::ReadFile(OBJ_ToGonsA, scratch_.Join(name));
   }
 
   testsupport::Scratch scratch_;
@@ -194,7 +195,7 @@ TEST_F(ObjReaderTest, GroupAndObjectBreaks) {
 }
 
 TEST_F(ObjReaderTest, MissingEmptyAndHostileFiles) {
-  GonsA m = ReadObjFile(scratch_.Join("missing.obj"));
+  GonsA m = testsupport::ReadFile(OBJ_ToGonsA, scratch_.Join("missing.obj"));
   EXPECT_TRUE(m.empty());
   EXPECT_EQ(m.name, "");
   m = ReadText("");

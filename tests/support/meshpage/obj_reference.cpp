@@ -22,11 +22,6 @@ Text FindLibraryName(const TextList& lines) {
 
 }  // namespace
 
-GonsA ReadObjFile(const Text& path, const ReadOptions& options) {
-  ModelSource source(path);
-  return OBJ_ToGonsA(ReadContext(source, nullptr, 0, options));
-}
-
 GonsA ReadObjFile(const Text& path, const ReadOptions& options, size_t blockBytes) {
   ModelSource source(path);
   return OBJ_ToGonsA(ReadContext(source, nullptr, 0, options), blockBytes);

@@ -4,7 +4,7 @@
 // from lists of texts, one part built from whole value lists. Tests, fuzz
 // targets and benchmarks use them; the program reads through OBJ_ToGonsA.
 //
-//   GonsA model = ReadObjFile(path);                       // OBJ_ToGonsA on a fresh source
+//   GonsA model = ReadObjFile(path, {}, 4096);             // OBJ_ToGonsA in small blocks
 //   std::vector<GonsMtl> mtl = ReadMTL(ReadTextLines(path), path);
 #pragma once
 #include <cstddef>
@@ -15,9 +15,8 @@
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
-// OBJ_ToGonsA on the file at path (no archives around it).
-GonsA ReadObjFile(const Text& path, const ReadOptions& options = {});
-// The same with the text read in blocks of lines of about blockBytes bytes.
+// OBJ_ToGonsA on the file at path (no archives around it) with the text read
+// in blocks of lines of about blockBytes bytes.
 GonsA ReadObjFile(const Text& path, const ReadOptions& options, size_t blockBytes);
 
 // The material library that the OBJ lines name with "mtllib" (or the OBJ
