@@ -6,7 +6,7 @@
 
 namespace plat {
 
-void* MapHugeBlock(size_t bytes) {
+void* MapHugeBlock(size_t bytes, bool hugePages) {
   // Over-mapped by one huge page, then cut to the aligned part.
   const size_t mapped = bytes + kHugePageBytes;
   void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -18,7 +18,7 @@ void* MapHugeBlock(size_t bytes) {
   if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
   void* block = reinterpret_cast<void*>(aligned);
   // Not checked: without huge pages the block still works with small ones.
-  (void)madvise(block, bytes, MADV_HUGEPAGE);
+  if (hugePages) (void)madvise(block, bytes, MADV_HUGEPAGE);
   return block;
 }
 

@@ -1,5 +1,6 @@
 #include "meshpage/model/big_blocks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -14,6 +15,7 @@ namespace {
 constexpr size_t kMostKept = size_t{4} << 30;
 // A request beyond this is refused (and then fails in the caller's own way).
 constexpr size_t kLargest = size_t{1} << 46;
+constexpr size_t kSmallPage = 4096;
 
 struct Pool {
   std::mutex mutex;
@@ -37,30 +39,37 @@ Pool& ThePool() {
   return *pool;
 }
 
-size_t WholeHugePages(size_t bytes) {
-  return (bytes + plat::kHugePageBytes - 1) & ~(plat::kHugePageBytes - 1);
+size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) & ~(unit - 1); }
+
+// A block's size: whole huge pages, or whole small ones below a huge page.
+size_t BlockBytes(size_t bytes) {
+  return RoundUp(bytes, bytes >= plat::kHugePageBytes ? plat::kHugePageBytes : kSmallPage);
 }
 
 }  // namespace
 
 void* TakeBigBlock(size_t bytes) {
   if (bytes < kBigBlockMin || bytes > kLargest) return nullptr;
-  const size_t need = WholeHugePages(bytes);
+  size_t need = BlockBytes(bytes);
   Pool& pool = ThePool();
   const std::lock_guard lock(pool.mutex);
   uintptr_t block = 0;
-  // The smallest kept block that is large enough; its rest stays kept.
+  // The smallest kept block that is large enough; what it has past the
+  // huge page bound after the request stays kept (every block starts on
+  // such a bound: that tells blocks from malloc's memory).
   if (const auto fit = pool.kept.lower_bound(need); fit != pool.kept.end()) {
-    const size_t have = fit->first;
+    const size_t have = fit->first, cut = RoundUp(need, plat::kHugePageBytes);
     block = fit->second;
     pool.Unkeep(fit);
-    if (have > need) pool.Keep(block + need, have - need);
+    need = std::min(have, cut);
+    if (have > cut) pool.Keep(block + cut, have - cut);
   } else {
-    void* fresh = plat::MapHugeBlock(need);
+    void* fresh = plat::MapHugeBlock(need, need >= plat::kHugePageBytes);
     if (!fresh) return nullptr;
     block = reinterpret_cast<uintptr_t>(fresh);
     // Every kept block is smaller: the largest ones that still fit fill the
     // new block from its start, so only the rest of it is fresh memory.
+    // Blocks of whole huge pages come first and stay on huge page bounds.
     for (size_t at = 0; at < need;) {
       auto largest = pool.kept.upper_bound(need - at);
       if (largest == pool.kept.begin()) break;

@@ -5,6 +5,7 @@
 // per list of every stage, and fresh memory comes in huge pages where the
 // system gives them. meshpage's operator new serves every request of
 // kBigBlockMin bytes or more from here.
+
 //
 //   void* p = TakeBigBlock(n);   // nullptr: below kBigBlockMin, or refused
 //   ...
@@ -12,9 +13,11 @@
 #pragma once
 #include <cstddef>
 
-// The smallest request served: a block is a whole number of huge pages, so
-// one just above the minimum wastes at most a third of its room.
-constexpr size_t kBigBlockMin = size_t{4} << 20;
+// The smallest request served (the size from which malloc maps memory of its
+// own, and gives it back when freed). Blocks are counted in whole huge
+// pages; one of less than a huge page keeps small pages, so that only what
+// its list touches is made.
+constexpr size_t kBigBlockMin = size_t{128} << 10;
 
 // A block of at least bytes, aligned to the huge page: a kept one that is
 // large enough (its pages touched already), else a fresh one that starts with

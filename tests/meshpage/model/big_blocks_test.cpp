@@ -53,19 +53,25 @@ TEST_F(BigBlocksTest, SmallRequestsAndForeignPointersAreNotServed) {
 }
 
 TEST_F(BigBlocksTest, AGivenBlockServesTheNextRequestWithItsPages) {
-  const size_t bytes = kBigBlockMin + 1;  // rounded up to whole huge pages
+  const size_t bytes = 4 * kMiB + 1;  // rounded up to whole huge pages
   void* a = TakeBigBlock(bytes);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % kHuge, 0u);
-  EXPECT_EQ(CountBigBlocks().taken, kBigBlockMin + kHuge);
+  EXPECT_EQ(CountBigBlocks().taken, 6 * kMiB);
   Fill(a, bytes, 7);
   ASSERT_TRUE(GiveBigBlock(a));
-  EXPECT_EQ(CountBigBlocks().kept, kBigBlockMin + kHuge);
+  EXPECT_EQ(CountBigBlocks().kept, 6 * kMiB);
   void* b = TakeBigBlock(bytes);
   EXPECT_EQ(b, a);
   EXPECT_TRUE(Holds(b, bytes, 7));  // the same pages, not fresh ones
   EXPECT_EQ(CountBigBlocks().kept, 0u);
   ASSERT_TRUE(GiveBigBlock(b));
+  // A request below a huge page takes one (its small pages made as touched).
+  void* small = TakeBigBlock(kBigBlockMin);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(CountBigBlocks().taken, kHuge);
+  Fill(small, kBigBlockMin, 3);
+  EXPECT_TRUE(GiveBigBlock(small));
 }
 
 TEST_F(BigBlocksTest, ALargerKeptBlockIsSplitAndTheSmallestFitTaken) {
