@@ -23,9 +23,9 @@ TEST(BigBlockNew, BigListsUseTheBigBlocksAndSmallOnesDoNot) {
   {
     std::vector<double> list(kBigBlockMin / sizeof(double) + 1, 1.5);
     first = list.data();
-    EXPECT_EQ(CountBigBlocks().taken, before.taken + (size_t{2} << 20));
+    EXPECT_EQ(CountBigBlocks().taken, before.taken + kBigBlockMin + 4096);
     auto small = std::make_unique<char[]>(kBigBlockMin - 1);
-    EXPECT_EQ(CountBigBlocks().taken, before.taken + (size_t{2} << 20));
+    EXPECT_EQ(CountBigBlocks().taken, before.taken + kBigBlockMin + 4096);
   }
   EXPECT_EQ(CountBigBlocks().taken, before.taken);
   // The next list of that size gets the same memory.

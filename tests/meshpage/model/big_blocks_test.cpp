@@ -66,12 +66,20 @@ TEST_F(BigBlocksTest, AGivenBlockServesTheNextRequestWithItsPages) {
   EXPECT_TRUE(Holds(b, bytes, 7));  // the same pages, not fresh ones
   EXPECT_EQ(CountBigBlocks().kept, 0u);
   ASSERT_TRUE(GiveBigBlock(b));
-  // A request below a huge page takes one (its small pages made as touched).
+  // A request below a huge page takes the first huge page of a kept block,
+  // or a fresh block of whole small pages.
   void* small = TakeBigBlock(kBigBlockMin);
-  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small, a);
   EXPECT_EQ(CountBigBlocks().taken, kHuge);
-  Fill(small, kBigBlockMin, 3);
+  EXPECT_EQ(CountBigBlocks().kept, 4 * kMiB);
   EXPECT_TRUE(GiveBigBlock(small));
+  ReleaseBigBlocks();
+  void* fresh = TakeBigBlock(kBigBlockMin + 1);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(fresh) % kHuge, 0u);
+  EXPECT_EQ(CountBigBlocks().taken, kBigBlockMin + 4096);
+  Fill(fresh, kBigBlockMin + 1, 3);
+  EXPECT_TRUE(GiveBigBlock(fresh));
 }
 
 TEST_F(BigBlocksTest, ALargerKeptBlockIsSplitAndTheSmallestFitTaken) {
