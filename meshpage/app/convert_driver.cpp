@@ -20,6 +20,7 @@
 #include "meshpage/app/page_writer.h"
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/io/text_file.h"
+#include "meshpage/model/big_blocks.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "platform/image_codecs.h"
@@ -94,7 +95,9 @@ Text NewOutputFolder() {
   return folder;
 }
 
-void ConvertFile(const Text& path) {
+namespace {
+
+void ConvertStages(const Text& path) {
   // Packing and the normals below replace what readers would make of their own.
   GonsA model = ImportModel(path, ReadOptions{.normalsRedone = true});
   const Box3d box = GetBox(model);
@@ -126,6 +129,14 @@ void ConvertFile(const Text& path) {
   if (!Export_OBJ(model, outputPath)) ReportFailure("model not written: ", outputPath);
   if (!Export_HTML(outputPath, box, nullptr)) ReportFailure("page not written: ", ChangeExt(outputPath, "html"));
   OpenWithExplorer(folder);
+}
+
+}  // namespace
+
+void ConvertFile(const Text& path) {
+  ConvertStages(path);
+  // The big lists' memory serves the stages of one conversion, not the next.
+  ReleaseBigBlocks();
 }
 
 GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped) {
