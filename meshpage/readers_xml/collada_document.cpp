@@ -11,7 +11,7 @@ namespace {
 std::FILE* g_errorStream = nullptr;
 thread_local const XmlTextValues* g_values = nullptr;
 
-std::string_view Read(const Text& value) { return g_values ? g_values->Of(value) : std::string_view(value); }
+std::string_view Read(std::string_view value) { return g_values ? g_values->Of(value) : std::string_view(value); }
 
 }  // namespace
 
@@ -89,10 +89,7 @@ DAE_TextValuesScope::DAE_TextValuesScope(const XmlTextValues* values) : previous
 
 DAE_TextValuesScope::~DAE_TextValuesScope() { g_values = previous_; }
 
-std::string_view DAE_Attribute(const Xml_E& element, const char* name) {
-  const Text* value = element.FindAttributeValue(name);
-  return value ? Read(*value) : std::string_view();
-}
+std::string_view DAE_Attribute(const Xml_E& element, const char* name) { return Read(element.AttributeView(name)); }
 
 std::string_view DAE_Value(const Xml_E& element) { return Read(element.Value()); }
 

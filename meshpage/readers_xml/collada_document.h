@@ -261,7 +261,7 @@ class DAE_TextValuesScope {
   const XmlTextValues* previous_;
 };
 
-// The value of the element's first attribute of that name; empty when it has none.
+// The element's AttributeView, read through the open scope's table.
 std::string_view DAE_Attribute(const Xml_E& element, const char* name);
 // The element's value.
 std::string_view DAE_Value(const Xml_E& element);

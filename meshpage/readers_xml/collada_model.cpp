@@ -1,7 +1,6 @@
 #include "meshpage/readers_xml/collada_model.h"
 
 #include <cstdint>
-#include <numbers>
 #include <unordered_map>
 #include <utility>
 
@@ -9,7 +8,6 @@
 #include "lib/messages/message_base.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/referenced_files.h"
-#include "lib/files/file_io.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_xml/collada_read.h"
@@ -112,19 +110,21 @@ void WriteSummary(const DAE_Document& doc, const std::vector<GonsMtl>& materials
 
 }  // namespace
 
-GonsA DAE_FileToGonsA(const Text& path) {
+GonsA DAE_FileToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   DAE_Document doc;
   {
-    // The big values are read where they lie in the text; the tree and the
-    // text go before the conversion starts.
-    const Text text = ReadTextFile(path);
+    // The big values are read where they lie in the text, which lives until
+    // the document holds them; the tree and the text go before the
+    // conversion starts.
     XmlTextValues values;
-    const Xml_E root = ParseXml(text, nullptr, &values);
+    const Xml_E root = ParseXml(source.DecodedText(), nullptr, &values);
     const DAE_TextValuesScope scope(&values);
     doc = ReadDaeDocument(root);
+    source.Release();
   }
   GonsA model = to_GonsA(std::move(doc));
-  model.SetName(path.c_str());
+  NameAfterPath(model, source.Path());
   return ResolveTexturePaths(std::move(model));
 }
 
@@ -197,7 +197,7 @@ GonsA to_GonsA(DAE_Document doc) {
       }
     }
   }
-  if (doc.asset.up != 0) result = RotateGonsA(std::move(result), Vec3d(std::numbers::pi / 2, 0, 0));
+  if (doc.asset.up != 0) result = TurnYUpToZUp(std::move(result));
   if (doc.asset.unit > 0.0) {
     const double s = doc.asset.unit * 1000.0;
     result = ScaleGonsA(std::move(result), Vec3d(s, s, s));

@@ -6,8 +6,8 @@
 #include "lib/text/encoding.h"
 #include "lib/text/percent_escapes.h"
 #include "lib/text/strings.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/parse_helpers.h"
+#include "meshpage/model/unit_color.h"
 #include "meshpage/readers_xml/collada_mesh.h"
 #include "platform/text_codec.h"
 
@@ -111,7 +111,7 @@ DAE_Asset DAE_ReadAsset(const Xml_E& element) {
   DAE_Asset asset;
   if (element.Name() != "asset") return asset;
   if (const Xml_E* unit = element.FindSelfOrDescendant("unit")) {
-    const double meter = TextToDouble(DAE_Attribute(*unit, "meter"));
+    const double meter = ReadDouble(DAE_Attribute(*unit, "meter"));
     if (meter > 0.0) asset.unit = meter;
   }
   if (const Xml_E* up = element.FindSelfOrDescendant("up_axis"); up && DAE_Value(*up) != "Y_UP") asset.up = 0;

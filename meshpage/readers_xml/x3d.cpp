@@ -1,10 +1,8 @@
 #include "meshpage/readers_xml/x3d.h"
 
 #include <cstdint>
-#include <numbers>
 #include <utility>
 
-#include "lib/files/file_io.h"
 #include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
@@ -35,9 +33,8 @@ struct Reading {
   bool lean = false;
 
   std::string_view Attribute(const Xml_E& e, const char* name) const {
-    const Text* value = e.FindAttributeValue(name);
-    if (!value) return {};
-    return values ? values->Of(*value) : std::string_view(*value);
+    const std::string_view value = e.AttributeView(name);
+    return values ? values->Of(value) : value;
   }
 };
 
@@ -148,7 +145,7 @@ GonsA ToModel(const Xml_E& root, const Reading& reading) {
   GonsA model;
   if (const Xml_E* scene = root.FindDescendant("Scene"))
     AppendParts(model, OwnersBelow(*scene, kShape, Lookups()), reading);
-  return ScaleGonsA(RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0)), Vec3d(1000, 1000, 1000));
+  return ScaleGonsA(TurnYUpToZUp(std::move(model)), Vec3d(1000, 1000, 1000));
 }
 
 }  // namespace
@@ -179,12 +176,13 @@ GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options, size_t 
   return FromText(text, options, viewBytes, isX3d);
 }
 
-GonsA X3D_FileToGonsA(const Text& path, const ReadOptions& options) {
+GonsA X3D_FileToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   bool isX3d = false;
-  GonsA model = FromText(ReadTextFile(path), options, XmlTextValues().MinBytes(), isX3d);
+  // The big values stay in the source's text, which lives until the model is read.
+  GonsA model = FromText(source.DecodedText(), context.Options(), XmlTextValues().MinBytes(), isX3d);
+  source.Release();
   if (!isX3d) return GonsA();
-  model.SetName(path.c_str());
+  NameAfterPath(model, source.Path());
   return ResolveTexturePaths(std::move(model));
 }
-
-GonsA X3D_Entry(const ReadContext& context) { return X3D_FileToGonsA(context.Path(), context.Options()); }

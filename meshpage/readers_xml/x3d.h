@@ -1,6 +1,6 @@
 // X3D files in their XML encoding, read into a GonsA.
 //
-//   GonsA model = X3D_FileToGonsA(path);   // no parts when nothing was read
+//   GonsA model = X3D_FileToGonsA(context);   // no parts when nothing was read
 //
 // Every "Shape" element below "Scene", at any depth and in document order,
 // becomes one part, unless it has nothing to draw (no faces, polylines or
@@ -32,11 +32,10 @@
 // diffuseColor 0.8 0.8 0.8, the colour of a "Material" that names none.
 inline constexpr int32_t kX3dDefaultDiffuse = 0xCCCCCC;
 
-// The file's tree; an empty model unless its root is "X3D". The model is
-// named after the path and its textures are resolved beside the file.
-GonsA X3D_FileToGonsA(const Text& path, const ReadOptions& options = {});
-// The reader's entry: X3D_FileToGonsA with the context's options.
-GonsA X3D_Entry(const ReadContext& context);
+// The tree of the source's text; an empty model unless its root is "X3D".
+// The model is named after the path and its textures are resolved beside the
+// file.
+GonsA X3D_FileToGonsA(const ReadContext& context);
 // The model of an X3D text (unnamed, textures as written), its values of
 // viewBytes bytes and more read where they lie in the text.
 GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options = {}, size_t viewBytes = size_t{1} << 16);
