@@ -27,7 +27,7 @@ ReaderTable BuiltinReaders() {
       {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3", .entry = BySource<AC3D_ToGonsA>},
       {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr", .entry = ByPath<NXR_ToGonsA>},
       {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf", .entry = AMF_FileToGonsA},
-      {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model", .entry = ByPath<ThreeMF_ToGonsA>},
+      {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model", .entry = ThreeMF_ToGonsA},
       {.name = "3DS", .extensions = {"3ds"}, .entry = BySource<ThreeDS_FileToGonsA>},
       {.name = "qx3", .extensions = {"qx3"}, .xmlRoot = "q_xml_3DS", .entry = BySource<QX3_FileToGonsA>},
       {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA", .entry = ByPath<DAE_FileToGonsA>},

@@ -349,6 +349,16 @@ TopItem XmlScanner::Import(size_t& i) {
       stopped_ = true;
       ended = true;
     }
+    if (!ended && taker_ && !frame.loose && stack_.size() + 2 < kXmlMaxDepth) {
+      // The child and its own children stay within the depth limit.
+      const size_t lt = text_[i] == '<' ? i : NextLt(i);
+      const size_t last = lt == npos ? npos : taker_->TakeText(text_, lt, frame.element);
+      if (last != npos) {
+        i = last;
+        Progress(i);
+        continue;
+      }
+    }
     if (!ended) {
       Xml_E child;
       std::string_view childName;
@@ -396,7 +406,91 @@ Xml_E Joined(TopItem&& item) {
   return e;
 }
 
+// A character of a plain name: none of the characters that end, split or
+// quote a token, or that the parser decodes or stops at.
+bool PlainNameChar(char c) {
+  return !IsSpace(c) && c != '/' && c != '>' && c != '<' && c != '=' && c != '"' && c != '\'' && c != '&';
+}
+
+size_t PlainNameEnd(std::string_view text, size_t k) {
+  while (k < text.size() && PlainNameChar(text[k])) ++k;
+  return k;
+}
+
 }  // namespace
+
+size_t XmlTaker::TakeText(std::string_view, size_t, Xml_E&) { return npos; }
+
+size_t SkipXmlBlanks(std::string_view text, size_t at) {
+  while (at < text.size() && IsSpace(text[at])) ++at;
+  return at;
+}
+
+size_t ReadPlainTag(std::string_view text, size_t at, XmlPlainTag& tag) {
+  const size_t n = text.size();
+  if (at >= n || text[at] != '<') return npos;
+  size_t k = at + 1;
+  // "<?", "<!" and end tags are never plain.
+  if (k >= n || text[k] == '?' || text[k] == '!') return npos;
+  const size_t nameEnd = PlainNameEnd(text, k);
+  // The parser ends the name it searches end tags by at fewer blanks.
+  if (nameEnd == k || (nameEnd < n && (text[nameEnd] == '\v' || text[nameEnd] == '\f'))) return npos;
+  tag.name = text.substr(k, nameEnd - k);
+  tag.attributeCount = 0;
+  tag.empty = false;
+  k = nameEnd;
+  for (;;) {
+    const size_t blanksEnd = SkipXmlBlanks(text, k);
+    if (blanksEnd >= n) return npos;
+    const char c = text[blanksEnd];
+    if (c == '>') return blanksEnd;
+    if (c == '/') {
+      const size_t gt = SkipXmlBlanks(text, blanksEnd + 1);
+      if (gt >= n || text[gt] != '>') return npos;
+      tag.empty = true;
+      return gt;
+    }
+    // An attribute starts after at least one blank.
+    if (blanksEnd == k || tag.attributeCount == XmlPlainTag::kMaxAttributes) return npos;
+    const size_t attributeEnd = PlainNameEnd(text, blanksEnd);
+    if (attributeEnd == blanksEnd || attributeEnd + 1 >= n || text[attributeEnd] != '=') return npos;
+    const char quote = text[attributeEnd + 1];
+    if (quote != '"' && quote != '\'') return npos;
+    size_t close = attributeEnd + 2;
+    while (close < n && text[close] != quote && text[close] != '&' && text[close] != '<' && text[close] != '>') ++close;
+    if (close >= n || text[close] != quote) return npos;
+    tag.attributeNames[tag.attributeCount] = text.substr(blanksEnd, attributeEnd - blanksEnd);
+    tag.attributeValues[tag.attributeCount] = text.substr(attributeEnd + 2, close - attributeEnd - 2);
+    ++tag.attributeCount;
+    k = close + 1;
+  }
+}
+
+size_t ReadPlainValue(std::string_view text, size_t at, std::string_view& value) {
+  const size_t lt = text.find('<', at);
+  if (lt == npos) return npos;
+  value = TrimSpace(text.substr(at, lt - at));
+  return value.find('&') == npos ? lt : npos;
+}
+
+size_t ReadPlainEndTag(std::string_view text, size_t at, std::string_view name) {
+  const size_t lt = SkipXmlBlanks(text, at);
+  const size_t gt = lt + 2 + name.size();
+  if (gt >= text.size() || text[lt] != '<' || text[lt + 1] != '/' || text.substr(lt + 2, name.size()) != name ||
+      text[gt] != '>')
+    return npos;
+  return gt;
+}
+
+std::string_view XmlTextView(const Bytes& bytes, Text& held) {
+  if (GuessEncoding(bytes) == kEncAscii) {
+    // No byte-order mark is made of bytes below 0x80.
+    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return all.substr(0, std::min(all.size(), all.find('\0')));
+  }
+  held = DecodeText(bytes);
+  return held;
+}
 
 Xml_E LoadXml(const Text& path) { return ParseXml(ReadTextFile(path)); }
 
