@@ -1,6 +1,5 @@
 #include "meshpage/readers_xml/threemf_compact.h"
 
-#include <random>
 #include <utility>
 
 #include "meshpage/io/parse_helpers.h"
@@ -79,38 +78,7 @@ ThreeMF_TriangleRecord ThreeMF_Compact::Record(size_t k) const {
   return r;
 }
 
-const ThreeMF_Compact::Run* ThreeMF_Compact::RunOf(const Xml_E& e, const Text& mark, const std::vector<Run>& runs) {
-  if (e.Name() != mark) return nullptr;
-  const int32_t i = ReadInt32(e.Value());
-  return i >= 0 && static_cast<size_t>(i) < runs.size() ? &runs[static_cast<size_t>(i)] : nullptr;
-}
-
-ThreeMF_Compactor::ThreeMF_Compactor() {
-  std::random_device random;
-  Text mark = "\x01";
-  for (int k = 0; k < 8; ++k) mark += static_cast<char>(random() & 0xFF);
-  lists.vertexMark = mark + "v";
-  lists.triangleMark = mark + "t";
-}
-
 bool ThreeMF_Compactor::Take(Xml_E&, Xml_E&) { return false; }
-
-void ThreeMF_Compactor::Extend(Xml_E& parent, const Text& mark, std::vector<ThreeMF_Compact::Run>& runs,
-                               Text& lastValue, size_t size) {
-  // The parent's last child is the marker of the list's last run, which
-  // ends where the list ended before this element: the run grows.
-  const std::vector<Xml_E>& children = parent.Children();
-  if (!runs.empty() && runs.back().end + 1 == size && !children.empty() && children.back().Name() == mark &&
-      children.back().Value() == lastValue) {
-    runs.back().end = size;
-    return;
-  }
-  lastValue = std::to_string(runs.size());
-  Xml_E marker(mark);
-  marker.SetValue(lastValue);
-  runs.push_back({size - 1, size});
-  parent.AddChild(std::move(marker));
-}
 
 uint32_t ThreeMF_Compactor::StyleOf(const ThreeMF_TriangleRecord& record) {
   std::string key = std::to_string(record.pid.size()) + ':';
@@ -132,7 +100,7 @@ size_t ThreeMF_Compactor::TakeText(std::string_view text, size_t at, Xml_E& pare
     ThreeMF_VertexAttributes point;
     for (size_t k = 0; k < tag_.attributeCount; ++k) point.Add(tag_.attributeNames[k], tag_.attributeValues[k]);
     lists.vertices.push_back(point.Point());
-    Extend(parent, lists.vertexMark, lists.vertexRuns, lastVertexRun_, lists.vertices.size());
+    lists.vertexRuns.Extend(parent, lists.vertices.size());
     return last;
   }
   if (tag_.name != kTriangle) return npos;
@@ -146,6 +114,6 @@ size_t ThreeMF_Compactor::TakeText(std::string_view text, size_t at, Xml_E& pare
     lists.textures.push_back({r.texture[0], r.texture[1], r.texture[2]});
   }
   lists.triangles.push_back({{r.vertex[0], r.vertex[1], r.vertex[2]}, StyleOf(r)});
-  Extend(parent, lists.triangleMark, lists.triangleRuns, lastTriangleRun_, lists.triangles.size());
+  lists.triangleRuns.Extend(parent, lists.triangles.size());
   return last;
 }

@@ -11,10 +11,8 @@
 // the lists, and a run of them in a row becomes one childless marker element
 // whose value is the run's number. Anything else (a comment between them, an
 // element with children or with "&" in a value) stays in the tree as the
-// parser reads it, so the reader meets the marker runs and the tree's
-// elements in document order and reads both the same way. The markers'
-// names hold 64 random bits drawn per parse, so no element of a file passes
-// for one.
+// parser reads it, so the reader meets the marker runs (XmlTakenRuns) and
+// the tree's elements in document order and reads both the same way.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -67,10 +65,6 @@ class ThreeMF_VertexAttributes {
 };
 
 struct ThreeMF_Compact {
-  // A run of a list: [begin, end).
-  struct Run {
-    size_t begin = 0, end = 0;
-  };
   // A triangle without its strings: pid, colour and "p2" are a style.
   struct Triangle {
     int32_t vertex[3];
@@ -81,43 +75,29 @@ struct ThreeMF_Compact {
     bool p2 = false;
   };
 
-  Text vertexMark, triangleMark;
   std::vector<Vec3d> vertices;
-  std::vector<Run> vertexRuns;
+  XmlTakenRuns vertexRuns;
   std::vector<Triangle> triangles;
   // The texture indices of triangles, once any triangle had one (earlier
   // triangles have none): at most one entry per triangle.
   std::vector<std::array<int64_t, 3>> textures;
-  std::vector<Run> triangleRuns;
+  XmlTakenRuns triangleRuns;
   std::vector<Style> styles;
 
-  // The run a marker element stands for; null for any other element.
-  const Run* VertexRun(const Xml_E& e) const { return RunOf(e, vertexMark, vertexRuns); }
-  const Run* TriangleRun(const Xml_E& e) const { return RunOf(e, triangleMark, triangleRuns); }
   // Triangle k of the list as the reader reads it.
   ThreeMF_TriangleRecord Record(size_t k) const;
-
- private:
-  static const Run* RunOf(const Xml_E& e, const Text& mark, const std::vector<Run>& runs);
 };
 
 class ThreeMF_Compactor : public XmlTaker {
  public:
-  ThreeMF_Compactor();
   bool Take(Xml_E& child, Xml_E& parent) override;
   size_t TakeText(std::string_view text, size_t at, Xml_E& parent) override;
 
   ThreeMF_Compact lists;
 
  private:
-  // Ends the parent's current run of that list at its new size, or starts a
-  // run with a marker.
-  static void Extend(Xml_E& parent, const Text& mark, std::vector<ThreeMF_Compact::Run>& runs, Text& lastValue,
-                     size_t size);
   uint32_t StyleOf(const ThreeMF_TriangleRecord& record);
 
   XmlPlainTag tag_;
-  // The value of the marker of each list's last run.
-  Text lastVertexRun_, lastTriangleRun_;
   std::unordered_map<std::string, uint32_t> styleIndex_;
 };

@@ -67,7 +67,7 @@ class TriangleReader {
         ThreeMF_TriangleAttributes attributes;
         for (const Xml_Attribute& a : triangle.Attributes()) attributes.Add(a.Name(), a.Value());
         Add(attributes.Record());
-      } else if (const ThreeMF_Compact::Run* run = compact ? compact->TriangleRun(triangle) : nullptr) {
+      } else if (const XmlTakenRuns::Run* run = compact ? compact->triangleRuns.Of(triangle) : nullptr) {
         for (size_t k = run->begin; k < run->end; ++k) Add(compact->Record(k));
       }
     }
@@ -163,7 +163,7 @@ std::vector<Vec3d> ThreeMF_ReadVertices(const Xml_E& vertices, const ThreeMF_Com
   std::vector<Vec3d> out;
   size_t count = 0;
   for (const Xml_E& vertex : vertices.Children()) {
-    const ThreeMF_Compact::Run* run = compact ? compact->VertexRun(vertex) : nullptr;
+    const XmlTakenRuns::Run* run = compact ? compact->vertexRuns.Of(vertex) : nullptr;
     count += run ? run->end - run->begin : 1;
   }
   out.reserve(count);
@@ -172,7 +172,7 @@ std::vector<Vec3d> ThreeMF_ReadVertices(const Xml_E& vertices, const ThreeMF_Com
       ThreeMF_VertexAttributes point;
       for (const Xml_Attribute& a : vertex.Attributes()) point.Add(a.Name(), a.Value());
       out.push_back(point.Point());
-    } else if (const ThreeMF_Compact::Run* run = compact ? compact->VertexRun(vertex) : nullptr) {
+    } else if (const XmlTakenRuns::Run* run = compact ? compact->vertexRuns.Of(vertex) : nullptr) {
       out.insert(out.end(), compact->vertices.begin() + static_cast<std::ptrdiff_t>(run->begin),
                  compact->vertices.begin() + static_cast<std::ptrdiff_t>(run->end));
     }
@@ -227,7 +227,8 @@ GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const Three
     if (const std::string_view color = Attribute(object, "colorid"); !color.empty())
       TakeColor(result[0], resources.GetColor(color));
   }
-  return way.normalsRedone ? result : ThreeMF_CompleteNormals(std::move(result), false);
+  if (way.normalsRedone) return result;
+  return ThreeMF_CompleteNormals(std::move(result), false);
 }
 
 GonsA ThreeMF_ReadObject(const Xml_E& object, const ThreeMF_Resources& resources) {

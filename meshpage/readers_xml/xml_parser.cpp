@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -420,6 +422,41 @@ size_t PlainNameEnd(std::string_view text, size_t k) {
 }  // namespace
 
 size_t XmlTaker::TakeText(std::string_view, size_t, Xml_E&) { return npos; }
+
+XmlTakenRuns::XmlTakenRuns() {
+  std::random_device random;
+  mark_ = "\x01";
+  for (int k = 0; k < 8; ++k) mark_ += static_cast<char>(random() & 0xFF);
+}
+
+void XmlTakenRuns::Extend(Xml_E& parent, size_t size) {
+  // The parent's last child is the marker of the last run, which ends where
+  // the list ended before this element: the run grows.
+  const std::vector<Xml_E>& children = parent.Children();
+  if (!runs_.empty() && runs_.back().end + 1 == size && !children.empty() && children.back().Name() == mark_ &&
+      children.back().Value() == lastValue_) {
+    runs_.back().end = size;
+    return;
+  }
+  lastValue_ = std::to_string(runs_.size());
+  Xml_E marker(mark_);
+  marker.SetValue(lastValue_);
+  runs_.push_back({size - 1, size});
+  parent.AddChild(std::move(marker));
+}
+
+const XmlTakenRuns::Run* XmlTakenRuns::Of(const Xml_E& e) const {
+  if (e.Name() != mark_) return nullptr;
+  // The value is a number this list wrote; anything else is no marker.
+  size_t run = 0;
+  const Text& value = e.Value();
+  if (value.empty() || value.size() > 19) return nullptr;
+  for (char c : value) {
+    if (c < '0' || c > '9') return nullptr;
+    run = run * 10 + static_cast<size_t>(c - '0');
+  }
+  return run < runs_.size() ? &runs_[run] : nullptr;
+}
 
 size_t SkipXmlBlanks(std::string_view text, size_t at) {
   while (at < text.size() && IsSpace(text[at])) ++at;

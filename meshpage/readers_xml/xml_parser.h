@@ -35,6 +35,7 @@
 #pragma once
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
@@ -72,6 +73,32 @@ class XmlTaker {
   // Lets the long runs of small elements of a big mesh go by without a tree
   // node each.
   virtual size_t TakeText(std::string_view text, size_t at, Xml_E& parent);
+};
+
+// The runs of a list a taker keeps beside the tree: each run of elements
+// taken in a row from one parent stands in the tree as one childless marker
+// element whose value is the run's number. The markers' name holds 64
+// random bits drawn per list, so that no element of a file (whose names can
+// be anything) passes for one.
+class XmlTakenRuns {
+ public:
+  // A run of the list: [begin, end).
+  struct Run {
+    size_t begin = 0, end = 0;
+  };
+  XmlTakenRuns();
+  // The list grew by one element to size, taken as parent's next child: the
+  // run of the parent's last child grows, or a new run starts with a marker.
+  void Extend(Xml_E& parent, size_t size);
+  // The run a marker stands for; null for any other element.
+  const Run* Of(const Xml_E& e) const;
+  // The markers' name.
+  const Text& Mark() const { return mark_; }
+
+ private:
+  Text mark_;
+  std::vector<Run> runs_;
+  Text lastValue_;  // the last run's marker value
 };
 
 // A tag in its plain form, which ParseXmlTag reads as written: a name and
