@@ -425,8 +425,9 @@ size_t XmlTaker::TakeText(std::string_view, size_t, Xml_E&) { return npos; }
 
 XmlTakenRuns::XmlTakenRuns() {
   std::random_device random;
-  mark_ = "\x01";
-  for (int k = 0; k < 8; ++k) mark_ += static_cast<char>(random() & 0xFF);
+  char mark[9] = {'\x01'};
+  for (size_t k = 1; k < sizeof mark; ++k) mark[k] = static_cast<char>(random() & 0xFF);
+  mark_.assign(mark, sizeof mark);
 }
 
 void XmlTakenRuns::Extend(Xml_E& parent, size_t size) {
