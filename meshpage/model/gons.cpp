@@ -45,20 +45,14 @@ bool GonsMtl::Clear() {
   return true;
 }
 
-bool GonsMtl::SetName(const char* text) {
-  name = text;
-  return true;
-}
+bool GonsMtl::SetName(const char* text) { return SetName(Text(text)); }
 
 bool GonsMtl::SetName(const Text& text) {
   name = text;
   return true;
 }
 
-bool GonsMtl::SetTexture(const char* text) {
-  texture = text;
-  return true;
-}
+bool GonsMtl::SetTexture(const char* text) { return SetTexture(Text(text)); }
 
 bool GonsMtl::SetTexture(const Text& text) {
   texture = text;
@@ -94,6 +88,8 @@ bool GonsA::SetModified(bool value) {
   modified = value;
   return true;
 }
+
+void NameAfterPath(GonsA& model, const Text& path) { model.SetName(path.c_str()); }
 
 Box3d GetBox(const GonsGeo& part) {
   const std::vector<Vec3d>& v = part.vertices;

@@ -284,17 +284,8 @@ Chunk3DS ReadChunks3DS(ModelSource& source) {
   return bytes ? ParseMain3DS(*bytes) : Chunk3DS();
 }
 
-Chunk3DS ReadChunks3DS(const Text& path) {
-  ModelSource source(path);
-  return ReadChunks3DS(source);
-}
-
-GonsA ThreeDS_FileToGonsA(ModelSource& source) {
+GonsA ThreeDS_FileToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   const Bytes* bytes = WholeFile(source);
   return ThreeDS_FileModel(bytes ? ThreeDS_BytesToGonsA(*bytes) : GonsA(), source.Path());
-}
-
-GonsA ThreeDS_FileToGonsA(const Text& path) {
-  ModelSource source(path);
-  return ThreeDS_FileToGonsA(source);
 }

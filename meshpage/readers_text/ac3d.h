@@ -1,6 +1,6 @@
 // AC3D text models (".ac", files that begin with "AC3Db") read into a GonsA.
 //
-//   GonsA model = AC3D_ToGonsA(path);   // no parts when nothing was read
+//   GonsA model = AC3D_ToGonsA(context);   // no parts when nothing was read
 //
 // A header pass takes one colour per MATERIAL line (from its "rgb" values)
 // up to the "kids" line of the world object; an object pass then reads every
@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "lib/text/text.h"
-#include "meshpage/io/model_source.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_text/index_face.h"
 
@@ -73,9 +73,8 @@ struct Ac3dHeader {
   size_t objectLine = 0;
 };
 
-GonsA AC3D_ToGonsA(const Text& path);
-// The same on reader selection's read-once source.
-GonsA AC3D_ToGonsA(ModelSource& source);
+// The reader on the source reader selection hands it.
+GonsA AC3D_ToGonsA(const ReadContext& context);
 // The reader over decoded text; the path names the model and finds its textures.
 GonsA AC3D_TextToGonsA(std::string_view text, const Text& path);
 

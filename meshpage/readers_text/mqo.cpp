@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <memory>
-#include <numbers>
 #include <unordered_map>
 #include <utility>
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
+#include "lib/parse/chars.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
@@ -30,7 +30,7 @@ template <class Take>
 void ForEachField(BlockTree& tree, std::string_view text, Take take) {
   tree.Parse(text, kFieldOpeners);
   for (BlockNode label : tree.Root().Children())
-    take(Field{TrimSpace(label.GetName()), TrimSpace(label.GetChild(0).GetName())});
+    take(Field{TrimCSpace(label.GetName()), TrimCSpace(label.GetChild(0).GetName())});
 }
 
 // One face line without its corner count, parsed in the given tree into the
@@ -48,7 +48,7 @@ void ReadFace(BlockTree& tree, std::string_view text, IndexFace& face) {
       face.uvs.clear();
       std::string_view v;
       while (NextToken(rest, kBlankSet, token) && NextToken(rest, kBlankSet, v))
-        face.uvs.emplace_back(TextToDouble(token), TextToDouble(v));
+        face.uvs.emplace_back(ReadDouble(token), ReadDouble(v));
     } else if (f.key == "M") {
       face.material = ReadInt32(f.value);
     }
@@ -143,7 +143,7 @@ class ObjectReader {
       first_ = vertices_.size();
       std::string_view rest = BodyText(chunk), x, y, z;
       while (NextToken(rest, kBlankSet, x) && NextToken(rest, kBlankSet, y) && NextToken(rest, kBlankSet, z))
-        vertices_.emplace_back(TextToDouble(x), TextToDouble(y), TextToDouble(z));
+        vertices_.emplace_back(ReadDouble(x), ReadDouble(y), ReadDouble(z));
     } else if (keyword == "face") {
       std::string_view line;
       for (LineCursor lines = LineCursor::AtPairs(BodyText(chunk)); lines.Next(line);) ReadFaceLine(line);
@@ -209,7 +209,7 @@ int32_t MQO_Color(std::string_view values) {
   double c[4];
   for (double& v : c) {
     if (!NextToken(rest, kBlankSet, token)) return -1;
-    v = TextToDouble(token);
+    v = ReadDouble(token);
   }
   const uint32_t rgb = static_cast<uint32_t>(ColorFromUnit255(Vec3d(c[0], c[1], c[2])));
   return static_cast<int32_t>(rgb + (uint32_t{UnitTo255Byte(c[3])} << 24));
@@ -254,7 +254,7 @@ std::vector<GonsMtl> MQO_Materials(const BlockNode& root) {
 GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces) {
   const std::string_view head = label.GetName();
   const Text objectName =
-      MQO_ChunkKeyword(head) == "Object" ? StripQuotes(Text(TrimSpace(AfterKeyword(head)))) : Text();
+      MQO_ChunkKeyword(head) == "Object" ? StripQuotes(Text(TrimCSpace(AfterKeyword(head)))) : Text();
   ObjectReader reader(materials.size());
   for (BlockNode chunk : label.GetChild(0).Children()) reader.ReadChunk(chunk);
   if (droppedFaces) *droppedFaces += reader.Dropped();
@@ -303,19 +303,12 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path) {
              " levels, read up to there   " + path);
   if (dropped > 0)
     DumpLine("MQO_ToGonsA   vertex indices out of range: " + ToRadixDigits(dropped, 10) + " faces dropped   " + path);
-  model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
-  model.SetName(path.c_str());
+  model = TurnYUpToZUp(std::move(model));
+  NameAfterPath(model, path);
   return ResolveTexturePaths(std::move(model));
 }
 
-GonsA MQO_ToGonsA(ModelSource& source) {
-  const std::string_view text = source.DecodedText();
+GonsA MQO_ToGonsA(const ReadContext& context) {
   // Only the text is read from here on: the bytes' memory goes back.
-  source.KeepTextOnly();
-  return MQO_TextToGonsA(text, source.Path());
-}
-
-GonsA MQO_ToGonsA(const Text& path) {
-  ModelSource source(path);
-  return MQO_ToGonsA(source);
+  return MQO_TextToGonsA(context.Source().KeepTextOnly(), context.Path());
 }

@@ -1,7 +1,7 @@
 // VRML reader: VRML 1.0, VRML 2.0 (VRML97) and classic-encoding X3D files
 // (".wrl", ".x3dv") into a GonsA.
 //
-//   GonsA model = WRL_ToGonsA(path);   // no parts when nothing was read
+//   GonsA model = WRL_ToGonsA(context);   // no parts when nothing was read
 //
 // The header line decides the version: "utf8" in it ("#VRML V2.0 utf8",
 // "#X3D V3.3 utf8") reads the file as VRML 2, any other header as VRML 1.
@@ -24,7 +24,7 @@
 #include <string_view>
 
 #include "lib/text/text.h"
-#include "meshpage/io/model_source.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_text/brace_tree.h"
 #include "meshpage/readers_text/vrml_shape.h"
@@ -41,6 +41,5 @@ VrmlRules GetVrmlRules(std::string_view text);
 // The parts of a VRML tree by the walker the rules pick.
 GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped = nullptr);
 
-GonsA WRL_ToGonsA(const Text& path);
-// The same on reader selection's read-once source.
-GonsA WRL_ToGonsA(ModelSource& source);
+// The reader on the source reader selection hands it.
+GonsA WRL_ToGonsA(const ReadContext& context);

@@ -130,14 +130,16 @@ GonsA ThreeMF_TreeToGonsA(const Xml_E& root, const ThreeMF_MeshWay& way) {
 }
 
 GonsA ThreeMF_ToGonsA(const ReadContext& context) {
-  const Text& path = context.Path();
+  ModelSource& source = context.Source();
+  const Text& path = source.Path();
   Text modelPath = path;
   Text packageRoot;
-  if (IsZipFile(context.Source())) {
-    packageRoot = ExtractZip(context.Source());
+  if (IsZipFile(source)) {
+    packageRoot = ExtractZip(source);
     if (packageRoot.empty()) return GonsA();
     const TextList parts = EnumerateFiles(packageRoot, "*.model");
     if (parts.empty()) return GonsA();
+    // The model part is a file of its own, unpacked from the package.
     modelPath = parts.front();
   }
   ThreeMF_Compactor compactor;
@@ -149,12 +151,13 @@ GonsA ThreeMF_ToGonsA(const ReadContext& context) {
     if (!packageRoot.empty() && FileExists(modelPath, false)) unpacked = ReadFileBytes(modelPath);
     Text decoded;
     const Xml_E root =
-        ParseXml(XmlTextView(packageRoot.empty() ? context.Source().AllBytes() : unpacked, decoded), &compactor);
+        ParseXml(XmlTextView(packageRoot.empty() ? source.AllBytes() : unpacked, decoded), &compactor);
     if (root.Name() != "model") return GonsA();
     // The tree and the lists hold all that is read: the file's bytes can go.
-    if (packageRoot.empty()) context.Source().Release();
+    if (packageRoot.empty()) source.Release();
     model = ThreeMF_TreeToGonsA(root, {&compactor.lists, context.Options().normalsRedone});
   }
+
   // Each texture text is looked up once, however many parts name it.
   std::unordered_map<Text, Text> resolved;
   for (Gons& part : model) {
@@ -168,11 +171,6 @@ GonsA ThreeMF_ToGonsA(const ReadContext& context) {
     }
     part.SetTexture(it->second);
   }
-  model.SetName(path.c_str());
+  NameAfterPath(model, path);
   return model;
-}
-
-GonsA ThreeMF_ToGonsA(const Text& path) {
-  ModelSource source(path);
-  return ThreeMF_ToGonsA(ReadContext(source, nullptr, 0));
 }

@@ -1,6 +1,6 @@
 // 3MF packages, and their bare ".model" parts, read into a GonsA.
 //
-//   GonsA model = ThreeMF_ToGonsA(path);   // no parts when nothing was read
+//   GonsA model = ThreeMF_ToGonsA(context);   // no parts when nothing was read
 //
 // A package (a ZIP archive) is unpacked and the first ".model" file of its
 // folder tree is read; any other file is read as the model part itself. The
@@ -26,12 +26,11 @@
 // The factor of a "unit" text (exact, case-sensitive); 1.0 for any other.
 double ThreeMF_UnitFactor(const Text& unit);
 
-// The entry: with options.normalsRedone the parts get no normals. The
-// vertices and triangles of the meshes go into compact lists while the
-// model part is parsed (threemf_compact.h).
+// The package or bare model part the source holds. With
+// options.normalsRedone the parts get no normals. The vertices and
+// triangles of the meshes go into compact lists while the model part is
+// parsed (threemf_compact.h).
 GonsA ThreeMF_ToGonsA(const ReadContext& context);
-// The same for a file by path.
-GonsA ThreeMF_ToGonsA(const Text& path);
 // The parts of every "resources" element in the element's subtree, the
 // element included, in document order.
 GonsA ThreeMF_FindResources(const Xml_E& element);

@@ -62,7 +62,7 @@ void ThreeMF_VertexAttributes::Add(std::string_view name, std::string_view value
 }
 
 Vec3d ThreeMF_VertexAttributes::Point() const {
-  return Vec3d(TextToDouble(text_[0]), TextToDouble(text_[1]), TextToDouble(text_[2]));
+  return Vec3d(ReadDouble(text_[0]), ReadDouble(text_[1]), ReadDouble(text_[2]));
 }
 
 ThreeMF_TriangleRecord ThreeMF_Compact::Record(size_t k) const {
