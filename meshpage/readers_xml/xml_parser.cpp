@@ -14,6 +14,7 @@
 #include "lib/parse/chars.h"
 #include "lib/parse/numbers.h"
 #include "lib/text/encoding.h"
+#include "lib/text/strings.h"
 
 namespace {
 
@@ -151,9 +152,33 @@ struct TopItem {
 
 bool IsDoctype(const Xml_E& e) { return e.Name() == "!DOCTYPE"; }
 
+// ParseXmlTag, with big attribute values left in the text when a table is given.
+Xml_E ParseTag(std::string_view tag, XmlTextValues* values) {
+  Xml_E e;
+  const std::string_view t = TrimCSpace(tag);
+  if (t.empty()) return e;
+  if (t.size() >= 2 && t.front() == '?' && t.back() == '?') return e;
+  if (t.size() >= 5 && t.substr(0, 3) == "!--" && t.substr(t.size() - 2) == "--") return e;
+  bool first = true;
+  ForEachTagToken(t, [&](std::string_view token) {
+    if (first) {
+      e.SetName(DecodeXmlReferences(token));
+      first = false;
+      return;
+    }
+    const size_t eq = token.find('=');
+    if (eq == npos) return;
+    const std::string_view value = UnquoteOnce(token.substr(eq + 1));
+    e.AddAttribute(DecodeXmlReferences(token.substr(0, eq)),
+                   values && values->Keeps(value) ? values->StandIn(value) : DecodeXmlReferences(value));
+  });
+  return e;
+}
+
 class XmlScanner {
  public:
-  explicit XmlScanner(std::string_view text, XmlTaker* taker = nullptr) : text_(text), taker_(taker) {}
+  explicit XmlScanner(std::string_view text, XmlTaker* taker = nullptr, XmlTextValues* values = nullptr)
+      : text_(text), taker_(taker), values_(values) {}
 
   // ImportXml: one top-level item from i.
   TopItem Import(size_t& i);
@@ -199,6 +224,7 @@ class XmlScanner {
 
   std::string_view text_;
   XmlTaker* taker_;
+  XmlTextValues* values_;
   ForwardFind lt_, gt_, nameEnd_, commentEnd_, piEnd_;
   // Positions of the "/" of every end tag, by name; made on first need.
   std::unordered_map<std::string_view, std::vector<size_t>> endTags_;
@@ -244,7 +270,7 @@ XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& raw
   const size_t q = NextGt(i);
   if (q == npos) return Item::kNone;
   const std::string_view tag = text_.substr(i + 1, q - i - 1);
-  e = ParseXmlTag(tag);
+  e = ParseTag(tag, values_);
   i = q;
   const std::string_view trimmed = TrimCSpace(tag);
   if (!trimmed.empty() && trimmed.back() == '/') return Item::kLeaf;
@@ -252,7 +278,7 @@ XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& raw
   const size_t r = NextLt(i);
   if (r != npos) {
     const std::string_view value = TrimCSpace(text_.substr(i, r - i));
-    if (!value.empty()) e.SetValue(DecodeXmlReferences(value));
+    if (!value.empty()) e.SetValue(values_ && values_->Keeps(value) ? values_->StandIn(value) : DecodeXmlReferences(value));
     i = r;
   }
   return Item::kOpen;
@@ -515,8 +541,8 @@ std::string_view XmlTextView(const Bytes& bytes, Text& held) {
 
 Xml_E LoadXml(const Text& path) { return ParseXml(ReadTextFile(path)); }
 
-Xml_E ParseXml(std::string_view text, XmlTaker* taker) {
-  XmlScanner scanner(text, taker);
+Xml_E ParseXml(std::string_view text, XmlTaker* taker, XmlTextValues* values) {
+  XmlScanner scanner(text, taker, values);
   // Only the count and the chosen top-level item decide the result: the last
   // element, or the last item while no element came (comments and processing
   // instructions after the root, which exporters write, pass over).
@@ -555,24 +581,29 @@ Xml_E ImportXml(std::string_view text, size_t& position) {
   return Joined(scanner.Import(position));
 }
 
-Xml_E ParseXmlTag(std::string_view tag) {
-  Xml_E e;
-  const std::string_view t = TrimCSpace(tag);
-  if (t.empty()) return e;
-  if (t.size() >= 2 && t.front() == '?' && t.back() == '?') return e;
-  if (t.size() >= 5 && t.substr(0, 3) == "!--" && t.substr(t.size() - 2) == "--") return e;
-  bool first = true;
-  ForEachTagToken(t, [&](std::string_view token) {
-    if (first) {
-      e.SetName(DecodeXmlReferences(token));
-      first = false;
-      return;
-    }
-    const size_t eq = token.find('=');
-    if (eq == npos) return;
-    e.AddAttribute(DecodeXmlReferences(token.substr(0, eq)), DecodeXmlReferences(UnquoteOnce(token.substr(eq + 1))));
-  });
-  return e;
+Xml_E ParseXmlTag(std::string_view tag) { return ParseTag(tag, nullptr); }
+
+XmlTextValues::XmlTextValues(size_t minBytes) : minBytes_(minBytes) {
+  std::random_device random;
+  key_ = "\x01";
+  for (int k = 0; k < 4; ++k) key_ += ToRadixDigits(random(), 16) + "\x02";
+}
+
+bool XmlTextValues::Keeps(std::string_view raw) const { return raw.size() >= minBytes_ && raw.find('&') == npos; }
+
+Text XmlTextValues::StandIn(std::string_view raw) {
+  views_.push_back(raw);
+  return key_ + ToRadixDigits(views_.size() - 1, 10);
+}
+
+std::string_view XmlTextValues::Of(std::string_view value) const {
+  if (value.size() <= key_.size() || value.substr(0, key_.size()) != key_) return value;
+  size_t index = 0;
+  for (const char c : value.substr(key_.size())) {
+    if (c < '0' || c > '9' || index > views_.size()) return value;
+    index = index * 10 + static_cast<size_t>(c - '0');
+  }
+  return index < views_.size() ? views_[index] : value;
 }
 
 TextList SplitXmlTag(std::string_view tag) {

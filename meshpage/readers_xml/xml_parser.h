@@ -126,9 +126,38 @@ size_t ReadPlainEndTag(std::string_view text, size_t at, std::string_view name);
 // Blanks from at: the position after them.
 size_t SkipXmlBlanks(std::string_view text, size_t at);
 
+// Big values left in the text instead of copied into the tree (the
+// million-number lists of big meshes): with a table, ParseXml gives every
+// attribute value and element value of at least MinBytes() bytes that has
+// nothing to decode (no "&") a short stand-in, and the table gives the text
+// back. The text must outlive the table's use.
+//
+//   XmlTextValues values;
+//   const Xml_E root = ParseXml(text, nullptr, &values);
+//   std::string_view points = values.Of(*coordinate.FindAttributeValue("point"));
+class XmlTextValues {
+ public:
+  explicit XmlTextValues(size_t minBytes = size_t{1} << 16);
+  size_t MinBytes() const { return minBytes_; }
+  // The value as ParseXml without the table gives it: the text a stand-in
+  // of this table stands for, else the value itself. A stand-in starts with
+  // a key drawn at random for each table, so no text of a file can pass for one.
+  std::string_view Of(std::string_view value) const;
+  // Whether the parser leaves this value (an attribute's, unquoted, or an
+  // element's, trimmed) in the text.
+  bool Keeps(std::string_view raw) const;
+  // The stand-in of a value the parser leaves in the text.
+  Text StandIn(std::string_view raw);
+
+ private:
+  size_t minBytes_;
+  Text key_;
+  std::vector<std::string_view> views_;
+};
+
 // The top-level items of the text and the root rule above; with a taker, the
-// tree lacks what it took.
-Xml_E ParseXml(std::string_view text, XmlTaker* taker = nullptr);
+// tree lacks what it took; with a table of values, big values are stand-ins.
+Xml_E ParseXml(std::string_view text, XmlTaker* taker = nullptr, XmlTextValues* values = nullptr);
 
 // One top-level item from the "<" at position, under the "import xml ..."
 // meter; position is left on the last character consumed (unchanged when
