@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -359,6 +360,16 @@ TopItem XmlScanner::Import(size_t& i) {
       stopped_ = true;
       ended = true;
     }
+    if (!ended && taker_ && !frame.loose && stack_.size() + 2 < kXmlMaxDepth) {
+      // The child and its own children stay within the depth limit.
+      const size_t lt = text_[i] == '<' ? i : NextLt(i);
+      const size_t last = lt == npos ? npos : taker_->TakeText(text_, lt, frame.element);
+      if (last != npos) {
+        i = last;
+        Progress(i);
+        continue;
+      }
+    }
     if (!ended) {
       Xml_E child;
       std::string_view childName;
@@ -406,7 +417,127 @@ Xml_E Joined(TopItem&& item) {
   return e;
 }
 
+// A character of a plain name: none of the characters that end, split or
+// quote a token, or that the parser decodes or stops at.
+bool PlainNameChar(char c) {
+  return !IsCSpace(c) && c != '/' && c != '>' && c != '<' && c != '=' && c != '"' && c != '\'' && c != '&';
+}
+
+size_t PlainNameEnd(std::string_view text, size_t k) {
+  while (k < text.size() && PlainNameChar(text[k])) ++k;
+  return k;
+}
+
 }  // namespace
+
+size_t XmlTaker::TakeText(std::string_view, size_t, Xml_E&) { return npos; }
+
+XmlTakenRuns::XmlTakenRuns() {
+  std::random_device random;
+  char mark[9] = {'\x01'};
+  for (size_t k = 1; k < sizeof mark; ++k) mark[k] = static_cast<char>(random() & 0xFF);
+  mark_.assign(mark, sizeof mark);
+}
+
+void XmlTakenRuns::Extend(Xml_E& parent, size_t size) {
+  // The parent's last child is the marker of the last run, which ends where
+  // the list ended before this element: the run grows.
+  const std::vector<Xml_E>& children = parent.Children();
+  if (!runs_.empty() && runs_.back().end + 1 == size && !children.empty() && children.back().Name() == mark_ &&
+      children.back().Value() == lastValue_) {
+    runs_.back().end = size;
+    return;
+  }
+  lastValue_ = std::to_string(runs_.size());
+  Xml_E marker(mark_);
+  marker.SetValue(lastValue_);
+  runs_.push_back({size - 1, size});
+  parent.AddChild(std::move(marker));
+}
+
+const XmlTakenRuns::Run* XmlTakenRuns::Of(const Xml_E& e) const {
+  if (e.Name() != mark_) return nullptr;
+  // The value is a number this list wrote; anything else is no marker.
+  size_t run = 0;
+  const Text& value = e.Value();
+  if (value.empty() || value.size() > 19) return nullptr;
+  for (char c : value) {
+    if (c < '0' || c > '9') return nullptr;
+    run = run * 10 + static_cast<size_t>(c - '0');
+  }
+  return run < runs_.size() ? &runs_[run] : nullptr;
+}
+
+size_t SkipXmlBlanks(std::string_view text, size_t at) {
+  while (at < text.size() && IsCSpace(text[at])) ++at;
+  return at;
+}
+
+size_t ReadPlainTag(std::string_view text, size_t at, XmlPlainTag& tag) {
+  const size_t n = text.size();
+  if (at >= n || text[at] != '<') return npos;
+  size_t k = at + 1;
+  // "<?", "<!" and end tags are never plain.
+  if (k >= n || text[k] == '?' || text[k] == '!') return npos;
+  const size_t nameEnd = PlainNameEnd(text, k);
+  // The parser ends the name it searches end tags by at fewer blanks.
+  if (nameEnd == k || (nameEnd < n && (text[nameEnd] == '\v' || text[nameEnd] == '\f'))) return npos;
+  tag.name = text.substr(k, nameEnd - k);
+  tag.attributeCount = 0;
+  tag.empty = false;
+  k = nameEnd;
+  for (;;) {
+    const size_t blanksEnd = SkipXmlBlanks(text, k);
+    if (blanksEnd >= n) return npos;
+    const char c = text[blanksEnd];
+    if (c == '>') return blanksEnd;
+    if (c == '/') {
+      const size_t gt = SkipXmlBlanks(text, blanksEnd + 1);
+      if (gt >= n || text[gt] != '>') return npos;
+      tag.empty = true;
+      return gt;
+    }
+    // An attribute starts after at least one blank.
+    if (blanksEnd == k || tag.attributeCount == XmlPlainTag::kMaxAttributes) return npos;
+    const size_t attributeEnd = PlainNameEnd(text, blanksEnd);
+    if (attributeEnd == blanksEnd || attributeEnd + 1 >= n || text[attributeEnd] != '=') return npos;
+    const char quote = text[attributeEnd + 1];
+    if (quote != '"' && quote != '\'') return npos;
+    size_t close = attributeEnd + 2;
+    while (close < n && text[close] != quote && text[close] != '&' && text[close] != '<' && text[close] != '>') ++close;
+    if (close >= n || text[close] != quote) return npos;
+    tag.attributeNames[tag.attributeCount] = text.substr(blanksEnd, attributeEnd - blanksEnd);
+    tag.attributeValues[tag.attributeCount] = text.substr(attributeEnd + 2, close - attributeEnd - 2);
+    ++tag.attributeCount;
+    k = close + 1;
+  }
+}
+
+size_t ReadPlainValue(std::string_view text, size_t at, std::string_view& value) {
+  const size_t lt = text.find('<', at);
+  if (lt == npos) return npos;
+  value = TrimCSpace(text.substr(at, lt - at));
+  return value.find('&') == npos ? lt : npos;
+}
+
+size_t ReadPlainEndTag(std::string_view text, size_t at, std::string_view name) {
+  const size_t lt = SkipXmlBlanks(text, at);
+  const size_t gt = lt + 2 + name.size();
+  if (gt >= text.size() || text[lt] != '<' || text[lt + 1] != '/' || text.substr(lt + 2, name.size()) != name ||
+      text[gt] != '>')
+    return npos;
+  return gt;
+}
+
+std::string_view XmlTextView(const Bytes& bytes, Text& held) {
+  if (GuessEncoding(bytes) == kEncAscii) {
+    // No byte-order mark is made of bytes below 0x80.
+    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return all.substr(0, std::min(all.size(), all.find('\0')));
+  }
+  held = DecodeText(bytes);
+  return held;
+}
 
 Xml_E LoadXml(const Text& path) { return ParseXml(ReadTextFile(path)); }
 
