@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   {
     double t = Now();
     ModelSource source(wrlPath);
-    const Text& text = source.DecodedText();
+    const std::string_view text = source.DecodedText();
     source.KeepTextOnly();
     StageWithPeak("read and decode", Now() - t);
     t = Now();

@@ -166,6 +166,20 @@ Text DecodeText(const Bytes& bytes) {
   return FromUtf16(Utf16LeUnits(work));
 }
 
+#if TW_NARROW
+bool DecodedInPlace(const Bytes& bytes, std::string_view& text) {
+  const Mark mark = ReadMark(bytes);
+  const unsigned code = mark.size > 0 ? mark.code : GuessEncoding(bytes);
+  if (UnitSize(code) != 1) return false;
+  // DecodeText's byte road: the decoders stop at the first zero byte.
+  const std::string_view body = UpToZero(AsChars(bytes).substr(mark.size));
+  // UTF-8 goes through UTF-16 into code page 932, which changes all but ASCII.
+  if (code == kEncUtf8 && !AllBelow80(reinterpret_cast<const uint8_t*>(body.data()), body.size())) return false;
+  text = body;
+  return true;
+}
+#endif
+
 // ---- Byte orders ----
 
 std::u16string Utf16LeUnits(std::span<const uint8_t> bytes) {

@@ -24,6 +24,13 @@ enum EncodingCode : unsigned {
 
 // The whole decoding; the caller's buffer is unchanged.
 Text DecodeText(const Bytes& bytes);
+#if TW_NARROW
+// The text DecodeText makes of the bytes when it is a part of them and need
+// not be copied: single-byte text that no conversion changes (no mark or a
+// UTF-8 mark, and UTF-8 only while all it holds is ASCII), up to the first
+// zero byte. False when decoding changes the bytes.
+bool DecodedInPlace(const Bytes& bytes, std::string_view& text);
+#endif
 // Byte-order-mark test with the content test as fallback. Strips the mark and
 // appends a zero terminator in the width of the code unit.
 unsigned DetectEncoding(Bytes& bytes);

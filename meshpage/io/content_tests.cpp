@@ -7,7 +7,7 @@
 
 namespace {
 
-bool Contains(const Text& text, const char* part) { return text.find(part) != Text::npos; }
+bool Contains(std::string_view text, const char* part) { return text.find(part) != std::string_view::npos; }
 
 bool ContainsNoCase(const Text& text, const Text& part) {
   return text.find(part) != Text::npos || ToLower(text).find(ToLower(part)) != Text::npos;
@@ -43,10 +43,10 @@ unsigned DeclaredPass(const TextList& lines, size_t count, const char* word, con
 
 // IsTextFile's rule, the zero-byte scan asked last.
 template <class ZeroFree>
-bool TextRule(uint64_t size, const Text& decoded, ZeroFree zeroFree) {
+bool TextRule(uint64_t size, std::string_view decoded, ZeroFree zeroFree) {
   // The cheap length rule first; the others can only say text as well.
   if (decoded.size() >= size / 4) return true;
-  if (HasXmlDecl(decoded) || GetDeclaredEncoding(TextList{decoded}) != 0) return true;
+  if (HasXmlDecl(decoded) || GetDeclaredEncoding(TextList{Text(decoded)}) != 0) return true;
   return zeroFree();
 }
 
@@ -59,7 +59,7 @@ Result OnOwnSource(const Text& path, Result (*test)(ModelSource&)) {
 
 }  // namespace
 
-bool HasXmlDecl(const Text& text) { return Contains(text, "<?xml"); }
+bool HasXmlDecl(std::string_view text) { return Contains(text, "<?xml"); }
 
 bool IsXmlFile(ModelSource& source) {
   const Bytes head = source.Head(1024);
@@ -71,12 +71,12 @@ Text XmlRootName(ModelSource& source) {
   const Bytes head = source.Head(1024);
   if (head.empty()) return Text();
   // The whole file is decoded once, for the last test and the name alike.
-  const Text& text = source.DecodedText();
+  const std::string_view text = source.DecodedText();
   return XmlDeclInHead(head) || HasXmlDecl(text) ? RootElementName(text) : Text();
 }
 
-Text RootElementName(const Text& text) {
-  const size_t npos = Text::npos;
+Text RootElementName(std::string_view text) {
+  const size_t npos = std::string_view::npos;
   size_t a = text.find("<?xml");
   if (a == npos) return Text();
   size_t b = text.find("?>", a);
@@ -104,7 +104,7 @@ bool HasZipSignature(const Bytes& head) {
 
 bool IsZipFile(ModelSource& source) { return HasZipSignature(source.Head(10)); }
 
-bool LooksLikeText(const Bytes& bytes, uint64_t size, const Text& decoded) {
+bool LooksLikeText(const Bytes& bytes, uint64_t size, std::string_view decoded) {
   return TextRule(size, decoded, [&] { return std::find(bytes.begin(), bytes.end(), uint8_t{0}) == bytes.end(); });
 }
 

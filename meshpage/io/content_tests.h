@@ -10,12 +10,13 @@
 // the whole decoded file only where a test needs it.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "lib/text/text.h"
 #include "meshpage/io/model_source.h"
 
 // "<?xml" anywhere in the text.
-bool HasXmlDecl(const Text& text);
+bool HasXmlDecl(std::string_view text);
 // The file's first 1024 bytes (as code page 932, then as UTF-16), else the
 // whole decoded file, hold an XML declaration.
 bool IsXmlFile(ModelSource& source);
@@ -24,7 +25,7 @@ bool IsXmlFile(const Text& path);
 Text XmlRootName(ModelSource& source);
 Text XmlRootName(const Text& path);
 // The first element after the declaration (and after a "<!D..." line).
-Text RootElementName(const Text& text);
+Text RootElementName(std::string_view text);
 // Starts with "PK" and 03 04, 05 06 or 07 08.
 bool IsZipFile(ModelSource& source);
 bool IsZipFile(const Text& path);
@@ -34,7 +35,7 @@ bool IsTextFile(const Text& path);
 // IsTextFile's rule on a file already read (its bytes, size and decoded text):
 // the text is at least a quarter of the file, or holds an XML declaration or a
 // declared encoding, or the bytes hold no zero byte.
-bool LooksLikeText(const Bytes& bytes, uint64_t size, const Text& decoded);
+bool LooksLikeText(const Bytes& bytes, uint64_t size, std::string_view decoded);
 // Starts with "PK" and 03 04, 05 06 or 07 08 (a head of at least 4 bytes).
 bool HasZipSignature(const Bytes& head);
 // 8, 16, 74 or 0, from the first 10 lines (XML, HTML, then VRML/X3D rules).

@@ -9,6 +9,11 @@
 #include "meshpage/io/text_file.h"
 #include "platform/fs.h"
 
+namespace {
+// The longest byte-order mark that leaves the text in the bytes (UTF-8's).
+constexpr size_t kMaxMark = 3;
+}  // namespace
+
 ModelSource::ModelSource(Text path) : path_(std::move(path)) {}
 
 ModelSource::~ModelSource() { Close(); }
@@ -49,17 +54,21 @@ void ModelSource::Close() {
 void ModelSource::LoadTo(uint64_t n) {
   n = std::min(n, size_);
   if (state_ != State::kOpen || bytes_.size() >= n) return;
-  const size_t had = bytes_.size();
-  const size_t want = static_cast<size_t>(n) - had;
-  bytes_.resize(had + want);
-  const size_t got = std::fread(bytes_.data() + had, 1, want, file_);
-  bytes_.resize(had + got);
-  if (got < want) {
-    readError_ = std::ferror(file_) != 0;
-    Close();
-  } else if (bytes_.size() == size_) {
-    Close();
+  bytes_.reserve(static_cast<size_t>(n));
+  // Read through a small buffer and appended, so that the room for the
+  // bytes is never cleared first: it only ever holds bytes that were read.
+  uint8_t chunk[64 * 1024];
+  while (bytes_.size() < n) {
+    const size_t want = std::min(sizeof chunk, static_cast<size_t>(n) - bytes_.size());
+    const size_t got = std::fread(chunk, 1, want, file_);
+    bytes_.insert(bytes_.end(), chunk, chunk + got);
+    if (got < want) {
+      readError_ = std::ferror(file_) != 0;
+      Close();
+      return;
+    }
   }
+  if (bytes_.size() == size_) Close();
 }
 
 bool ModelSource::IsFile() {
@@ -104,9 +113,17 @@ const Bytes& ModelSource::AllBytes() {
   return kNone;
 }
 
-const Text& ModelSource::DecodedText() {
-  if (!decoded_) text_ = DecodeText(AllBytes());
+std::string_view ModelSource::DecodedText() {
+  if (decoded_) return text_;
   decoded_ = true;
+  const Bytes& bytes = AllBytes();
+  // A text cut short at a zero byte (the header of a binary file) is
+  // copied all the same, so that KeepTextOnly can give the bytes back.
+  textInBytes_ = DecodedInPlace(bytes, text_) && text_.size() + kMaxMark >= bytes.size();
+  if (!textInBytes_) {
+    decodedCopy_ = DecodeText(bytes);
+    text_ = decodedCopy_;
+  }
   return text_;
 }
 
@@ -118,10 +135,11 @@ bool ModelSource::HasZeroByte() {
   return hasZero_ == 1;
 }
 
-const Text& ModelSource::KeepTextOnly() {
+std::string_view ModelSource::KeepTextOnly() {
   DecodedText();
   HasZeroByte();
-  if (bytes_.size() <= kKeptHead) return text_;
+  // A text that is the bytes keeps them (views of it stay valid).
+  if (bytes_.size() <= kKeptHead || textInBytes_) return text_;
   bytes_.resize(kKeptHead);
   bytes_.shrink_to_fit();
   Close();
@@ -144,8 +162,9 @@ void ModelSource::Release() {
   probed_ = exists_ = regular_ = false;
   size_ = 0;
   Bytes().swap(bytes_);
-  Text().swap(text_);
-  decoded_ = false;
+  text_ = {};
+  Text().swap(decodedCopy_);
+  decoded_ = textInBytes_ = false;
   hasZero_ = -1;
   textOnly_ = false;
   readError_ = false;

@@ -7,7 +7,7 @@
 //   ModelSource source(path);
 //   Bytes head = source.Head(10);            // as ReadHead(path, 10)
 //   const Bytes& all = source.AllBytes();    // the whole file, read once
-//   const Text& text = source.DecodedText(); // DecodeText of it, once
+//   std::string_view text = source.DecodedText();  // DecodeText of it, once
 //
 // Only regular files are read (links followed): a folder, device or pipe
 // counts as a file that cannot be opened. A file of kModelFileLimit bytes or
@@ -15,9 +15,15 @@
 // opened on first use and closed when it has been read whole or the source
 // ends; it is never read past the size it had when it was opened.
 // Reads go through OpenWaiting (one try), as ReadHead's did.
+//
+// The bytes are read into memory that is not cleared first, and the decoded
+// text of a file that decoding leaves as it is (ASCII, code page 932, UTF-8
+// holding only ASCII: nearly every model file) is a view into the bytes, not
+// a copy of them.
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "lib/files/file_io.h"
 #include "lib/text/text.h"
@@ -47,8 +53,9 @@ class ModelSource {
   // The whole file; empty when it cannot be opened, is too large or a read
   // fails ("Can't read rb  " + path logged).
   const Bytes& AllBytes();
-  // DecodeText of AllBytes.
-  const Text& DecodedText();
+  // DecodeText of AllBytes, as a view into the bytes where decoding changes
+  // nothing, else into a decoded copy. It stays valid until Release.
+  std::string_view DecodedText();
   // AllBytes holds a zero byte (false when it is empty).
   bool HasZeroByte();
   // Gives back the memory of the bytes and the text, for a reader that has
@@ -56,10 +63,11 @@ class ModelSource {
   // file again.
   void Release();
   // Gives back the memory of the bytes for a reader that works on the
-  // decoded text alone. The text, the first kKeptHead bytes and the answer
-  // of HasZeroByte stay; a later AllBytes reads the file again. Gives the
-  // text, as DecodedText does.
-  const Text& KeepTextOnly();
+  // decoded text alone, when the text is a copy of its own (else the bytes
+  // are the text and stay). The text, the first kKeptHead bytes and the
+  // answer of HasZeroByte stay; a later AllBytes reads the file again. Gives
+  // the text, as DecodedText does.
+  std::string_view KeepTextOnly();
   static constexpr size_t kKeptHead = 16384;
 
  private:
@@ -86,7 +94,9 @@ class ModelSource {
   bool readErrorLogged_ = false;
   bool logged_ = false;
   bool decoded_ = false;
-  Text text_;
+  std::string_view text_;  // the decoded text: in bytes_ or in decodedCopy_
+  Text decodedCopy_;       // the text where decoding changes the bytes
+  bool textInBytes_ = false;
   int hasZero_ = -1;          // -1: not looked at yet
   bool textOnly_ = false;     // bytes_ holds the head only
 };

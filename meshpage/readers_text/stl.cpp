@@ -130,7 +130,7 @@ StlContent ReadContent(ModelSource& source) {
   }
 
   // Decoded text stops at its first NUL, so its length tells text from binary.
-  const Text& text = source.DecodedText();
+  const std::string_view text = source.DecodedText();
   if (!LooksLikeText(bytes, size, text)) {
     content.binary = binary;
     return content;

@@ -52,7 +52,7 @@ GonsA WRL_ToGonsA(const ReadContext& context) {
   {
     BlockTree tree;
     {
-      const Text& text = source.DecodedText();
+      const std::string_view text = source.DecodedText();
       source.KeepTextOnly();
       rules = GetVrmlRules(text);
       Text clean = CutComments(text, "#");

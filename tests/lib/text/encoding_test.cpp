@@ -233,4 +233,65 @@ TEST(XmlDeclEncoding, NamedEncodings) {
 }
 #endif
 
+#if TW_NARROW
+struct InPlaceCase {
+  const char* name;
+  Bytes input;
+  bool inPlace;
+};
+
+// Where the text is a part of the bytes it is exactly what DecodeText makes
+// of them; every other input is left to DecodeText.
+TEST(DecodedInPlace, AgreesWithDecodeText) {
+  const InPlaceCase cases[] = {
+      {"empty", B({}), true},
+      {"one byte", B("a"), true},
+      {"one high byte", B({0x82}), true},
+      {"ascii", B("solid x\r\n"), true},
+      {"ascii cut at a zero byte", B({0x61, 0, 0x62}), true},
+      {"zero byte first", B({0, 0x61}), true},
+      {"shift_jis", B("\x82\xA0\x95\x5C"), true},
+      {"undecided", B("\xB1" "A"), true},
+      {"utf8 mark and ascii", B("\xEF\xBB\xBF" "abc"), true},
+      {"utf8 mark alone", B({0xEF, 0xBB, 0xBF}), true},
+      {"utf8 mark, ascii, zero, then non-ascii", B("\xEF\xBB\xBF" "ab\0\xE3\x81\x82"), true},
+      {"utf8 without mark, non-ascii after a zero byte", B(std::string_view("ab\0\xE3\x81\x82", 6)), true},
+      {"utf8 mark and non-ascii", B("\xEF\xBB\xBF" "a\xE3\x81\x82"), false},
+      {"utf8 without mark", B("x\xE3\x81\x82\xE8\xA1\xA8"), false},
+      {"utf8 yen sign", B("..\xC2\xA5x"), false},
+      {"utf8 mark cut short", B({0xEF, 0xBB}), true},
+      {"utf16le mark alone", B({0xFF, 0xFE}), false},
+      {"utf16le", B({0xFF, 0xFE, 0x61, 0, 0x42, 0x30}), false},
+      {"utf16le odd length", B({0xFF, 0xFE, 0x61, 0, 0x62}), false},
+      {"utf16be", B({0xFE, 0xFF, 0, 0x61, 0x30, 0x42}), false},
+      {"utf16be odd length", B({0xFE, 0xFF, 0, 0x61, 0}), false},
+      {"utf32le", B({0xFF, 0xFE, 0, 0, 0x61, 0, 0, 0}), false},
+      {"utf32be", B({0, 0, 0xFE, 0xFF, 0, 0, 0, 0x61}), false},
+      {"FE alone is no mark", B({0xFE}), true},
+      {"00 00 FE is no mark", B({0, 0, 0xFE}), true},
+  };
+  for (const InPlaceCase& c : cases) {
+    std::string_view text = "unset";
+    const bool inPlace = DecodedInPlace(c.input, text);
+    EXPECT_EQ(inPlace, c.inPlace) << c.name;
+    if (!inPlace) continue;
+    EXPECT_EQ(Text(text), DecodeText(c.input)) << c.name;
+    const char* begin = reinterpret_cast<const char*>(c.input.data());
+    EXPECT_TRUE(text.empty() || (text.data() >= begin && text.data() + text.size() <= begin + c.input.size()))
+        << c.name;
+  }
+  // Every ASCII character stays itself, with and without a UTF-8 mark.
+  Bytes ascii;
+  for (int c = 1; c < 0x80; ++c) ascii.push_back(static_cast<uint8_t>(c));
+  for (const Bytes& prefix : {B({}), B({0xEF, 0xBB, 0xBF})}) {
+    Bytes input = prefix;
+    input.insert(input.end(), ascii.begin(), ascii.end());
+    std::string_view text;
+    ASSERT_TRUE(DecodedInPlace(input, text));
+    EXPECT_EQ(Text(text), DecodeText(input));
+    EXPECT_EQ(Text(text), std::string(ascii.begin(), ascii.end()));
+  }
+}
+#endif
+
 }  // namespace

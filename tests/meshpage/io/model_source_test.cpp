@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "lib/log_sink/log_sink.h"
+#include "lib/text/encoding.h"
 #include "meshpage/io/content_tests.h"
 #include "platform/clock.h"
 #include "tests/support/scratch.h"
@@ -80,9 +82,9 @@ TEST_F(ModelSourceTest, KeepTextOnly) {
   std::string content = "# head\n" + std::string(40000, 'x') + '\0' + "tail";
   const Text path = Put("t.obj", content);
   ModelSource source(path);
-  const Text text = source.DecodedText();
+  const Text text(source.DecodedText());
   EXPECT_EQ(text, content.substr(0, content.find('\0')));
-  EXPECT_EQ(&source.KeepTextOnly(), &source.DecodedText());
+  EXPECT_EQ(source.KeepTextOnly().data(), source.DecodedText().data());
   scratch_.Write("t.obj", "# new\n");
   EXPECT_EQ(source.DecodedText(), text);
   EXPECT_TRUE(source.HasZeroByte());
@@ -163,6 +165,88 @@ TEST_F(ModelSourceTest, TooLargeIsNeverReadWhole) {
   if (ec) GTEST_SKIP() << "no sparse file here";
   EXPECT_FALSE(ModelSource(under).TooLarge());
   std::filesystem::remove(under, ec);
+}
+
+// The text is what DecodeText gives of the file's bytes, however they are
+// asked for; it lies in the bytes (no copy) where decoding changes nothing,
+// and stays valid when the reader gives the bytes back.
+TEST_F(ModelSourceTest, TextAsDecodeTextGivesIt) {
+  auto repeat = [](const std::string& unit, size_t size) {
+    std::string out;
+    while (out.size() < size) out += unit;
+    out.resize(size);
+    return out;
+  };
+  const std::string ascii = repeat("v 1.5 -2 3\r\n", 200001);
+  struct Case {
+    const char* name;
+    std::string content;
+    bool inBytes;
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"one byte", "a", true},
+      {"ascii of an odd length", ascii, true},
+      {"ascii of one read chunk", ascii.substr(0, 65536), true},
+      {"ascii of one chunk and a byte", ascii.substr(0, 65537), true},
+      {"utf8 mark and ascii", "\xEF\xBB\xBF" + ascii, true},
+      {"utf8 mark and non-ascii", "\xEF\xBB\xBF" + ascii + "\xE3\x81\x82", false},
+      {"utf8 without mark", repeat("v \xE3\x81\x82\r\n", 70001), false},
+      {"shift_jis", repeat("v \x82\xA0\r\n", 70001), true},
+      {"utf16le of an odd length", "\xFF\xFE" + repeat(std::string("v\0 \0", 4), 70001), false},
+      {"utf16be", "\xFE\xFF" + repeat(std::string("\0v\0 ", 4), 70000), false},
+      {"utf32le", std::string("\xFF\xFE\0\0", 4) + repeat(std::string("v\0\0\0", 4), 70000), false},
+      {"a zero byte within", ascii.substr(0, 70000) + '\0' + ascii.substr(0, 70000), false},
+      {"a zero byte at the end", ascii.substr(0, 70000) + '\0', true},
+  };
+  for (const Case& c : cases) {
+    const Text path = Put("t.txt", c.content);
+    const Bytes file(c.content.begin(), c.content.end());
+    const Text expected = DecodeText(file);
+    // Text first; head first; the text given by KeepTextOnly.
+    for (int order = 0; order < 3; ++order) {
+      ModelSource source(path);
+      if (order == 1) EXPECT_EQ(Str(source.Head(16)).substr(0, std::min<size_t>(16, file.size())), c.content.substr(0, 16));
+      const std::string_view text = order == 2 ? source.KeepTextOnly() : source.DecodedText();
+      EXPECT_TRUE(text == expected) << c.name << " " << order;
+      if (order < 2) {
+        const Bytes& bytes = source.AllBytes();
+        EXPECT_TRUE(bytes == file) << c.name;
+        const char* begin = reinterpret_cast<const char*>(bytes.data());
+        const bool inBytes = text.data() >= begin && text.data() + text.size() <= begin + bytes.size();
+        if (!text.empty()) EXPECT_EQ(inBytes, c.inBytes) << c.name;
+        source.KeepTextOnly();
+      }
+      // The view given before KeepTextOnly is still the text.
+      EXPECT_TRUE(text == expected) << c.name << " " << order;
+      EXPECT_EQ(source.DecodedText().data(), text.data()) << c.name << " " << order;
+      EXPECT_EQ(source.HasZeroByte(), c.content.find('\0') != std::string::npos) << c.name;
+      EXPECT_TRUE(Str(source.AllBytes()) == c.content) << c.name << " " << order;
+    }
+  }
+  EXPECT_TRUE(log_.empty());
+}
+
+// A file cut short after it was opened: only the bytes that were read are
+// handed out (no room of the size it had), and the text is theirs.
+TEST_F(ModelSourceTest, FileCutShortAfterTheOpen) {
+  std::string content;
+  for (int i = 0; i < 300000; ++i) content += static_cast<char>('a' + i % 26);
+  const Text path = Put("cut.txt", content);
+  for (const size_t keep : {size_t{0}, size_t{5}, size_t{65536}, size_t{100001}}) {
+    scratch_.Write("cut.txt", content);
+    ModelSource source(path);
+    EXPECT_EQ(Str(source.Head(5)).substr(0, 5), "abcde");
+    std::filesystem::resize_file(path, keep);
+    const Bytes& bytes = source.AllBytes();
+    // The stream's buffer may hold a little more than was asked for.
+    ASSERT_GE(bytes.size(), std::min<size_t>(keep, 5)) << keep;
+    ASSERT_LT(bytes.size(), content.size()) << keep;
+    EXPECT_TRUE(Str(bytes) == content.substr(0, bytes.size())) << keep;
+    EXPECT_TRUE(source.DecodedText() == content.substr(0, bytes.size())) << keep;
+    EXPECT_EQ(source.Size(), content.size());
+  }
+  EXPECT_TRUE(log_.empty());
 }
 
 }  // namespace
