@@ -483,14 +483,12 @@ GonsA AMF_FileToGonsA(const ReadContext& context) {
   const Text& path = context.Path();
   const bool normalsRedone = context.Options().normalsRedone;
   AmfCompactor compactor;
-  // The text is parsed where its bytes lie; only text that is not plain
-  // ASCII is decoded into a copy.
-  Text decoded;
+  // The text is parsed where its bytes lie; only text that decoding changes
+  // is decoded into a copy.
   if (!IsZipFile(source)) {
-    const Xml_E root = ParseXml(XmlTextView(source.AllBytes(), decoded), &compactor);
+    const Xml_E root = ParseXml(source.DecodedText(), &compactor);
     // The tree holds all it needs: the file's bytes and text can go.
     source.Release();
-    Text().swap(decoded);
     return ModelOfTree(root, path, &compactor.data, normalsRedone);
   }
   if (context.Depth() >= kMaxArchiveNesting) {
@@ -504,8 +502,8 @@ GonsA AMF_FileToGonsA(const ReadContext& context) {
   Xml_E root;
   {
     const Bytes bytes = FileExists(files.front(), false) ? ReadFileBytes(files.front()) : Bytes();
+    Text decoded;
     root = ParseXml(XmlTextView(bytes, decoded), &compactor);
   }
-  Text().swap(decoded);
   return ModelOfTree(root, path, &compactor.data, normalsRedone);
 }

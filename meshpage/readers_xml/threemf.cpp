@@ -145,13 +145,13 @@ GonsA ThreeMF_ToGonsA(const ReadContext& context) {
   ThreeMF_Compactor compactor;
   GonsA model;
   {
-    // The part's text is parsed where its bytes lie; only text that is not
-    // plain ASCII is decoded into a copy.
+    // The part's text is parsed where its bytes lie; only text that decoding
+    // changes is decoded into a copy.
     Bytes unpacked;
     if (!packageRoot.empty() && FileExists(modelPath, false)) unpacked = ReadFileBytes(modelPath);
     Text decoded;
     const Xml_E root =
-        ParseXml(XmlTextView(packageRoot.empty() ? source.AllBytes() : unpacked, decoded), &compactor);
+        ParseXml(packageRoot.empty() ? source.DecodedText() : XmlTextView(unpacked, decoded), &compactor);
     if (root.Name() != "model") return GonsA();
     // The tree and the lists hold all that is read: the file's bytes can go.
     if (packageRoot.empty()) source.Release();

@@ -530,11 +530,8 @@ size_t ReadPlainEndTag(std::string_view text, size_t at, std::string_view name) 
 }
 
 std::string_view XmlTextView(const Bytes& bytes, Text& held) {
-  if (GuessEncoding(bytes) == kEncAscii) {
-    // No byte-order mark is made of bytes below 0x80.
-    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return all.substr(0, std::min(all.size(), all.find('\0')));
-  }
+  std::string_view text;
+  if (DecodedInPlace(bytes, text)) return text;
   held = DecodeText(bytes);
   return held;
 }

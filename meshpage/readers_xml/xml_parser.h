@@ -44,8 +44,8 @@
 // below it ends the parse.
 inline constexpr size_t kXmlMaxDepth = 10000;
 
-// The text DecodeText makes of the bytes, as a view: bytes without a byte
-// above 0x7F are their own text (up to the first zero byte) and are not
+// The text DecodeText makes of the bytes, as a view: bytes that decoding
+// leaves as they are (DecodedInPlace) are their own text and are not
 // copied; any others are decoded into held, which the view then shows.
 std::string_view XmlTextView(const Bytes& bytes, Text& held);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/text/encoding.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 
@@ -454,6 +455,37 @@ TEST(XmlParserTest, LoadXmlReadsTheFileDecoded) {
   EXPECT_EQ(Dump(LoadXml(scratch.Join("missing.xml"))), "root");
   scratch.Write("empty.xml", "");
   EXPECT_EQ(Dump(LoadXml(scratch.Join("empty.xml"))), "root");
+}
+
+// The view is DecodeText's text; text that decoding leaves as it is stays in
+// the bytes and nothing is held.
+TEST(XmlParserTest, TextViewAsDecodeTextGivesIt) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool inBytes;
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"ascii", "<a x=\"1\"/>", true},
+      {"ascii cut at a zero byte", std::string("<a/>\0<b/>", 9), true},
+      {"utf8 mark and ascii", "\xEF\xBB\xBF<a/>", true},
+      {"shift_jis", "<a n=\"\x82\xA0\"/>", true},
+      {"utf8 mark and non-ascii", "\xEF\xBB\xBF<a n=\"\xE3\x81\x82\"/>", false},
+      {"utf8 without mark", "<a n=\"\xE3\x81\x82\"/>", false},
+      {"utf16le", std::string("\xFF\xFE<\0a\0/\0>\0", 10), false},
+      {"utf16be of an odd length", std::string("\xFE\xFF\0<\0a\0/\0>\0", 11), false},
+  };
+  for (const Case& c : cases) {
+    const Bytes bytes(c.bytes.begin(), c.bytes.end());
+    Text held;
+    const std::string_view view = XmlTextView(bytes, held);
+    EXPECT_EQ(Text(view), DecodeText(bytes)) << c.name;
+    EXPECT_EQ(held.empty(), c.inBytes) << c.name;
+    const char* begin = reinterpret_cast<const char*>(bytes.data());
+    if (c.inBytes && !view.empty())
+      EXPECT_TRUE(view.data() >= begin && view.data() + view.size() <= begin + bytes.size()) << c.name;
+  }
 }
 
 }  // namespace
