@@ -85,6 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if !TW_NARROW
   TextToCp932(text);
   XmlDeclEncoding(text);
+#else
+  std::string_view inPlace;
+  if (DecodedInPlace(file, inPlace)) {
+    const char* begin = reinterpret_cast<const char*>(file.data());
+    Check(inPlace == text, "text left in place is the decoded text");
+    Check(inPlace.empty() || (inPlace.data() >= begin && inPlace.data() + inPlace.size() <= begin + file.size()),
+          "text left in place lies in the bytes");
+  }
 #endif
 
   Utf8AndUtf16(bytes, units);
