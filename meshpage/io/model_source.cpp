@@ -118,8 +118,9 @@ std::string_view ModelSource::DecodedText() {
   decoded_ = true;
   const Bytes& bytes = AllBytes();
   // A text cut short at a zero byte (the header of a binary file) is
-  // copied all the same, so that KeepTextOnly can give the bytes back.
-  textInBytes_ = DecodedInPlace(bytes, text_) && text_.size() + kMaxMark >= bytes.size();
+  // copied all the same, so that KeepTextOnly can give the bytes back; an
+  // empty one is the copy's, so that no reader sees a null pointer.
+  textInBytes_ = DecodedInPlace(bytes, text_) && !text_.empty() && text_.size() + kMaxMark >= bytes.size();
   if (!textInBytes_) {
     decodedCopy_ = DecodeText(bytes);
     text_ = decodedCopy_;

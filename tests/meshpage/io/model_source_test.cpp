@@ -206,15 +206,21 @@ TEST_F(ModelSourceTest, TextAsDecodeTextGivesIt) {
     // Text first; head first; the text given by KeepTextOnly.
     for (int order = 0; order < 3; ++order) {
       ModelSource source(path);
-      if (order == 1) EXPECT_EQ(Str(source.Head(16)).substr(0, std::min<size_t>(16, file.size())), c.content.substr(0, 16));
+      if (order == 1) {
+        EXPECT_EQ(Str(source.Head(16)).substr(0, std::min<size_t>(16, file.size())), c.content.substr(0, 16));
+      }
       const std::string_view text = order == 2 ? source.KeepTextOnly() : source.DecodedText();
       EXPECT_TRUE(text == expected) << c.name << " " << order;
+      // Readers hand the text to memchr and the like: never a null pointer.
+      EXPECT_NE(text.data(), nullptr) << c.name;
       if (order < 2) {
         const Bytes& bytes = source.AllBytes();
         EXPECT_TRUE(bytes == file) << c.name;
         const char* begin = reinterpret_cast<const char*>(bytes.data());
         const bool inBytes = text.data() >= begin && text.data() + text.size() <= begin + bytes.size();
-        if (!text.empty()) EXPECT_EQ(inBytes, c.inBytes) << c.name;
+        if (!text.empty()) {
+          EXPECT_EQ(inBytes, c.inBytes) << c.name;
+        }
         source.KeepTextOnly();
       }
       // The view given before KeepTextOnly is still the text.

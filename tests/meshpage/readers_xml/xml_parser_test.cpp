@@ -483,8 +483,9 @@ TEST(XmlParserTest, TextViewAsDecodeTextGivesIt) {
     EXPECT_EQ(Text(view), DecodeText(bytes)) << c.name;
     EXPECT_EQ(held.empty(), c.inBytes) << c.name;
     const char* begin = reinterpret_cast<const char*>(bytes.data());
-    if (c.inBytes && !view.empty())
+    if (c.inBytes && !view.empty()) {
       EXPECT_TRUE(view.data() >= begin && view.data() + view.size() <= begin + bytes.size()) << c.name;
+    }
   }
 }
 
