@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <numbers>
 #include <unordered_map>
 #include <unordered_set>
@@ -176,40 +177,66 @@ bool NormalsInCornerOrder(const Gons& part) {
 
 }  // namespace
 
-void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals) {
-  // The first reference of each value is its first entry, so the new list
-  // is those entries in list order (each NaN entry one of its own).
+void PackNormalEntries(Gons& part, std::span<const Vec3d> entries, std::span<const uint32_t> firstCorner,
+                       size_t corners) {
+  // Equal entries form a class; the class's first reference is the least
+  // first corner of its entries, and the new list holds one value per class,
+  // in the order of their first references, with the bits of the entry that
+  // holds that corner (each NaN entry a class of its own).
   ModelMeter meter("Pack ...", part.FaceCount());
-  const std::vector<int32_t> first = FirstEqual(cornerNormals);
-  const size_t n = cornerNormals.size(), blocks = (n + kPackBlock - 1) / kPackBlock;
-  auto firstOfItsValue = [&](size_t j) { return first[j] < 0 || static_cast<size_t>(first[j]) == j; };
-  std::vector<uint32_t> base(blocks + 1, 0);
+  const size_t n = entries.size();
+  auto firstOf = [&](size_t j) { return firstCorner.empty() ? static_cast<uint32_t>(j) : firstCorner[j]; };
+  std::vector<int32_t> index = FirstEqual(entries);  // each entry's class, then its new index
+  auto classOf = [&](size_t j) { return index[j] < 0 ? j : static_cast<size_t>(index[j]); };
+  UnsetVector<uint32_t> classFirst(n);
   ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
-    uint32_t count = 0;
-    for (size_t j = begin; j < end; ++j) count += firstOfItsValue(j);
-    base[begin / kPackBlock + 1] = count;
-  });
-  for (size_t b = 0; b < blocks; ++b) base[b + 1] += base[b];
-  std::vector<Vec3d> points(base[blocks]);
-  UnsetVector<int32_t> fresh(n);
-  ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
-    uint32_t next = base[begin / kPackBlock];
     for (size_t j = begin; j < end; ++j)
-      if (firstOfItsValue(j)) {
-        points[next] = cornerNormals[j];
-        fresh[j] = static_cast<int32_t>(next++);
+      if (classOf(j) == j) classFirst[j] = firstOf(j);
+  });
+  // Entries in corner order (firstCorner empty) come after their class's first.
+  if (!firstCorner.empty())
+    ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
+      for (size_t j = begin; j < end; ++j) {
+        const size_t c = classOf(j);
+        if (c == j) continue;
+        std::atomic_ref<uint32_t> least(classFirst[c]);
+        uint32_t seen = least.load(std::memory_order_relaxed);
+        while (firstOf(j) < seen && !least.compare_exchange_weak(seen, firstOf(j), std::memory_order_relaxed)) {
+        }
       }
-  });
+    });
+  // A class's new index: the number of first references before its own.
+  const size_t words = (corners + 63) / 64;
+  std::vector<uint64_t> marks(words, 0);
   ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
     for (size_t j = begin; j < end; ++j)
-      if (!firstOfItsValue(j)) fresh[j] = fresh[first[j]];
+      if (classOf(j) == j)
+        std::atomic_ref<uint64_t>(marks[classFirst[j] / 64])
+            .fetch_or(uint64_t{1} << (classFirst[j] % 64), std::memory_order_relaxed);
+  });
+  std::vector<uint32_t> before(words + 1, 0);
+  for (size_t w = 0; w < words; ++w) before[w + 1] = before[w] + static_cast<uint32_t>(std::popcount(marks[w]));
+  auto rank = [&](uint32_t corner) {
+    return before[corner / 64] + static_cast<uint32_t>(std::popcount(marks[corner / 64] & ((uint64_t{1} << (corner % 64)) - 1)));
+  };
+  std::vector<Vec3d> points(before[words]);
+  ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
+    for (size_t j = begin; j < end; ++j) {
+      const uint32_t first = classFirst[classOf(j)], fresh = rank(first);
+      if (firstOf(j) == first) points[fresh] = entries[j];
+      index[j] = static_cast<int32_t>(fresh);
+    }
   });
   ParallelFor(part.faces.size(), kPackBlock, [&](size_t begin, size_t end) {
     for (size_t f = begin; f < end; ++f)
-      for (CornerIdx& c : part.faces[f]) c.normal = fresh[c.normal];
+      for (CornerIdx& c : part.faces[f]) c.normal = index[c.normal];
   });
   part.normals = std::move(points);
   for (size_t f = 0; f < part.faces.size(); ++f) meter.Step();
+}
+
+void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals) {
+  PackNormalEntries(part, cornerNormals, {}, cornerNormals.size());
 }
 
 bool PackNormals(Gons& part) {

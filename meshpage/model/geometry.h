@@ -31,6 +31,13 @@ bool PackNormals(Gons& part);
 // each once (as CalcNormal numbers them), given as a list apart: the part
 // gets the packed list and its corners the new indices. On several threads.
 void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals);
+// The same for normals given as entries that several corners may name: each
+// corner names one entry, and firstCorner holds the number (in corner order)
+// of each entry's first corner; entries of one value may come in any order,
+// and an entry with a NaN is named by one corner only (each NaN a value of
+// its own). corners is the part's number of corners.
+void PackNormalEntries(Gons& part, std::span<const Vec3d> entries, std::span<const uint32_t> firstCorner,
+                       size_t corners);
 
 // Vertices and normals turned about the fixed X, then Y, then Z axes
 // (radians). Like PackAll, a model the caller gives up is reused.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/model/geometry.h"
@@ -11,16 +12,10 @@
 
 namespace {
 
-// What the crease test needs of one face, computed once per face.
+// What the crease test needs of one face.
 struct FaceDirection {
   Vec3d unit;  // normalized face normal; zero stays zero
   DirectionClass codes;
-};
-
-// A corner at a vertex: its serial number (its normal's index) and its face.
-struct VertexCorner {
-  int32_t serial;
-  uint32_t face;
 };
 
 [[gnu::always_inline]] inline Vec3d FaceNormal(const Face& face, const std::vector<Vec3d>& vertices) {
@@ -35,11 +30,12 @@ struct VertexCorner {
   return sum;
 }
 
-// The face's unit normal: zero for a face without area, and for one so large
-// that the products overflow. Edges beyond about 1e77 give zero through
-// Normalized already; beyond about 1e154 the cross products are infinities
-// and the unit NaN, which the model text must never hold.
+// The face's unit normal: zero for a face without corners or area, and for
+// one so large that the products overflow. Edges beyond about 1e77 give zero
+// through Normalized already; beyond about 1e154 the cross products are
+// infinities and the unit NaN, which the model text must never hold.
 Vec3d FaceUnit(const Face& face, const std::vector<Vec3d>& vertices) {
+  if (face.empty()) return Vec3d(0, 0, 0);
   const Vec3d unit = FaceNormal(face, vertices).Normalized();
   return unit.IsFinite() ? unit : Vec3d(0, 0, 0);
 }
@@ -49,25 +45,26 @@ bool Smooths(const FaceDirection& f, const FaceDirection& g, double threshold) {
   return sameClass && f.unit.Dot(g.unit) >= threshold;
 }
 
-// The normals of the corners at one vertex, given in serial order. The
-// written calculation takes the corners in serial order over the whole
-// part; for each corner k (face f) and each corner m at the same vertex
-// (face g), when f and g smooth, it adds g's unit to k's sum and f's unit to
-// m's sum, and where a face has several corners at the vertex it meets every
-// pairing once per such corner. A sum still zero after its own corner's turn
-// takes its face's unit. Only the corners at one vertex meet, so running
-// these steps vertex by vertex adds the same terms in the same order.
-// sums is working room.
-void SmoothVertexAsWritten(const VertexCorner* corners, size_t n, const UnsetVector<FaceDirection>& directions,
-                           double threshold, std::vector<Vec3d>& sums, Vec3d* normals) {
+// The normals of the n corners at one vertex, given in corner order by their
+// faces (a face with several corners there once per corner) and their
+// faces' directions. The written calculation takes the corners in order
+// over the whole part; for each corner k (face f) and each corner m at the
+// same vertex (face g), when f and g smooth, it adds g's unit to k's sum and
+// f's unit to m's sum, and where a face has several corners at the vertex it
+// meets every pairing once per such corner. A sum still zero after its own
+// corner's turn takes its face's unit. Only the corners at one vertex meet,
+// so running these steps vertex by vertex adds the same terms in the same
+// order. sums is working room.
+void SmoothVertexAsWritten(const uint32_t* faces, size_t n, const FaceDirection* d, double threshold,
+                           std::vector<Vec3d>& sums, Vec3d* normals) {
   sums.assign(n, Vec3d(0, 0, 0));
   for (size_t a = 0; a < n; ++a) {
-    const FaceDirection& df = directions[corners[a].face];
+    const FaceDirection& df = d[a];
     for (size_t e = 0; e < n;) {
       // The run of corners of e's face: consecutive, as faces come in order.
       size_t end = e + 1;
-      while (end < n && corners[end].face == corners[e].face) ++end;
-      const FaceDirection& dg = directions[corners[e].face];
+      while (end < n && faces[end] == faces[e]) ++end;
+      const FaceDirection& dg = d[e];
       if (Smooths(df, dg, threshold)) {
         for (size_t repeat = e; repeat < end; ++repeat)
           for (size_t m = e; m < end; ++m) {
@@ -79,7 +76,7 @@ void SmoothVertexAsWritten(const VertexCorner* corners, size_t n, const UnsetVec
     }
     if (sums[a] == Vec3d(0, 0, 0)) sums[a] = df.unit;
   }
-  for (size_t a = 0; a < n; ++a) normals[corners[a].serial] = sums[a].Normalized();
+  for (size_t a = 0; a < n; ++a) normals[a] = sums[a].Normalized();
 }
 
 // The same for the usual vertex: a few corners, each of another face. Then
@@ -92,30 +89,28 @@ constexpr size_t kFewCorners = 16;
 // Faces and vertices per block of the parallel passes.
 constexpr size_t kBlock = 8192;
 
-void SmoothVertex(const VertexCorner* corners, size_t n, const UnsetVector<FaceDirection>& directions,
-                  double threshold, std::vector<Vec3d>& sums, Vec3d* normals) {
+void SmoothVertex(const uint32_t* faces, size_t n, const FaceDirection* d, double threshold,
+                  std::vector<Vec3d>& sums, Vec3d* normals) {
   bool distinctFaces = n <= kFewCorners;
-  for (size_t a = 1; a < n && distinctFaces; ++a) distinctFaces = corners[a].face != corners[a - 1].face;
-  if (!distinctFaces) return SmoothVertexAsWritten(corners, n, directions, threshold, sums, normals);
+  for (size_t a = 1; a < n && distinctFaces; ++a) distinctFaces = faces[a] != faces[a - 1];
+  if (!distinctFaces) return SmoothVertexAsWritten(faces, n, d, threshold, sums, normals);
 
-  const FaceDirection* d[kFewCorners];
-  for (size_t a = 0; a < n; ++a) d[a] = &directions[corners[a].face];
   bool smooth[kFewCorners][kFewCorners];  // symmetric, as the test is
   for (size_t a = 0; a < n; ++a)
-    for (size_t e = a; e < n; ++e) smooth[a][e] = smooth[e][a] = Smooths(*d[a], *d[e], threshold);
+    for (size_t e = a; e < n; ++e) smooth[a][e] = smooth[e][a] = Smooths(d[a], d[e], threshold);
   for (size_t a = 0; a < n; ++a) {
     Vec3d sum(0, 0, 0);
     for (size_t b = 0; b < a; ++b)
-      if (smooth[b][a]) sum = sum + d[b]->unit;
+      if (smooth[b][a]) sum = sum + d[b].unit;
     for (size_t e = 0; e < n; ++e)
       if (smooth[a][e]) {
-        sum = sum + d[e]->unit;
-        if (e == a) sum = sum + d[a]->unit;
+        sum = sum + d[e].unit;
+        if (e == a) sum = sum + d[a].unit;
       }
-    if (sum == Vec3d(0, 0, 0)) sum = d[a]->unit;
+    if (sum == Vec3d(0, 0, 0)) sum = d[a].unit;
     for (size_t b = a + 1; b < n; ++b)
-      if (smooth[b][a]) sum = sum + d[b]->unit;
-    normals[corners[a].serial] = sum.Normalized();
+      if (smooth[b][a]) sum = sum + d[b].unit;
+    normals[a] = sum.Normalized();
   }
 }
 
@@ -124,15 +119,23 @@ void SmoothVertex(const VertexCorner* corners, size_t n, const UnsetVector<FaceD
 // (counting stops past the budget).
 constexpr uint64_t kSmoothingBudget = uint64_t{1} << 27;
 
-uint64_t SmoothingWork(const UnsetVector<VertexCorner>& corners, const std::vector<uint32_t>& start, size_t begin,
-                       size_t end) {
+// The corners at each vertex by their faces, in corner order: the faces of
+// vertex v are faces[start[v]] to faces[start[v + 1]]. The corners whose
+// vertex is outside the vertex list gather at one more vertex after the last.
+struct VertexFaces {
+  std::vector<uint32_t> start;
+  UnsetVector<uint32_t> faces;
+};
+
+uint64_t SmoothingWork(const VertexFaces& at, size_t begin, size_t end) {
   uint64_t work = 0;
   for (size_t v = begin; v < end; ++v) {
-    const uint64_t n = start[v + 1] - start[v];
+    const uint32_t first = at.start[v], last = at.start[v + 1];
+    const uint64_t n = last - first;
     uint64_t squares = 0;
-    for (uint32_t e = start[v]; e < start[v + 1];) {
+    for (uint32_t e = first; e < last;) {
       uint32_t runEnd = e + 1;
-      while (runEnd < start[v + 1] && corners[runEnd].face == corners[e].face) ++runEnd;
+      while (runEnd < last && at.faces[runEnd] == at.faces[e]) ++runEnd;
       squares += uint64_t{runEnd - e} * (runEnd - e);
       if (squares > kSmoothingBudget) return kSmoothingBudget + 1;
       e = runEnd;
@@ -145,8 +148,78 @@ uint64_t SmoothingWork(const UnsetVector<VertexCorner>& corners, const std::vect
   return work;
 }
 
+// A vertex's corners mostly get a few distinct normals, so the vertex pass
+// keeps each distinct one once, with the serial number of its first corner,
+// and the corners name their entry: a list of some normals per vertex in
+// place of one normal per corner. Entries match to the bit (a NaN matches
+// nothing), so every corner's own normal stays as calculated.
+struct NormalEntries {
+  UnsetVector<Vec3d> values;
+  UnsetVector<uint32_t> firstCorner;
+};
+
+bool SameBits(const Vec3d& a, const Vec3d& b) { return a == b && std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Working room of one block of the vertex pass.
+struct VertexRoom {
+  std::vector<FaceDirection> directions;
+  std::vector<Vec3d> sums, normals;
+  std::vector<uint32_t> entryOf;  // each corner's entry among the vertex's own
+};
+
+// The entries of vertex v (the corners outside the vertex list when v is
+// the vertex count): their number, and with entries their values written
+// from `first` on and each corner's c.normal (its serial number until then)
+// turned into its entry.
+size_t VertexEntries(size_t v, const VertexFaces& at, FaceList& faces, const UnsetVector<FaceDirection>& directions,
+                     double threshold, VertexRoom& room, NormalEntries* entries, size_t first) {
+  const uint32_t* corners = at.faces.data() + at.start[v];
+  const size_t n = at.start[v + 1] - at.start[v];
+  if (n == 0) return 0;
+  const bool outside = v + 1 == at.start.size() - 1;
+  room.normals.resize(n);
+  if (outside) {
+    for (size_t a = 0; a < n; ++a) room.normals[a] = directions[corners[a]].unit.Normalized();
+  } else {
+    room.directions.resize(n);
+    for (size_t a = 0; a < n; ++a) room.directions[a] = directions[corners[a]];
+    SmoothVertex(corners, n, room.directions.data(), threshold, room.sums, room.normals.data());
+  }
+  // Each value once; a vertex of many corners keeps one entry per corner
+  // rather than search them all.
+  room.entryOf.resize(n);
+  size_t count = 0;
+  for (size_t a = 0; a < n; ++a) {
+    size_t e = count;
+    if (n <= kFewCorners)
+      for (size_t b = 0; b < a && e == count; ++b)
+        if (SameBits(room.normals[a], room.normals[b])) e = room.entryOf[b];
+    room.entryOf[a] = static_cast<uint32_t>(e);
+    if (e == count) ++count;
+  }
+  if (!entries) return count;
+  const auto vertex = static_cast<int64_t>(v);
+  auto atVertex = [&](int64_t i) { return outside ? i < 0 || i >= vertex : i == vertex; };
+  size_t k = 0, made = 0;
+  for (size_t a = 0; a < n; ++a) {
+    // The corner itself: the next one at the vertex in its face.
+    Face& face = faces[corners[a]];
+    if (a == 0 || corners[a] != corners[a - 1]) k = 0;
+    while (!atVertex(face[k].vertex)) ++k;
+    CornerIdx& c = face[k++];
+    const size_t e = first + room.entryOf[a];
+    if (room.entryOf[a] == made) {
+      entries->values[e] = room.normals[a];
+      entries->firstCorner[e] = static_cast<uint32_t>(c.normal);
+      ++made;
+    }
+    c.normal = static_cast<int32_t>(e);
+  }
+  return count;
+}
+
 // CalcNormal; with pack, the normals are then packed as PackNormals packs
-// them, the smooth ones without a list of every corner's normal in the part.
+// them, without a list of every corner's normal.
 bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
   if (part.faces.empty() || part.vertices.empty()) {
     if (pack) PackNormals(part);
@@ -163,27 +236,34 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
   ModelMeter meter("CalcNormal ...", static_cast<int>(2 * faceCount));
   size_t stepsLeft = 0;  // second-pass steps: one per face with corners
 
-  if (flat) {
+  // One normal per face: each corner names its face's. On several threads,
+  // each block of faces on its own.
+  auto flatNormals = [&] {
     std::vector<Vec3d> normals(faceCount);
-    for (size_t f = 0; f < faceCount; ++f) {
-      if (faces[f].empty()) continue;
-      normals[f] = FaceUnit(faces[f], vertices);
-      meter.Step();
-    }
-    for (size_t f = 0; f < faceCount; ++f) {
-      if (faces[f].empty()) continue;
-      for (CornerIdx& c : faces[f]) c.normal = static_cast<int32_t>(f);
-      meter.Step();
-    }
+    ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
+      for (size_t f = begin; f < end; ++f) {
+        normals[f] = FaceUnit(faces[f], vertices);
+        for (CornerIdx& c : faces[f]) c.normal = static_cast<int32_t>(f);
+      }
+    });
     meter.Close();
     part.normals = std::move(normals);
     if (pack) PackNormals(part);
+  };
+  if (flat) {
+    for (size_t f = 0; f < faceCount; ++f)
+      if (!faces[f].empty()) {
+        meter.Step();
+        meter.Step();
+      }
+    flatNormals();
     return true;
   }
 
   // Face pass, on several threads in blocks of faces: corner serial numbers
-  // (each block counts on from the corners of the blocks before it), the
-  // number of corners at each vertex, and the face directions.
+  // (each block counts on from the corners of the blocks before it), kept in
+  // the corners' normal index for now, the number of corners at each vertex
+  // (those outside the list at one more) and the face directions.
   const size_t blockCount = (faceCount + kBlock - 1) / kBlock;
   std::vector<uint64_t> blockSerial(blockCount + 1, 0), blockFaces(blockCount, 0);
   ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
@@ -201,60 +281,43 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
   }
   const size_t serials = static_cast<size_t>(blockSerial[blockCount]);
 
+  const size_t spots = vertexCount + 1;  // the vertices, and the corners outside
   UnsetVector<FaceDirection> directions(faceCount);
-  std::vector<uint32_t> vertexStart(vertexCount + 1, 0);
+  VertexFaces at;
+  at.start.assign(spots + 1, 0);
+  auto spotOf = [&](int32_t v) { return valid(v) ? static_cast<size_t>(v) : vertexCount; };
   ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
     auto serial = static_cast<int32_t>(blockSerial[begin / kBlock]);
     for (size_t f = begin; f < end; ++f) {
-      Face& face = faces[f];
-      if (face.empty()) {
-        directions[f] = FaceDirection{};
-        continue;
-      }
-      for (CornerIdx& c : face) {
+      for (CornerIdx& c : faces[f]) {
         c.normal = serial++;
-        if (valid(c.vertex)) std::atomic_ref<uint32_t>(vertexStart[c.vertex + 1]).fetch_add(1, std::memory_order_relaxed);
+        std::atomic_ref<uint32_t>(at.start[spotOf(c.vertex) + 1]).fetch_add(1, std::memory_order_relaxed);
       }
-      directions[f].unit = FaceUnit(face, vertices);
+      directions[f].unit = FaceUnit(faces[f], vertices);
       directions[f].codes = ClassifyDirection(directions[f].unit);
     }
   });
   for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
-  for (size_t v = 0; v < vertexCount; ++v) vertexStart[v + 1] += vertexStart[v];
+  for (size_t v = 0; v < spots; ++v) at.start[v + 1] += at.start[v];
 
-  // The corners at each vertex, on several threads: placed in any order, then
-  // each vertex's own put in serial order. A corner outside the vertex list
-  // takes its face's unit.
-  // Each corner's normal: the part's list, or a working list to be packed.
-  std::vector<Vec3d> partNormals;
-  UnsetVector<Vec3d> working;
-  if (pack)
-    working.resize(serials);
-  else
-    partNormals.resize(serials);
-  Vec3d* const normals = pack ? working.data() : partNormals.data();
-  UnsetVector<VertexCorner> vertexCorners(vertexStart[vertexCount]);
+  // The faces at each vertex, on several threads: placed in any order, then
+  // each vertex's own put in order.
+  at.faces.resize(serials);
   {
-    std::vector<uint32_t> fill(vertexStart.begin(), vertexStart.end() - 1);
+    std::vector<uint32_t> fill(at.start.begin(), at.start.end() - 1);
     ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
       for (size_t f = begin; f < end; ++f)
         for (const CornerIdx& c : faces[f]) {
-          if (valid(c.vertex)) {
-            const uint32_t slot = std::atomic_ref<uint32_t>(fill[c.vertex]).fetch_add(1, std::memory_order_relaxed);
-            vertexCorners[slot] = {c.normal, static_cast<uint32_t>(f)};
-          } else {
-            normals[c.normal] = directions[f].unit.Normalized();
-          }
+          const uint32_t slot = std::atomic_ref<uint32_t>(fill[spotOf(c.vertex)]).fetch_add(1, std::memory_order_relaxed);
+          at.faces[slot] = static_cast<uint32_t>(f);
         }
     });
   }
-  const size_t vertexBlocks = (vertexCount + kBlock - 1) / kBlock;
-  std::vector<uint64_t> blockWork(vertexBlocks, 0);
-  ParallelFor(vertexCount, kBlock, [&](size_t begin, size_t end) {
-    for (size_t v = begin; v < end; ++v)
-      std::sort(vertexCorners.begin() + vertexStart[v], vertexCorners.begin() + vertexStart[v + 1],
-                [](const VertexCorner& a, const VertexCorner& b) { return a.serial < b.serial; });
-    blockWork[begin / kBlock] = SmoothingWork(vertexCorners, vertexStart, begin, end);
+  const size_t spotBlocks = (spots + kBlock - 1) / kBlock;
+  std::vector<uint64_t> blockWork(spotBlocks, 0);
+  ParallelFor(spots, kBlock, [&](size_t begin, size_t end) {
+    for (size_t v = begin; v < end; ++v) std::sort(at.faces.begin() + at.start[v], at.faces.begin() + at.start[v + 1]);
+    blockWork[begin / kBlock] = SmoothingWork(at, begin, std::min(end, vertexCount));
   });
   uint64_t work = 0;
   for (uint64_t w : blockWork) work += w;
@@ -265,35 +328,50 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
   // budget gets the flat result instead of running for hours.
   if (work > kSmoothingBudget) {
     DumpLine(TX("CalcNormal   too many corner pairings at one vertex: flat normals"));
-    for (size_t f = 0; f < faceCount; ++f)
-      for (CornerIdx& c : faces[f]) c.normal = static_cast<int32_t>(f);
-    std::vector<Vec3d> flatNormals(faceCount);
-    for (size_t f = 0; f < faceCount; ++f) flatNormals[f] = directions[f].unit;
-    meter.Close();
-    part.normals = std::move(flatNormals);
-    if (pack) PackNormals(part);
+    flatNormals();
     return true;
   }
 
-  // Vertex pass, on several threads: each vertex sets the normals of its own
-  // corners only.
-  ParallelFor(vertexCount, kBlock, [&](size_t begin, size_t end) {
-    std::vector<Vec3d> sums;
-    for (size_t v = begin; v < end; ++v)
-      SmoothVertex(vertexCorners.data() + vertexStart[v], vertexStart[v + 1] - vertexStart[v], directions,
-                   threshold, sums, normals);
+  // Vertex pass, on several threads, twice: the entries each block of
+  // vertices makes, then the entries themselves from where the block's start.
+  // Each vertex sets the normal indices of its own corners only.
+  std::vector<uint64_t> blockEntries(spotBlocks + 1, 0);
+  ParallelFor(spots, kBlock, [&](size_t begin, size_t end) {
+    VertexRoom room;
+    uint64_t count = 0;
+    for (size_t v = begin; v < end; ++v) count += VertexEntries(v, at, faces, directions, threshold, room, nullptr, 0);
+    blockEntries[begin / kBlock + 1] = count;
+  });
+  for (size_t b = 0; b < spotBlocks; ++b) blockEntries[b + 1] += blockEntries[b];
+  NormalEntries entries;
+  entries.values.resize(blockEntries[spotBlocks]);
+  entries.firstCorner.resize(blockEntries[spotBlocks]);
+  ParallelFor(spots, kBlock, [&](size_t begin, size_t end) {
+    VertexRoom room;
+    size_t next = blockEntries[begin / kBlock];
+    for (size_t v = begin; v < end; ++v) next += VertexEntries(v, at, faces, directions, threshold, room, &entries, next);
   });
   for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   meter.Close();
-  if (!pack) {
-    part.normals = std::move(partNormals);
+  // The working lists go before the normals' own are made.
+  std::vector<uint32_t>().swap(at.start);
+  UnsetVector<FaceDirection>().swap(directions);
+  UnsetVector<uint32_t>().swap(at.faces);
+  if (pack) {
+    PackNormalEntries(part, entries.values, entries.firstCorner, serials);
     return true;
   }
-  // The working lists go before the packing's own are made.
-  UnsetVector<FaceDirection>().swap(directions);
-  UnsetVector<VertexCorner>().swap(vertexCorners);
-  std::vector<uint32_t>().swap(vertexStart);
-  PackCornerNormals(part, working);
+  // Each corner its own normal again, numbered in corner order.
+  std::vector<Vec3d> normals(serials);
+  ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
+    auto serial = static_cast<int32_t>(blockSerial[begin / kBlock]);
+    for (size_t f = begin; f < end; ++f)
+      for (CornerIdx& c : faces[f]) {
+        normals[serial] = entries.values[c.normal];
+        c.normal = serial++;
+      }
+  });
+  part.normals = std::move(normals);
   return true;
 }
 

@@ -308,6 +308,63 @@ TEST(PackTest, NormalsAloneOnAnyNumberOfThreadsAndInAnyNumbering) {
   }
 }
 
+// Normals given as entries that several corners share, in an order of their
+// own (as the normal calculation leaves them per vertex): the pack gives what
+// packing every corner's own normal gives, the bits of each value's first
+// corner kept (0.0 and -0.0 are one value, each NaN one of its own).
+TEST(PackTest, SharedEntriesPackAsEveryCornersOwnNormal) {
+  std::mt19937 rng(43);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 40; ++round) {
+    const int entryCount = pick(1, round < 30 ? 50 : 40000);
+    std::vector<Vec3d> entries;
+    for (int e = 0; e < entryCount; ++e) {
+      const double v = pick(0, 6) * 0.5;
+      entries.push_back(pick(0, 30) == 0 ? Vec3d(NAN, v, 0) : Vec3d(pick(0, 1) ? -0.0 : 0.0, v, pick(0, 1) * -0.0));
+    }
+    // Every entry named once, in a shuffled order, and those without a NaN
+    // again at random.
+    std::vector<int32_t> named(entries.size());
+    for (size_t e = 0; e < named.size(); ++e) named[e] = static_cast<int32_t>(e);
+    std::shuffle(named.begin(), named.end(), rng);
+    for (int extra = pick(0, entryCount); extra > 0; --extra) {
+      const int e = pick(0, entryCount - 1);
+      if (entries[e] == entries[e]) named.insert(named.begin() + pick(0, static_cast<int>(named.size())), e);
+    }
+    Gons shared;
+    std::vector<uint32_t> firstCorner(entries.size(), ~0u);
+    for (size_t c = 0; c < named.size();) {
+      Face face;
+      for (int k = pick(1, 5); k > 0 && c < named.size(); --k, ++c) {
+        face.push_back({-1, named[c], -1});
+        firstCorner[named[c]] = std::min(firstCorner[named[c]], static_cast<uint32_t>(c));
+      }
+      shared.faces.push_back(face);
+      if (pick(0, 9) == 0) shared.faces.push_back({});
+    }
+    Gons own = shared;
+    int32_t serial = 0;
+    for (Face& face : own.faces)
+      for (CornerIdx& c : face) {
+        own.normals.push_back(entries[c.normal]);
+        c.normal = serial++;
+      }
+    PackLinear(own);
+    for (int threads : {1, 2, 8}) {
+      SetWorkerThreads(threads);
+      Gons g = shared;
+      PackNormalEntries(g, entries, firstCorner, named.size());
+      ExpectSameGeometry(g, own);
+      if (HasFailure()) {
+        ADD_FAILURE() << "round " << round << ", " << threads << " threads";
+        SetWorkerThreads(0);
+        return;
+      }
+    }
+    SetWorkerThreads(0);
+  }
+}
+
 // ---- RotateGonsA ----
 
 TEST(RotateGonsATest, LongListsTurnAlikeOnAnyNumberOfThreadsAndPointByPoint) {
