@@ -23,12 +23,12 @@ ReaderTable BuiltinReaders() {
   return {
       {.name = "OBJ", .extensions = {"obj", "qmo"}, .sniffWord = "obj", .entry = BySourceWithOptions<OBJ_ToGonsA>},
       {.name = "X3D", .extensions = {"x3d"}, .xmlRoot = "X3D", .entry = ByPath<X3D_FileToGonsA>},
-      {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl", .entry = BySource<WRL_ToGonsA>},
-      {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3", .entry = BySource<AC3D_ToGonsA>},
+      {.name = "VRML", .extensions = {"wrl", "x3dv"}, .sniffWord = "wrl", .entry = BySourceWithOptions<WRL_ToGonsA>},
+      {.name = "AC3D", .extensions = {"ac"}, .sniffWord = "ac3", .entry = BySourceWithOptions<AC3D_ToGonsA>},
       {.name = "NXR", .extensions = {"nxr"}, .xmlRoot = "nxr", .entry = ByPath<NXR_ToGonsA>},
       {.name = "AMF", .extensions = {"amf"}, .xmlRoot = "amf", .entry = AMF_FileToGonsA},
       {.name = "3MF", .extensions = {"3mf", "model"}, .xmlRoot = "model", .entry = ByPath<ThreeMF_ToGonsA>},
-      {.name = "3DS", .extensions = {"3ds"}, .entry = BySource<ThreeDS_FileToGonsA>},
+      {.name = "3DS", .extensions = {"3ds"}, .entry = BySourceWithOptions<ThreeDS_FileToGonsA>},
       {.name = "qx3", .extensions = {"qx3"}, .xmlRoot = "q_xml_3DS", .entry = BySource<QX3_FileToGonsA>},
       {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA", .entry = ByPath<DAE_FileToGonsA>},
       {.name = "ZAE", .extensions = {"zae"}, .entry = ZAE_FileToGonsA},
@@ -36,6 +36,6 @@ ReaderTable BuiltinReaders() {
       {.name = "qpl", .extensions = {"qpl"}, .entry = BySource<QPL_FileToGonsA>},
       {.name = "ZIP", .zipSignature = true, .entry = ZIP_FileToGonsA},
       {.name = "PLY", .sniffWord = "ply", .entry = BySourceWithOptions<PLY_ToGonsA>},
-      {.name = "MQO", .sniffWord = "mqo", .lastResort = "mqo", .entry = BySource<MQO_ToGonsA>},
+      {.name = "MQO", .sniffWord = "mqo", .lastResort = "mqo", .entry = BySourceWithOptions<MQO_ToGonsA>},
   };
 }

@@ -76,10 +76,11 @@ ObjectMesh MeshOf(const Chunk3DS& object) {
 
 // One part of an object: the faces given by number (numbers at or above the
 // face count dropped), over the values they use, with the material; kept
-// only when it has something to draw.
+// only when it has something to draw. A lean part is left to the caller's
+// packing: it holds the values its faces use, in order of first use.
 template <class Numbers>
 void AddPart(const Numbers& numbers, const std::vector<ChunkFace3DS>& faces, const GonsMtl& material,
-             UsedValues<Vec3d>& usedVertices, UsedValues<Vec2d>& usedTexCoords, GonsA& model) {
+             UsedValues<Vec3d>& usedVertices, UsedValues<Vec2d>& usedTexCoords, bool lean, GonsA& model) {
   Gons part;
   part.faces.reserve(numbers.size());
   for (const auto n : numbers) {
@@ -95,8 +96,10 @@ void AddPart(const Numbers& numbers, const std::vector<ChunkFace3DS>& faces, con
   part.vertices = usedVertices.Release();
   part.texCoords = usedTexCoords.Release();
   if (!HasDrawing(part)) return;  // a group of no face, or none left
-  Pack(part);
-  CalcNormal(part, 30);
+  if (!lean) {
+    Pack(part);
+    CalcNormal(part, 30);
+  }
   model.push_back(std::move(part));
 }
 
@@ -124,8 +127,10 @@ std::vector<GonsMtl> Materials3DS(const Chunk3DS& edit) {
   return out;
 }
 
-ThreeDS_ModelMaker::ThreeDS_ModelMaker(std::vector<GonsMtl> materials, size_t childCount)
-    : materials_(std::move(materials)), meter_(MakeMeter("3DS to GonsA ...", static_cast<uint32_t>(childCount))) {
+ThreeDS_ModelMaker::ThreeDS_ModelMaker(std::vector<GonsMtl> materials, size_t childCount, bool lean)
+    : materials_(std::move(materials)),
+      meter_(MakeMeter("3DS to GonsA ...", static_cast<uint32_t>(childCount))),
+      lean_(lean) {
   // emplace keeps the first material of a name
   for (size_t i = 0; i < materials_.size(); ++i) byName_.emplace(materials_[i].name, i);
 }
@@ -168,13 +173,13 @@ void ThreeDS_ModelMaker::AddObject(const Chunk3DS& object) {
     for (uint16_t n : group.faceNumbers)
       if (n < faces.size()) named[n] = true;
     if (const auto hit = byName_.find(group.name); hit != byName_.end()) material.Assign(materials_[hit->second]);
-    AddPart(group.faceNumbers, faces, material, usedVertices, usedTexCoords, model_);
+    AddPart(group.faceNumbers, faces, material, usedVertices, usedTexCoords, lean_, model_);
   }
   // Those faces form one more part, with the default material.
   std::vector<size_t> rest;
   for (size_t n = 0; n < faces.size(); ++n)
     if (!named[n]) rest.push_back(n);
-  AddPart(rest, faces, Gons().GetMtl(), usedVertices, usedTexCoords, model_);
+  AddPart(rest, faces, Gons().GetMtl(), usedVertices, usedTexCoords, lean_, model_);
 }
 
 GonsA ThreeDS_ModelMaker::Take() { return std::move(model_); }

@@ -25,6 +25,7 @@
 
 #include "lib/text/text.h"
 #include "meshpage/io/model_source.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_bin/chunk_tree_3ds.h"
 
@@ -38,10 +39,13 @@ using ChunkBytes3DS = std::span<const uint8_t>;
 // texture names resolved beside the file.
 GonsA ThreeDS_FileToGonsA(const Text& path);
 GonsA ThreeDS_FileToGonsA(ModelSource& source);
+// With options.normalsRedone the parts are left unpacked and without normals
+// (ThreeDS_ModelMaker's lean parts).
+GonsA ThreeDS_FileToGonsA(ModelSource& source, const ReadOptions& options);
 // ThreeDS_ToGonsA (ParseMain3DS (bytes)) without the whole tree: the walk
 // reads the editor's materials, then its objects one at a time, so a file of
 // many objects costs its parts and one object's subtree.
-GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes);
+GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options = {});
 
 // The file's tree; the empty chunk for a file below 6 bytes, one that cannot
 // be read whole, or one of 4 GiB or more. The root's id is not checked.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <numbers>
 #include <unordered_map>
+#include <utility>
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
@@ -14,6 +15,7 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/unit_color.h"
+#include "meshpage/readers_text/index_face.h"
 
 namespace {
 
@@ -119,26 +121,32 @@ void ReadVertices(LineReader& in, int32_t count, std::vector<Vec3d>& out) {
   });
 }
 
-// "refs k": (index, u, v) lines, which replace the surface's corners.
-void ReadRefs(LineReader& in, int32_t count, Ac3dSurface& surface) {
-  surface.indices.clear();
-  surface.uvs.clear();
+// "refs k": (index, u, v) lines, which replace the surface's corners (the
+// last ones of the object's lists).
+void ReadRefs(LineReader& in, int32_t count, Ac3dObject& object, Ac3dSurface& surface) {
+  object.indices.resize(surface.first);
+  object.uvs.resize(surface.first);
   ReadCounted(in, count, [&](const Tokens<3>& t) {
-    surface.indices.push_back(ReadInt32(t[0]));
-    surface.uvs.emplace_back(TextToDouble(t[1]), TextToDouble(t[2]));
+    object.indices.push_back(ReadInt32(t[0]));
+    object.uvs.emplace_back(TextToDouble(t[1]), TextToDouble(t[2]));
   });
+  surface.count = static_cast<uint32_t>(object.indices.size() - surface.first);
 }
 
 // "numsurf n": surfaces until n are stored. A surface is stored at the next
 // "SURF" or at the block's end when it has a corner; one still open when n
-// are stored or the lines end is dropped. The line that ends the block is
-// held back for the block.
-void ReadSurfaces(LineReader& in, int32_t count, std::vector<Ac3dSurface>& out) {
+// are stored or the lines end is dropped, with its corners. The line that
+// ends the block is held back for the block.
+void ReadSurfaces(LineReader& in, int32_t count, Ac3dObject& object) {
+  std::vector<Ac3dSurface>& out = object.surfaces;
   out.clear();
+  object.indices.clear();
+  object.uvs.clear();
   Ac3dSurface current;
   auto store = [&] {
-    if (!current.indices.empty()) out.push_back(std::move(current));
+    if (current.count > 0) out.push_back(current);
     current = Ac3dSurface();
+    current.first = static_cast<uint32_t>(object.indices.size());
   };
   std::string_view line;
   while (static_cast<int64_t>(out.size()) < count && in.Next(line)) {
@@ -151,13 +159,15 @@ void ReadSurfaces(LineReader& in, int32_t count, std::vector<Ac3dSurface>& out) 
     } else if (key == "mat") {
       current.material = ReadInt32(t[1]);
     } else if (key == "refs") {
-      ReadRefs(in, ReadInt32(t[1]), current);
+      ReadRefs(in, ReadInt32(t[1]), object, current);
     } else if (EndsBlock(key)) {
       store();
       in.HoldBack();
       break;
     }
   }
+  object.indices.resize(current.first);
+  object.uvs.resize(current.first);
   if (static_cast<int64_t>(out.size()) < count) ++in.shortLists;
 }
 
@@ -184,7 +194,7 @@ Ac3dObject ReadBlock(LineReader& in) {
     } else if (key == "numvert") {
       ReadVertices(in, ReadInt32(t[1]), object.vertices);
     } else if (key == "numsurf") {
-      ReadSurfaces(in, ReadInt32(t[1]), object.surfaces);
+      ReadSurfaces(in, ReadInt32(t[1]), object);
     }
   }
   if (location != Vec3d(0, 0, 0))
@@ -216,8 +226,10 @@ struct LeftOut {
         ++lines;
         continue;
       }
-      for (int32_t i : surface.indices)
+      for (uint32_t c = surface.first; c < surface.first + surface.count; ++c) {
+        const int32_t i = object.indices[c];
         if (i < 0 || static_cast<size_t>(i) >= object.vertices.size()) ++strayCorners;
+      }
     }
   }
   void Dump(const Text& path) const {
@@ -230,21 +242,17 @@ struct LeftOut {
   }
 };
 
-// The faces of one surface, each corner with its texture coordinate (added
-// to the part's): a polygon is one face; a strip's triangle k takes corners
-// k, k + 1, k + 2, every odd one with its first two swapped so that all face
-// the way the strip does. A corner without a texture coordinate is left out.
-void AddSurfaceFaces(const Ac3dSurface& surface, Gons& part) {
-  const size_t corners = std::min(surface.indices.size(), surface.uvs.size());
-  const auto first = static_cast<int32_t>(part.texCoords.size());
-  part.texCoords.insert(part.texCoords.end(), surface.uvs.begin(),
-                        surface.uvs.begin() + static_cast<std::ptrdiff_t>(corners));
-  auto corner = [&](size_t c) { return CornerIdx{surface.indices[c], -1, first + static_cast<int32_t>(c)}; };
+// The faces of one surface, each corner naming its own texture coordinate
+// (from `first` on in the part's): a polygon is one face; a strip's triangle
+// k takes corners k, k + 1, k + 2, every odd one with its first two swapped
+// so that all face the way the strip does.
+void AddSurfaceFaces(const Ac3dObject& object, const Ac3dSurface& surface, int32_t first, Gons& part) {
+  const int32_t* indices = object.indices.data() + surface.first;
+  auto corner = [&](size_t c) { return CornerIdx{indices[c], -1, first + static_cast<int32_t>(c)}; };
+  const size_t corners = surface.count;
   if (surface.type != kAc3dStrip) {
-    Face face;
-    face.reserve(corners);
-    for (size_t c = 0; c < corners; ++c) face.push_back(corner(c));
-    part.faces.push_back(std::move(face));
+    Face& face = part.faces.emplace_back(corners);
+    for (size_t c = 0; c < corners; ++c) face[c] = corner(c);
     return;
   }
   for (size_t k = 0; k + 2 < corners; ++k) {
@@ -290,15 +298,25 @@ std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine)
   return objects;
 }
 
-Gons AC3D_MakeGons(const Ac3dObject& object, const std::vector<int32_t>& colors, const Text& texturePath) {
+Gons AC3D_MakeGons(Ac3dObject&& object, const std::vector<int32_t>& colors, const Text& texturePath,
+                   bool normalsRedone) {
   Gons part;
-  part.vertices = object.vertices;
+  part.vertices = std::move(object.vertices);
   int32_t color = kAc3dDefaultColor;
+  const bool anyLine = std::any_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine);
+  // Without line surfaces every corner keeps its texture coordinate where it is.
+  if (!anyLine) part.texCoords = std::move(object.uvs);
   part.faces.reserve(object.surfaces.size());
   for (const Ac3dSurface& surface : object.surfaces) {
     if (IsAc3dLine(surface)) continue;
-    AddSurfaceFaces(surface, part);
-    if (HasMaterial(surface, colors.size())) color = colors[static_cast<size_t>(surface.material)];
+    int32_t first = static_cast<int32_t>(surface.first);
+    if (anyLine) {
+      first = static_cast<int32_t>(part.texCoords.size());
+      const auto from = object.uvs.begin() + static_cast<std::ptrdiff_t>(surface.first);
+      part.texCoords.insert(part.texCoords.end(), from, from + static_cast<std::ptrdiff_t>(surface.count));
+    }
+    AddSurfaceFaces(object, surface, first, part);
+    if (HasMaterial(surface.material, colors.size())) color = colors[static_cast<size_t>(surface.material)];
   }
   part.SetColor(color);
   part.SetName(object.name);
@@ -306,11 +324,11 @@ Gons AC3D_MakeGons(const Ac3dObject& object, const std::vector<int32_t>& colors,
     part.SetTexture(texturePath);
     part.SetColor(-1);
   }
-  CalcNormal(part, 30);
+  if (!normalsRedone) CalcNormal(part, 30);
   return part;
 }
 
-GonsA AC3D_TextToGonsA(std::string_view text, const Text& path) {
+GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
   const Ac3dHeader header = AC3D_ReadHeader(text);
   // Each texture name is looked up once, and only once: a search of the
   // model's folder tree per part would make many small objects slow, and a
@@ -326,7 +344,8 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path) {
   LeftOut leftOut;
   leftOut.shortLists = ForEachObject(text, header.objectLine, [&](Ac3dObject&& object) {
     leftOut.Add(object);
-    KeepPart(model, AC3D_MakeGons(object, header.colors, object.texture.empty() ? Text() : lookUp(object.texture)));
+    const Text texture = object.texture.empty() ? Text() : lookUp(object.texture);
+    KeepPart(model, AC3D_MakeGons(std::move(object), header.colors, texture, options.normalsRedone));
   });
   leftOut.Dump(path);
   model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
@@ -334,11 +353,13 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path) {
   return model;
 }
 
-GonsA AC3D_ToGonsA(ModelSource& source) {
+GonsA AC3D_ToGonsA(ModelSource& source) { return AC3D_ToGonsA(source, ReadOptions()); }
+
+GonsA AC3D_ToGonsA(ModelSource& source, const ReadOptions& options) {
   const std::string_view text = source.DecodedText();
   // Only the text is read from here on: the bytes' memory goes back.
   source.KeepTextOnly();
-  return AC3D_TextToGonsA(text, source.Path());
+  return AC3D_TextToGonsA(text, source.Path(), options);
 }
 
 GonsA AC3D_ToGonsA(const Text& path) {

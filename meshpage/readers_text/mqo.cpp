@@ -251,7 +251,8 @@ std::vector<GonsMtl> MQO_Materials(const BlockNode& root) {
   return materials;
 }
 
-GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces) {
+GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces,
+                 bool normalsRedone) {
   const std::string_view head = label.GetName();
   const Text objectName =
       MQO_ChunkKeyword(head) == "Object" ? StripQuotes(Text(TrimSpace(AfterKeyword(head)))) : Text();
@@ -267,7 +268,7 @@ GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, 
     const GonsMtl& m = materials[k];
     part.Assign(m);
     if (!objectName.empty() && objectName != m.name) part.SetName(objectName + "_" + m.name);
-    CalcNormal(part, 30);
+    if (!normalsRedone) CalcNormal(part, 30);
     parts.push_back(std::move(part));
   }
   Gons undefined = build.Build(std::move(reader.Undefined()));
@@ -279,7 +280,7 @@ GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, 
   return parts;
 }
 
-GonsA MQO_TextToGonsA(std::string_view text, const Text& path) {
+GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
   // The lines as a text file gives them, joined with CR LF.
   Text joined;
   joined.reserve(text.size() + text.size() / 16);
@@ -295,7 +296,7 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path) {
   size_t dropped = 0;
   for (BlockNode chunk : tree.Root().Children()) {
     if (MQO_ChunkKeyword(chunk.GetName()) == "Object")
-      for (Gons& part : MQO_Object(chunk, materials, &dropped)) model.push_back(std::move(part));
+      for (Gons& part : MQO_Object(chunk, materials, &dropped, options.normalsRedone)) model.push_back(std::move(part));
     meter->Step();
   }
   if (tree.Cut())
@@ -308,11 +309,13 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path) {
   return ResolveTexturePaths(std::move(model));
 }
 
-GonsA MQO_ToGonsA(ModelSource& source) {
+GonsA MQO_ToGonsA(ModelSource& source) { return MQO_ToGonsA(source, ReadOptions()); }
+
+GonsA MQO_ToGonsA(ModelSource& source, const ReadOptions& options) {
   const std::string_view text = source.DecodedText();
   // Only the text is read from here on: the bytes' memory goes back.
   source.KeepTextOnly();
-  return MQO_TextToGonsA(text, source.Path());
+  return MQO_TextToGonsA(text, source.Path(), options);
 }
 
 GonsA MQO_ToGonsA(const Text& path) {

@@ -29,6 +29,7 @@
 
 #include "lib/text/text.h"
 #include "meshpage/io/model_source.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_text/brace_tree.h"
 #include "meshpage/readers_text/index_face.h"
@@ -37,11 +38,13 @@
 constexpr int32_t kMqoUndefinedColor = 0x00FFFF;
 
 GonsA MQO_ToGonsA(const Text& path);
-// The same on reader selection's read-once source.
+// The same on reader selection's read-once source. With options.normalsRedone
+// the parts get no normals.
 GonsA MQO_ToGonsA(ModelSource& source);
+GonsA MQO_ToGonsA(ModelSource& source, const ReadOptions& options);
 // The reader over decoded text (its lines are cut as a text file's are); the
 // path names the model.
-GonsA MQO_TextToGonsA(std::string_view text, const Text& path);
+GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {});
 
 // The keyword of a chunk: the first token of the last line of its label head
 // that holds a token; empty when none does.
@@ -50,8 +53,9 @@ std::string_view MQO_ChunkKeyword(std::string_view head);
 std::vector<GonsMtl> MQO_Materials(const BlockNode& root);
 // The parts of one "Object" chunk (its label node), before the model's turn;
 // the faces dropped for naming a vertex the object lacks are added to
-// *droppedFaces when given.
-GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces = nullptr);
+// *droppedFaces when given. Material parts get normals unless normalsRedone.
+GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces = nullptr,
+                 bool normalsRedone = false);
 // One face line without its corner count: "V(0 1 2) M(0) UV(0 0 1 0 1 1)".
 IndexFace MQO_Face(std::string_view text);
 // red + 256 green + 65536 blue + 16777216 alpha from "col" values, each times

@@ -25,6 +25,7 @@
 
 #include "lib/text/text.h"
 #include "meshpage/io/model_source.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_text/brace_tree.h"
 #include "meshpage/readers_text/vrml_shape.h"
@@ -39,8 +40,11 @@ struct VrmlRules {
 VrmlRules GetVrmlRules(std::string_view text);
 
 // The parts of a VRML tree by the walker the rules pick.
-GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped = nullptr);
+GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped = nullptr,
+                   bool normalsRedone = false);
 
 GonsA WRL_ToGonsA(const Text& path);
-// The same on reader selection's read-once source.
+// The same on reader selection's read-once source. With options.normalsRedone
+// the parts get no normals.
 GonsA WRL_ToGonsA(ModelSource& source);
+GonsA WRL_ToGonsA(ModelSource& source, const ReadOptions& options);

@@ -97,7 +97,7 @@ void ReadFaces(BlockNode shape, const ShapeNames& names, Gons& part, VrmlDropped
   if (!face.empty()) close();
 }
 
-Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped) {
+Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, bool normalsRedone) {
   VrmlDropped ignored;
   Gons part;
   const BlockNode coordinates = shape.Find(names.coordinate);
@@ -112,7 +112,7 @@ Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped) {
   ReadTexture(shape, names, part);
   ReadFaces(shape, names, part, dropped ? *dropped : ignored);
   if (part.vertices.size() > 2 * part.faces.size()) Pack(part);
-  CalcNormal(part, 30);
+  if (!normalsRedone) CalcNormal(part, 30);
   return part;
 }
 
@@ -133,6 +133,10 @@ std::string_view FirstFileName(std::string_view value) {
   return value.substr(i, end - i);
 }
 
-Gons VRML2_Shape(BlockNode node, VrmlDropped* dropped) { return ReadShape(node, kVrml2Names, dropped); }
+Gons VRML2_Shape(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
+  return ReadShape(node, kVrml2Names, dropped, normalsRedone);
+}
 
-Gons VRML1_Shape(BlockNode node, VrmlDropped* dropped) { return ReadShape(node, kVrml1Names, dropped); }
+Gons VRML1_Shape(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
+  return ReadShape(node, kVrml1Names, dropped, normalsRedone);
+}
