@@ -15,6 +15,7 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/unit_color.h"
+#include "meshpage/readers_text/number_lists.h"
 
 namespace {
 
@@ -141,9 +142,9 @@ class ObjectReader {
     const std::string_view keyword = MQO_ChunkKeyword(chunk.GetName());
     if (keyword == "vertex") {
       first_ = vertices_.size();
-      std::string_view rest = BodyText(chunk), x, y, z;
-      while (NextToken(rest, kBlankSet, x) && NextToken(rest, kBlankSet, y) && NextToken(rest, kBlankSet, z))
-        vertices_.emplace_back(TextToDouble(x), TextToDouble(y), TextToDouble(z));
+      std::vector<Vec3d> list = ParseVec3dListInBlocks(BodyText(chunk), kBlankSeparators);
+      if (vertices_.empty()) vertices_ = std::move(list);
+      else vertices_.insert(vertices_.end(), list.begin(), list.end());
     } else if (keyword == "face") {
       std::string_view line;
       for (LineCursor lines = LineCursor::AtPairs(BodyText(chunk)); lines.Next(line);) ReadFaceLine(line);

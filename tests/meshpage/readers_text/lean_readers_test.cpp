@@ -1,0 +1,225 @@
+// The 3DS, VRML, AC3D and MQO readers read for the conversion (which packs
+// and makes every normal afresh) leave out their normals (3DS its packing
+// too): the conversion's steps must then give the same box and write the same
+// OBJ bytes as from the model read in full. Their long number lists are read
+// in blocks on several threads: the same lists as the plain helpers give, on
+// any number of threads.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "meshpage/io/obj_writer.h"
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/model/normals.h"
+#include "meshpage/model/parallel_blocks.h"
+#include "meshpage/readers_bin/reader_3ds.h"
+#include "meshpage/readers_text/ac3d.h"
+#include "meshpage/readers_text/mqo.h"
+#include "meshpage/readers_text/number_lists.h"
+#include "meshpage/readers_text/vrml.h"
+#include "tests/meshpage/model/model_fixtures.h"
+#include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using Reader = GonsA (*)(ModelSource&, const ReadOptions&);
+
+// The conversion after the reader: box, pack, normals at 30 degrees packed,
+// OBJ text (without the lines of the time it was written).
+std::string Converted(Reader read, const Text& path, bool normalsRedone, const testsupport::Scratch& scratch) {
+  ModelSource source(path);
+  GonsA model = read(source, ReadOptions{.normalsRedone = normalsRedone});
+  if (normalsRedone) {
+    for (const Gons& part : model) EXPECT_TRUE(part.normals.empty());
+  }
+  const Box3d box = GetBox(model);
+  model = PackAll(std::move(model));
+  model = CalcPackedNormals(std::move(model), 30);
+  EXPECT_TRUE(Export_OBJ(model, scratch.Join("out.qmo")));
+  std::string out = scratch.Read("out.qmo");
+  for (size_t time = out.find("#\t\tTime"); time != std::string::npos; time = out.find("#\t\tTime", time))
+    out.erase(time, out.find('\n', time) - time);
+  char corners[200];
+  std::snprintf(corners, sizeof corners, "box %a %a %a %a %a %a\n", box.min.x, box.min.y, box.min.z, box.max.x,
+                box.max.y, box.max.z);
+  return corners + out;
+}
+
+struct Case {
+  const char* what;
+  const char* file;
+  std::string text;
+  Reader read;
+};
+
+std::string Vrml2(const std::string& points, const std::string& index, const std::string& rest = "") {
+  return "#VRML V2.0 utf8\nShape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+         "geometry IndexedFaceSet { coord Coordinate { point [ " +
+         points + " ] }\ncoordIndex [ " + index + " ] " + rest + " } }\n";
+}
+
+std::string Ac3d(const std::string& vertices, int count, const std::string& surfaces) {
+  return "AC3Db\nMATERIAL \"m\" rgb 1 0 0 amb 0 0 0 emis 0 0 0 spec 0 0 0 shi 1 trans 0\nOBJECT world\nkids 1\n"
+         "OBJECT poly\nname \"p\"\nloc 1 -0 0\nnumvert " +
+         std::to_string(count) + "\n" + vertices + "numsurf 9\n" + surfaces + "kids 0\n";
+}
+
+std::string Mqo(const std::string& vertices, const std::string& faces) {
+  return "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 2 {\n\"a\" col(1 0 0 1)\n\"b\" col(0 0 1 1)\n}\n"
+         "Object \"o\" {\nvertex 9 {\n" +
+         vertices + "}\nface 9 {\n" + faces + "}\n}\nEof\n";
+}
+
+std::string ThreeDs(const std::vector<std::vector<float>>& points, const std::vector<threeds::Triangle>& faces,
+                    const std::vector<threeds::Group>& groups) {
+  using namespace threeds;
+  return Main(Edit(Material("a", 255, 0, 0) + Material("b", 0, 0, 255) +
+                   Object("o", VertexListChunk(points) + MapListChunk({{0, 0}, {1, 0}, {0, 1}}) +
+                                   FaceListChunk(faces, groups))));
+}
+
+TEST(LeanReadersTest, ConversionWritesTheSameWithoutTheReadersNormals) {
+  testsupport::Scratch scratch;
+  const std::string points = "0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 0, -0 0 -0, 5 5 5";
+  const Case cases[] = {
+      {"VRML 2, duplicate and -0 points, an unused point", "a.wrl", Vrml2(points, "0 1 2 -1 5 2 3 -1 4 1 2 -1"),
+       Reader(WRL_ToGonsA)},
+      {"VRML 2, indices outside, a packed part", "b.wrl", Vrml2("0 0 0 1 0 0 0 1 0 9 9 9 8 8 8 7 7 7 6 6 6",
+                                                                "0 1 2 -1 0 7 2 -1"),
+       Reader(WRL_ToGonsA)},
+      {"VRML 2, texture coordinates and indices", "c.wrl",
+       Vrml2("0 0 0 1 0 0 1 1 0", "0 1 2 -1 2 1 0 -1",
+             "texCoord TextureCoordinate { point [ 0 0 1 0 1 1 ] } texCoordIndex [ 0 1 2 -1 2 9 0 -1 ]"),
+       Reader(WRL_ToGonsA)},
+      {"VRML 2, huge and infinite points", "d.wrl", Vrml2("1e308 0 0 -1e308 1 0 1e999 1 1 0 0 1", "0 1 2 -1 0 1 3 -1"),
+       Reader(WRL_ToGonsA)},
+      {"VRML 1 merged", "e.wrl",
+       "#VRML V1.0 ascii\n# VELKARN\nSeparator { Material { diffuseColor 0 1 0 } Coordinate3 { point [ 0 0 0, 1 0 0, "
+       "0 1 0, 0 0 0 ] } IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 3, 1, 2, -1 ] } }\n"
+       "Separator { Material { diffuseColor 0 0 1 } Coordinate3 { point [ 0 0 1, 1 0 1, 0 1 1 ] } IndexedFaceSet { "
+       "coordIndex [ 0, 1, 2, -1 ] } }\n",
+       Reader(WRL_ToGonsA)},
+      {"AC3D, polygons, a strip, a line, duplicate vertices", "a.ac",
+       Ac3d("0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 0\n-0 0 0\n", 6,
+            "SURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 1 0\n2 1 1\nSURF 0x14\nmat 0\nrefs 5\n0 0 0\n1 0 0\n2 0 0\n3 0 0\n4 0 0\n"
+            "SURF 0x12\nmat 0\nrefs 2\n0 0 0\n1 0 0\nSURF 0x10\nmat 7\nrefs 4\n5 0 0\n1 0 0\n2 0 0\n9 0 0\n"),
+       Reader(AC3D_ToGonsA)},
+      {"AC3D, a surface whose refs come twice, unused vertices", "b.ac",
+       Ac3d("0 0 0\n1 0 0\n1 1 0\n0 1 0\n7 7 7\n", 5,
+            "SURF 0x10\nrefs 2\n0 0 0\n1 0 0\nrefs 3\n2 0.5 0.5\n1 0 1\n0 1 1\nSURF 0x10\nrefs 0\n"),
+       Reader(AC3D_ToGonsA)},
+      {"MQO, two materials, no material, a face outside", "a.mqo",
+       Mqo("0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 0\n-0 0 0\n",
+           "3 V(0 1 2) M(0) UV(0 0 1 0 1 1)\n3 V(2 3 0) M(1)\n4 V(0 1 2 3) M(5)\n3 V(0 1 9) M(0)\n3 V(4 5 1) M(0)\n"),
+       Reader(MQO_ToGonsA)},
+      {"3DS, two groups and the rest, a stray vertex number", "a.3ds",
+       ThreeDs({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {-0.0f, 0, 0}},
+               {{0, 1, 2}, {3, 1, 2}, {4, 1, 9}, {2, 1, 0}}, {{"a", {0, 2}}, {"b", {1, 1}}}),
+       Reader(ThreeDS_FileToGonsA)},
+      {"3DS, no groups", "b.3ds", ThreeDs({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}, {2, 1, 0}}, {}),
+       Reader(ThreeDS_FileToGonsA)},
+  };
+  for (const Case& c : cases) {
+    scratch.Write(c.file, c.text);
+    const Text path = scratch.Join(c.file);
+    EXPECT_EQ(Converted(c.read, path, true, scratch), Converted(c.read, path, false, scratch)) << c.what;
+  }
+}
+
+// Text of numbers as the readers meet them: blanks, commas, line ends, signs,
+// exponents, now and then a word or an empty token.
+std::string RandomNumbers(uint32_t seed, size_t bytes) {
+  std::mt19937 rng(seed);
+  const char* separators[] = {" ", ", ", "\n", "\r\n", "\t", ",", "  "};
+  const char* odd[] = {"abc", "-", ".5", "1e400", "-1e-400", "nan", "+7", "0x1A", "2147483648", "-0"};
+  std::string text;
+  while (text.size() < bytes) {
+    const uint32_t r = rng() % 100;
+    if (r < 5) text += odd[rng() % 10];
+    else text += std::to_string(static_cast<int>(rng() % 20000) - 10000) + (r % 2 ? ".25e-1" : "");
+    text += separators[rng() % 7];
+  }
+  return text;
+}
+
+TEST(LeanReadersTest, NumberListsInBlocksAreThePlainOnesOnAnyThreadCount) {
+  for (uint32_t seed = 0; seed < 4; ++seed) {
+    // Around the block size, and a few blocks long; one token more or less moves the groups.
+    for (size_t bytes : {size_t{1000}, kNumberBlockBytes + 7, 5 * kNumberBlockBytes + 11}) {
+      std::string text = RandomNumbers(seed, bytes);
+      if (seed == 3) text += " 5";
+      const std::vector<Vec3d> points = ParseVec3dList(text, kCommaSeparators);
+      const std::vector<Vec2d> uvs = ParseVec2dList(text, kBlankSeparators);
+      const std::vector<int32_t> ints = ParseIntList(text, kCommaSeparators);
+      for (int threads : {1, 2, 8}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << bytes << " bytes, " << threads << " threads");
+        SetWorkerThreads(threads);
+        const std::vector<Vec3d> p = ParseVec3dListInBlocks(text, kCommaSeparators);
+        ASSERT_EQ(p.size(), points.size());
+        for (size_t i = 0; i < p.size(); ++i) ASSERT_EQ(std::memcmp(&p[i], &points[i], sizeof(Vec3d)), 0) << i;
+        const std::vector<Vec2d> t = ParseVec2dListInBlocks(text, kBlankSeparators);
+        ASSERT_EQ(t.size(), uvs.size());
+        for (size_t i = 0; i < t.size(); ++i) ASSERT_EQ(std::memcmp(&t[i], &uvs[i], sizeof(Vec2d)), 0) << i;
+        EXPECT_EQ(ParseIntListInBlocks(text, kCommaSeparators), ints);
+      }
+    }
+  }
+  SetWorkerThreads(0);
+}
+
+TEST(LeanReadersTest, AQuotedTokenRunsOverSeparatorsAsInThePlainReading) {
+  // The quote opens a token that takes the separators up to its closing quote.
+  std::string text = RandomNumbers(7, 3 * kNumberBlockBytes);
+  text.insert(kNumberBlockBytes - 3, " \"1 2, 3 ");
+  text.insert(2 * kNumberBlockBytes, "\" 4 '5 6' ");
+  EXPECT_EQ(ParseIntListInBlocks(text, kCommaSeparators), ParseIntList(text, kCommaSeparators));
+  EXPECT_EQ(ParseVec3dListInBlocks(text, kCommaSeparators).size(), ParseVec3dList(text, kCommaSeparators).size());
+}
+
+// A long shape (its lists read in blocks) gives the same model to the bit on
+// one, two and eight threads.
+TEST(LeanReadersTest, LongShapesReadTheSameOnOneTwoAndEightThreads) {
+  testsupport::Scratch scratch;
+  std::string points, index, mqoVertices, mqoFaces;
+  const int side = 300;
+  for (int y = 0; y <= side; ++y)
+    for (int x = 0; x <= side; ++x) {
+      const std::string p = std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * y) % 7) + ".5";
+      points += p + ",\n";
+      mqoVertices += p + "\n";
+    }
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1;
+      index += std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) + ", -1,\n";
+      mqoFaces += "3 V(" + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + ") M(" +
+                  std::to_string(x % 3) + ")\n";
+    }
+  scratch.Write("long.wrl", Vrml2(points, index));
+  scratch.Write("long.mqo", Mqo(mqoVertices, mqoFaces));
+  for (const auto& [file, read] : {std::pair{"long.wrl", Reader(WRL_ToGonsA)},
+                                   std::pair{"long.mqo", Reader(MQO_ToGonsA)}}) {
+    (void)read;
+    const Reader reader = std::string(file) == "long.wrl" ? Reader(WRL_ToGonsA) : Reader(MQO_ToGonsA);
+    SetWorkerThreads(1);
+    ModelSource first(scratch.Join(file));
+    const GonsA single = reader(first, ReadOptions{});
+    ASSERT_FALSE(single.empty()) << file;
+    for (int threads : {2, 8}) {
+      SCOPED_TRACE(testing::Message() << file << ", " << threads << " threads");
+      SetWorkerThreads(threads);
+      ModelSource source(scratch.Join(file));
+      const GonsA model = reader(source, ReadOptions{});
+      ASSERT_EQ(model.size(), single.size());
+      for (size_t i = 0; i < model.size(); ++i) ExpectSameGeometry(model[i], single[i]);
+    }
+  }
+  SetWorkerThreads(0);
+}
+
+}  // namespace
