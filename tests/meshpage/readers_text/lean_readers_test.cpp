@@ -198,7 +198,7 @@ TEST(LeanReadersTest, LongShapesReadTheSameOnOneTwoAndEightThreads) {
       const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1;
       index += std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) + ", -1,\n";
       mqoFaces += "3 V(" + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + ") M(" +
-                  std::to_string(x % 3) + ")\n";
+                  std::to_string(x % 3) + ")" + (x % 5 == 0 ? " UV(0 0 1 0.5 1 1)\n" : "\n");
     }
   scratch.Write("long.wrl", Vrml2(points, index));
   scratch.Write("long.mqo", Mqo(mqoVertices, mqoFaces));
