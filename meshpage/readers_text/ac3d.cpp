@@ -14,6 +14,7 @@
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/unit_color.h"
 #include "meshpage/readers_text/index_face.h"
 
@@ -107,46 +108,69 @@ void ReadCounted(LineReader& in, int32_t count, Take take) {
       break;
     }
     if (t.count < 3) continue;
-    take(t);
+    take(line);
     ++read;
   }
   if (read < count) ++in.shortLists;
 }
 
-// "numvert n": the vertices.
-void ReadVertices(LineReader& in, int32_t count, std::vector<Vec3d>& out) {
-  out.clear();
-  ReadCounted(in, count, [&](const Tokens<3>& t) {
-    out.emplace_back(TextToDouble(t[0]), TextToDouble(t[1]), TextToDouble(t[2]));
-  });
+// The numbers of one block, read after its last line: the block pass keeps
+// the vertex and reference lines, and their numbers are read on several
+// threads into the object's lists, each line into its own place.
+struct BlockLines {
+  std::vector<std::string_view> vertices;  // each of at least three tokens
+  std::vector<std::string_view> refs;      // each surface corner's line, as the object's corner lists
+
+  // Runs on several threads.
+  void ReadNumbers(Ac3dObject& object) {
+    constexpr size_t kLinesPerBlock = 16384;
+    object.vertices.resize(vertices.size());
+    ParallelFor(vertices.size(), kLinesPerBlock, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        const Tokens<3> t(vertices[i]);
+        object.vertices[i] = Vec3d(TextToDouble(t[0]), TextToDouble(t[1]), TextToDouble(t[2]));
+      }
+    });
+    object.indices.resize(refs.size());
+    object.uvs.resize(refs.size());
+    ParallelFor(refs.size(), kLinesPerBlock, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        const Tokens<3> t(refs[i]);
+        object.indices[i] = ReadInt32(t[0]);
+        object.uvs[i] = Vec2d{TextToDouble(t[1]), TextToDouble(t[2])};
+      }
+    });
+    *this = BlockLines();
+  }
+};
+
+// "numvert n": the vertex lines.
+void ReadVertices(LineReader& in, int32_t count, BlockLines& lines) {
+  lines.vertices.clear();
+  ReadCounted(in, count, [&](std::string_view line) { lines.vertices.push_back(line); });
 }
 
 // "refs k": (index, u, v) lines, which replace the surface's corners (the
-// last ones of the object's lists).
-void ReadRefs(LineReader& in, int32_t count, Ac3dObject& object, Ac3dSurface& surface) {
-  object.indices.resize(surface.first);
-  object.uvs.resize(surface.first);
-  ReadCounted(in, count, [&](const Tokens<3>& t) {
-    object.indices.push_back(ReadInt32(t[0]));
-    object.uvs.emplace_back(TextToDouble(t[1]), TextToDouble(t[2]));
-  });
-  surface.count = static_cast<uint32_t>(object.indices.size() - surface.first);
+// last ones of the object's).
+void ReadRefs(LineReader& in, int32_t count, BlockLines& lines, Ac3dSurface& surface) {
+  lines.refs.resize(surface.first);
+  ReadCounted(in, count, [&](std::string_view line) { lines.refs.push_back(line); });
+  surface.count = static_cast<uint32_t>(lines.refs.size() - surface.first);
 }
 
 // "numsurf n": surfaces until n are stored. A surface is stored at the next
 // "SURF" or at the block's end when it has a corner; one still open when n
 // are stored or the lines end is dropped, with its corners. The line that
 // ends the block is held back for the block.
-void ReadSurfaces(LineReader& in, int32_t count, Ac3dObject& object) {
+void ReadSurfaces(LineReader& in, int32_t count, Ac3dObject& object, BlockLines& lines) {
   std::vector<Ac3dSurface>& out = object.surfaces;
   out.clear();
-  object.indices.clear();
-  object.uvs.clear();
+  lines.refs.clear();
   Ac3dSurface current;
   auto store = [&] {
     if (current.count > 0) out.push_back(current);
     current = Ac3dSurface();
-    current.first = static_cast<uint32_t>(object.indices.size());
+    current.first = static_cast<uint32_t>(lines.refs.size());
   };
   std::string_view line;
   while (static_cast<int64_t>(out.size()) < count && in.Next(line)) {
@@ -159,21 +183,21 @@ void ReadSurfaces(LineReader& in, int32_t count, Ac3dObject& object) {
     } else if (key == "mat") {
       current.material = ReadInt32(t[1]);
     } else if (key == "refs") {
-      ReadRefs(in, ReadInt32(t[1]), object, current);
+      ReadRefs(in, ReadInt32(t[1]), lines, current);
     } else if (EndsBlock(key)) {
       store();
       in.HoldBack();
       break;
     }
   }
-  object.indices.resize(current.first);
-  object.uvs.resize(current.first);
+  lines.refs.resize(current.first);
   if (static_cast<int64_t>(out.size()) < count) ++in.shortLists;
 }
 
 // One "OBJECT poly" block, from the line after its OBJECT line to its end.
 Ac3dObject ReadBlock(LineReader& in) {
   Ac3dObject object;
+  BlockLines lines;
   Vec3d location;
   std::string_view line;
   while (in.Next(line)) {
@@ -192,11 +216,12 @@ Ac3dObject ReadBlock(LineReader& in) {
     } else if (key == "loc" && t.count >= 4) {
       location = Vec3d(TextToDouble(t[1]), TextToDouble(t[2]), TextToDouble(t[3]));
     } else if (key == "numvert") {
-      ReadVertices(in, ReadInt32(t[1]), object.vertices);
+      ReadVertices(in, ReadInt32(t[1]), lines);
     } else if (key == "numsurf") {
-      ReadSurfaces(in, ReadInt32(t[1]), object);
+      ReadSurfaces(in, ReadInt32(t[1]), object, lines);
     }
   }
+  lines.ReadNumbers(object);
   if (location != Vec3d(0, 0, 0))
     for (Vec3d& v : object.vertices) v = v + location;
   return object;

@@ -66,7 +66,7 @@ std::string Vrml2(const std::string& points, const std::string& index, const std
 std::string Ac3d(const std::string& vertices, int count, const std::string& surfaces) {
   return "AC3Db\nMATERIAL \"m\" rgb 1 0 0 amb 0 0 0 emis 0 0 0 spec 0 0 0 shi 1 trans 0\nOBJECT world\nkids 1\n"
          "OBJECT poly\nname \"p\"\nloc 1 -0 0\nnumvert " +
-         std::to_string(count) + "\n" + vertices + "numsurf 9\n" + surfaces + "kids 0\n";
+         std::to_string(count) + "\n" + vertices + "numsurf 99999999\n" + surfaces + "kids 0\n";
 }
 
 std::string Mqo(const std::string& vertices, const std::string& faces) {
@@ -185,7 +185,7 @@ TEST(LeanReadersTest, AQuotedTokenRunsOverSeparatorsAsInThePlainReading) {
 // one, two and eight threads.
 TEST(LeanReadersTest, LongShapesReadTheSameOnOneTwoAndEightThreads) {
   testsupport::Scratch scratch;
-  std::string points, index, mqoVertices, mqoFaces;
+  std::string points, index, mqoVertices, mqoFaces, acSurfaces;
   const int side = 300;
   for (int y = 0; y <= side; ++y)
     for (int x = 0; x <= side; ++x) {
@@ -197,15 +197,16 @@ TEST(LeanReadersTest, LongShapesReadTheSameOnOneTwoAndEightThreads) {
     for (int x = 0; x < side; ++x) {
       const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1;
       index += std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) + ", -1,\n";
+      acSurfaces += std::string(x % 7 == 0 ? "SURF 0x14" : "SURF 0x10") + "\nmat 0\nrefs 3\n" + std::to_string(a) +
+                    " 0 1\n" + std::to_string(b) + " 1 0.5\n" + std::to_string(c) + " 0.25 1\n";
       mqoFaces += "3 V(" + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + ") M(" +
                   std::to_string(x % 3) + ")" + (x % 5 == 0 ? " UV(0 0 1 0.5 1 1)\n" : "\n");
     }
   scratch.Write("long.wrl", Vrml2(points, index));
   scratch.Write("long.mqo", Mqo(mqoVertices, mqoFaces));
-  for (const auto& [file, read] : {std::pair{"long.wrl", Reader(WRL_ToGonsA)},
-                                   std::pair{"long.mqo", Reader(MQO_ToGonsA)}}) {
-    (void)read;
-    const Reader reader = std::string(file) == "long.wrl" ? Reader(WRL_ToGonsA) : Reader(MQO_ToGonsA);
+  scratch.Write("long.ac", Ac3d(mqoVertices, (side + 1) * (side + 1), acSurfaces));
+  for (const auto& [file, reader] : {std::pair{"long.wrl", Reader(WRL_ToGonsA)}, std::pair{"long.mqo", Reader(MQO_ToGonsA)},
+                                     std::pair{"long.ac", Reader(AC3D_ToGonsA)}}) {
     SetWorkerThreads(1);
     ModelSource first(scratch.Join(file));
     const GonsA single = reader(first, ReadOptions{});
