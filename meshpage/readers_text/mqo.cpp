@@ -192,6 +192,21 @@ class ObjectReader {
     }
     const size_t current = vertices_.size() - first_;
     ParallelFor(runs.size(), 1, [&](size_t r, size_t) { ReadRun(body, current, runs[r]); });
+    // Each part grows once, to what the runs hold for it.
+    std::unordered_map<int32_t, std::pair<size_t, size_t>> added;  // faces, texture coordinates
+    for (const FaceRun& run : runs)
+      for (size_t f = 0; f < run.materials.size(); ++f) {
+        auto& [faces, texCoords] = added[run.materials[f]];
+        ++faces;
+        const Face& face = run.faces.faces[f];
+        texCoords += static_cast<size_t>(
+            std::count_if(face.begin(), face.end(), [](const CornerIdx& c) { return c.texCoord >= 0; }));
+      }
+    for (const auto& [m, count] : added) {
+      PendingPart& part = m < 0 ? undefined_ : byMaterial_[static_cast<size_t>(m)];
+      part.faces.reserve(part.faces.size() + count.first);
+      part.texCoords.reserve(part.texCoords.size() + count.second);
+    }
     for (FaceRun& run : runs) Join(std::move(run));
   }
 
@@ -338,8 +353,10 @@ GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, 
   return parts;
 }
 
-GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
-  // The lines as a text file gives them, joined with CR LF.
+namespace {
+
+// The lines as a text file gives them, joined with CR LF.
+Text JoinedLines(std::string_view text) {
   Text joined;
   joined.reserve(text.size() + text.size() / 16);
   std::string_view line;
@@ -347,6 +364,10 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
     joined.append(line);
     joined.append("\r\n");
   }
+  return joined;
+}
+
+GonsA ReadJoinedLines(Text joined, const Text& path, const ReadOptions& options) {
   const BlockTree tree(std::move(joined), "{");
   const std::vector<GonsMtl> materials = MQO_Materials(tree.Root());
   GonsA model;
@@ -367,13 +388,21 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
   return ResolveTexturePaths(std::move(model));
 }
 
+}  // namespace
+
+GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
+  return ReadJoinedLines(JoinedLines(text), path, options);
+}
+
 GonsA MQO_ToGonsA(ModelSource& source) { return MQO_ToGonsA(source, ReadOptions()); }
 
 GonsA MQO_ToGonsA(ModelSource& source, const ReadOptions& options) {
-  const std::string_view text = source.DecodedText();
-  // Only the text is read from here on: the bytes' memory goes back.
-  source.KeepTextOnly();
-  return MQO_TextToGonsA(text, source.Path(), options);
+  const Text path = source.Path();
+  Text joined = JoinedLines(source.DecodedText());
+  // The joined lines are all that is read from here on: the file's memory
+  // goes back (read again only if reader selection asks for it once more).
+  source.Release();
+  return ReadJoinedLines(std::move(joined), path, options);
 }
 
 GonsA MQO_ToGonsA(const Text& path) {
