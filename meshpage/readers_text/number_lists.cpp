@@ -15,11 +15,12 @@ struct NumberBlock {
 
 // The text cut into blocks that end at a separator (or the text's end), so
 // no token is split; empty when the text is to be read in one piece.
-std::vector<NumberBlock> CutBlocks(std::string_view text, const CharSet& separators) {
+std::vector<NumberBlock> CutBlocks(std::string_view text, const CharSet& separators, size_t blockBytes) {
   std::vector<NumberBlock> blocks;
-  if (text.size() <= kNumberBlockBytes || text.find_first_of("\"'") != std::string_view::npos) return blocks;
+  blockBytes = std::max<size_t>(blockBytes, 1);
+  if (text.size() <= blockBytes || text.find_first_of("\"'") != std::string_view::npos) return blocks;
   for (size_t begin = 0; begin < text.size();) {
-    size_t end = std::min(begin + kNumberBlockBytes, text.size());
+    size_t end = std::min(begin + blockBytes, text.size());
     while (end < text.size() && !separators.Has(text[end])) ++end;
     blocks.push_back(NumberBlock{begin, end, 0});
     begin = end;
@@ -54,9 +55,9 @@ size_t PlaceBlocks(std::string_view text, const CharSet& separators, std::vector
 // positions counted from 0 in text order. False (nothing read) when the text
 // is to be read in one piece.
 template <class Prepare>
-bool ReadInBlocks(std::string_view text, std::string_view separatorChars, Prepare&& prepare) {
+bool ReadInBlocks(std::string_view text, std::string_view separatorChars, size_t blockBytes, Prepare&& prepare) {
   const CharSet separators(separatorChars);
-  std::vector<NumberBlock> blocks = CutBlocks(text, separators);
+  std::vector<NumberBlock> blocks = CutBlocks(text, separators, blockBytes);
   if (blocks.empty()) return false;
   auto read = prepare(PlaceBlocks(text, separators, blocks));
   ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
@@ -68,10 +69,10 @@ bool ReadInBlocks(std::string_view text, std::string_view separatorChars, Prepar
 
 // Groups of N numbers (a rest ignored), component by component.
 template <class P, int N, class Set>
-std::vector<P> ParseGroups(std::string_view text, std::string_view separators, Set set,
+std::vector<P> ParseGroups(std::string_view text, std::string_view separators, size_t blockBytes, Set set,
                            std::vector<P> (*inOnePiece)(std::string_view, std::string_view)) {
   std::vector<P> out;
-  const bool read = ReadInBlocks(text, separators, [&](size_t total) {
+  const bool read = ReadInBlocks(text, separators, blockBytes, [&](size_t total) {
     out.resize(total / N);
     const size_t used = out.size() * N;
     return [&out, used, set](size_t k, std::string_view token) {
@@ -84,19 +85,19 @@ std::vector<P> ParseGroups(std::string_view text, std::string_view separators, S
 
 }  // namespace
 
-std::vector<Vec3d> ParseVec3dListInBlocks(std::string_view text, std::string_view separators) {
+std::vector<Vec3d> ParseVec3dListInBlocks(std::string_view text, std::string_view separators, size_t blockBytes) {
   const auto set = [](Vec3d& p, int c, double v) { (c == 0 ? p.x : c == 1 ? p.y : p.z) = v; };
-  return ParseGroups<Vec3d, 3>(text, separators, set, ParseVec3dList);
+  return ParseGroups<Vec3d, 3>(text, separators, blockBytes, set, ParseVec3dList);
 }
 
-std::vector<Vec2d> ParseVec2dListInBlocks(std::string_view text, std::string_view separators) {
+std::vector<Vec2d> ParseVec2dListInBlocks(std::string_view text, std::string_view separators, size_t blockBytes) {
   const auto set = [](Vec2d& p, int c, double v) { (c == 0 ? p.u : p.v) = v; };
-  return ParseGroups<Vec2d, 2>(text, separators, set, ParseVec2dList);
+  return ParseGroups<Vec2d, 2>(text, separators, blockBytes, set, ParseVec2dList);
 }
 
-std::vector<int32_t> ParseIntListInBlocks(std::string_view text, std::string_view separators) {
+std::vector<int32_t> ParseIntListInBlocks(std::string_view text, std::string_view separators, size_t blockBytes) {
   std::vector<int32_t> out;
-  const bool read = ReadInBlocks(text, separators, [&](size_t total) {
+  const bool read = ReadInBlocks(text, separators, blockBytes, [&](size_t total) {
     out.resize(total);
     return [&out](size_t k, std::string_view token) { out[k] = ReadInt32(token); };
   });

@@ -11,16 +11,21 @@
 // in the file. A text holding a quote (a quoted token may run over
 // separators) is read in one piece, as the plain helpers read it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "meshpage/model/vectors.h"
 
-std::vector<Vec3d> ParseVec3dListInBlocks(std::string_view text, std::string_view separators);
-std::vector<Vec2d> ParseVec2dListInBlocks(std::string_view text, std::string_view separators);
-std::vector<int32_t> ParseIntListInBlocks(std::string_view text, std::string_view separators);
-
-// Texts up to this size are read in one piece; the blocks are this size
-// or a little larger (up to the next separator).
+// Texts up to blockBytes are read in one piece; the blocks are this size or
+// a little larger (up to the next separator). Tests and fuzzing give small
+// blocks to short texts.
 inline constexpr size_t kNumberBlockBytes = size_t{1} << 18;
+
+std::vector<Vec3d> ParseVec3dListInBlocks(std::string_view text, std::string_view separators,
+                                          size_t blockBytes = kNumberBlockBytes);
+std::vector<Vec2d> ParseVec2dListInBlocks(std::string_view text, std::string_view separators,
+                                          size_t blockBytes = kNumberBlockBytes);
+std::vector<int32_t> ParseIntListInBlocks(std::string_view text, std::string_view separators,
+                                          size_t blockBytes = kNumberBlockBytes);

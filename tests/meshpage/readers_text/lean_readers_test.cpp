@@ -172,6 +172,19 @@ TEST(LeanReadersTest, NumberListsInBlocksAreThePlainOnesOnAnyThreadCount) {
   SetWorkerThreads(0);
 }
 
+TEST(LeanReadersTest, NumberListsInTinyBlocksAreThePlainOnes) {
+  // Blocks of a byte or a few: every cut falls beside or inside a token.
+  const std::string text = RandomNumbers(11, 600) + "7";
+  for (size_t blockBytes = 0; blockBytes < 24; ++blockBytes) {
+    SCOPED_TRACE(testing::Message() << blockBytes << "-byte blocks");
+    EXPECT_EQ(ParseIntListInBlocks(text, kCommaSeparators, blockBytes), ParseIntList(text, kCommaSeparators));
+    const std::vector<Vec3d> p = ParseVec3dListInBlocks(text, kBlankSeparators, blockBytes);
+    const std::vector<Vec3d> plain = ParseVec3dList(text, kBlankSeparators);
+    ASSERT_EQ(p.size(), plain.size());
+    EXPECT_EQ(std::memcmp(p.data(), plain.data(), p.size() * sizeof(Vec3d)), 0);
+  }
+}
+
 TEST(LeanReadersTest, AQuotedTokenRunsOverSeparatorsAsInThePlainReading) {
   // The quote opens a token that takes the separators up to its closing quote.
   std::string text = RandomNumbers(7, 3 * kNumberBlockBytes);
