@@ -1,7 +1,8 @@
 // Image codecs: PNG, GIF, JPEG and TIFF decoded and encoded through the system
 // libraries (libpng, giflib, libjpeg-turbo, libtiff), behind plain pixel
-// buffers. The image library's bridge (Image::LoadWithGdiPlus and
-// SaveWithGdiPlus) is the only user; it reads and writes the files itself.
+// buffers (one file per library: image_codec_png.cpp, _gif, _jpeg, _tiff).
+// The image library's bridge (Image::LoadWithGdiPlus and SaveWithGdiPlus) is
+// the only user; it reads and writes the files itself.
 //
 //   plat::CodecPicture pic;
 //   std::string why;
@@ -49,10 +50,8 @@ uint32_t CodecStatusCode(CodecStatus status);
 CodecStatus DecodePicture(const uint8_t* data, size_t size, uint64_t maxPixels, CodecPicture& picture,
                           std::string& why);
 
-// True when an encoder takes this lower-case extension: "png", "gif", "jpg",
-// "jpeg", "jpe", "jfif", "tif", "tiff".
-bool CanEncodeExtension(std::string_view ext);
-// The picture in the format the extension names; withAlpha keeps the alpha
+// The picture in the format the lower-case extension names ("png", "gif",
+// "jpg", "jpeg", "jpe", "jfif", "tif", "tiff"); withAlpha keeps the alpha
 // channel where the format has one (PNG, TIFF), else the pixels are opaque.
 // GIF pictures of more than 256 colours are reduced to a 6 x 7 x 6 colour cube.
 CodecStatus EncodePicture(const CodecPicture& picture, bool withAlpha, std::string_view ext,

@@ -20,15 +20,6 @@ std::span<const uint8_t> ByteReader::Take(size_t n) {
   return p ? std::span<const uint8_t>(p, n) : std::span<const uint8_t>();
 }
 
-ByteReader ByteReader::Sub(size_t n) {
-  const size_t from = pos_;
-  const size_t got = n > Remaining() ? Remaining() : n;
-  Skip(n);
-  ByteReader sub(data_ + from, got);
-  sub.overrun_ = got < n;
-  return sub;
-}
-
 ByteReader ByteReader::SubAt(size_t offset, size_t n) const {
   const size_t from = offset > size_ ? size_ : offset;
   const size_t room = size_ - from;

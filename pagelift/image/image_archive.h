@@ -50,7 +50,6 @@ class ImageArchive {
   Bytes ReadRest(uint64_t limit = UINT64_MAX);
   // False once a write failed; every later write is skipped.
   bool Write(const void* buf, size_t n);
-  bool WriteFailed() const { return write_failed_; }
 
   // What a memory store holds.
   const Bytes& Stored() const { return memory_; }

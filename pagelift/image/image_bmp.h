@@ -42,7 +42,6 @@ class ImageBMP : public ImageFormat {
   // bytes); palette DIBs (8 bits or less) are refused. The loader's result.
   virtual int FromDIB(const BitmapInfoHeader& header, std::span<const uint8_t> bits);
 
-  const BitmapFileHeader& GetFileHeader() const { return m_FileHeader; }
   const std::vector<uint32_t>& GetPalette() const { return m_Palette; }
 
  protected:

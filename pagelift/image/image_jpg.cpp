@@ -7,7 +7,6 @@
 #include "lib/log/dbg_dump.h"  // ErrorBeep
 #include "lib/text/strings.h"
 #include "lib/window_messages/message.h"
-#include "pagelift/image/byte_readers.h"
 #include "pagelift/image/image_archive.h"
 #include "pagelift/image/jpeg_decode.h"
 
@@ -16,26 +15,38 @@ namespace {
 constexpr TextView kJpgExt[] = {TX("jpg"), TX("jpe"), TX("jpeg"), TX("jif"), TX("jfi"), TX("jfif")};
 const ImageFormatTraits kJpgTraits{kJpgExt, kJpgExt, false, ImageFormatTraits::Foreign::kProbe};
 
-// The bytes of a segment read in order from a position: a byte past the data
-// reads as 0xFF, a two-byte number as 0.
+// The file's bytes as the walk reads them: a byte past the data reads as
+// 0xFF, a two-byte number as 0.
+uint8_t Byte(const ByteReader& file, uint64_t position) { return file.U8At(position, 0xFF); }
+uint16_t Word(const ByteReader& file, uint64_t position) { return file.U16BEAt(position); }
+
+// The bytes of a segment read in order from a position, as Byte and Word.
 class SegmentReader {
  public:
-  SegmentReader(const Bytes& bytes, uint64_t position) {
-    const size_t from = static_cast<size_t>(std::min<uint64_t>(position, bytes.size()));
-    r_ = ByteReader(bytes.data(), bytes.size()).SubAt(from, bytes.size() - from);
-  }
-  uint8_t U8() {
-    const uint8_t b = r_.U8();
-    return r_.Overrun() ? 0xFF : b;
-  }
+  SegmentReader(const ByteReader& file, uint64_t position) : file_(file), at_(position) {}
+  uint8_t U8() { return Byte(file_, at_++); }
   uint16_t U16() {
-    const uint16_t v = r_.U16BE();
-    return r_.Overrun() ? 0 : v;
+    const uint16_t v = Word(file_, at_);
+    at_ += 2;
+    return v;
   }
 
  private:
-  ByteReader r_;
+  ByteReader file_;
+  uint64_t at_;
 };
+
+// At most count characters, one per byte, up to a zero byte; bytes past the
+// data read as 0xFF and are taken.
+Text ZText(const ByteReader& file, uint64_t position, uint64_t count) {
+  Text out;
+  for (uint64_t k = 0; k < count; ++k) {
+    const uint8_t b = Byte(file, position + k);
+    if (b == 0) break;
+    out.push_back(static_cast<Char>(b));
+  }
+  return out;
+}
 
 Text Hex2(uint32_t v) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -74,15 +85,6 @@ void ImageJPG::AlertOnce(Alert kind, const Text& text, uint32_t ms) {
 int ImageJPG::Refuse(Alert kind, const Text& text) {
   AlertOnce(kind, text, 500);
   return 0;
-}
-
-uint8_t ImageJPG::Byte(const Bytes& bytes, uint64_t position) const {
-  return position < static_cast<uint64_t>(m_Length) && position < bytes.size() ? bytes[static_cast<size_t>(position)]
-                                                                                : 0xFF;
-}
-
-uint16_t ImageJPG::Word(const Bytes& bytes, uint64_t position) const {
-  return GetUInt16BE(bytes, position, static_cast<uint64_t>(m_Length));
 }
 
 void ImageJPG::ResetTables() {
@@ -135,15 +137,16 @@ bool ImageJPG::LoadData(ImageArchive& ar, bool decode) {
   }
   m_Length = static_cast<int64_t>(bytes.size());
   if (m_Length == 0) return false;
+  const ByteReader file(bytes);
   m_Pos = FindSOI(bytes) + 2;
-  if (m_Pos >= static_cast<uint64_t>(m_Length) || Byte(bytes, m_Pos) != 0xFF) return false;
+  if (m_Pos >= static_cast<uint64_t>(m_Length) || Byte(file, m_Pos) != 0xFF) return false;
   const uint64_t end = static_cast<uint64_t>(m_Length);
   for (;;) {
-    if (Byte(bytes, m_Pos) != 0xFF) {
+    if (Byte(file, m_Pos) != 0xFF) {
       if (++m_Pos >= end) return true;
       continue;
     }
-    const uint8_t marker = Byte(bytes, m_Pos + 1);
+    const uint8_t marker = Byte(file, m_Pos + 1);
     int go = 1;
     switch (marker) {
       case 0xC0: go = ReadSOF0(bytes); break;
@@ -168,14 +171,15 @@ bool ImageJPG::LoadData(ImageArchive& ar, bool decode) {
     }
     if (go == 0) return false;
     // Every marker is followed by a length, also those that have none.
-    m_Pos += 2 + Word(bytes, m_Pos + 2);
+    m_Pos += 2 + Word(file, m_Pos + 2);
     if (marker == 0xDA && decode && DecodeScan(bytes) == 0) return false;
     if (m_Pos >= end) return true;
   }
 }
 
 int ImageJPG::ReadSOF0(const Bytes& bytes) {
-  SegmentReader r(bytes, m_Pos + 4);
+  const ByteReader file(bytes);
+  SegmentReader r(file, m_Pos + 4);
   JpgArrays4& f = m_Frame;
   f.m_Precision = r.U8();
   f.m_Lines = r.U16();
@@ -212,15 +216,15 @@ int ImageJPG::ReadSOF0(const Bytes& bytes) {
 }
 
 int ImageJPG::ReadAPP0(const Bytes& bytes) {
-  Text id;
-  GetZText(id, bytes, m_Pos + 4, static_cast<uint64_t>(m_Length), 4);
+  const ByteReader file(bytes);
+  const Text id = ZText(file, m_Pos + 4, 4);
   if (id == TX("JFIF")) {
-    const double version = Byte(bytes, m_Pos + 9) + Byte(bytes, m_Pos + 10) * 0.01;
+    const double version = Byte(file, m_Pos + 9) + Byte(file, m_Pos + 10) * 0.01;
     m_InfoText += TX(" ") + id + TX(" ") + DoubleToCString(version, 15);
   } else if (id == TX("JFXX")) {
     AlertOnce(kAlertApp0, TX("APP0 ID:") + id, 3000);
     Text kind;
-    switch (Byte(bytes, m_Pos + 9)) {
+    switch (Byte(file, m_Pos + 9)) {
       case 0x10: kind = TX("E:0x10 JPEG "); break;
       case 0x11: kind = TX("E:0x11 1byte"); break;
       case 0x13: kind = TX("E:0x13 3Byte"); break;
@@ -235,9 +239,10 @@ int ImageJPG::ReadAPP0(const Bytes& bytes) {
 }
 
 int ImageJPG::ReadDQT(const Bytes& bytes) {
-  const int32_t tables = (static_cast<int32_t>(Word(bytes, m_Pos + 2)) - 2) / 65;
+  const ByteReader file(bytes);
+  const int32_t tables = (static_cast<int32_t>(Word(file, m_Pos + 2)) - 2) / 65;
   for (int32_t t = 0; t < tables; ++t) {
-    SegmentReader r(bytes, m_Pos + 4 + 65 * static_cast<uint64_t>(t));
+    SegmentReader r(file, m_Pos + 4 + 65 * static_cast<uint64_t>(t));
     const uint8_t pt = r.U8();
     uint8_t tq = pt & 15;
     if ((pt >> 4) != 0) AlertOnce(kAlertDqtPrecision, TX("DQT p != 0 "), 3000);
@@ -252,9 +257,10 @@ int ImageJPG::ReadDQT(const Bytes& bytes) {
 }
 
 int ImageJPG::ReadDHT(const Bytes& bytes) {
-  const int32_t length = Word(bytes, m_Pos + 2);
+  const ByteReader file(bytes);
+  const int32_t length = Word(file, m_Pos + 2);
   if (length == 2) return 1;
-  SegmentReader r(bytes, m_Pos + 4);
+  SegmentReader r(file, m_Pos + 4);
   int32_t consumed = 0;
   for (;;) {
     const uint8_t tcth = r.U8();
@@ -273,7 +279,8 @@ int ImageJPG::ReadDHT(const Bytes& bytes) {
 }
 
 int ImageJPG::ReadSOS(const Bytes& bytes) {
-  SegmentReader r(bytes, m_Pos + 4);
+  const ByteReader file(bytes);
+  SegmentReader r(file, m_Pos + 4);
   JpgArrays3& s = m_Scan;
   s.m_ScanComponents = r.U8();
   const size_t ns = s.m_ScanComponents;
@@ -307,15 +314,16 @@ int ImageJPG::ReadSOS(const Bytes& bytes) {
 }
 
 int ImageJPG::ReadCOM(const Bytes& bytes) {
-  const int32_t length = Word(bytes, m_Pos + 2);
-  Text comment;
-  if (length > 2) GetZText(comment, bytes, m_Pos + 4, static_cast<uint64_t>(m_Length), static_cast<uint64_t>(length - 2));
+  const ByteReader file(bytes);
+  const int32_t length = Word(file, m_Pos + 2);
+  const Text comment = length > 2 ? ZText(file, m_Pos + 4, static_cast<uint64_t>(length - 2)) : Text();
   m_InfoText += TX(" \"") + comment + TX("\" ");
   return 1;
 }
 
 int ImageJPG::ReadDRI(const Bytes& bytes) {
-  m_RestartInterval = Word(bytes, m_Pos + 4);
+  const ByteReader file(bytes);
+  m_RestartInterval = Word(file, m_Pos + 4);
   return 1;
 }
 
@@ -332,6 +340,7 @@ int ImageJPG::StopMarker(uint8_t marker) {
 }
 
 int ImageJPG::DecodeScan(const Bytes& bytes) {
+  const ByteReader file(bytes);
   const JpgArrays4& f = m_Frame;
   if (f.m_MaxH == 0) return Refuse(kAlertRefusal, TX("Decode SOF0 MaxH==0"));
   if (f.m_MaxV == 0) return Refuse(kAlertRefusal, TX("Decode SOF0 MaxV==0"));
@@ -392,7 +401,7 @@ int ImageJPG::DecodeScan(const Bytes& bytes) {
     m_Pos += copyCount;
     const size_t size = copy.size();
     // Ended by a marker: the copy's last byte is its 0xFF.
-    const bool marker = Byte(bytes, m_Pos) == 0xFF && m_Pos + 1 < end && bytes[m_Pos + 1] != 0x00;
+    const bool marker = Byte(file, m_Pos) == 0xFF && m_Pos + 1 < end && bytes[m_Pos + 1] != 0x00;
     copy.insert(copy.end(), kJpegCopyPadding, 0xFF);
     dec.SetData(copy.data(), size, marker && size > 0 ? size - 1 : size);
   };
@@ -424,9 +433,9 @@ int ImageJPG::DecodeScan(const Bytes& bytes) {
       dec.StoreBlockRGB(pixels, static_cast<int32_t>(width), static_cast<int32_t>(height), c, r);
       if (m_RestartInterval != 0 && ++counted == m_RestartInterval) {
         counted = 0;
-        if (Byte(bytes, m_Pos) != 0xFF) {
+        if (Byte(file, m_Pos) != 0xFF) {
           ++m_Pos;
-        } else if (const uint8_t m = Byte(bytes, m_Pos + 1); m >= 0xD0 && m <= 0xD7) {
+        } else if (const uint8_t m = Byte(file, m_Pos + 1); m >= 0xD0 && m <= 0xD7) {
           dec.ResetPredictors();
           m_Pos += 2;
           takeCopy();

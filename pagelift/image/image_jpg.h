@@ -56,8 +56,6 @@ class ImageJPG : public ImageFormat {
   virtual int DecodeScan(const Bytes& bytes);
 
   // What the walk read.
-  const JpgArrays4& Frame() const { return m_Frame; }
-  const JpgArrays3& Scan() const { return m_Scan; }
   const JpgArrays3b& Huffman(int index) const { return m_Huffman[index & 7]; }
   const uint8_t* Quant(int table) const { return m_Quant[table & 3]; }
   uint16_t RestartInterval() const { return m_RestartInterval; }
@@ -77,9 +75,6 @@ class ImageJPG : public ImageFormat {
   // caller returns: stop is 0.
   void AlertOnce(Alert kind, const Text& text, uint32_t ms);
   int Refuse(Alert kind, const Text& text);
-  // The reader of the file bytes from a position (past the data: 0xFF bytes).
-  uint8_t Byte(const Bytes& bytes, uint64_t position) const;
-  uint16_t Word(const Bytes& bytes, uint64_t position) const;
   // The segment's tables and the walk's own state back to the start.
   void ResetTables();
 

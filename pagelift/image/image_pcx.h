@@ -29,8 +29,6 @@ class ImagePCX : public ImageFormat {
   // Loading: Clear and LoadData; storing: refused.
   int SerializeFormat(ImageArchive& ar) override;
 
-  const std::array<uint8_t, 128>& GetPcxHeader() const { return m_PcxHeader; }
-
  protected:
   void ClearFormat() override;
   virtual bool LoadData(ImageArchive& ar);

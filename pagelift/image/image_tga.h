@@ -32,8 +32,6 @@ class ImageTGA : public ImageFormat {
   // Loading: Clear and LoadData; storing: the 32-bit writer.
   int SerializeFormat(ImageArchive& ar) override;
 
-  const TgaHeader& GetTgaHeader() const { return m_TgaHeader; }
-
  protected:
   void ClearFormat() override;
   virtual bool LoadData(ImageArchive& ar);

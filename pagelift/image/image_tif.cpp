@@ -15,14 +15,6 @@ namespace {
 constexpr TextView kTifExt[] = {TX("tif"), TX("tiff")};
 constexpr ImageFormatTraits kTraits{kTifExt, kTifExt, true, ImageFormatTraits::Foreign::kProbe};
 
-constexpr uint16_t kTypeShort = 3;
-
-// Bytes per value of each field type (0 for types this reader does not know).
-uint32_t TypeSize(uint16_t type) {
-  static constexpr uint8_t kSizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
-  return type < std::size(kSizes) ? kSizes[type] : 0;
-}
-
 // ASCII into the text type.
 Text Ascii(const char* s) {
   const std::string a(s);
@@ -254,17 +246,18 @@ bool ImageTIF::LoadData(ImageArchive& ar, bool withPixels) {
   const Bytes bytes = ar.ReadRest();
   if (bytes.size() != length - start) return false;
   m_Length = static_cast<uint32_t>(bytes.size());
+  const ByteReader file(bytes);
 
-  if (!ReadByteOrder(bytes)) return false;
-  m_PageCount = ReadIFDList(bytes);
-  if (!ReadIFD(bytes)) return false;
+  if (!ReadByteOrder(file)) return false;
+  m_PageCount = ReadIFDList(file);
+  if (!ReadIFD(file)) return false;
   // A file without a single directory has nothing to show.
   if (m_PageCount == 0) return false;
 
   size_t first = 0;
   for (int32_t i = 0; i < m_PageCount; ++i) {
     const size_t count = m_IfdEntries[static_cast<size_t>(i)];
-    const int r = LoadPage(bytes, first, count, withPixels);
+    const int r = LoadPage(file, first, count, withPixels);
     first += count;
     if (i == 0) {
       if (!withPixels) return r != 0;
@@ -281,23 +274,9 @@ bool ImageTIF::LoadData(ImageArchive& ar, bool withPixels) {
   return m_FirstReadable >= 0;
 }
 
-uint16_t ImageTIF::Read16(const Bytes& bytes, uint64_t position) const {
-  if (position > bytes.size()) return 0;
-  ByteReader r(bytes.data(), bytes.size());
-  r.Seek(static_cast<size_t>(position));
-  return m_LittleEndian ? r.U16LE() : r.U16BE();
-}
-
-uint32_t ImageTIF::Read32(const Bytes& bytes, uint64_t position) const {
-  if (position > bytes.size()) return 0;
-  ByteReader r(bytes.data(), bytes.size());
-  r.Seek(static_cast<size_t>(position));
-  return m_LittleEndian ? r.U32LE() : r.U32BE();
-}
-
-int ImageTIF::ReadByteOrder(const Bytes& bytes) {
-  m_ByteOrder[0] = bytes.size() > 0 ? static_cast<char>(bytes[0]) : 0;
-  m_ByteOrder[1] = bytes.size() > 1 ? static_cast<char>(bytes[1]) : 0;
+int ImageTIF::ReadByteOrder(const ByteReader& file) {
+  m_ByteOrder[0] = static_cast<char>(file.U8At(0));
+  m_ByteOrder[1] = static_cast<char>(file.U8At(1));
   if (m_ByteOrder[0] == 'I' && m_ByteOrder[1] == 'I') {
     m_LittleEndian = 1;
   } else if (m_ByteOrder[0] == 'M' && m_ByteOrder[1] == 'M') {
@@ -305,12 +284,12 @@ int ImageTIF::ReadByteOrder(const Bytes& bytes) {
   } else {
     return 0;
   }
-  m_Magic = Read16(bytes, 2);
-  m_FirstIFD = Read32(bytes, 4);
+  m_Magic = Read16(file, 2);
+  m_FirstIFD = Read32(file, 4);
   return 1;
 }
 
-int ImageTIF::ReadIFDList(const Bytes& bytes) {
+int ImageTIF::ReadIFDList(const ByteReader& file) {
   m_IfdOffsets.clear();
   m_IfdEntries.clear();
   m_IfdNext.clear();
@@ -322,7 +301,7 @@ int ImageTIF::ReadIFDList(const Bytes& bytes) {
   while (offset != 0 && offset < m_Length && m_IfdOffsets.size() < kMaxTiffPages) {
     if (!seen.insert(offset).second) break;  // back to a directory already read
     if (uint64_t{offset} + 2 > m_Length) break;
-    const uint32_t entries = Read16(bytes, offset);
+    const uint32_t entries = Read16(file, offset);
     const uint64_t next = uint64_t{offset} + 2 + 12 * uint64_t{entries};
     if (next > m_Length) break;  // its entries run past the file
     const bool hasNext = next + 4 <= m_Length;
@@ -332,12 +311,12 @@ int ImageTIF::ReadIFDList(const Bytes& bytes) {
     m_IfdEntries.push_back(entries);
     m_IfdNext.push_back(static_cast<uint32_t>(next));
     if (!hasNext) break;
-    offset = Read32(bytes, next);
+    offset = Read32(file, next);
   }
   return static_cast<int>(m_IfdOffsets.size());
 }
 
-int ImageTIF::ReadIFD(const Bytes& bytes) {
+int ImageTIF::ReadIFD(const ByteReader& file) {
   m_Tags.clear();
   m_Types.clear();
   m_Counts.clear();
@@ -346,11 +325,11 @@ int ImageTIF::ReadIFD(const Bytes& bytes) {
   for (size_t i = 0; i < m_IfdOffsets.size(); ++i) {
     for (uint32_t e = 0; e < m_IfdEntries[i]; ++e) {
       const uint64_t at = uint64_t{m_IfdOffsets[i]} + 2 + 12 * uint64_t{e};
-      const uint16_t tag = Read16(bytes, at), type = Read16(bytes, at + 2);
-      const uint32_t count = Read32(bytes, at + 4);
+      const uint16_t tag = Read16(file, at), type = Read16(file, at + 2);
+      const uint32_t count = Read32(file, at + 4);
       // The listing shows the field as the original reader took it.
       const uint32_t value =
-          !m_LittleEndian && count == 1 && type == kTypeShort ? Read16(bytes, at + 8) : Read32(bytes, at + 8);
+          !m_LittleEndian && count == 1 && type == kTypeShort ? Read16(file, at + 8) : Read32(file, at + 8);
       m_Tags.push_back(tag);
       m_Types.push_back(type);
       m_Counts.push_back(count);
@@ -371,61 +350,7 @@ int ImageTIF::ReadIFD(const Bytes& bytes) {
   return 1;
 }
 
-ImageTIF::Values ImageTIF::EntryValues(const Bytes& bytes, size_t entry) const {
-  Values v;
-  v.type = m_Types[entry];
-  v.count = m_Counts[entry];
-  const uint64_t size = uint64_t{TypeSize(v.type)} * v.count;
-  // Values that fit in the entry's 4-byte field lie there, whatever their type.
-  v.position = size <= 4 ? m_EntryFields[entry] : Read32(bytes, m_EntryFields[entry]);
-  v.inside = v.position + size <= m_Length;
-  return v;
-}
-
-uint32_t ImageTIF::ValueAt(const Bytes& bytes, const Values& v, uint32_t k) const {
-  if (k >= v.count || !v.inside) return 0;
-  switch (v.type) {
-    case 1:  // BYTE
-    case 2:  // ASCII
-    case 6:  // SBYTE
-    case 7:  // UNDEFINED
-      return v.position + k < bytes.size() ? bytes[static_cast<size_t>(v.position + k)] : 0;
-    case 3:  // SHORT
-    case 8:  // SSHORT
-      return Read16(bytes, v.position + 2 * uint64_t{k});
-    case 4:   // LONG
-    case 9:   // SLONG
-    case 13:  // IFD
-      return Read32(bytes, v.position + 4 * uint64_t{k});
-    default:
-      return 0;
-  }
-}
-
-uint32_t ImageTIF::FirstValue(const Bytes& bytes, size_t entry) const {
-  return ValueAt(bytes, EntryValues(bytes, entry), 0);
-}
-
-uint64_t ImageTIF::WorkLeft() const {
-  // A file's tables and packed strips are read about once; going over its
-  // bytes more than twice means strips or pages share them, and ends there.
-  const uint64_t budget = 2 * uint64_t{m_Length} + kWorkSlack;
-  return budget - std::min(m_Work, budget);
-}
-
-bool ImageTIF::TakeWork(uint64_t n) {
-  if (n > WorkLeft()) return false;
-  m_Work += n;
-  return true;
-}
-
-int ImageTIF::RefusePage(bool withText) {
-  if (withText) m_InfoText += TX("　未サポート");
-  std::vector<uint32_t>().swap(m_Pixels);
-  return 0;
-}
-
-int ImageTIF::LoadPage(const Bytes& bytes, size_t first, size_t count, bool withPixels) {
+int ImageTIF::LoadPage(const ByteReader& file, size_t first, size_t count, bool withPixels) {
   // What a page leaves out takes the format's default (or none), never the
   // value of the page before it.
   SetWidth(0);
@@ -444,14 +369,14 @@ int ImageTIF::LoadPage(const Bytes& bytes, size_t first, size_t count, bool with
   bool tablesRead = true;
   for (size_t e = first; e < end; ++e) {
     switch (m_Tags[e]) {
-      case 256: SetWidth(ClampToInt32(FirstValue(bytes, e))); break;
-      case 257: SetHeight(ClampToInt32(FirstValue(bytes, e))); break;
-      case 258: tablesRead = ReadBitsPerSample(bytes, e) != 0 && tablesRead; break;
-      case 259: m_Compression = FirstValue(bytes, e); break;
-      case 262: m_Photometric = FirstValue(bytes, e); break;
-      case 278: m_RowsPerStrip = FirstValue(bytes, e); break;
-      case 322: m_TileWidth = ClampToInt32(FirstValue(bytes, e)); break;
-      case 323: m_TileLength = ClampToInt32(FirstValue(bytes, e)); break;
+      case 256: SetWidth(ClampToInt32(FirstValue(file, e))); break;
+      case 257: SetHeight(ClampToInt32(FirstValue(file, e))); break;
+      case 258: tablesRead = ReadBitsPerSample(file, e) != 0 && tablesRead; break;
+      case 259: m_Compression = FirstValue(file, e); break;
+      case 262: m_Photometric = FirstValue(file, e); break;
+      case 278: m_RowsPerStrip = FirstValue(file, e); break;
+      case 322: m_TileWidth = ClampToInt32(FirstValue(file, e)); break;
+      case 323: m_TileLength = ClampToInt32(FirstValue(file, e)); break;
       default: break;
     }
   }
@@ -470,9 +395,9 @@ int ImageTIF::LoadPage(const Bytes& bytes, size_t first, size_t count, bool with
   for (size_t e = first; e < end; ++e) {
     int r = 1;
     switch (m_Tags[e]) {
-      case 279: r = ReadStripByteCounts(bytes, e); break;
-      case 320: r = ReadColorMap(bytes, e); break;
-      case 325: r = ReadTileByteCounts(bytes, e); break;
+      case 279: r = ReadStripByteCounts(file, e); break;
+      case 320: r = ReadColorMap(file, e); break;
+      case 325: r = ReadTileByteCounts(file, e); break;
       default: break;
     }
     if (r == 0) return RefusePage(true);
@@ -481,8 +406,8 @@ int ImageTIF::LoadPage(const Bytes& bytes, size_t first, size_t count, bool with
   for (size_t e = first; e < end; ++e) {
     int r = 1;
     switch (m_Tags[e]) {
-      case 273: r = LoadStrips(bytes, e), hasData = true; break;
-      case 324: r = LoadTiles(bytes, e), hasData = true; break;
+      case 273: r = LoadStrips(file, e), hasData = true; break;
+      case 324: r = LoadTiles(file, e), hasData = true; break;
       default: break;
     }
     // The loaders have said why.

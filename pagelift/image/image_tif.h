@@ -10,9 +10,13 @@
 //   img.LoadFile(u"scan.tif");                  // first page's sizes and texts only
 //
 // Pixels: uncompressed and PackBits strips or tiles of 1, 4, 8, 16, 24, 32,
-// 48 and 64 bits per pixel, chunky order (image_tif_pixels.cpp). A page in
-// another compression is refused (its info text names the compression),
-// never read as if its bytes were pixels. There is no writer.
+// 48 and 64 bits per pixel, chunky order. A page in another compression is
+// refused (its info text names the compression), never read as if its bytes
+// were pixels. There is no writer.
+//
+// The files call one way down: the header, the directories and the pages
+// (image_tif.cpp) -> the pixel data (image_tif_pixels.cpp) -> the entries'
+// values (image_tif_values.cpp).
 //
 // Hostile files: the directory chain stops at an offset seen before, at a
 // directory that runs past the file, and once the directories would need more
@@ -28,6 +32,7 @@
 
 #include "pagelift/image/image_format.h"
 
+class ByteReader;
 class Message;
 
 // The most directories one file gives pages for.
@@ -76,7 +81,6 @@ class ImageTIF : public ImageFormat {
     std::vector<uint32_t> pixels;
   };
   const std::vector<Page>& GetPages() const { return m_Pages; }
-  const std::vector<uint32_t>& GetIfdOffsets() const { return m_IfdOffsets; }
   int32_t GetEntryCount() const { return m_EntryCount; }
   int32_t GetFirstReadable() const { return m_FirstReadable; }
 
@@ -86,22 +90,22 @@ class ImageTIF : public ImageFormat {
   // The whole file; every page (withPixels) or the first page's tags only.
   virtual bool LoadData(ImageArchive& ar, bool withPixels);
   // "II" or "MM", the magic number and the first directory's offset.
-  virtual int ReadByteOrder(const Bytes& bytes);
+  virtual int ReadByteOrder(const ByteReader& file);
   // The chain of directories from m_FirstIFD; the number of pages.
-  virtual int ReadIFDList(const Bytes& bytes);
+  virtual int ReadIFDList(const ByteReader& file);
   // Every entry of every directory into the tables, and the tag listing.
-  virtual int ReadIFD(const Bytes& bytes);
+  virtual int ReadIFD(const ByteReader& file);
   // One page: its tags, its info text, then (withPixels) its strips or
   // tiles. 1 when read.
-  virtual int LoadPage(const Bytes& bytes, size_t first, size_t count, bool withPixels);
+  virtual int LoadPage(const ByteReader& file, size_t first, size_t count, bool withPixels);
 
-  // Pixel data (image_tif_pixels.cpp).
-  virtual int ReadBitsPerSample(const Bytes& bytes, size_t entry);
-  virtual int ReadStripByteCounts(const Bytes& bytes, size_t entry);
-  virtual int ReadTileByteCounts(const Bytes& bytes, size_t entry);
-  virtual int ReadColorMap(const Bytes& bytes, size_t entry);
-  virtual int LoadStrips(const Bytes& bytes, size_t entry);
-  virtual int LoadTiles(const Bytes& bytes, size_t entry);
+  // Pixel data.
+  virtual int ReadBitsPerSample(const ByteReader& file, size_t entry);
+  virtual int ReadStripByteCounts(const ByteReader& file, size_t entry);
+  virtual int ReadTileByteCounts(const ByteReader& file, size_t entry);
+  virtual int ReadColorMap(const ByteReader& file, size_t entry);
+  virtual int LoadStrips(const ByteReader& file, size_t entry);
+  virtual int LoadTiles(const ByteReader& file, size_t entry);
   // The loaders: pixels of the page's depth from data, stored from index on
   // (which moves past them) up to end; rows of 1 and 4 bits end on whole
   // bytes. 0 when data remains once the index reached the pixel count (16
@@ -149,13 +153,18 @@ class ImageTIF : public ImageFormat {
     uint16_t type = 0;
     bool inside = false;
   };
-  Values EntryValues(const Bytes& bytes, size_t entry) const;
+  Values EntryValues(const ByteReader& file, size_t entry) const;
   // Value k as an unsigned number (BYTE, SHORT, LONG and their signed forms);
   // 0 for other types or past the file.
-  uint32_t ValueAt(const Bytes& bytes, const Values& v, uint32_t k) const;
-  uint32_t FirstValue(const Bytes& bytes, size_t entry) const;
-  uint16_t Read16(const Bytes& bytes, uint64_t position) const;
-  uint32_t Read32(const Bytes& bytes, uint64_t position) const;
+  uint32_t ValueAt(const ByteReader& file, const Values& v, uint32_t k) const;
+  uint32_t FirstValue(const ByteReader& file, size_t entry) const;
+  // The number at the position in the file's byte order; 0 when it does not
+  // lie wholly inside.
+  uint16_t Read16(const ByteReader& file, uint64_t position) const;
+  uint32_t Read32(const ByteReader& file, uint64_t position) const;
+  // The field types the tables are read in.
+  static constexpr uint16_t kTypeShort = 3;
+  static constexpr uint16_t kTypeLong = 4;
 
   // The page refused, its pixels dropped (withText: "　未サポート" after the
   // info text). 0.
@@ -176,18 +185,18 @@ class ImageTIF : public ImageFormat {
     uint32_t count = 0;
     const std::vector<uint32_t>* byteCounts = nullptr;
   };
-  bool OpenChunks(const Bytes& bytes, size_t entry, const std::vector<uint32_t>& byteCounts, Chunks& chunks);
+  bool OpenChunks(const ByteReader& file, size_t entry, const std::vector<uint32_t>& byteCounts, Chunks& chunks);
   // What strips and tiles share before their pixels: a depth with a loader
   // (else the depth is named), the table, the pixels, the palette; false
   // when the page is refused.
-  bool StartChunks(const Bytes& bytes, size_t entry, const std::vector<uint32_t>& byteCounts, Chunks& chunks);
+  bool StartChunks(const ByteReader& file, size_t entry, const std::vector<uint32_t>& byteCounts, Chunks& chunks);
   // Where chunk i lies; false when it does not lie inside the file.
-  bool ChunkAt(const Bytes& bytes, const Chunks& chunks, uint32_t i, uint64_t& offset, uint64_t& size) const;
+  bool ChunkAt(const ByteReader& file, const Chunks& chunks, uint32_t i, uint64_t& offset, uint64_t& size) const;
   // The bytes of a strip or tile, unpacked when PackBits (at most limit
   // bytes); false once the file's reading budget is used up.
-  bool ChunkBytes(const Bytes& bytes, uint64_t offset, uint64_t size, uint64_t limit, std::span<const uint8_t>& out);
+  bool ChunkBytes(const ByteReader& file, uint64_t offset, uint64_t size, uint64_t limit, std::span<const uint8_t>& out);
   // A byte count table (tags 279 and 325) into target.
-  int ReadByteCounts(const Bytes& bytes, size_t entry, std::vector<uint32_t>& target);
+  int ReadByteCounts(const ByteReader& file, size_t entry, std::vector<uint32_t>& target);
   // The loader of the page's depth; -1 for a depth without one.
   int LoadPixels(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
   bool DepthSupported() const;

@@ -1,15 +1,16 @@
 // ImageTIF's pixel data: bits per sample, byte counts, the colour map, strips
-// and tiles (PackBits unpacked), and the loaders of each depth.
+// and tiles (PackBits unpacked), the loaders of each depth, and the budgets
+// that hold them to the file's size. Reads the entries through
+// image_tif_values.cpp; the page walk (image_tif.cpp) calls in here.
 #include <algorithm>
 #include <new>
 
+#include "lib/bytes/byte_reader.h"
 #include "lib/window_messages/message.h"
 #include "pagelift/image/image_tif.h"
 
 namespace {
 
-constexpr uint16_t kTypeShort = 3;
-constexpr uint16_t kTypeLong = 4;
 constexpr uint32_t kPackBits = 32773;
 
 // PackBits turns two bytes into at most 128.
@@ -38,23 +39,42 @@ int DecodePackBits(Bytes& out, std::span<const uint8_t> in, uint64_t limit, size
   return 1;
 }
 
-int ImageTIF::ReadBitsPerSample(const Bytes& bytes, size_t entry) {
-  const Values v = EntryValues(bytes, entry);
+uint64_t ImageTIF::WorkLeft() const {
+  // A file's tables and packed strips are read about once; going over its
+  // bytes more than twice means strips or pages share them, and ends there.
+  const uint64_t budget = 2 * uint64_t{m_Length} + kWorkSlack;
+  return budget - std::min(m_Work, budget);
+}
+
+bool ImageTIF::TakeWork(uint64_t n) {
+  if (n > WorkLeft()) return false;
+  m_Work += n;
+  return true;
+}
+
+int ImageTIF::RefusePage(bool withText) {
+  if (withText) m_InfoText += TX("　未サポート");
+  std::vector<uint32_t>().swap(m_Pixels);
+  return 0;
+}
+
+int ImageTIF::ReadBitsPerSample(const ByteReader& file, size_t entry) {
+  const Values v = EntryValues(file, entry);
   if (!v.inside || (v.count > 1 && !TakeWork(v.count))) return 0;
   uint64_t sum = 0;
-  for (uint32_t k = 0; k < v.count; ++k) sum += ValueAt(bytes, v, k);
+  for (uint32_t k = 0; k < v.count; ++k) sum += ValueAt(file, v, k);
   m_SampleCount = v.count;
-  m_SampleBits = ValueAt(bytes, v, 0);
+  m_SampleBits = ValueAt(file, v, 0);
   SetBitCount(static_cast<int32_t>(std::min<uint64_t>(sum, INT32_MAX)));
   return 1;
 }
 
-int ImageTIF::ReadByteCounts(const Bytes& bytes, size_t entry, std::vector<uint32_t>& target) {
+int ImageTIF::ReadByteCounts(const ByteReader& file, size_t entry, std::vector<uint32_t>& target) {
   target.clear();
-  const Values v = EntryValues(bytes, entry);
+  const Values v = EntryValues(file, entry);
   if (!v.inside) return 0;
   if (v.count == 1) {
-    target.push_back(ValueAt(bytes, v, 0));
+    target.push_back(ValueAt(file, v, 0));
     return 1;
   }
   if ((v.type != kTypeShort && v.type != kTypeLong) || !TakeWork(v.count)) return 0;
@@ -63,32 +83,32 @@ int ImageTIF::ReadByteCounts(const Bytes& bytes, size_t entry, std::vector<uint3
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  for (uint32_t k = 0; k < v.count; ++k) target[k] = ValueAt(bytes, v, k);
+  for (uint32_t k = 0; k < v.count; ++k) target[k] = ValueAt(file, v, k);
   return 1;
 }
 
-int ImageTIF::ReadStripByteCounts(const Bytes& bytes, size_t entry) {
-  return ReadByteCounts(bytes, entry, m_StripByteCounts);
+int ImageTIF::ReadStripByteCounts(const ByteReader& file, size_t entry) {
+  return ReadByteCounts(file, entry, m_StripByteCounts);
 }
 
-int ImageTIF::ReadTileByteCounts(const Bytes& bytes, size_t entry) {
-  return ReadByteCounts(bytes, entry, m_TileByteCounts);
+int ImageTIF::ReadTileByteCounts(const ByteReader& file, size_t entry) {
+  return ReadByteCounts(file, entry, m_TileByteCounts);
 }
 
-int ImageTIF::ReadColorMap(const Bytes& bytes, size_t entry) {
+int ImageTIF::ReadColorMap(const ByteReader& file, size_t entry) {
   m_Palette.clear();
   m_HasColorMap = false;
   const int32_t bits = GetBitCount();
   // Only the loaders of 1, 4, 8 and 16 bits look a colour up.
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16) return 1;
-  const Values v = EntryValues(bytes, entry);
+  const Values v = EntryValues(file, entry);
   if (!v.inside || v.type != kTypeShort || !TakeWork(v.count)) return 0;
   // Red, green and blue each take a third of the map; entries beyond it stay black.
   const uint32_t third = v.count / 3, n = 1u << bits;
   m_Palette.assign(n, 0xFF000000u);
   for (uint32_t k = 0; k < std::min(third, n); ++k) {
-    m_Palette[k] = OpaqueRGB(ValueAt(bytes, v, k) >> 8, ValueAt(bytes, v, third + k) >> 8,
-                          ValueAt(bytes, v, 2 * third + k) >> 8);
+    m_Palette[k] = OpaqueRGB(ValueAt(file, v, k) >> 8, ValueAt(file, v, third + k) >> 8,
+                          ValueAt(file, v, 2 * third + k) >> 8);
   }
   m_HasColorMap = true;
   return 1;
@@ -130,9 +150,9 @@ bool ImageTIF::AllocatePage() {
   return SetSize(w, h) != 0;
 }
 
-bool ImageTIF::OpenChunks(const Bytes& bytes, size_t entry, const std::vector<uint32_t>& byteCounts,
+bool ImageTIF::OpenChunks(const ByteReader& file, size_t entry, const std::vector<uint32_t>& byteCounts,
                           Chunks& chunks) {
-  const Values v = EntryValues(bytes, entry);
+  const Values v = EntryValues(file, entry);
   if (!v.inside || v.count == 0) return false;
   if (v.count > 1 && ((v.type != kTypeShort && v.type != kTypeLong) || !TakeWork(v.count))) return false;
   chunks.offsets = v;
@@ -142,9 +162,9 @@ bool ImageTIF::OpenChunks(const Bytes& bytes, size_t entry, const std::vector<ui
   return true;
 }
 
-bool ImageTIF::ChunkAt(const Bytes& bytes, const Chunks& chunks, uint32_t i, uint64_t& offset,
+bool ImageTIF::ChunkAt(const ByteReader& file, const Chunks& chunks, uint32_t i, uint64_t& offset,
                        uint64_t& size) const {
-  offset = ValueAt(bytes, chunks.offsets, i);
+  offset = ValueAt(file, chunks.offsets, i);
   if (offset > m_Length) return false;
   const std::vector<uint32_t>& counts = *chunks.byteCounts;
   if (chunks.offsets.count == 1) {
@@ -156,9 +176,10 @@ bool ImageTIF::ChunkAt(const Bytes& bytes, const Chunks& chunks, uint32_t i, uin
   return offset + size <= m_Length;
 }
 
-bool ImageTIF::ChunkBytes(const Bytes& bytes, uint64_t offset, uint64_t size, uint64_t limit,
+bool ImageTIF::ChunkBytes(const ByteReader& file, uint64_t offset, uint64_t size, uint64_t limit,
                           std::span<const uint8_t>& out) {
-  const std::span<const uint8_t> chunk(bytes.data() + offset, static_cast<size_t>(size));
+  ByteReader in = file.SubAt(static_cast<size_t>(offset), static_cast<size_t>(size));
+  const std::span<const uint8_t> chunk = in.Take(in.Size());
   if (m_Compression != kPackBits) {
     out = chunk;
     return true;
@@ -173,14 +194,14 @@ bool ImageTIF::ChunkBytes(const Bytes& bytes, uint64_t offset, uint64_t size, ui
   return true;
 }
 
-bool ImageTIF::StartChunks(const Bytes& bytes, size_t entry, const std::vector<uint32_t>& byteCounts,
+bool ImageTIF::StartChunks(const ByteReader& file, size_t entry, const std::vector<uint32_t>& byteCounts,
                            Chunks& chunks) {
   if (!DepthSupported()) {
     NoteUnsupportedDepth();
     RefusePage(false);
     return false;
   }
-  if (!OpenChunks(bytes, entry, byteCounts, chunks) || !AllocatePage()) {
+  if (!OpenChunks(file, entry, byteCounts, chunks) || !AllocatePage()) {
     RefusePage(true);
     return false;
   }
@@ -188,10 +209,10 @@ bool ImageTIF::StartChunks(const Bytes& bytes, size_t entry, const std::vector<u
   return true;
 }
 
-int ImageTIF::LoadStrips(const Bytes& bytes, size_t entry) {
+int ImageTIF::LoadStrips(const ByteReader& file, size_t entry) {
   if (m_RowsPerStrip == 0) return RefusePage(true);
   Chunks chunks;
-  if (!StartChunks(bytes, entry, m_StripByteCounts, chunks)) return 0;
+  if (!StartChunks(file, entry, m_StripByteCounts, chunks)) return 0;
   const int64_t width = GetWidth(), end = GetPixelCount();
   Message progress(ProgressCaption(kTextReading));
   progress.SetTotal(static_cast<int32_t>(end), -1);
@@ -200,11 +221,11 @@ int ImageTIF::LoadStrips(const Bytes& bytes, size_t entry) {
     // A full picture stops the 1- to 8-bit loaders; the wider ones refuse data beyond it.
     if (index >= end && GetBitCount() < 16) break;
     uint64_t offset = 0, size = 0;
-    if (!ChunkAt(bytes, chunks, i, offset, size)) return RefusePage(true);
+    if (!ChunkAt(file, chunks, i, offset, size)) return RefusePage(true);
     m_Cursor = static_cast<uint32_t>(offset);
     const uint64_t rowsLeft = static_cast<uint64_t>((end - index + width - 1) / width);
     std::span<const uint8_t> data;
-    if (!ChunkBytes(bytes, offset, size, rowsLeft * RowBytes(uint64_t(width)) + 1, data)) return RefusePage(true);
+    if (!ChunkBytes(file, offset, size, rowsLeft * RowBytes(uint64_t(width)) + 1, data)) return RefusePage(true);
     if (index >= end && data.empty()) break;
     if (LoadPixels(data, index, end, &progress) == 0) return RefusePage(true);
     progress.Show(static_cast<int32_t>(index));
@@ -212,10 +233,10 @@ int ImageTIF::LoadStrips(const Bytes& bytes, size_t entry) {
   return 1;
 }
 
-int ImageTIF::LoadTiles(const Bytes& bytes, size_t entry) {
+int ImageTIF::LoadTiles(const ByteReader& file, size_t entry) {
   if (m_TileWidth <= 0 || m_TileLength <= 0) return RefusePage(true);
   Chunks chunks;
-  if (!StartChunks(bytes, entry, m_TileByteCounts, chunks)) return 0;
+  if (!StartChunks(file, entry, m_TileByteCounts, chunks)) return 0;
   const uint64_t w = uint64_t(GetWidth()), h = uint64_t(GetHeight());
   const uint64_t tw = uint64_t(m_TileWidth), tl = uint64_t(m_TileLength);
   const uint64_t across = (w + tw - 1) / tw, rowBytes = RowBytes(tw);
@@ -226,11 +247,11 @@ int ImageTIF::LoadTiles(const Bytes& bytes, size_t entry) {
     // Tiles run row by row: the rest lie below the picture.
     if (y0 >= h) break;
     uint64_t offset = 0, size = 0;
-    if (!ChunkAt(bytes, chunks, i, offset, size)) return RefusePage(true);
+    if (!ChunkAt(file, chunks, i, offset, size)) return RefusePage(true);
     m_Cursor = static_cast<uint32_t>(offset);
     const uint64_t rows = std::min(tl, h - y0), pieceWidth = std::min(tw, w - x0);
     std::span<const uint8_t> data;
-    if (!ChunkBytes(bytes, offset, size, rows * rowBytes, data)) return RefusePage(true);
+    if (!ChunkBytes(file, offset, size, rows * rowBytes, data)) return RefusePage(true);
     int64_t index = 0;
     for (uint64_t j = 0; j < rows && j * rowBytes < data.size(); ++j) {
       const uint64_t start = j * rowBytes;

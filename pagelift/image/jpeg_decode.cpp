@@ -5,6 +5,21 @@
 
 // ---- Bits ----
 
+uint64_t CopyByteRange(const Bytes& bytes, uint64_t start, uint64_t end, Bytes& out) {
+  end = std::min<uint64_t>(end, bytes.size());
+  for (uint64_t i = start; i < end; ++i) {
+    const uint8_t b = bytes[static_cast<size_t>(i)];
+    out.push_back(b);
+    if (b != 0xFF) continue;
+    if (i + 1 < end && bytes[static_cast<size_t>(i) + 1] == 0x00) {
+      ++i;
+      continue;
+    }
+    return i - start;
+  }
+  return 0;
+}
+
 void JpegBitReader::Reset(const uint8_t* data, size_t size) {
   data_ = data;
   size_ = size;
@@ -26,7 +41,6 @@ inline int32_t Extend(uint32_t bits, int s) {
 }  // namespace
 
 void JpegHuffmanDecoder::Build(const JpgArrays3b& table) {
-  defined_ = table.m_Count > 0;
   maxLength_ = 0;
   std::fill(std::begin(fast_), std::end(fast_), uint16_t{0});
   std::fill(std::begin(runValue_), std::end(runValue_), 0);

@@ -1,7 +1,8 @@
-// The entropy-coded data of a baseline JPEG scan turned into pixels: a bit
-// reader over the unstuffed copy of the data, table-driven Huffman decoding,
-// dequantisation, an integer inverse DCT, upsampling by repetition and the
-// YCbCr to RGB conversion into the 32-bit bottom-up pixel rows of ImageRoot.
+// The entropy-coded data of a baseline JPEG scan turned into pixels: the
+// unstuffed copy of the data, a bit reader over it, table-driven Huffman
+// decoding, dequantisation, an integer inverse DCT, upsampling by repetition
+// and the YCbCr to RGB conversion into the 32-bit bottom-up pixel rows of
+// ImageRoot.
 // ImageJPG::DecodeScan drives it: it takes the copies, counts restart
 // intervals and shows progress and alerts.
 //
@@ -18,11 +19,18 @@
 #include <vector>
 
 #include "lib/bytes/byte_reader.h"
+#include "lib/text/text.h"
 #include "pagelift/image/jpeg_markers.h"
 
 // Bytes of 0xFF a scan copy holds after its data: the bit reader loads eight
 // bytes at a time and reads every bit past the data as 1.
 constexpr size_t kJpegCopyPadding = 8;
+
+// The scan copy: entropy-coded bytes from start (up to end) appended to out,
+// FF 00 as one FF; FF followed by another byte (a marker) or by the end is
+// appended and ends the copy. The number of source bytes up to that FF, or 0
+// when the copy reached end without a marker.
+uint64_t CopyByteRange(const Bytes& bytes, uint64_t start, uint64_t end, Bytes& out);
 
 // Dequantised coefficients are held to this magnitude, which no coefficient
 // of an 8-bit picture reaches; the inverse DCT then stays inside 32 bits.
@@ -74,7 +82,6 @@ class JpegBitReader {
 class JpegHuffmanDecoder {
  public:
   void Build(const JpgArrays3b& table);
-  bool Defined() const { return defined_; }
   // The value of the next code (bits Fill-ed). When no code matches, the bits
   // up to the table's longest code length are consumed and the answer is -1.
   int Decode(JpegBitReader& bits) const {
@@ -94,7 +101,6 @@ class JpegHuffmanDecoder {
  private:
   int DecodeLong(JpegBitReader& bits, uint32_t peek) const;
 
-  bool defined_ = false;
   int maxLength_ = 0;
   uint16_t fast_[512] = {};  // length << 8 | value; 0 = no code of up to 9 bits
   int32_t runValue_[512] = {};

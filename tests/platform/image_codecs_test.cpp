@@ -364,11 +364,12 @@ TEST(ImageCodecs, TruncatedFilesFailWithoutPixels) {
 }
 
 TEST(ImageCodecs, EncoderChoice) {
-  for (const char* ext : {"png", "gif", "jpg", "jpeg", "jpe", "jfif", "tif", "tiff"}) EXPECT_TRUE(plat::CanEncodeExtension(ext)) << ext;
-  for (const char* ext : {"bmp", "tga", "txt", "PNG", "", "webp"}) EXPECT_FALSE(plat::CanEncodeExtension(ext)) << ext;
   std::vector<uint8_t> out;
   std::string why;
-  EXPECT_EQ(plat::EncodePicture(Sample(false), false, "bmp", out, why), plat::CodecStatus::kUnknownFormat);
+  for (const char* ext : {"png", "gif", "jpg", "jpeg", "jpe", "jfif", "tif", "tiff"})
+    EXPECT_EQ(plat::EncodePicture(Sample(false), false, ext, out, why), plat::CodecStatus::kOk) << ext;
+  for (const char* ext : {"bmp", "tga", "txt", "PNG", "", "webp"})
+    EXPECT_EQ(plat::EncodePicture(Sample(false), false, ext, out, why), plat::CodecStatus::kUnknownFormat) << ext;
   EXPECT_EQ(plat::EncodePicture(plat::CodecPicture(), false, "png", out, why), plat::CodecStatus::kBroken);
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(plat::CodecStatusCode(plat::CodecStatus::kOk), 0u);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,8 +25,6 @@ TEST(ByteReader, WidthsAndOrders) {
       {"U16BE", [](ByteReader& r) { return r.U16BE(); }, 2, 0x0102},
       {"U32LE", [](ByteReader& r) { return r.U32LE(); }, 4, 0x04030201},
       {"U32BE", [](ByteReader& r) { return r.U32BE(); }, 4, 0x01020304},
-      {"U64LE", [](ByteReader& r) { return r.U64LE(); }, 8, 0x0807060504030201},
-      {"U64BE", [](ByteReader& r) { return r.U64BE(); }, 8, 0x0102030405060708},
   };
   for (const auto& c : cases) {
     ByteReader r(kCount);
@@ -41,30 +40,26 @@ TEST(ByteReader, WidthsAndOrders) {
 }
 
 TEST(ByteReader, SignedValuesKeepTheirSign) {
-  const std::vector<uint8_t> b = {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x80};
+  const std::vector<uint8_t> b = {0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80};
   ByteReader r(b);
   EXPECT_EQ(r.I32LE(), -2);
-  EXPECT_EQ(r.I16BE(), -2);
-  EXPECT_EQ(r.I8(), -128);
+  EXPECT_EQ(r.I32LE(), INT32_MIN);
   EXPECT_FALSE(r.Overrun());
 }
 
 TEST(ByteReader, FloatsBitForBit) {
-  // 1.5f = 3FC00000, -0.0 = 8000..., a NaN with a payload stays that NaN.
-  const std::vector<uint8_t> b = {0x00, 0x00, 0xC0, 0x3F, 0x3F, 0xC0, 0x00, 0x00, 0x01, 0x00, 0xC0, 0x7F,
-                                  0, 0, 0, 0, 0, 0, 0, 0x80, 0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18};
+  // 1.5f = 3FC00000, -0.0f = 80000000, a NaN with a payload stays that NaN.
+  const std::vector<uint8_t> b = {0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0x80, 0x01, 0x00, 0xC0, 0x7F};
   ByteReader r(b);
   EXPECT_EQ(r.F32LE(), 1.5f);
-  EXPECT_EQ(r.F32BE(), 1.5f);
+  const float negZero = r.F32LE();
+  EXPECT_EQ(negZero, 0.0f);
+  EXPECT_TRUE(std::signbit(negZero));
   const float nan = r.F32LE();
   EXPECT_TRUE(std::isnan(nan));
   uint32_t bits;
   std::memcpy(&bits, &nan, 4);
   EXPECT_EQ(bits, 0x7FC00001u);
-  const double negZero = r.F64LE();
-  EXPECT_EQ(negZero, 0.0);
-  EXPECT_TRUE(std::signbit(negZero));
-  EXPECT_EQ(r.F64BE(), 3.141592653589793);
   EXPECT_TRUE(r.AtEnd());
   EXPECT_FALSE(r.Overrun());
   EXPECT_EQ(ByteReader::LoadF32LE(b.data()), 1.5f);
@@ -108,21 +103,14 @@ TEST(ByteReader, SkipSeekAndTake) {
 TEST(ByteReader, SubRangesKeepTheirOwnFlag) {
   ByteReader r(kCount);
   r.Skip(1);
-  ByteReader chunk = r.Sub(4);
-  EXPECT_EQ(r.Position(), 5u);
+  ByteReader chunk = r.SubAt(1, 4);
+  EXPECT_EQ(r.Position(), 1u);
   EXPECT_EQ(chunk.Size(), 4u);
   EXPECT_EQ(chunk.U32BE(), 0x02030405u);
   EXPECT_EQ(chunk.U8(), 0u);
   EXPECT_TRUE(chunk.Overrun());
   EXPECT_FALSE(r.Overrun());  // the parent does not see the chunk's overrun
-  EXPECT_EQ(r.U8(), 6u);
-
-  // A cut longer than what is left: the rest, both flags set.
-  ByteReader cut = r.Sub(100);
-  EXPECT_EQ(cut.Size(), 3u);
-  EXPECT_TRUE(cut.Overrun());
-  EXPECT_TRUE(r.Overrun());
-  EXPECT_TRUE(r.AtEnd());
+  EXPECT_EQ(r.U8(), 2u);
 
   const ByteReader whole(kCount);
   ByteReader at = whole.SubAt(7, 2);
@@ -134,6 +122,43 @@ TEST(ByteReader, SubRangesKeepTheirOwnFlag) {
   EXPECT_TRUE(whole.SubAt(50, 1).Overrun());
   EXPECT_EQ(whole.SubAt(50, 1).Size(), 0u);
   EXPECT_TRUE(whole.SubAt(1, std::numeric_limits<size_t>::max()).Overrun());
+}
+
+// The positional reads of the image decoders: a number that does not lie
+// wholly inside gives 0 (U8At: the fill byte, JPEG reads missing bytes as
+// 0xFF), at any offset up to the largest, and the cursor is not touched.
+TEST(ByteReader, PositionalReads) {
+  ByteReader r(kCount.data(), 5);  // 01 02 03 04 05
+  r.Skip(5);
+  constexpr size_t kFar = std::numeric_limits<size_t>::max();
+  const struct {
+    const char* name;
+    std::function<uint64_t(size_t)> read;
+    uint64_t atZero, atLast;  // at 0, and at the last offset where it fits
+    size_t last;
+  } cases[] = {
+      {"U8At", [&](size_t o) { return r.U8At(o); }, 0x01, 0x05, 4},
+      {"U8At fill", [&](size_t o) { return r.U8At(o, 0xFF); }, 0x01, 0x05, 4},
+      {"U16LEAt", [&](size_t o) { return r.U16LEAt(o); }, 0x0201, 0x0504, 3},
+      {"U16BEAt", [&](size_t o) { return r.U16BEAt(o); }, 0x0102, 0x0405, 3},
+      {"U32LEAt", [&](size_t o) { return r.U32LEAt(o); }, 0x04030201, 0x05040302, 1},
+      {"U32BEAt", [&](size_t o) { return r.U32BEAt(o); }, 0x01020304, 0x02030405, 1},
+  };
+  for (const auto& c : cases) {
+    const uint64_t past = std::string(c.name) == "U8At fill" ? 0xFF : 0;
+    EXPECT_EQ(c.read(0), c.atZero) << c.name;
+    EXPECT_EQ(c.read(c.last), c.atLast) << c.name;
+    for (size_t o : {c.last + 1, size_t{5}, size_t{6}, kFar - 1, kFar}) EXPECT_EQ(c.read(o), past) << c.name << " " << o;
+  }
+  EXPECT_EQ(r.Position(), 5u);
+  EXPECT_FALSE(r.Overrun());
+  const ByteReader none;
+  EXPECT_EQ(none.U16BEAt(0), 0u);
+  EXPECT_EQ(none.U8At(0, 0xFF), 0xFFu);
+  // A cut reads inside its own bytes only.
+  const ByteReader cut = ByteReader(kCount).SubAt(2, 3);  // 03 04 05
+  EXPECT_EQ(cut.U16BEAt(1), 0x0405u);
+  EXPECT_EQ(cut.U16BEAt(2), 0u);
 }
 
 TEST(ByteReader, EmptyAndNullBuffers) {

@@ -324,6 +324,44 @@ TEST_F(ImageJpgTest, SegmentAlerts) {
   EXPECT_EQ(r.img.Quant(1)[0], 9);
 }
 
+// Segments cut by the end of the file: a byte there reads as 0xFF (a text
+// takes it), a two-byte number as 0, also when one of its bytes is there.
+TEST_F(ImageJpgTest, SegmentsCutByTheEndOfTheFile) {
+  const Text ff2(2, Char{0xFF}), ff4(4, Char{0xFF});
+  struct Case {
+    const char* name;
+    Bytes8 tail;  // after the start of image
+    int result;
+    Text info;
+    const char* alert;  // "" none
+  };
+  const Case cases[] = {
+      // The marker byte past the end, and the length after it: 0.
+      {"a lone 0xFF", {0xFF}, 1, T(" Skip Mark1(0xFFFF)"), ""},
+      {"no length", {0xFF, 0xE1}, 1, T(" Skip APP1 (0xFFE1)"), ""},
+      // A comment of 6 bytes of which 2 are there.
+      {"comment", {0xFF, 0xFE, 0x00, 0x08, 'a', 'b'}, 1, T(" \"ab") + ff4 + T("\" "), ""},
+      {"APP0 identifier", {0xFF, 0xE0, 0x00, 0x10, 'J', 'F'}, 1, T(" JF") + ff2 + T(" ??????"), "APP0 ID:??JF"},
+      // Precision 8, sizes 0 (one byte of the lines there), 255 components.
+      {"frame", {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00}, 0, T("　　0 Ｘ 0 　 8 Byte　　2040"), "SOF0 Nf > 3"},
+      // One byte of the interval there: 0, the walk goes on.
+      {"restart interval", {0xFF, 0xDD, 0x00, 0x04, 0x01}, 1, Text(), ""},
+  };
+  for (const Case& c : cases) {
+    host_.calls.clear();
+    Bytes8 f = jpegtest::Soi();
+    f.insert(f.end(), c.tail.begin(), c.tail.end());
+    jpegtest::Reader r;
+    EXPECT_EQ(r.Header(f), c.result) << c.name;
+    EXPECT_EQ(r.img.GetInfoText(), c.info) << c.name;
+    EXPECT_EQ(r.img.RestartInterval(), 0) << c.name;
+    if (*c.alert)
+      EXPECT_TRUE(Alerted(c.alert)) << c.name;
+    else
+      EXPECT_EQ(AlertCount(), 0u) << c.name;
+  }
+}
+
 TEST_F(ImageJpgTest, EachAlertIsShownOncePerLoad) {
   // A file of a thousand foreign APP0 segments pauses 3 seconds once, not a
   // thousand times.

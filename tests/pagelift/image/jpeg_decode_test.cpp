@@ -1,7 +1,7 @@
-// The pieces of scan decoding against plain references: the integer inverse
-// DCT against the transform in double precision, the table-driven colour
-// conversion against the formula, the table-driven Huffman decoder against
-// trying a table's codes one by one.
+// The pieces of scan decoding: the scan copy's unstuffing, and against plain
+// references the integer inverse DCT against the transform in double
+// precision, the table-driven colour conversion against the formula, the
+// table-driven Huffman decoder against trying a table's codes one by one.
 #include "pagelift/image/jpeg_decode.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,26 @@
 #include <random>
 
 namespace {
+
+TEST(JpegScanCopy, UnstuffsUpToTheNextMarker) {
+  struct Case {
+    Bytes in;
+    uint64_t start, end;
+    uint64_t result;
+    Bytes out;
+  };
+  const Case cases[] = {
+      {{1, 0xFF, 0x00, 2, 0xFF, 0xD9, 3}, 0, 7, 4, {1, 0xFF, 2, 0xFF}},
+      {{1, 2, 3}, 0, 3, 0, {1, 2, 3}},               // no marker
+      {{1, 0xFF}, 0, 2, 1, {1, 0xFF}},               // FF at the end
+      {{1, 2, 0xFF, 0xD0, 5}, 1, 99, 1, {2, 0xFF}},  // end past the array
+  };
+  for (const Case& c : cases) {
+    Bytes out;
+    EXPECT_EQ(CopyByteRange(c.in, c.start, c.end, out), c.result);
+    EXPECT_EQ(out, c.out);
+  }
+}
 
 // cos((2x + 1) u pi / 16), scaled by C(u) (1 / sqrt 2 for u = 0).
 struct Cosines {
