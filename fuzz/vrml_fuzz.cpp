@@ -17,6 +17,7 @@
 #include "lib/text/encoding.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_text/brace_tree.h"
 #include "meshpage/readers_text/number_lists.h"
 #include "meshpage/readers_text/vrml.h"
@@ -52,6 +53,7 @@ void CheckNumberLists(std::string_view text, size_t blockBytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SetWorkerThreads(2);  // the block checks run on a helper thread too, without a pool per core
   const Text text = DecodeText(Bytes(data, data + size));
   const VrmlRules rules = GetVrmlRules(text);
   BlockTree tree(CutComments(text, "#"), "{[");
