@@ -106,7 +106,8 @@ void Vrml1Merge(BlockNode node, Walk& walk) {
   LevelMeter meter("Import WRL 1 ...", node);
   for (BlockNode child : node.Children()) {
     meter.Step();
-    if (IsVrml1Group(child) && AnyChildHolds(child, {"Material"})) MergeInto(merged, VRML1_Shape(child, walk.dropped, walk.normalsRedone));
+    if (IsVrml1Group(child) && AnyChildHolds(child, {"Material"}))
+      MergeInto(merged, VRML1_Shape(child, walk.dropped, walk.normalsRedone));
     else Vrml1Merge(child, walk);
   }
   if (!merged.vertices.empty()) walk.out.push_back(std::move(merged));

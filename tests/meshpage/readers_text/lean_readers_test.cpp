@@ -106,7 +106,8 @@ TEST(LeanReadersTest, ConversionWritesTheSameWithoutTheReadersNormals) {
        Reader(WRL_ToGonsA)},
       {"AC3D, polygons, a strip, a line, duplicate vertices", "a.ac",
        Ac3d("0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 0\n-0 0 0\n", 6,
-            "SURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 1 0\n2 1 1\nSURF 0x14\nmat 0\nrefs 5\n0 0 0\n1 0 0\n2 0 0\n3 0 0\n4 0 0\n"
+            "SURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 1 0\n2 1 1\n"
+            "SURF 0x14\nmat 0\nrefs 5\n0 0 0\n1 0 0\n2 0 0\n3 0 0\n4 0 0\n"
             "SURF 0x12\nmat 0\nrefs 2\n0 0 0\n1 0 0\nSURF 0x10\nmat 7\nrefs 4\n5 0 0\n1 0 0\n2 0 0\n9 0 0\n"),
        Reader(AC3D_ToGonsA)},
       {"AC3D, a surface whose refs come twice, unused vertices", "b.ac",
@@ -218,7 +219,8 @@ TEST(LeanReadersTest, LongShapesReadTheSameOnOneTwoAndEightThreads) {
   scratch.Write("long.wrl", Vrml2(points, index));
   scratch.Write("long.mqo", Mqo(mqoVertices, mqoFaces));
   scratch.Write("long.ac", Ac3d(mqoVertices, (side + 1) * (side + 1), acSurfaces));
-  for (const auto& [file, reader] : {std::pair{"long.wrl", Reader(WRL_ToGonsA)}, std::pair{"long.mqo", Reader(MQO_ToGonsA)},
+  for (const auto& [file, reader] : {std::pair{"long.wrl", Reader(WRL_ToGonsA)},
+                                     std::pair{"long.mqo", Reader(MQO_ToGonsA)},
                                      std::pair{"long.ac", Reader(AC3D_ToGonsA)}}) {
     SetWorkerThreads(1);
     ModelSource first(scratch.Join(file));
