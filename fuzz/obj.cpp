@@ -13,12 +13,13 @@
 
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
-#include "meshpage/io/model_source.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
+#include "meshpage/readers_text/obj.h"
+#include "tests/support/meshpage/obj_reference.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ void ExpectSame(const GonsA& a, const GonsA& b) {
 }
 
 GonsA Read(const std::string& path, bool lean, size_t blockBytes) {
-  ModelSource source(path);
-  return OBJ_ToGonsA(source, ReadOptions{.normalsRedone = lean}, blockBytes);
+  return ReadObjFile(path, ReadOptions{.normalsRedone = lean}, blockBytes);
 }
 
 GonsA Convert(GonsA model) { return CalcPackedNormals(PackAll(std::move(model)), 30); }
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto [model, library] = fuzzsupport::SplitAt(fuzzsupport::AsText(data, size), "#MTL#");
   const std::string path = folder.Fresh("model.obj", model);
   folder.Write("model.mtl", library);
-  const GonsA plain = OBJ_ToGonsA(path);
+  const GonsA plain = testsupport::ReadFile(OBJ_ToGonsA, path);
   for (const Gons& part : plain)
     if (!HasDrawing(part)) std::abort();  // a part with nothing to draw is never kept
   ReadMTL(ReadTextLines(path), path);

@@ -20,6 +20,7 @@
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_text/ply.h"
 #include "meshpage/readers_text/ply_data.h"
+#include "tests/support/ply_reference.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       data, size,
       [normalsRedone](std::string_view text) {
         const PlyHeader header = PLY_ReadHeader(text);
-        if (!Same(PLY_ReadData(text, header, true, 5), PLY_ReadDataInOrder(text, header, true))) std::abort();
+        if (!Same(PLY_ReadData(text, header, true, 5), testsupport::PLY_ReadDataInOrder(text, header, true))) std::abort();
         return PLY_TextToGonsA(text, path, ReadOptions{.normalsRedone = normalsRedone});
       },
       fuzz::Vertices::kInPart, fuzz::Vertices::kInPart);

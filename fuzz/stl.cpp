@@ -8,6 +8,7 @@
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
 #include "meshpage/readers_text/stl.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -46,10 +47,9 @@ bool SameButNormals(const GonsA& plain, const GonsA& redone) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzzsupport::Folder().Fresh("model.stl", data, size);
-  const GonsA model = STL_FileToGonsA(path);
+  const GonsA model = testsupport::ReadFile(STL_FileToGonsA, path);
   fuzzsupport::Check(IndicesInRange(model), "STL corners name vertices and normals of their part");
-  ModelSource source(path);
-  fuzzsupport::Check(SameButNormals(model, STL_FileToGonsA(source, ReadOptions{.normalsRedone = true})),
+  fuzzsupport::Check(SameButNormals(model, testsupport::ReadFile(STL_FileToGonsA, path, {.normalsRedone = true})),
                      "STL read for the conversion leaves out only the normals");
   fuzzsupport::Check(IndicesInRange(STL_ToGonsA(STL_ParseASCII(fuzzsupport::AsText(data, size)))),
                      "ASCII STL corners name vertices and normals of their part");

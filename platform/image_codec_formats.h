@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_codecs.h"
+#include "platform/codec_picture.h"
 
 namespace plat::codecs {
 

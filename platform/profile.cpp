@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "lib/parse/numbers.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/fs.h"
@@ -328,21 +328,8 @@ int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
                              const std::string& path) {
   std::string v;
   if (!FindPrivateProfileValue(section, key, path, v) || v.empty()) return def;
-  size_t i = 0;
-  bool neg = false;
-  if (i < v.size() && (v[i] == '-' || v[i] == '+')) neg = v[i++] == '-';
-  uint32_t n = 0;
-  if (i + 1 < v.size() && v[i] == '0' && (v[i + 1] == 'x' || v[i + 1] == 'X')) {
-    for (i += 2; i < v.size() && std::isxdigit(static_cast<unsigned char>(v[i])); ++i) {
-      char c = v[i];
-      uint32_t d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-      n = n * 16 + d;
-    }
-  } else {
-    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = n * 10 + static_cast<uint32_t>(v[i] - '0');
-  }
-  if (neg) n = 0u - n;
-  return static_cast<int32_t>(n);
+  // A sign, then "0x" and hex digits or decimal digits, kept modulo 2^32.
+  return static_cast<int32_t>(WrappedUnsigned32(ScanInteger(v, IntegerRadix::kDecimalOrHex)));
 }
 
 bool WritePrivateProfileString(const std::string& section, const std::string* key, const std::string* value,

@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "lib/parse/chars.h"
+#include "lib/parse/numbers.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 
@@ -151,13 +153,6 @@ bool CleanKeyPath(const std::string& in, std::string& out) {
   return true;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A quoted string at s[i]; i moves past the closing quote.
 bool ParseQuoted(const std::string& s, size_t& i, std::string& out) {
   out.clear();
@@ -181,7 +176,7 @@ bool ParseQuoted(const std::string& s, size_t& i, std::string& out) {
       case 't': out += '\t'; break;
       case 'x': {
         if (i + 2 >= s.size()) return false;
-        int h = HexDigit(s[i + 1]), l = HexDigit(s[i + 2]);
+        int h = HexDigitValue(s[i + 1]), l = HexDigitValue(s[i + 2]);
         if (h < 0 || l < 0) return false;
         out += static_cast<char>(h * 16 + l);
         i += 2;
@@ -195,13 +190,9 @@ bool ParseQuoted(const std::string& s, size_t& i, std::string& out) {
 
 bool ParseHexNumber(const std::string& s, size_t maxDigits, uint64_t& out) {
   if (s.empty() || s.size() > maxDigits) return false;
-  out = 0;
-  for (char c : s) {
-    int d = HexDigit(c);
-    if (d < 0) return false;
-    out = out * 16 + static_cast<uint64_t>(d);
-  }
-  return true;
+  const IntegerScan digits = ScanDigits(s, 16);  // 16 digits at most: no overflow
+  out = digits.value;
+  return digits.end == s.size();
 }
 
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -227,7 +218,7 @@ bool ParseValue(const std::string& s, RegValue& v) {
     if (h.empty()) return true;
     if ((h.size() + 1) % 3 != 0) return false;
     for (size_t i = 0; i < h.size(); i += 3) {
-      int a = HexDigit(h[i]), b = HexDigit(h[i + 1]);
+      int a = HexDigitValue(h[i]), b = HexDigitValue(h[i + 1]);
       if (a < 0 || b < 0 || (i + 2 < h.size() && h[i + 2] != ',')) return false;
       v.bytes.push_back(static_cast<uint8_t>(a * 16 + b));
     }

@@ -14,6 +14,7 @@
 #include "bench/support/reader_bench.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/readers_text/ac3d.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -68,5 +69,5 @@ int main(int argc, char** argv) {
   const size_t triangles = WriteAc3d(path, args.side);
   ReaderStages(path);
   return bench::RunReaderBench("AC3D", path, args.Path("bench_ac3d_output.qmo"), triangles,
-                               [](const Text& p) { return AC3D_ToGonsA(p); });
+                               [](const Text& p) { return testsupport::ReadFile(AC3D_ToGonsA, p); });
 }

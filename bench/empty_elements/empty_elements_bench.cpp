@@ -13,10 +13,11 @@
 #include <string>
 
 #include "bench/support/bench_clock.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/readers_text/ac3d.h"
+#include "meshpage/readers_text/obj.h"
 #include "meshpage/readers_text/qpl.h"
 #include "meshpage/readers_text/vrml.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -51,17 +52,17 @@ int main(int argc, char** argv) {
       "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2 -1] } }\n";
   const Sample samples[] = {
       {"VRML 2 Shape{}", "empty.wrl", "#VRML V2.0 utf8\n", "Shape{}\n", triangle2,
-       [](const Text& p) { return WRL_ToGonsA(p); }},
+       [](const Text& p) { return testsupport::ReadFile(WRL_ToGonsA, p); }},
       {"VRML 1 separators without points", "empty1.wrl", "#VRML V1.0 ascii\n", "Separator{Coordinate3{point[]}}\n",
        "Separator { Coordinate3 { point [0 0 0, 1 0 0, 0 1 0] } IndexedFaceSet { coordIndex [0, 1, 2, -1] } }\n",
-       [](const Text& p) { return WRL_ToGonsA(p); }},
+       [](const Text& p) { return testsupport::ReadFile(WRL_ToGonsA, p); }},
       {"qpl refused curves", "empty.qpl", "M,-1,0\n", "0,0,0\n\n", "F\n0,0,0\n1,0,0\n0,1,0\n",
-       [](const Text& p) { return QPL_FileToGonsA(p); }},
+       [](const Text& p) { return testsupport::ReadFile(QPL_FileToGonsA, p); }},
       {"AC3D OBJECT poly", "empty.ac", "AC3Db\nOBJECT world\nkids 1\n", "OBJECT poly\nkids 0\n",
        "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\nnumsurf 1\nSURF 0x10\nrefs 3\n0 0 0\n1 0 0\n2 0 0\nkids 0\n",
-       [](const Text& p) { return AC3D_ToGonsA(p); }},
+       [](const Text& p) { return testsupport::ReadFile(AC3D_ToGonsA, p); }},
       {"OBJ g x", "empty.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "g x\n", "",
-       [](const Text& p) { return OBJ_ToGonsA(p); }},
+       [](const Text& p) { return testsupport::ReadFile(OBJ_ToGonsA, p); }},
   };
   int failed = 0;
   for (const Sample& s : samples) {

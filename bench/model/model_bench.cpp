@@ -5,7 +5,7 @@
 // - PackAll, CalcNormals at 30 degrees and PackAllNormals (the conversion
 //   makes the last two in one step), on the reader-style model and on a model with every corner stored
 //   per triangle (values repeat, texture coordinates too);
-// - PackAll with the hash index beside PackAll with the linear search on
+// - PackAll with the hash index beside the tests' PackAllLinear on
 //   about 100,000 triangles, and the bounded search against the linear one.
 // Each result is summed into a digest, so two builds can be compared for
 // bit-equal results.
@@ -21,6 +21,8 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/point_search.h"
+#include "tests/support/meshpage/pack_reference.h"
+#include "tests/support/meshpage/point_search_reference.h"
 
 namespace {
 
@@ -236,9 +238,9 @@ int main(int argc, char** argv) {
   const size_t smallTriangles = Triangles(small);
   std::printf("PackAll on %zu triangles, side by side\n", smallTriangles);
   GonsA indexed, linear;
-  double indexedSeconds = Fastest(repeats, [&] { indexed = PackAll(small, PointSearch::Indexed); });
+  double indexedSeconds = Fastest(repeats, [&] { indexed = PackAll(small); });
   Report("hash index", smallTriangles, indexedSeconds);
-  double linearSeconds = Fastest(repeats, [&] { linear = PackAll(small, PointSearch::Linear); });
+  double linearSeconds = Fastest(repeats, [&] { linear = PackAllLinear(small); });
   Report("linear search", smallTriangles, linearSeconds);
   bool same = DigestOf(indexed) == DigestOf(linear);
   std::printf("  index %.1fx faster, results %s\n", linearSeconds / indexedSeconds, same ? "identical" : "DIFFER");

@@ -13,6 +13,7 @@
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/readers_text/mqo.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -79,5 +80,5 @@ int main(int argc, char** argv) {
   const size_t triangles = WriteMqo(path, args.side);
   ReaderStages(path);
   return bench::RunReaderBench("MQO", path, args.Path("bench_mqo_output.qmo"), triangles,
-                               [](const Text& p) { return MQO_ToGonsA(p); });
+                               [](const Text& p) { return testsupport::ReadFile(MQO_ToGonsA, p); });
 }

@@ -1,7 +1,8 @@
 // Figures for the OBJ reader and writer: a generated OBJ file of a grid of
 // side x side quads (two triangles each, "v", "vt" and "f v/vt" lines) split
-// into a number of groups, read with OBJ_ToGonsA and written back as ".qmo"
-// with Export_OBJ. Prints seconds, the size written and peak memory.
+// into a number of groups, read with OBJ_ToGonsA (through the tests'
+// ReadFile) and written back as ".qmo" with Export_OBJ. Prints seconds,
+// the size written and peak memory.
 //
 // Usage: bench_obj [side] [groups] [folder]
 #include <cstdio>
@@ -11,8 +12,9 @@
 #include <string>
 
 #include "bench/support/bench_clock.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/obj_writer.h"
+#include "meshpage/readers_text/obj.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
   std::printf("file: %.1f MiB, %d x %d quads, %d groups\n", bytes / 1048576.0, side, side, groups);
 
   double t = Now();
-  GonsA model = OBJ_ToGonsA(in);
+  GonsA model = testsupport::ReadFile(OBJ_ToGonsA, in);
   size_t faces = 0;
   for (const Gons& p : model) faces += p.faces.size();
   std::fprintf(stderr, "\n");

@@ -11,6 +11,7 @@
 #include "bench/support/height_field.h"
 #include "bench/support/reader_bench.h"
 #include "meshpage/readers_text/ply.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -44,5 +45,5 @@ int main(int argc, char** argv) {
   const std::string path = args.Path("bench_ply_input.ply");
   const size_t triangles = WritePly(path, args.side);
   return bench::RunReaderBench("ASCII PLY", path, args.Path("bench_ply_output.qmo"), triangles,
-                               [](const Text& p) { return PLY_ToGonsA(p); });
+                               [](const Text& p) { return testsupport::ReadFile(PLY_ToGonsA, p); });
 }

@@ -24,6 +24,7 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/readers_text/qpl.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ bool Convert(const std::string& qplPath, const std::string& qmoPath) {
   // The reader's halves, then the entry as the driver calls it.
   double t = Now();
   {
-    const std::vector<BSP> records = qpl_To_BSP(qplPath);
+    ModelSource source(qplPath);
+    const std::vector<BSP> records = qpl_To_BSP(source);
     Stage("  qpl_To_BSP (records)", Now() - t);
     t = Now();
     size_t faces = 0;
@@ -104,7 +106,7 @@ bool Convert(const std::string& qplPath, const std::string& qmoPath) {
   }
   const double start = Now();
   t = Now();
-  GonsA model = QPL_FileToGonsA(qplPath);
+  GonsA model = testsupport::ReadFile(QPL_FileToGonsA, qplPath);
   Stage("read (QPL_FileToGonsA)", Now() - t);
   if (model.empty()) return false;
   size_t vertices = 0;

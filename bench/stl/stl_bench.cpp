@@ -20,6 +20,7 @@
 #include "bench/support/bench_clock.h"
 #include "bench/support/conversion_stages.h"
 #include "meshpage/readers_text/stl.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
   // The reader's two halves, then the entry as the driver calls it.
   double t = Now();
   {
-    StlSolid solid = ReadSTL(stlPath);
+    ModelSource source(stlPath);
+    StlSolid solid = ReadSTL(source);
     Stage("  ReadSTL", Now() - t);
     std::printf("    peak %.0f MiB\n", PeakMiB());
     t = Now();
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
   }
   const double start = Now();
   t = Now();
-  GonsA model = STL_FileToGonsA(stlPath);
+  GonsA model = testsupport::ReadFile(STL_FileToGonsA, stlPath);
   Stage("read (STL_FileToGonsA)", Now() - t);
   if (model.empty()) {
     std::fprintf(stderr, "nothing read\n");
@@ -143,7 +145,8 @@ int main(int argc, char** argv) {
   const int asciiSide = static_cast<int>(std::sqrt(args.triangles / 10) + 0.5);
   const size_t asciiTriangles = WriteAsciiStl(asciiPath, asciiSide);
   t = Now();
-  const StlSolid ascii = ReadSTL(asciiPath);
+  ModelSource asciiSource(asciiPath);
+  const StlSolid ascii = ReadSTL(asciiSource);
   std::printf("ASCII STL of %zu triangles: ReadSTL %.3f s, %zu facets\n", asciiTriangles, Now() - t,
               ascii.facets.size());
   std::remove(asciiPath.c_str());

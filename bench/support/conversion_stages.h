@@ -4,7 +4,7 @@
 // after it; the caller adds the reading time it measured.
 //
 //   const double start = Now();
-//   GonsA model = STL_FileToGonsA(path);            // timed by the caller
+//   GonsA model = testsupport::ReadFile(STL_FileToGonsA, path);   // timed by the caller
 //   const bool ok = bench::RunConversionStages(std::move(model), qmoPath, start);
 #pragma once
 #include <cstdio>

@@ -4,7 +4,8 @@
 // PackAll, CalcNormals, PackAll, Export_OBJ, the page), timed stage by stage
 // with the peak of the whole.
 //
-//   return bench::RunReaderBench("PLY", path, qmoPath, triangles, [](const Text& p) { return PLY_ToGonsA(p); });
+//   return bench::RunReaderBench("PLY", path, qmoPath, triangles,
+//                                [](const Text& p) { return testsupport::ReadFile(PLY_ToGonsA, p); });
 #pragma once
 #include <cstdio>
 #include <string>

@@ -22,6 +22,7 @@
 #include "bench/support/conversion_stages.h"
 #include "meshpage/readers_bin/model_3ds.h"
 #include "meshpage/readers_bin/reader_3ds.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
 
   double t = Now();
   {
-    const Chunk3DS root = ReadChunks3DS(path);
+    ModelSource source(path);
+    const Chunk3DS root = ReadChunks3DS(source);
     Stage("  ReadChunks3DS (file to tree)", Now() - t);
     std::printf("    peak %.0f MiB\n", PeakMiB());
     t = Now();
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
   }
   const double start = Now();
   t = Now();
-  GonsA model = ThreeDS_FileToGonsA(path);
+  GonsA model = testsupport::ReadFile(ThreeDS_FileToGonsA, path);
   Stage("read (ThreeDS_FileToGonsA)", Now() - t);
   if (model.empty()) {
     std::fprintf(stderr, "nothing read\n");
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
   const std::string crafted = folder + "/bench_3ds_crafted.3ds";
   if (!WriteFile(crafted, CraftedGroups())) return 1;
   t = Now();
-  const GonsA groups = ThreeDS_FileToGonsA(crafted);
+  const GonsA groups = testsupport::ReadFile(ThreeDS_FileToGonsA, crafted);
   Stage("crafted: 65,535 one-face groups", Now() - t);
   size_t faces = 0;
   for (const Gons& part : groups) faces += part.faces.size();

@@ -21,6 +21,7 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/readers_text/brace_tree.h"
 #include "meshpage/readers_text/vrml.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
   // The entry as the driver calls it, then the rest of the conversion.
   bench::ResetPeak();
   const double start = Now();
-  GonsA model = WRL_ToGonsA(wrlPath);
+  GonsA model = testsupport::ReadFile(WRL_ToGonsA, wrlPath);
   Stage("read (WRL_ToGonsA)", Now() - start);
   std::printf("    peak of the reader %.0f MiB\n", PeakMiB());
   if (model.empty()) {

@@ -23,6 +23,7 @@
 #include "lib/files/file_io.h"
 #include "meshpage/readers_xml/amf.h"
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ double Convert(const char* what, const std::string& path, const std::string& qmo
   std::printf("%s (%.1f MB)\n", what, MegaBytes(path));
   const double start = Now();
   const std::clock_t cpuStart = std::clock();
-  GonsA model = AMF_FileToGonsA(Text(path));
+  GonsA model = testsupport::ReadFile(AMF_FileToGonsA, Text(path));
   Stage("read (AMF_FileToGonsA)", Now() - start);
   std::printf("    peak %.0f MiB\n", PeakMiB());
   if (model.empty()) {

@@ -22,6 +22,7 @@
 #include "meshpage/readers_xml/collada_read.h"
 #include "meshpage/readers_xml/model_dump.h"
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
   // The whole conversion as the driver runs it, the reader's dumps included.
   const double start = Now();
   double t = Now();
-  GonsA model = DAE_FileToGonsA(daePath);
+  GonsA model = testsupport::ReadFile(DAE_FileToGonsA, daePath);
   Stage("read (DAE_FileToGonsA, dumps)", Now() - t);
   std::printf("    peak %.0f MiB, %llu dumps written\n", PeakMiB(), static_cast<unsigned long long>(DumpCounter()));
   if (model.empty()) {
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
   // The reader without its dumps, then its halves.
   SetDumpWriter(SkipDump);
   t = Now();
-  { const GonsA quiet = DAE_FileToGonsA(daePath); }
+  { const GonsA quiet = testsupport::ReadFile(DAE_FileToGonsA, daePath); }
   Stage("read without writing dumps", Now() - t);
   t = Now();
   {

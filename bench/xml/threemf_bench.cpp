@@ -20,6 +20,7 @@
 #include "bench/support/conversion_stages.h"
 #include "meshpage/readers_xml/threemf.h"
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
   std::remove(modelPath.c_str());
   const double start = Now();
   t = Now();
-  GonsA model = ThreeMF_ToGonsA(packagePath);
+  GonsA model = testsupport::ReadFile(ThreeMF_ToGonsA, packagePath);
   Stage("read (ThreeMF_ToGonsA, unpacking)", Now() - t);
   if (model.empty()) {
     std::fprintf(stderr, "nothing read\n");

@@ -17,6 +17,7 @@
 #include "bench/support/conversion_stages.h"
 #include "meshpage/readers_xml/x3d.h"
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
   }
   const double start = Now();
   t = Now();
-  GonsA model = X3D_FileToGonsA(x3dPath);
+  GonsA model = testsupport::ReadFile(X3D_FileToGonsA, x3dPath);
   Stage("read (X3D_FileToGonsA)", Now() - t);
   if (model.empty()) {
     std::fprintf(stderr, "nothing read\n");

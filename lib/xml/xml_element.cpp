@@ -199,11 +199,16 @@ bool Xml_E::AddChild(Xml_E&& element) {
 
 bool Xml_E::IsComment() const { return name_ == kCommentName; }
 
-const Text* Xml_E::FindAttributeValue(const Text& name) const {
+const Text* Xml_E::FindAttributeValue(TextView name) const {
   for (const Xml_Attribute& a : attributes_) {
     if (a.Name() == name) return &a.Value();
   }
   return nullptr;
+}
+
+TextView Xml_E::AttributeView(TextView name) const {
+  const Text* value = FindAttributeValue(name);
+  return value ? TextView(*value) : TextView();
 }
 
 Text Xml_E::GetAttributeValue(const Text& name) const {

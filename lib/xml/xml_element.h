@@ -122,7 +122,10 @@ class Xml_E {
   const std::vector<Xml_Attribute>& Attributes() const { return attributes_; }
   const std::vector<Xml_E>& Children() const { return children_; }
   // The value of the first attribute of that name, or null.
-  const Text* FindAttributeValue(const Text& name) const;
+  const Text* FindAttributeValue(TextView name) const;
+  // The same as a view, empty when there is none (readers that treat a
+  // missing attribute as an empty one). It lives as long as the element.
+  TextView AttributeView(TextView name) const;
   // GetElement and FindElement by reference (the same search and meters):
   // null when there is none.
   const Xml_E* FindDescendant(const Text& name) const;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <utility>
@@ -11,28 +10,22 @@
 #include "lib/files/file_ops.h"
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
+#include "lib/folders/fresh_names.h"
+#include "lib/log/tell_user.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/pixels/tga_decode.h"
 #include "lib/shell/s_exec.h"
-#include "lib/text/encoding.h"
 #include "lib/text/strings.h"
-#include "meshpage/io/obj_writer.h"
 #include "meshpage/app/page_writer.h"
 #include "meshpage/app/reader_selection.h"
+#include "meshpage/io/obj_writer.h"
+#include "meshpage/io/model_source.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "platform/image_codecs.h"
 
 namespace {
-
-// What the user should see: one line on the error stream (as UTF-8)
-// besides the debug dump record.
-void ReportFailure(const Text& what, const Text& path) {
-  DumpLine(what + path);
-  std::fprintf(stderr, "meshpage: %s%s\n", TextToUtf8(what).c_str(), TextToUtf8(path).c_str());
-  std::fflush(stderr);
-}
 
 // The bytes start with the signature; -1 in the signature matches any byte.
 bool StartsWith(const Bytes& b, std::initializer_list<int> sig) {
@@ -79,20 +72,9 @@ bool TgaAsPng(const Text& path, Bytes& png) {
   return plat::EncodePicture(codec, alpha, "png", png, why) == plat::CodecStatus::kOk;
 }
 
-// name.ext -> name_N.ext, for the N-th clash.
-Text WithSuffix(const Text& name, int n) {
-  const Text ext = GetExt(name);
-  return RemoveExt(name) + "_" + ToRadixStringSigned(n, 10) + (ext.empty() ? Text() : "." + ext);
-}
-
 }  // namespace
 
-Text NewOutputFolder() {
-  const Text base = AddSeparator(GetDateFolder()) + FormatNow("%H%M%S");
-  Text folder = base;
-  for (int n = 1; FileExists(folder, false) && n < 10000; ++n) folder = base + "_" + ToRadixStringSigned(n, 10);
-  return folder;
-}
+Text NewOutputFolder() { return NewTimeFolder(GetDateFolder()); }
 
 void ConvertFile(const Text& path) {
   // Packing and the normals below replace what readers would make of their own.
@@ -103,7 +85,7 @@ void ConvertFile(const Text& path) {
   // A box (or size) not finite even without the values that are not (the box
   // skips them): nothing to draw, and the page must never get such a number.
   if (!std::isfinite(extent.x) || !std::isfinite(extent.y) || !std::isfinite(extent.z)) {
-    ReportFailure("the model's box is not finite, nothing written: ", path);
+    TellUser("meshpage", "the model's box is not finite, nothing written: " + path);
     return;
   }
 
@@ -111,9 +93,8 @@ void ConvertFile(const Text& path) {
   NonFiniteDrops dropped;
   model = DropNonFinite(std::move(model), dropped);
   if (dropped.faces || dropped.lines)
-    ReportFailure(ToRadixDigits(dropped.faces, 10) + " faces and " + ToRadixDigits(dropped.lines, 10) +
-                      " lines with values that are not finite left out: ",
-                  path);
+    TellUser("meshpage", ToRadixDigits(dropped.faces, 10) + " faces and " + ToRadixDigits(dropped.lines, 10) +
+                         " lines with values that are not finite left out: " + path);
 
   const Text folder = NewOutputFolder();
   // Not checked: the model's and the page's writes into it fail and are reported.
@@ -123,8 +104,9 @@ void ConvertFile(const Text& path) {
   model = PackAll(std::move(model));
   model = CalcPackedNormals(std::move(model), 30);
   model = CopyTextures(std::move(model), outputPath);
-  if (!Export_OBJ(model, outputPath)) ReportFailure("model not written: ", outputPath);
-  if (!Export_HTML(outputPath, box, nullptr)) ReportFailure("page not written: ", ChangeExt(outputPath, "html"));
+  if (!Export_OBJ(model, outputPath)) TellUser("meshpage", "model not written: " + outputPath);
+  if (!Export_HTML(outputPath, box, nullptr))
+    TellUser("meshpage", "page not written: " + ChangeExt(outputPath, "html"));
   OpenWithExplorer(folder);
 }
 
@@ -205,7 +187,7 @@ GonsA CopyTextures(GonsA model, const Text& outputPath) {
       }
     }
     if (!IsTextureImage(chosen)) {
-      ReportFailure("not an image, left as it is: ", chosen);
+      TellUser("meshpage", "not an image, left as it is: " + chosen);
       continue;
     }
     // A TGA with nothing a browser draws beside it goes as a PNG; one that
@@ -214,11 +196,9 @@ GonsA CopyTextures(GonsA model, const Text& outputPath) {
     const bool asPng = GetExtLower(chosen) == "tga" && TgaAsPng(chosen, png);
     if (GetExtLower(chosen) == "tga" && !asPng) DumpLine("TGA texture not read, copied as it is: " + chosen);
     const Text safe = ToSafeName(GetFileName(asPng ? ChangeExt(chosen, "png") : chosen));
-    Text name = safe;
-    for (int n = 1; !taken.insert(ToLower(name)).second; ++n) name = WithSuffix(safe, n);
-    const Text copy = target + name;
+    const Text copy = target + TakeDistinctName(safe, taken);
     if (asPng ? !WriteFileBytes(copy, png) : !CopyFileTo(chosen, copy, false)) {
-      ReportFailure("texture not copied, the model keeps its path: ", source);
+      TellUser("meshpage", "texture not copied, the model keeps its path: " + source);
       continue;
     }
     copiedFrom.push_back(source);

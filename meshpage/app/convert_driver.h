@@ -13,8 +13,8 @@
 
 void ConvertFile(const Text& path);
 
-// "<date folder>/%H%M%S" for the current time; when that folder exists
-// already (a conversion in the same second), "%H%M%S_1", "_2", ...
+// NewTimeFolder of the date folder: "<date folder>/%H%M%S", "_1" ... after
+// a conversion in the same second.
 Text NewOutputFolder();
 
 // What DropNonFinite left out.

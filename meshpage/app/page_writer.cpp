@@ -10,6 +10,7 @@
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
+#include "lib/log/tell_user.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
@@ -37,12 +38,6 @@ int64_t InstallLimit() {
   std::tm tm = ParseDate(kInstallStamp, kDateFormat);
   tm.tm_isdst = -1;
   return static_cast<int64_t>(std::mktime(&tm));
-}
-
-void ReportError(const Text& line) {
-  const std::string utf8 = TextToUtf8(line) + "\n";
-  std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-  DumpLine(line);
 }
 
 // Keeps the outdated template as ".old" and in the rescue folder, then deletes
@@ -101,7 +96,7 @@ bool MakeHtmlPage(const Text& pagePath, const Text& title, const Text& modelPath
   // The page's script stops at a number that is not finite: no such page.
   for (const double v : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z}) {
     if (!std::isfinite(v)) {
-      ReportError("MakeHtmlPage   box is not finite   " + pagePath);
+      TellUser("MakeHtmlPage   box is not finite   " + pagePath);
       return false;
     }
   }
@@ -112,7 +107,7 @@ bool MakeHtmlPage(const Text& pagePath, const Text& title, const Text& modelPath
 
   const TextList lines = ReadLines(tp);
   if (lines.empty()) {
-    ReportError("MakeHtmlPage   no template lines   " + tp);
+    TellUser("MakeHtmlPage   no template lines   " + tp);
     return false;
   }
   Text page = JoinLines(lines);

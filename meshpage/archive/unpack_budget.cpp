@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lib/files/file_records.h"
+#include "lib/log/tell_user.h"
 #include "lib/text/encoding.h"
 #include "meshpage/archive/archive_report.h"
 
@@ -76,7 +77,9 @@ void StopUnpacking(const Text& archive, const Text& reason) {
     b.stopped = true;
   }
   const Budget whole = b.open ? b : BudgetFor(archive);
-  TellUserUtf8("unpacking stopped, the archives of one model file may unpack to " + std::to_string(whole.bytes) +
-               " bytes and " + std::to_string(whole.entries) + " files and folders (" + TextToUtf8(reason) +
-               "); what this archive unpacked is removed and no other archive is unpacked: " + TextToUtf8(archive));
+  TellUserUtf8("meshpage", "unpacking stopped, the archives of one model file may unpack to " +
+                               std::to_string(whole.bytes) + " bytes and " + std::to_string(whole.entries) +
+                               " files and folders (" + TextToUtf8(reason) +
+                               "); what this archive unpacked is removed and no other archive is unpacked: " +
+                               TextToUtf8(archive));
 }

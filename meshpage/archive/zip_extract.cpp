@@ -7,6 +7,7 @@
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
+#include "lib/log/tell_user.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
 #include "lib/text/encoding.h"
@@ -115,7 +116,7 @@ ToolResult ExtractToTemp(const Text& archive, Text& staging) {
 }
 
 ToolResult RunUnzipTools(const Text& archive, const Text& folder) {
-  for (const Text& line : UnzipCommandLines(archive, folder)) PrintErrorUtf8(TextToUtf8(line));
+  for (const Text& line : UnzipCommandLines(archive, folder)) PrintUtf8(stderr, UserText(line) + "\n");
   const Text tool = IsCommandAvailable("unzip") ? Text("unzip") : IsCommandAvailable("7z") ? Text("7z") : Text();
   if (tool.empty()) return ToolResult::kFailed;
 

@@ -6,6 +6,7 @@
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
+#include "lib/log/tell_user.h"
 #include "lib/messages/message_base.h"
 #include "lib/text/encoding.h"
 #include "meshpage/archive/archive_report.h"
@@ -43,7 +44,7 @@ bool ExtractZipByShell(const Text& archive, const Text& target) {
     return false;
   }
   for (const ZipRename& r : zip.Renamed())
-    TellUserUtf8(EntryLine(archive, r.shown) + "unpacked as \"" + TextToUtf8(r.path) +
+    TellUserUtf8("meshpage", EntryLine(archive, r.shown) + "unpacked as \"" + TextToUtf8(r.path) +
                  "\" (code page 932 cannot hold the name)");
 
   const uint64_t limit = UnpackedSizeLimit(zip.ArchiveSize(), room);
@@ -56,7 +57,7 @@ bool ExtractZipByShell(const Text& archive, const Text& target) {
     const ZipEntry& e = entries[i];
     if (e.path.empty()) {
       ReportZip(Text("entry left out (") + e.refusal + ")", FromUtf8(e.shown));
-      TellUserUtf8(EntryLine(archive, e.shown) + "left out (" + e.refusal + ")");
+      TellUserUtf8("meshpage", EntryLine(archive, e.shown) + "left out (" + e.refusal + ")");
       continue;
     }
     const Text path = target + kPathSep + e.path;
@@ -68,7 +69,7 @@ bool ExtractZipByShell(const Text& archive, const Text& target) {
     }
     const Text folder = GetFolder(path);
     if (folder != madeFolder && !CreateFolder(folder)) {
-      TellUserUtf8(EntryLine(archive, e.shown) + "left out (no folder for it)");
+      TellUserUtf8("meshpage", EntryLine(archive, e.shown) + "left out (no folder for it)");
       continue;
     }
     madeFolder = folder;
@@ -76,7 +77,7 @@ bool ExtractZipByShell(const Text& archive, const Text& target) {
     std::FILE* out = plat::OpenFile(plat::OsPath(path), "wbx");
     if (!out) {
       ReportZip("cannot write", path);
-      TellUserUtf8(EntryLine(archive, e.shown) + "left out (cannot be written)");
+      TellUserUtf8("meshpage", EntryLine(archive, e.shown) + "left out (cannot be written)");
       continue;
     }
     bool tooBig = false;
@@ -96,7 +97,8 @@ bool ExtractZipByShell(const Text& archive, const Text& target) {
     if (r != ZipArchive::UnpackResult::kDone || writeFailed) {
       RemoveFile(path);
       ReportZip(writeFailed ? "cannot write" : "damaged entry left out", path);
-      TellUserUtf8(EntryLine(archive, e.shown) + (writeFailed ? "left out (cannot be written)" : "left out (damaged)"));
+      TellUserUtf8("meshpage",
+                   EntryLine(archive, e.shown) + (writeFailed ? "left out (cannot be written)" : "left out (damaged)"));
     }
   }
   // Folders the names imply count as entries too, as they do for a tool.

@@ -118,14 +118,15 @@ bool ModelSource::HasZeroByte() {
   return hasZero_ == 1;
 }
 
-void ModelSource::KeepTextOnly() {
+const Text& ModelSource::KeepTextOnly() {
   DecodedText();
   HasZeroByte();
-  if (bytes_.size() <= kKeptHead) return;
+  if (bytes_.size() <= kKeptHead) return text_;
   bytes_.resize(kKeptHead);
   bytes_.shrink_to_fit();
   Close();
   textOnly_ = true;
+  return text_;
 }
 
 void ModelSource::ReadAgain() {
@@ -134,6 +135,8 @@ void ModelSource::ReadAgain() {
   Bytes().swap(bytes_);
   textOnly_ = false;
 }
+
+Bytes ReadHead(const Text& path, size_t n) { return ModelSource(path).Head(n); }
 
 void ModelSource::Release() {
   Close();

@@ -57,8 +57,9 @@ class ModelSource {
   void Release();
   // Gives back the memory of the bytes for a reader that works on the
   // decoded text alone. The text, the first kKeptHead bytes and the answer
-  // of HasZeroByte stay; a later AllBytes reads the file again.
-  void KeepTextOnly();
+  // of HasZeroByte stay; a later AllBytes reads the file again. Gives the
+  // text, as DecodedText does.
+  const Text& KeepTextOnly();
   static constexpr size_t kKeptHead = 16384;
 
  private:
@@ -89,3 +90,8 @@ class ModelSource {
   int hasZero_ = -1;          // -1: not looked at yet
   bool textOnly_ = false;     // bytes_ holds the head only
 };
+
+// The first n bytes of a file in a zeroed buffer of 2n + 2 bytes; empty when
+// the file cannot be opened or is no regular file ("::ReadHead   Can't open
+// " + path logged). ModelSource::Head on a source of its own.
+Bytes ReadHead(const Text& path, size_t n);

@@ -1,9 +1,6 @@
 #include "meshpage/io/parse_helpers.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <limits>
 #include <vector>
 
 #include "lib/text/strings.h"
@@ -11,88 +8,10 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexDigit(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// White space as the C runtime's number readers skip it.
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Leading white space and one sign, as the C runtime's number readers take them.
-size_t SkipSpaceAndSign(std::string_view s, bool& negative) {
-  size_t i = 0;
-  while (i < s.size() && IsCSpace(s[i])) ++i;
-  negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  return i;
-}
-
-// from_chars leaves the value alone when the number does not fit a double;
-// the C runtime gives +-HUGE_VAL for a number too large and 0 for one too small.
-double OutOfRange(std::string_view digits, bool negative) {
-  // Decimal magnitude: places before the point (after leading zeros), or
-  // minus the zeros after the point before the first other digit; plus the exponent.
-  int64_t magnitude = 0;
-  size_t i = 0;
-  bool seen = false;
-  for (; i < digits.size() && IsDigit(digits[i]); ++i) {
-    if (digits[i] != '0') seen = true;
-    if (seen) ++magnitude;
-  }
-  if (i < digits.size() && digits[i] == '.') {
-    for (++i; i < digits.size() && IsDigit(digits[i]); ++i) {
-      if (!seen && digits[i] != '0') seen = true;
-      if (!seen) --magnitude;
-    }
-  }
-  if (i < digits.size() && (digits[i] == 'e' || digits[i] == 'E')) {
-    int32_t exponent = 0;
-    size_t j = i + 1;
-    bool expNegative = false;
-    if (j < digits.size() && (digits[j] == '+' || digits[j] == '-')) expNegative = digits[j++] == '-';
-    for (; j < digits.size() && IsDigit(digits[j]); ++j)
-      if (exponent < 100000000) exponent = exponent * 10 + (digits[j] - '0');
-    magnitude += expNegative ? -int64_t{exponent} : int64_t{exponent};
-  }
-  const double value = magnitude > 0 ? HUGE_VAL : 0.0;
-  return negative ? -value : value;
-}
-
 template <class List, class Read>
 void ForEachToken(std::string_view text, const CharSet& separators, List& out, Read read) {
   std::string_view token;
   while (NextToken(text, separators, token)) out.push_back(read(token));
-}
-
-// The value of a digit in the base; -1 for a character that is none.
-template <int kBase>
-int DigitValue(char c) {
-  if constexpr (kBase == 10) return IsDigit(c) ? c - '0' : -1;
-  else return HexDigit(c);
-}
-
-// strtol in base 10 or 16 (after an optional "0x" or "0X" that a digit
-// follows), saturated to the signed 32-bit range.
-template <int kBase>
-int32_t ReadSaturated(std::string_view s) {
-  const size_t n = s.size();
-  bool negative = false;
-  size_t i = SkipSpaceAndSign(s, negative);
-  if (kBase == 16 && i + 2 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') && HexDigit(s[i + 2]) >= 0)
-    i += 2;
-  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  int64_t value = 0;
-  for (int d; i < n && (d = DigitValue<kBase>(s[i])) >= 0; ++i) {
-    value = value * kBase + d;
-    if (value > kLimit) value = kLimit;  // saturated; further digits change nothing
-  }
-  if (negative) return static_cast<int32_t>(-value);  // -2^31 at most
-  return static_cast<int32_t>(std::min<int64_t>(value, kLimit - 1));
 }
 
 }  // namespace
@@ -124,25 +43,6 @@ bool NextToken(std::string_view& rest, const CharSet& separators, std::string_vi
   return true;
 }
 
-double ReadDouble(std::string_view s) {
-  const size_t n = s.size();
-  bool negative = false;
-  size_t i = SkipSpaceAndSign(s, negative);
-  // Decimal syntax only: a digit, or a point followed by a digit.
-  if (i >= n || !(IsDigit(s[i]) || (s[i] == '.' && i + 1 < n && IsDigit(s[i + 1])))) return 0.0;
-  double value = 0.0;
-  const auto result = std::from_chars(s.data() + i, s.data() + n, value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) return OutOfRange(s.substr(i), negative);
-  if (result.ec != std::errc()) return 0.0;
-  return negative ? -value : value;
-}
-
-int32_t ReadInt32(std::string_view s) { return ReadSaturated<10>(s); }
-
-int32_t ReadHexInt32(std::string_view s) { return ReadSaturated<16>(s); }
-
-double TextToDouble(std::string_view text) { return ReadDouble(text); }
-
 Vec3d ParseVec3d(std::string_view text, const CharSet& separators) {
   std::string_view t[3];
   for (auto& token : t)
@@ -167,7 +67,7 @@ Vec2d ParseVec2d(std::string_view text, std::string_view separators) {
 
 std::vector<double> ParseDoubleList(std::string_view text, std::string_view separators) {
   std::vector<double> out;
-  ForEachToken(text, CharSet(separators), out, ReadDouble);
+  ForEachToken(text, CharSet(separators), out, [](std::string_view t) { return ReadDouble(t); });
   return out;
 }
 
@@ -189,7 +89,7 @@ std::vector<Vec2d> ParseVec2dList(std::string_view text, std::string_view separa
 
 std::vector<int32_t> ParseIntList(std::string_view text, std::string_view separators) {
   std::vector<int32_t> out;
-  ForEachToken(text, CharSet(separators), out, ReadInt32);
+  ForEachToken(text, CharSet(separators), out, [](std::string_view t) { return ReadInt32(t); });
   return out;
 }
 

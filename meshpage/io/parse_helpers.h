@@ -3,19 +3,20 @@
 // Tokens are cut as the library's SplitTokens cuts them: at any character of
 // a separator set, empty tokens dropped, and a token that begins with a
 // double or single quote running to its closing quote and on to the next
-// separator (quotes kept). Numbers are read with '.' whatever the locale: a
-// double as the C runtime reads decimal text (leading white space, sign,
-// digits, point, exponent; reading stops at the first character that does
-// not fit), an integer as strtol in base 10, saturating at the 32-bit range.
-// A token that is not a number reads as 0; nothing here reports an error.
+// separator (quotes kept). Numbers are read by lib/parse (ReadDouble,
+// ReadInt32, ReadHexInt32: the C runtime's rules with '.' whatever the
+// locale); a token that is not a number reads as 0, and nothing here reports
+// an error.
 //
-// The view-based pieces (CharSet, NextToken, ReadDouble, ReadInt32, ReadHexInt32) serve the
-// readers' hot loops and allocate nothing.
+// The view-based pieces (CharSet, NextToken, FirstTokens and the number
+// readers) serve the readers' hot loops and allocate nothing.
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "lib/parse/numbers.h"
 #include "lib/text/text.h"
 #include "meshpage/model/vectors.h"
 
@@ -48,14 +49,29 @@ inline constexpr CharSet kCommaSet{kCommaSeparators};
 // The next non-empty token of rest; rest moves past it. False when none is left.
 bool NextToken(std::string_view& rest, const CharSet& separators, std::string_view& token);
 
-// The C runtime's decimal reading of the start of s ('.' always); 0 without a number.
-double ReadDouble(std::string_view s);
-// strtol (base 10) of the start of s, saturated to the signed 32-bit range.
-int32_t ReadInt32(std::string_view s);
-// The same in base 16, after an optional "0x" or "0X": "0x14" and "14" give 20.
-int32_t ReadHexInt32(std::string_view s);
+// The first N tokens of a line, cut by NextToken at the separators or by a
+// reader's own cut (next(rest, token), called as NextToken is); the rest of
+// the line is not looked at.
+//
+//   const FirstTokens<3> t(line, kBlankSet);
+//   if (t[0] == "loc" && t.count == 3) ...
+template <size_t N>
+struct FirstTokens {
+  std::string_view at[N];
+  size_t count = 0;
 
-double TextToDouble(std::string_view text);
+  FirstTokens(std::string_view line, const CharSet& separators)
+      : FirstTokens(line, [&separators](std::string_view& rest, std::string_view& token) {
+          return NextToken(rest, separators, token);
+        }) {}
+  template <class Next>
+    requires std::is_invocable_r_v<bool, Next&, std::string_view&, std::string_view&>
+  FirstTokens(std::string_view line, Next next) {
+    while (count < N && next(line, at[count])) ++count;
+  }
+  // Token k (0-based), empty when the line has fewer (or k is N or more).
+  std::string_view operator[](size_t k) const { return k < N && k < count ? at[k] : std::string_view(); }
+};
 
 // (token 1, token 2, token 3); (0, 0, 0) with fewer than three tokens.
 Vec3d ParseVec3d(std::string_view text, const CharSet& separators);

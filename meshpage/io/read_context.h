@@ -13,11 +13,8 @@
 // shares the bytes the content tests read already, and the way back into
 // reader selection for the archive readers: Import runs reader selection on
 // a file found inside the archive, one nesting level deeper than Depth.
-// Readers that only take a path are wrapped as they are:
-//
-//   .entry = ByPath<X3D_FileToGonsA>        // GonsA (const Text& path)
-//   .entry = BySource<STL_FileToGonsA>      // GonsA (ModelSource& source)
-//   .entry = BySourceWithOptions<OBJ_ToGonsA>  // GonsA (ModelSource&, const ReadOptions&)
+// Every reader reads its file from the source it is handed, never from disk
+// again.
 #pragma once
 #include "lib/text/text.h"
 #include "meshpage/io/model_source.h"
@@ -58,21 +55,3 @@ class ReadContext {
 };
 
 using ReaderEntry = GonsA (*)(const ReadContext& context);
-
-// An entry from a reader that takes the path.
-template <GonsA (*Read)(const Text&)>
-GonsA ByPath(const ReadContext& context) {
-  return Read(context.Path());
-}
-
-// An entry from a reader that takes the read-once source.
-template <GonsA (*Read)(ModelSource&)>
-GonsA BySource(const ReadContext& context) {
-  return Read(context.Source());
-}
-
-// An entry from a reader that takes the source and the options.
-template <GonsA (*Read)(ModelSource&, const ReadOptions&)>
-GonsA BySourceWithOptions(const ReadContext& context) {
-  return Read(context.Source(), context.Options());
-}

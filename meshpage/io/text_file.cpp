@@ -8,7 +8,6 @@
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
-#include "meshpage/io/model_source.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "lib/messages/message_base.h"
 #include "platform/clock.h"
@@ -362,5 +361,3 @@ bool SaveUTF8(const Text& path, const TextList& lines, bool withMark) {
   }
   return out.Close();
 }
-
-Bytes ReadHead(const Text& path, size_t n) { return ModelSource(path).Head(n); }

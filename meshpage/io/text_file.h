@@ -170,8 +170,3 @@ class Utf8LineWriter {
   size_t used_ = 0;
   bool ok_ = false;
 };
-
-// The first n bytes of a file in a zeroed buffer of 2n + 2 bytes; empty when
-// the file cannot be opened or is no regular file ("::ReadHead   Can't open
-// " + path logged). ModelSource::Head on a source of its own.
-Bytes ReadHead(const Text& path, size_t n);

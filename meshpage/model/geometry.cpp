@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <numbers>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -11,12 +12,6 @@
 #include "meshpage/model/progress.h"
 
 namespace {
-
-// Pack's new value lists are built from the old ones by one of two helpers
-// with the same interface. At(index) is the new index of the old value at
-// index (a zero value outside the old list), found in the new list or
-// appended to it; Corner(index) is At(index) for a face corner: -1 when the
-// index is negative or the old list is empty.
 
 // The references to one list in order, as far as Pack's answer depends on
 // them: whether each index at or above zero is at most one past the highest
@@ -33,32 +28,19 @@ struct FirstReferences {
   bool polylines = false;  // polyline points read -1 as outside the list
 };
 
-// The reference: the value looked up by the plain linear search.
-template <class P>
-class LinearPoints {
- public:
-  explicit LinearPoints(const std::vector<P>& old) : old_(old) {}
-  int32_t At(int32_t index) {
-    const P p = index >= 0 && static_cast<size_t>(index) < old_.size() ? old_[index] : P();
-    return FindOrAppendPoint(points_, p, kNoLimit);
-  }
-  int32_t Corner(int32_t index) { return index < 0 || old_.empty() ? -1 : At(index); }
-  std::vector<P> Release() { return std::move(points_); }
-  // The reference always packs.
-  bool Unchanged(const FirstReferences&) const { return false; }
-
- private:
-  const std::vector<P>& old_;
-  std::vector<P> points_;
-};
-
-// The same answers without a search per corner. The new list holds each
-// distinct value once (NaN values excepted: they equal nothing), so the new
-// index of an old entry only depends on the class of entries equal to it:
-// one hashed pass over the old list gives every entry its class (the first
-// equal position), and a class gets its new index when first referenced.
-// The value appended is the referenced entry itself, as the search appends
-// it (-0.0 and 0.0 are equal but keep their own bits).
+// Pack's new value list built from an old one. At(index) is the new index of
+// the old value at index (a zero value outside the old list), found in the
+// new list or appended to it; Corner(index) is At(index) for a face corner:
+// -1 when the index is negative or the old list is empty.
+//
+// The answers of a linear search of the new list, without a search per
+// corner. The new list holds each distinct value once (NaN values excepted:
+// they equal nothing), so the new index of an old entry only depends on the
+// class of entries equal to it: one hashed pass over the old list gives
+// every entry its class (the first equal position), and a class gets its new
+// index when first referenced. The value appended is the referenced entry
+// itself, as the search appends it (-0.0 and 0.0 are equal but keep their
+// own bits).
 template <class P>
 class ClassPoints {
  public:
@@ -119,9 +101,8 @@ class ClassPoints {
 };
 
 // Corners are renumbered in place, the old value lists kept until the end;
-// a list that is packed already (as the set finds) is left out.
-template <template <class> class Set>
-void PackWith(Gons& part) {
+// a list that is packed already is left out.
+void PackPart(Gons& part) {
   FirstReferences vertexRefs, normalRefs, texCoordRefs;
   for (const Face& face : part.faces)
     for (const CornerIdx& c : face) {
@@ -133,8 +114,8 @@ void PackWith(Gons& part) {
   for (const Polyline& line : part.lines)
     for (int32_t i : line) vertexRefs.See(i);
 
-  Set<Vec3d> newVertices(part.vertices), newNormals(part.normals);
-  Set<Vec2d> newTexCoords(part.texCoords);
+  ClassPoints<Vec3d> newVertices(part.vertices), newNormals(part.normals);
+  ClassPoints<Vec2d> newTexCoords(part.texCoords);
   const bool vertices = !newVertices.Unchanged(vertexRefs), normals = !newNormals.Unchanged(normalRefs),
              texCoords = !newTexCoords.Unchanged(texCoordRefs);
 
@@ -285,16 +266,13 @@ Box3d GetBox(const GonsA& model) {
   return box;
 }
 
-bool Pack(Gons& part, PointSearch search) {
-  if (search == PointSearch::Linear)
-    PackWith<LinearPoints>(part);
-  else
-    PackWith<ClassPoints>(part);
+bool Pack(Gons& part) {
+  PackPart(part);
   return true;
 }
 
-GonsA PackAll(GonsA model, PointSearch search) {
-  for (Gons& part : model) Pack(part, search);
+GonsA PackAll(GonsA model) {
+  for (Gons& part : model) Pack(part);
   return model;
 }
 
@@ -311,6 +289,8 @@ GonsA RotateGonsA(GonsA model, const Vec3d& angles) {
   }
   return model;
 }
+
+GonsA TurnYUpToZUp(GonsA model) { return RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0)); }
 
 bool ScaleGons(Gons& part, const Vec3d& f) {
   if (f == Vec3d(1, 1, 1)) return true;

@@ -9,21 +9,18 @@
 
 #include "meshpage/model/gons.h"
 
-// How Pack looks values up in its new lists: through a hash index, or by the
-// plain linear search (the reference the index is checked against).
-enum class PointSearch { Indexed, Linear };
-
 // Box of all parts that have vertices; (0,0,0)-(0,0,0) when none has.
 Box3d GetBox(const GonsA& model);
 
 // Keeps each referenced value once, in order of first reference (face
 // corners, then polyline points), and renumbers corners and polylines.
 // Indices outside a non-empty list read as zero values; a negative corner
-// index, or any corner index into an empty list, becomes -1.
-bool Pack(Gons& part, PointSearch search = PointSearch::Indexed);
+// index, or any corner index into an empty list, becomes -1. (The tests keep
+// the plain version by the linear search, PackLinear, to check it against.)
+bool Pack(Gons& part);
 // Pack on every part of a copy; a model the caller gives up is reused:
 // model = PackAll(std::move(model)).
-GonsA PackAll(GonsA model, PointSearch search = PointSearch::Indexed);
+GonsA PackAll(GonsA model);
 // PackAll for a model packed once already whose normals changed since
 // (CalcNormals): packing leaves packed vertices, texture coordinates and
 // polylines as they are, so only the normals are packed.
@@ -38,6 +35,9 @@ void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals);
 // Vertices and normals turned about the fixed X, then Y, then Z axes
 // (radians). Like PackAll, a model the caller gives up is reused.
 GonsA RotateGonsA(GonsA model, const Vec3d& angles);
+// A quarter turn about X: a model whose file has Y up gets the program's Z up
+// (y becomes z, z becomes -y).
+GonsA TurnYUpToZUp(GonsA model);
 
 // Vertices multiplied by the factors; faces reversed when an odd number of
 // factors is negative; normals turned to stay perpendicular to the scaled

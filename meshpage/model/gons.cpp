@@ -95,6 +95,8 @@ bool GonsA::SetModified(bool value) {
   return true;
 }
 
+void NameAfterPath(GonsA& model, const Text& path) { model.SetName(path.c_str()); }
+
 Box3d GetBox(const GonsGeo& part) {
   const std::vector<Vec3d>& v = part.vertices;
   if (v.empty()) return {};

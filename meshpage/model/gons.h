@@ -80,6 +80,10 @@ class GonsA : public std::vector<Gons> {
   bool SetModified(bool value);
 };
 
+// A reader's last touch: the model takes the path of the file it was read
+// from as its name (the modified flag set).
+void NameAfterPath(GonsA& model, const Text& path);
+
 // Bounding box of one part's vertices; (0,0,0)-(0,0,0) without vertices.
 Box3d GetBox(const GonsGeo& part);
 

@@ -1,16 +1,17 @@
 // Exact-match point search over point lists.
 //
-// FindPoint compares from both ends of a list towards the middle: entry 0,
+// The search compares from both ends of a list towards the middle: entry 0,
 // entry n-1, entry 1, entry n-2, ..., at most the first and the last `limit`
 // entries, and returns the first exactly equal entry met (-0.0 equals 0.0,
-// NaN equals nothing). It is linear; it stays as the reference for PointIndex.
+// NaN equals nothing). The tests keep it as a plain linear search (FindPoint,
+// FindOrAppendPoint) to check PointIndex against.
 //
-// PointIndex owns a growing point list and answers the same searches through
+// PointIndex owns a growing point list and answers the searches through
 // hashes of each distinct value's first and last position:
 //
 //   PointIndex<Vec3d> index;
 //   index.Reserve(expected);
-//   int i = index.FindOrAppend(p, 10000);   // same result as FindOrAppendPoint
+//   int i = index.FindOrAppend(p, 10000);   // the first equal entry the search meets, else appended
 //   std::vector<Vec3d> points = index.Release();
 //
 // Why first and last suffice: entry k is visited at step k from the front
@@ -35,12 +36,6 @@
 #include "meshpage/model/vectors.h"
 
 constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
-
-int FindPoint(const std::vector<Vec3d>& list, const Vec3d& p, uint32_t limit);
-int FindPoint(const std::vector<Vec2d>& list, const Vec2d& p, uint32_t limit);
-// FindPoint, and when nothing is found p is appended and its index returned.
-int FindOrAppendPoint(std::vector<Vec3d>& list, const Vec3d& p, uint32_t limit);
-int FindOrAppendPoint(std::vector<Vec2d>& list, const Vec2d& p, uint32_t limit);
 
 // For each entry, the position of the first entry equal to it (its own
 // position when it is the first); -1 for entries with a NaN component, which

@@ -8,7 +8,7 @@
 // from the XML form of the same tree, and ThreeDS_ToGonsA turns either tree
 // into a model.
 //
-//   Chunk3DS root = ReadChunks3DS(path);
+//   Chunk3DS root = ParseMain3DS(bytes);
 //   const Chunk3DS* edit = root.Find(kChunkEdit3DS);   // nullptr when none
 //   for (const Chunk3DS& c : root.children) ...
 //

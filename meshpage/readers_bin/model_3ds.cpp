@@ -201,6 +201,6 @@ GonsA ThreeDS_ToGonsA(const Chunk3DS& root) {
 }
 
 GonsA ThreeDS_FileModel(GonsA model, const Text& path) {
-  model.SetName(path.c_str());
+  NameAfterPath(model, path);
   return ResolveTexturePaths(std::move(model));
 }

@@ -1,7 +1,7 @@
 // The model of a 3DS chunk tree: one part per face material group of each
 // mesh object. The binary 3DS reader and the qx3 reader both end here.
 //
-//   GonsA model = ThreeDS_ToGonsA(ReadChunks3DS(path));
+//   GonsA model = ThreeDS_ToGonsA(ParseMain3DS(bytes));
 //
 // Only the first EDIT3DS below the root is used; the keyframer is not. Every
 // OBJECT with a TRIMESH and a FACEL gives, for each of its material groups in

@@ -284,19 +284,9 @@ Chunk3DS ReadChunks3DS(ModelSource& source) {
   return bytes ? ParseMain3DS(*bytes) : Chunk3DS();
 }
 
-Chunk3DS ReadChunks3DS(const Text& path) {
-  ModelSource source(path);
-  return ReadChunks3DS(source);
-}
-
-GonsA ThreeDS_FileToGonsA(ModelSource& source) { return ThreeDS_FileToGonsA(source, ReadOptions()); }
-
-GonsA ThreeDS_FileToGonsA(ModelSource& source, const ReadOptions& options) {
+GonsA ThreeDS_FileToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
+  const ReadOptions& options = context.Options();
   const Bytes* bytes = WholeFile(source);
   return ThreeDS_FileModel(bytes ? ThreeDS_BytesToGonsA(*bytes, options) : GonsA(), source.Path());
-}
-
-GonsA ThreeDS_FileToGonsA(const Text& path) {
-  ModelSource source(path);
-  return ThreeDS_FileToGonsA(source);
 }

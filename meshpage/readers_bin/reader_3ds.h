@@ -1,7 +1,7 @@
 // Binary 3DS files, read into a Chunk3DS tree and then into a GonsA.
 //
-//   GonsA model = ThreeDS_FileToGonsA(path);   // no parts when nothing was read
-//   Chunk3DS root = ReadChunks3DS(path);       // the empty chunk when unreadable
+//   GonsA model = ThreeDS_FileToGonsA(context);   // no parts when nothing was read
+//   Chunk3DS root = ReadChunks3DS(source);      // the empty chunk when unreadable
 //
 // The file is one chunk: a 6-byte header (u16 id, u32 length including the
 // header, little-endian) and its content. A recursive-descent walk keeps
@@ -24,7 +24,6 @@
 #include <span>
 
 #include "lib/text/text.h"
-#include "meshpage/io/model_source.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_bin/chunk_tree_3ds.h"
@@ -34,14 +33,12 @@ inline constexpr int kChunk3DSMaxDepth = 64;
 
 using ChunkBytes3DS = std::span<const uint8_t>;
 
-// ThreeDS_BytesToGonsA of the file's bytes (none when ReadChunks3DS gives
-// the empty chunk), the model named after the path (modified flag set) and its
-// texture names resolved beside the file.
-GonsA ThreeDS_FileToGonsA(const Text& path);
-GonsA ThreeDS_FileToGonsA(ModelSource& source);
-// With options.normalsRedone the parts are left unpacked and without normals
-// (ThreeDS_ModelMaker's lean parts).
-GonsA ThreeDS_FileToGonsA(ModelSource& source, const ReadOptions& options);
+// ThreeDS_BytesToGonsA of the file's bytes (none for a file below 6 bytes,
+// one that cannot be read whole, or one of 4 GiB or more), the model named
+// after the path (modified flag set) and its texture names resolved beside
+// the file. With the context's normalsRedone the parts are left unpacked and
+// without normals (ThreeDS_ModelMaker's lean parts).
+GonsA ThreeDS_FileToGonsA(const ReadContext& context);
 // ThreeDS_ToGonsA (ParseMain3DS (bytes)) without the whole tree: the walk
 // reads the editor's materials, then its objects one at a time, so a file of
 // many objects costs its parts and one object's subtree.
@@ -49,7 +46,6 @@ GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options = {})
 
 // The file's tree; the empty chunk for a file below 6 bytes, one that cannot
 // be read whole, or one of 4 GiB or more. The root's id is not checked.
-Chunk3DS ReadChunks3DS(const Text& path);
 Chunk3DS ReadChunks3DS(ModelSource& source);
 // The root chunk at offset 0 with its subtree.
 Chunk3DS ParseMain3DS(ChunkBytes3DS bytes);

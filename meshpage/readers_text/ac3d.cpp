@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <numbers>
 #include <unordered_map>
 #include <utility>
 
@@ -19,23 +18,6 @@
 #include "meshpage/readers_text/index_face.h"
 
 namespace {
-
-// The first few tokens of a line (quoted runs whole), and how many there were.
-template <int N>
-struct Tokens {
-  std::string_view t[N];
-  int count = 0;
-
-  explicit Tokens(std::string_view line) {
-    std::string_view token;
-    while (count < N && NextToken(line, kBlankSet, token)) t[count++] = token;
-  }
-  // Token k (0-based), empty when the line has fewer.
-  std::string_view operator[](int k) const { return k < count ? t[k] : std::string_view(); }
-  bool Is(std::string_view first, std::string_view second) const {
-    return count >= 2 && t[0] == first && t[1] == second;
-  }
-};
 
 // A number as the readers write them: a sign, then a digit or a point and a digit.
 bool IsNumber(std::string_view token) {
@@ -101,7 +83,7 @@ void ReadCounted(LineReader& in, int32_t count, Take take) {
   std::string_view line;
   int32_t read = 0;
   while (read < count && in.Next(line)) {
-    const Tokens<3> t(line);
+    const FirstTokens<3> t(line, kBlankSet);
     if (t.count == 0) continue;
     if (EndsBlock(t[0])) {
       in.HoldBack();
@@ -127,17 +109,17 @@ struct BlockLines {
     object.vertices.resize(vertices.size());
     ParallelFor(vertices.size(), kLinesPerBlock, [&](size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
-        const Tokens<3> t(vertices[i]);
-        object.vertices[i] = Vec3d(TextToDouble(t[0]), TextToDouble(t[1]), TextToDouble(t[2]));
+        const FirstTokens<3> t(vertices[i], kBlankSet);
+        object.vertices[i] = Vec3d(ReadDouble(t[0]), ReadDouble(t[1]), ReadDouble(t[2]));
       }
     });
     object.indices.resize(refs.size());
     object.uvs.resize(refs.size());
     ParallelFor(refs.size(), kLinesPerBlock, [&](size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
-        const Tokens<3> t(refs[i]);
+        const FirstTokens<3> t(refs[i], kBlankSet);
         object.indices[i] = ReadInt32(t[0]);
-        object.uvs[i] = Vec2d{TextToDouble(t[1]), TextToDouble(t[2])};
+        object.uvs[i] = Vec2d{ReadDouble(t[1]), ReadDouble(t[2])};
       }
     });
     *this = BlockLines();
@@ -174,7 +156,7 @@ void ReadSurfaces(LineReader& in, int32_t count, Ac3dObject& object, BlockLines&
   };
   std::string_view line;
   while (static_cast<int64_t>(out.size()) < count && in.Next(line)) {
-    const Tokens<2> t(line);
+    const FirstTokens<2> t(line, kBlankSet);
     if (t.count == 0) continue;
     const std::string_view key = t[0];
     if (key == "SURF") {
@@ -201,7 +183,7 @@ Ac3dObject ReadBlock(LineReader& in) {
   Vec3d location;
   std::string_view line;
   while (in.Next(line)) {
-    const Tokens<4> t(line);
+    const FirstTokens<4> t(line, kBlankSet);
     if (t.count == 0) continue;
     const std::string_view key = t[0];
     if (key == "kids") break;
@@ -214,7 +196,7 @@ Ac3dObject ReadBlock(LineReader& in) {
     } else if (key == "texture") {
       object.texture = Unquoted(t[1]);
     } else if (key == "loc" && t.count >= 4) {
-      location = Vec3d(TextToDouble(t[1]), TextToDouble(t[2]), TextToDouble(t[3]));
+      location = Vec3d(ReadDouble(t[1]), ReadDouble(t[2]), ReadDouble(t[3]));
     } else if (key == "numvert") {
       ReadVertices(in, ReadInt32(t[1]), lines);
     } else if (key == "numsurf") {
@@ -234,7 +216,7 @@ size_t ForEachObject(std::string_view text, size_t fromLine, Sink sink) {
   LineReader in(text, fromLine);
   std::string_view line;
   while (in.Next(line)) {
-    if (Tokens<2>(line).Is("OBJECT", "poly")) sink(ReadBlock(in));
+    if (const FirstTokens<2> t(line, kBlankSet); t[0] == "OBJECT" && t[1] == "poly") sink(ReadBlock(in));
   }
   return in.shortLists;
 }
@@ -291,9 +273,9 @@ void AddSurfaceFaces(const Ac3dObject& object, const Ac3dSurface& surface, int32
 int32_t AC3D_MaterialColor(std::string_view line) {
   const size_t at = line.find("rgb");
   if (at == std::string_view::npos) return kAc3dDefaultColor;
-  const Tokens<5> t(line.substr(at));
+  const FirstTokens<5> t(line.substr(at), kBlankSet);
   if (t.count <= 4 || !IsNumber(t[1]) || !IsNumber(t[2]) || !IsNumber(t[3])) return kAc3dDefaultColor;
-  return ColorFromUnit255(Vec3d(TextToDouble(t[1]), TextToDouble(t[2]), TextToDouble(t[3])));
+  return ColorFromUnit255(Vec3d(ReadDouble(t[1]), ReadDouble(t[2]), ReadDouble(t[3])));
 }
 
 Ac3dHeader AC3D_ReadHeader(std::string_view text) {
@@ -302,9 +284,9 @@ Ac3dHeader AC3D_ReadHeader(std::string_view text) {
   size_t i = 0;
   std::string_view line;
   for (LineCursor c(text); c.Next(line); ++i) {
-    const Tokens<2> t(line);
+    const FirstTokens<2> t(line, kBlankSet);
     if (t.count == 0) continue;
-    if (t.Is("OBJECT", "world")) {
+    if (t[0] == "OBJECT" && t[1] == "world") {
       world = true;
       header.objectLine = i;
     } else if (t[0] == "MATERIAL") {
@@ -373,21 +355,12 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOption
     KeepPart(model, AC3D_MakeGons(std::move(object), header.colors, texture, options.normalsRedone));
   });
   leftOut.Dump(path);
-  model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
-  model.SetName(path.c_str());
+  model = TurnYUpToZUp(std::move(model));
+  NameAfterPath(model, path);
   return model;
 }
 
-GonsA AC3D_ToGonsA(ModelSource& source) { return AC3D_ToGonsA(source, ReadOptions()); }
-
-GonsA AC3D_ToGonsA(ModelSource& source, const ReadOptions& options) {
-  const std::string_view text = source.DecodedText();
+GonsA AC3D_ToGonsA(const ReadContext& context) {
   // Only the text is read from here on: the bytes' memory goes back.
-  source.KeepTextOnly();
-  return AC3D_TextToGonsA(text, source.Path(), options);
-}
-
-GonsA AC3D_ToGonsA(const Text& path) {
-  ModelSource source(path);
-  return AC3D_ToGonsA(source);
+  return AC3D_TextToGonsA(context.Source().KeepTextOnly(), context.Path(), context.Options());
 }

@@ -1,6 +1,6 @@
 // AC3D text models (".ac", files that begin with "AC3Db") read into a GonsA.
 //
-//   GonsA model = AC3D_ToGonsA(path);   // no parts when nothing was read
+//   GonsA model = AC3D_ToGonsA(context);   // no parts when nothing was read
 //
 // A header pass takes one colour per MATERIAL line (from its "rgb" values)
 // up to the "kids" line of the world object; an object pass then reads every
@@ -33,7 +33,6 @@
 #include <vector>
 
 #include "lib/text/text.h"
-#include "meshpage/io/model_source.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
@@ -80,11 +79,9 @@ struct Ac3dHeader {
   size_t objectLine = 0;
 };
 
-GonsA AC3D_ToGonsA(const Text& path);
-// The same on reader selection's read-once source. With options.normalsRedone
-// the parts get no normals.
-GonsA AC3D_ToGonsA(ModelSource& source);
-GonsA AC3D_ToGonsA(ModelSource& source, const ReadOptions& options);
+// The reader on the source reader selection hands it; with the context's
+// normalsRedone the parts get no normals.
+GonsA AC3D_ToGonsA(const ReadContext& context);
 // The reader over decoded text; the path names the model and finds its textures.
 GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {});
 

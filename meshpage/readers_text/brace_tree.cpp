@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "lib/parse/chars.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/text_file.h"
 
@@ -12,9 +13,6 @@ namespace {
 constexpr size_t kNone = std::string_view::npos;
 // Offsets are 32-bit: a longer text is read up to here.
 constexpr size_t kMaxText = std::numeric_limits<uint32_t>::max();
-
-// White space as the C runtime's isspace takes it.
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 char CloserOf(char opener) {
   switch (opener) {
@@ -45,15 +43,9 @@ size_t CommentStart(std::string_view line, std::string_view marker, bool& quoted
 
 }  // namespace
 
-std::string_view TrimSpace(std::string_view text) {
-  while (!text.empty() && IsCSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsCSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::string_view TypeWord(std::string_view head) {
   if (head.size() >= kLongHead) return head;
-  const std::string_view trimmed = TrimSpace(head);
+  const std::string_view trimmed = TrimCSpace(head);
   if (trimmed.empty()) return head;
   size_t word = trimmed.size();
   while (word > 0 && !kBlankSet.Has(trimmed[word - 1])) --word;

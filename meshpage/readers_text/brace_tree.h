@@ -43,9 +43,6 @@ constexpr size_t kMaxBlockDepth = 1000;
 // TypeWord takes a head this long or longer as it is (a list of numbers).
 constexpr size_t kLongHead = 1000;
 
-// The text without leading and trailing white space (C isspace): heads are
-// compared and read trimmed.
-std::string_view TrimSpace(std::string_view text);
 // The last blank-separated word of a trimmed head: "Shape" of " DEF Wheel
 // Shape ". A head of kLongHead characters or more, and a head of blanks only,
 // is its own type word.

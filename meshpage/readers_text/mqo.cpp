@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <memory>
-#include <numbers>
 #include <unordered_map>
 #include <utility>
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
+#include "lib/parse/chars.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
@@ -32,7 +32,7 @@ template <class Take>
 void ForEachField(BlockTree& tree, std::string_view text, Take take) {
   tree.Parse(text, kFieldOpeners);
   for (BlockNode label : tree.Root().Children())
-    take(Field{TrimSpace(label.GetName()), TrimSpace(label.GetChild(0).GetName())});
+    take(Field{TrimCSpace(label.GetName()), TrimCSpace(label.GetChild(0).GetName())});
 }
 
 // One face line without its corner count, parsed in the given tree into the
@@ -50,7 +50,7 @@ void ReadFace(BlockTree& tree, std::string_view text, IndexFace& face) {
       face.uvs.clear();
       std::string_view v;
       while (NextToken(rest, kBlankSet, token) && NextToken(rest, kBlankSet, v))
-        face.uvs.emplace_back(TextToDouble(token), TextToDouble(v));
+        face.uvs.emplace_back(ReadDouble(token), ReadDouble(v));
     } else if (f.key == "M") {
       face.material = ReadInt32(f.value);
     }
@@ -282,7 +282,7 @@ int32_t MQO_Color(std::string_view values) {
   double c[4];
   for (double& v : c) {
     if (!NextToken(rest, kBlankSet, token)) return -1;
-    v = TextToDouble(token);
+    v = ReadDouble(token);
   }
   const uint32_t rgb = static_cast<uint32_t>(ColorFromUnit255(Vec3d(c[0], c[1], c[2])));
   return static_cast<int32_t>(rgb + (uint32_t{UnitTo255Byte(c[3])} << 24));
@@ -328,7 +328,7 @@ GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, 
                  bool normalsRedone) {
   const std::string_view head = label.GetName();
   const Text objectName =
-      MQO_ChunkKeyword(head) == "Object" ? StripQuotes(Text(TrimSpace(AfterKeyword(head)))) : Text();
+      MQO_ChunkKeyword(head) == "Object" ? StripQuotes(Text(TrimCSpace(AfterKeyword(head)))) : Text();
   ObjectReader reader(materials.size());
   for (BlockNode chunk : label.GetChild(0).Children()) reader.ReadChunk(chunk);
   if (droppedFaces) *droppedFaces += reader.Dropped();
@@ -383,8 +383,8 @@ GonsA ReadJoinedLines(Text joined, const Text& path, const ReadOptions& options)
              " levels, read up to there   " + path);
   if (dropped > 0)
     DumpLine("MQO_ToGonsA   vertex indices out of range: " + ToRadixDigits(dropped, 10) + " faces dropped   " + path);
-  model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
-  model.SetName(path.c_str());
+  model = TurnYUpToZUp(std::move(model));
+  NameAfterPath(model, path);
   return ResolveTexturePaths(std::move(model));
 }
 
@@ -394,18 +394,12 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
   return ReadJoinedLines(JoinedLines(text), path, options);
 }
 
-GonsA MQO_ToGonsA(ModelSource& source) { return MQO_ToGonsA(source, ReadOptions()); }
-
-GonsA MQO_ToGonsA(ModelSource& source, const ReadOptions& options) {
+GonsA MQO_ToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   const Text path = source.Path();
   Text joined = JoinedLines(source.DecodedText());
   // The joined lines are all that is read from here on: the file's memory
   // goes back (read again only if reader selection asks for it once more).
   source.Release();
-  return ReadJoinedLines(std::move(joined), path, options);
-}
-
-GonsA MQO_ToGonsA(const Text& path) {
-  ModelSource source(path);
-  return MQO_ToGonsA(source);
+  return ReadJoinedLines(std::move(joined), path, context.Options());
 }

@@ -1,6 +1,6 @@
 // Metasequoia text documents (".mqo") read into a GonsA.
 //
-//   GonsA model = MQO_ToGonsA(path);   // no parts when nothing was read
+//   GonsA model = MQO_ToGonsA(context);   // no parts when nothing was read
 //
 // The document is cut into chunks with the brace-block tree (opener "{"); a
 // chunk is known by its keyword, the first token of the last line before its
@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "lib/text/text.h"
-#include "meshpage/io/model_source.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_text/brace_tree.h"
@@ -37,11 +36,9 @@
 // The colour of the part of faces without a known material.
 constexpr int32_t kMqoUndefinedColor = 0x00FFFF;
 
-GonsA MQO_ToGonsA(const Text& path);
-// The same on reader selection's read-once source. With options.normalsRedone
-// the parts get no normals.
-GonsA MQO_ToGonsA(ModelSource& source);
-GonsA MQO_ToGonsA(ModelSource& source, const ReadOptions& options);
+// The reader on the source reader selection hands it; with the context's
+// normalsRedone the parts get no normals.
+GonsA MQO_ToGonsA(const ReadContext& context);
 // The reader over decoded text (its lines are cut as a text file's are); the
 // path names the model.
 GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {});

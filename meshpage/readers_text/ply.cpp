@@ -22,7 +22,7 @@ bool IsUnitType(std::string_view type) {
 
 // The byte of a colour component: low 8 bits of an integer, or 0..1 times 255.
 uint8_t ColorByte(std::string_view token, bool unit) {
-  return unit ? UnitTo255Byte(TextToDouble(token)) : static_cast<uint8_t>(ReadInt32(token) & 0xFF);
+  return unit ? UnitTo255Byte(ReadDouble(token)) : static_cast<uint8_t>(ReadInt32(token) & 0xFF);
 }
 
 void SetByte(uint32_t& color, int shift, uint8_t byte) {
@@ -279,12 +279,12 @@ PlyVertex PLY_ReadVertex(const std::vector<PlyColumn>& columns, std::string_view
       continue;
     }
     switch (column.role) {
-      case PlyRole::kX: v.position.x = TextToDouble(token); break;
-      case PlyRole::kY: v.position.y = TextToDouble(token); break;
-      case PlyRole::kZ: v.position.z = TextToDouble(token); break;
-      case PlyRole::kNx: v.normal.x = TextToDouble(token); break;
-      case PlyRole::kNy: v.normal.y = TextToDouble(token); break;
-      case PlyRole::kNz: v.normal.z = TextToDouble(token); break;
+      case PlyRole::kX: v.position.x = ReadDouble(token); break;
+      case PlyRole::kY: v.position.y = ReadDouble(token); break;
+      case PlyRole::kZ: v.position.z = ReadDouble(token); break;
+      case PlyRole::kNx: v.normal.x = ReadDouble(token); break;
+      case PlyRole::kNy: v.normal.y = ReadDouble(token); break;
+      case PlyRole::kNz: v.normal.z = ReadDouble(token); break;
       case PlyRole::kRed: SetByte(v.color, 0, ColorByte(token, column.unit)); break;
       case PlyRole::kGreen: SetByte(v.color, 8, ColorByte(token, column.unit)); break;
       case PlyRole::kBlue: SetByte(v.color, 16, ColorByte(token, column.unit)); break;
@@ -323,19 +323,13 @@ bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view li
       if (column.role == PlyRole::kIndices) {
         indices.push_back(ReadInt32(token));
       } else if (k % 2 == 0) {
-        u = TextToDouble(token);
+        u = ReadDouble(token);
       } else {
-        texcoords.emplace_back(u, TextToDouble(token));
+        texcoords.emplace_back(u, ReadDouble(token));
       }
     }
   }
   return true;
-}
-
-bool PLY_ReadFace(const std::vector<PlyColumn>& columns, std::string_view line, PlyFace& face) {
-  face.indices.clear();
-  face.texcoords.clear();
-  return PLY_ReadFaceInto(columns, line, face.indices, face.texcoords, face.texnumber);
 }
 
 GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
@@ -354,20 +348,11 @@ GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
     DumpLine("PLY_ToGonsA   " + ToRadixDigits(data.dropped, 10) + " faces dropped (lists longer than their lines), " +
              ToRadixDigits(parts.strayCorners, 10) + " corners left out (indices outside the vertices)   " + path);
   GonsA model = parts.Finish();
-  model.SetName(path.c_str());
+  NameAfterPath(model, path);
   return model;
 }
 
-GonsA PLY_ToGonsA(ModelSource& source, const ReadOptions& options) {
-  const std::string_view text = source.DecodedText();
+GonsA PLY_ToGonsA(const ReadContext& context) {
   // Only the text is read from here on: the bytes' memory goes back.
-  source.KeepTextOnly();
-  return PLY_TextToGonsA(text, source.Path(), options);
-}
-
-GonsA PLY_ToGonsA(ModelSource& source) { return PLY_ToGonsA(source, ReadOptions()); }
-
-GonsA PLY_ToGonsA(const Text& path) {
-  ModelSource source(path);
-  return PLY_ToGonsA(source);
+  return PLY_TextToGonsA(context.Source().KeepTextOnly(), context.Path(), context.Options());
 }

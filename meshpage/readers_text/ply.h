@@ -1,6 +1,6 @@
 // ASCII PLY models read into a GonsA.
 //
-//   GonsA model = PLY_ToGonsA(path);   // no parts when nothing was read
+//   GonsA model = PLY_ToGonsA(context);   // no parts when nothing was read
 //
 // The header declares elements, each with a count and its properties in
 // order; "comment TextureFile name" lines name textures. The data lines that
@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "lib/text/text.h"
-#include "meshpage/io/model_source.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
@@ -65,13 +64,6 @@ struct PlyVertex {
   uint32_t color = 0xFFFFFFFF;  // red + 256 green + 65536 blue + 16777216 alpha
 };
 
-// One face line as read.
-struct PlyFace {
-  std::vector<int32_t> indices;
-  std::vector<Vec2d> texcoords;  // one per corner position
-  int32_t texnumber = -1;
-};
-
 // What a declared property fills.
 enum class PlyRole : uint8_t {
   kSkip,
@@ -87,12 +79,10 @@ struct PlyColumn {
   bool unit = false;  // a float type: colours run from 0 to 1
 };
 
-GonsA PLY_ToGonsA(const Text& path);
-// The same on reader selection's read-once source.
-GonsA PLY_ToGonsA(ModelSource& source);
-// With options.normalsRedone the parts get no normals (neither the file's
-// nor computed ones): the caller makes them afresh.
-GonsA PLY_ToGonsA(ModelSource& source, const ReadOptions& options);
+// The reader on the source reader selection hands it. With the context's
+// options.normalsRedone the parts get no normals (neither the file's nor
+// computed ones): the caller makes them afresh.
+GonsA PLY_ToGonsA(const ReadContext& context);
 // The reader over decoded text; the path names the model and finds its textures.
 GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {});
 
@@ -105,10 +95,8 @@ std::vector<PlyColumn> PLY_VertexColumns(const PlyElement& element);
 std::vector<PlyColumn> PLY_FaceColumns(const PlyElement& element);
 // One data line; fields whose values the line lacks keep their defaults.
 PlyVertex PLY_ReadVertex(const std::vector<PlyColumn>& columns, std::string_view line);
-// False (the face is dropped) when a list's count is negative or more than
-// the values left on the line.
-bool PLY_ReadFace(const std::vector<PlyColumn>& columns, std::string_view line, PlyFace& face);
-// The same appending the face's indices and texture coordinates to flat
-// lists, which are left as they were when it is dropped.
+// One face line, its indices and texture coordinates appended to flat lists.
+// False (the face is dropped, the lists left as they were) when a list's
+// count is negative or more than the values left on the line.
 bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view line, std::vector<int32_t>& indices,
                       std::vector<Vec2d>& texcoords, int32_t& texnumber);

@@ -141,22 +141,6 @@ void JoinFaces(std::vector<Block>& blocks, PlyData& data) {
 
 }  // namespace
 
-PlyData PLY_ReadDataInOrder(std::string_view text, const PlyHeader& header, bool normals) {
-  const LineReader reader(header, normals);
-  PlyData data;
-  LineCursor cursor(text);
-  std::string_view line;
-  for (size_t i = 0; i < header.dataLine && cursor.Next(line); ++i) {
-  }
-  for (uint64_t k = 0; k < reader.End() && cursor.Next(line);) {
-    if (!HasToken(line)) continue;
-    if (reader.Vertices().Has(k)) reader.SizeVertices(data, data.positions.size() + 1);
-    reader.Line(k, line, data, data);
-    ++k;
-  }
-  return data;
-}
-
 // Runs on several threads: the blocks' data lines are counted, then read.
 PlyData PLY_ReadData(std::string_view text, const PlyHeader& header, bool normals, size_t blockBytes) {
   const LineReader reader(header, normals);

@@ -10,8 +10,7 @@
 // header into blocks of about blockBytes bytes at line starts and reads them
 // on several threads; the blocks depend only on the text, so the result is
 // the same on any number of threads. Lines are cut as LineCursor cuts them
-// (CutLineBlocks); PLY_ReadDataInOrder reads line by line, the reference the
-// block reading is checked against.
+// (CutLineBlocks).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -55,4 +54,3 @@ inline constexpr size_t kPlyBlockBytes = size_t{1} << 18;
 // normals: false leaves the vertices' normals out (they are not read).
 PlyData PLY_ReadData(std::string_view text, const PlyHeader& header, bool normals,
                      size_t blockBytes = kPlyBlockBytes);
-PlyData PLY_ReadDataInOrder(std::string_view text, const PlyHeader& header, bool normals);

@@ -147,8 +147,9 @@ PLF BSP_ToPLF(const BSP& record, BSplineRefusals* refusals) {
   return group;
 }
 
-std::vector<PLF> ReadQPL(const Text& path) {
-  const std::vector<BSP> records = qpl_To_BSP(path);
+std::vector<PLF> ReadQPL(ModelSource& source) {
+  const Text path = source.Path();
+  const std::vector<BSP> records = qpl_To_BSP(source);
   std::vector<PLF> groups;
   groups.reserve(records.size());
   BSplineRefusals refusals;
@@ -190,7 +191,8 @@ GonsA QPL_ToGonsA(const std::vector<PLF>& groups) {
   return model;
 }
 
-GonsA QPL_FileToGonsA(ModelSource& source) {
+GonsA QPL_FileToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   GonsA model;
   BSplineRefusals refusals;
   const auto scope = MakeMeter(Text(), 0);
@@ -200,9 +202,4 @@ GonsA QPL_FileToGonsA(ModelSource& source) {
   // A model with parts is the answer: the text is not asked for again.
   if (!model.empty()) source.Release();
   return model;
-}
-
-GonsA QPL_FileToGonsA(const Text& path) {
-  ModelSource source(path);
-  return QPL_FileToGonsA(source);
 }

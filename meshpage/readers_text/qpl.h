@@ -1,6 +1,6 @@
 // qpl models: the records of a qpl file (qpl_records.h) made into a GonsA.
 //
-//   GonsA model = QPL_FileToGonsA(path);   // no parts when nothing was read
+//   GonsA model = QPL_FileToGonsA(context);   // no parts when nothing was read
 //
 // Every record gives one group of elements and every group with something to
 // draw one part, coloured by the record's index from an eight-colour palette. A curve
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "lib/text/text.h"
-#include "meshpage/io/model_source.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_text/qpl_records.h"
 
@@ -26,12 +26,11 @@ using FaceCorners = std::vector<Vec3d>;
 // is read and let go before the next, so neither the list of records nor that
 // of groups is ever held. Curves and
 // surfaces that could not be evaluated make one line in the debug dump.
-GonsA QPL_FileToGonsA(const Text& path);
-GonsA QPL_FileToGonsA(ModelSource& source);
+GonsA QPL_FileToGonsA(const ReadContext& context);
 
 // One group per record of qpl_To_BSP, in record order (a group may be empty);
 // one debug-dump line as QPL_FileToGonsA writes it.
-std::vector<PLF> ReadQPL(const Text& path);
+std::vector<PLF> ReadQPL(ModelSource& source);
 // The group of one record: its curve as one polyline, its surface's faces as
 // polygons, or else its own elements. A curve or surface the B-spline
 // functions refuse goes to the refusals given (else to the debug dump).

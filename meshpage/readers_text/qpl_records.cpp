@@ -32,19 +32,6 @@ bool NextField(std::string_view& rest, std::string_view& field) {
   return true;
 }
 
-// The first `max` fields of a line; the rest are not looked at.
-template <size_t max>
-struct Fields {
-  std::string_view at[max];
-  size_t count = 0;
-
-  explicit Fields(std::string_view line) {
-    while (count < max && NextField(line, at[count])) ++count;
-  }
-  // Field n read as an integer; 0 when missing.
-  int32_t Int(size_t n) const { return n < count ? ReadInt32(at[n]) : 0; }
-};
-
 const KnotVector& NoKnots() {
   static const KnotVector none;
   return none;
@@ -104,8 +91,8 @@ class RecordReader {
           PlfRecord(kind);
           break;
         case 'C': {
-          const Fields<3> f(line);
-          CountBlock(f.Int(1), f.Int(2));
+          const FirstTokens<3> f(line, NextField);
+          CountBlock(ReadInt32(f[1]), ReadInt32(f[2]));
           break;
         }
         case 'M':
@@ -140,10 +127,10 @@ class RecordReader {
   }
 
   void PointLine(std::string_view line) {
-    const Fields<3> f(line);
+    const FirstTokens<3> f(line, NextField);
     if (f.count < 3) {
       // A count line reads as "C," followed by it: its fields are the counts.
-      CountBlock(f.Int(0), f.Int(1));
+      CountBlock(ReadInt32(f[0]), ReadInt32(f[1]));
       return;
     }
     --i_;
@@ -292,9 +279,9 @@ char ClassifyQplText(std::string_view line) {
 }
 
 Vec4d ParseQplPoint(std::string_view line) {
-  const Fields<4> f(line);
+  const FirstTokens<4> f(line, NextField);
   Vec4d p(0, 0, 0, 1);
-  for (size_t c = 0; c < f.count; ++c) p[static_cast<int>(c)] = TextToDouble(f.at[c]);
+  for (size_t c = 0; c < f.count; ++c) p[static_cast<int>(c)] = ReadDouble(f.at[c]);
   return p;
 }
 
@@ -306,14 +293,14 @@ PLF ReadPlfRecord(const QplLines& lines, size_t& i, char kind) { return ReadPlf(
 
 std::pair<int32_t, int32_t> ParseQplDegrees(std::string_view line) {
   if (ClassifyQplText(line) != 'M') return {0, 0};
-  const Fields<3> f(line);
-  return {f.Int(1), f.Int(2)};
+  const FirstTokens<3> f(line, NextField);
+  return {ReadInt32(f[1]), ReadInt32(f[2])};
 }
 
 std::vector<KnotVector> ParseQplKnots(std::string_view line) {
   std::vector<KnotVector> knots;
   if (ClassifyQplText(line) != 'T') return knots;
-  const Fields<3> f(line);
+  const FirstTokens<3> f(line, NextField);
   for (size_t n = 1; n < f.count; ++n) {
     KnotVector list = ParseDoubleList(StripQuotes(Text(f.at[n])), kBlankSeparators);
     if (!list.empty()) knots.push_back(std::move(list));
@@ -343,9 +330,4 @@ std::vector<BSP> qpl_To_BSP(ModelSource& source) {
   std::vector<BSP> records;
   ForEachQplRecord(source, [&](BSP&& record) { records.push_back(std::move(record)); });
   return records;
-}
-
-std::vector<BSP> qpl_To_BSP(const Text& path) {
-  ModelSource source(path);
-  return qpl_To_BSP(source);
 }

@@ -126,9 +126,8 @@ std::vector<KnotVector> ParseQplKnots(std::string_view line);
 // Takes each record as it is completed.
 using QplRecordSink = std::function<void(BSP&&)>;
 
-// The records of a qpl file, in the order they were completed.
-std::vector<BSP> qpl_To_BSP(const Text& path);
-// The same on reader selection's source (its bytes are given back once decoded).
+// The records of a qpl file, in the order they were completed; the source's
+// bytes are given back once decoded.
 std::vector<BSP> qpl_To_BSP(ModelSource& source);
 // The same on text already decoded.
 std::vector<BSP> ReadQplRecords(std::string_view text);

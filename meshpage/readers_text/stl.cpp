@@ -5,8 +5,6 @@
 #include <functional>
 
 #include "lib/bytes/byte_reader.h"
-#include "lib/files/file_io.h"
-#include "lib/files/file_records.h"
 #include "lib/messages/message_base.h"
 #include "lib/text/encoding.h"
 #include "meshpage/io/content_tests.h"
@@ -96,7 +94,7 @@ struct LineTokens {
     }
   }
   Vec3d Vec(int first) const {
-    return Vec3d(TextToDouble(t[first]), TextToDouble(t[first + 1]), TextToDouble(t[first + 2]));
+    return Vec3d(ReadDouble(t[first]), ReadDouble(t[first + 1]), ReadDouble(t[first + 2]));
   }
 };
 
@@ -319,22 +317,6 @@ StlSolid STL_ParseASCII(std::string_view text) {
   return solid;
 }
 
-StlSolid STL_Read_ASCII(const Text& path) { return STL_ParseASCII(ReadTextFile(path)); }
-
-StlSolid STL_Read_Binary(const Text& path) {
-  const F_Stat stat(path);
-  const uint64_t size = static_cast<uint64_t>(stat.Size());
-  if (path.empty() || stat.HasError() || size < kMinBinarySize || size >= kMaxBinarySize) return StlSolid();
-  const Bytes bytes = ReadFileBytes(path);
-  // Only a read of the whole file counts.
-  return bytes.size() == size ? STL_ParseBinary(bytes) : StlSolid();
-}
-
-StlSolid ReadSTL(const Text& path) {
-  ModelSource source(path);
-  return ReadSTL(source);
-}
-
 StlSolid ReadSTL(ModelSource& source) {
   StlContent content = ReadContent(source);
   return content.binary ? STL_ParseBinary(*content.binary) : std::move(content.ascii);
@@ -350,16 +332,10 @@ int32_t StlAttrColor(uint16_t attribute) {
 
 GonsA STL_ToGonsA(const StlSolid& solid) { return SolidToGonsA(solid, true); }
 
-GonsA STL_FileToGonsA(const Text& path) {
-  ModelSource source(path);
-  return STL_FileToGonsA(source);
-}
-
-GonsA STL_FileToGonsA(ModelSource& source) { return STL_FileToGonsA(source, ReadOptions()); }
-
-GonsA STL_FileToGonsA(ModelSource& source, const ReadOptions& options) {
+GonsA STL_FileToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   GonsA model;
-  if (options.normalsRedone) {
+  if (context.Options().normalsRedone) {
     // The normals would be replaced: binary records go straight into the
     // parts, and the facets' normals are left out.
     StlContent content = ReadContent(source);
@@ -376,6 +352,6 @@ GonsA STL_FileToGonsA(ModelSource& source, const ReadOptions& options) {
     if (!solid.facets.empty()) source.Release();
     model = STL_ToGonsA(solid);
   }
-  model.SetName(source.Path().c_str());
+  NameAfterPath(model, source.Path());
   return model;
 }

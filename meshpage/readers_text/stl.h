@@ -1,6 +1,6 @@
 // STL models, ASCII or binary, read into a GonsA.
 //
-//   GonsA model = STL_FileToGonsA(path);   // no parts when nothing was read
+//   GonsA model = STL_FileToGonsA(context);   // no parts when nothing was read
 //
 // ReadSTL decides by content whether a file is ASCII or binary (never by its
 // extension; text in which the ASCII reader finds no facet but whose bytes
@@ -60,26 +60,19 @@ class StlSolid {
   Text GetValue() const { return text; }
 };
 
-// ReadSTL, STL_ToGonsA, and the model named after the path.
-GonsA STL_FileToGonsA(const Text& path);
-// The same on reader selection's read-once source.
-GonsA STL_FileToGonsA(ModelSource& source);
-// The same, leaving out what the caller replaces (see above).
-GonsA STL_FileToGonsA(ModelSource& source, const ReadOptions& options);
+// ReadSTL, STL_ToGonsA, and the model named after the path; with the
+// context's options.normalsRedone leaving out what the caller replaces (see
+// above).
+GonsA STL_FileToGonsA(const ReadContext& context);
 
 // ASCII or binary by content; an empty StlSolid for a missing or unusable file.
-StlSolid ReadSTL(const Text& path);
 StlSolid ReadSTL(ModelSource& source);
 // The encoding an XML declaration, an HTML charset or a VRML/X3D "utf8" in the
 // text names (8, 16, 74), or 0.
 unsigned DetectTextEncoding(const Text& text);
 
-StlSolid STL_Read_ASCII(const Text& path);
-// Empty below 134 bytes (header, count and one record) or when the file
-// cannot be read whole.
-StlSolid STL_Read_Binary(const Text& path);
-
-// The same readers over text or bytes already in memory.
+// The readers over the text or the bytes of a file; the binary one gives
+// nothing below 134 bytes (header, count and one record).
 StlSolid STL_ParseASCII(std::string_view text);
 StlSolid STL_ParseBinary(const Bytes& bytes);
 

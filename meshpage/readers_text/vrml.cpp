@@ -1,9 +1,9 @@
 #include "meshpage/readers_text/vrml.h"
 
-#include <numbers>
 #include <utility>
 
 #include "lib/log_sink/log_sink.h"
+#include "lib/parse/chars.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
@@ -16,7 +16,7 @@ namespace {
 std::string_view HeaderLine(std::string_view text) {
   std::string_view line;
   for (LineCursor lines(text); lines.Next(line);)
-    if (!TrimSpace(line).empty()) return line;
+    if (!TrimCSpace(line).empty()) return line;
   return {};
 }
 
@@ -45,14 +45,9 @@ GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped,
   return rules.merge ? VRML1_Merge(root, dropped, normalsRedone) : VRML1_Walk(root, dropped, normalsRedone);
 }
 
-GonsA WRL_ToGonsA(const Text& path) {
-  ModelSource source(path);
-  return WRL_ToGonsA(source);
-}
-
-GonsA WRL_ToGonsA(ModelSource& source) { return WRL_ToGonsA(source, ReadOptions()); }
-
-GonsA WRL_ToGonsA(ModelSource& source, const ReadOptions& options) {
+GonsA WRL_ToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
+  const ReadOptions& options = context.Options();
   const Text path = source.Path();
   VrmlRules rules;
   GonsA model;
@@ -78,8 +73,8 @@ GonsA WRL_ToGonsA(ModelSource& source, const ReadOptions& options) {
                " faces dropped, " + ToRadixDigits(dropped.texIndices, 10) +
                " texture indices dropped   " + path);
   }
-  if (rules.turn) model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
+  if (rules.turn) model = TurnYUpToZUp(std::move(model));
   if (rules.scale != 1.0) model = ScaleGonsA(std::move(model), Vec3d(rules.scale, rules.scale, rules.scale));
-  model.SetName(path.c_str());
+  NameAfterPath(model, path);
   return ResolveTexturePaths(std::move(model));
 }

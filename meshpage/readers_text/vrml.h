@@ -1,7 +1,7 @@
 // VRML reader: VRML 1.0, VRML 2.0 (VRML97) and classic-encoding X3D files
 // (".wrl", ".x3dv") into a GonsA.
 //
-//   GonsA model = WRL_ToGonsA(path);   // no parts when nothing was read
+//   GonsA model = WRL_ToGonsA(context);   // no parts when nothing was read
 //
 // The header line decides the version: "utf8" in it ("#VRML V2.0 utf8",
 // "#X3D V3.3 utf8") reads the file as VRML 2, any other header as VRML 1.
@@ -24,7 +24,6 @@
 #include <string_view>
 
 #include "lib/text/text.h"
-#include "meshpage/io/model_source.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_text/brace_tree.h"
@@ -43,8 +42,6 @@ VrmlRules GetVrmlRules(std::string_view text);
 GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped = nullptr,
                    bool normalsRedone = false);
 
-GonsA WRL_ToGonsA(const Text& path);
-// The same on reader selection's read-once source. With options.normalsRedone
-// the parts get no normals.
-GonsA WRL_ToGonsA(ModelSource& source);
-GonsA WRL_ToGonsA(ModelSource& source, const ReadOptions& options);
+// The reader on the source reader selection hands it; with the context's
+// normalsRedone the parts get no normals.
+GonsA WRL_ToGonsA(const ReadContext& context);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/parse/chars.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
@@ -30,7 +31,7 @@ std::string_view ListText(BlockNode node, std::string_view field) { return node.
 std::string_view DefName(std::string_view head) {
   const size_t at = head.find("DEF");
   if (at == std::string_view::npos) return {};
-  std::string_view rest = TrimSpace(head.substr(at + 3));
+  std::string_view rest = TrimCSpace(head.substr(at + 3));
   std::string_view name;
   return NextToken(rest, kBlankSet, name) ? name : std::string_view();
 }
@@ -126,7 +127,7 @@ std::string_view FirstFileName(std::string_view value) {
   const char quote = value[i];
   if (quote == '"' || quote == '\'') {
     const size_t close = value.find(quote, i + 1);
-    if (close == std::string_view::npos) return TrimSpace(value.substr(i + 1));
+    if (close == std::string_view::npos) return TrimCSpace(value.substr(i + 1));
     return value.substr(i + 1, close - i - 1);
   }
   size_t end = i;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "lib/parse/chars.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/progress.h"
 
@@ -48,7 +49,7 @@ bool IsOneOf(std::string_view word, std::initializer_list<std::string_view> word
 // The node is one of the words, or (its own text being blank) one of its
 // children is.
 bool Holds(BlockNode node, std::initializer_list<std::string_view> words) {
-  const std::string_view own = TrimSpace(node.TypeWord());
+  const std::string_view own = TrimCSpace(node.TypeWord());
   if (IsOneOf(own, words)) return true;
   if (!own.empty()) return false;
   for (BlockNode child : node.Children())

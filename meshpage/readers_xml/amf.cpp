@@ -38,7 +38,7 @@ Vec3d ThreeNumbers(const Xml_E& element, const char* nx, const char* ny, const c
     else if (name == ny) text[1] = &c.Value();
     else if (name == nz) text[2] = &c.Value();
   }
-  auto number = [](const Text* t) { return t ? TextToDouble(*t) : 0.0; };
+  auto number = [](const Text* t) { return t ? ReadDouble(*t) : 0.0; };
   return Vec3d(number(text[0]), number(text[1]), number(text[2]));
 }
 
@@ -311,7 +311,7 @@ GonsA ModelOfTree(const Xml_E& root, const Text& path, const AmfCompact* compact
     part.SetTexture(bitmap.empty() ? Text() : FindReferencedFile(path, bitmap));
   }
   model = ScaleGonsA(std::move(model), Vec3d(factor, factor, factor));
-  model.SetName(path.c_str());
+  NameAfterPath(model, path);
   return model;
 }
 
@@ -341,14 +341,10 @@ Vec3d AMF_normal_To(const Xml_E& element) {
 AmfTriangle AMF_texmap_To(const Xml_E& element) {
   AmfTriangle t;
   if (element.Name() != "texmap" && element.Name() != "map") return t;
-  auto attribute = [&](const char* name) {
-    const Text* value = element.FindAttributeValue(name);
-    return value ? *value : Text();
-  };
-  t.rTexId = attribute("rtexid");
-  t.gTexId = attribute("gtexid");
-  t.bTexId = attribute("btexid");
-  t.aTexId = attribute("atexid");
+  t.rTexId = element.AttributeView("rtexid");
+  t.gTexId = element.AttributeView("gtexid");
+  t.bTexId = element.AttributeView("btexid");
+  t.aTexId = element.AttributeView("atexid");
   // u1 u2 u3 v1 v2 v3, under either spelling.
   static const char* const kLong[6] = {"utex1", "utex2", "utex3", "vtex1", "vtex2", "vtex3"};
   static const char* const kShort[6] = {"u1", "u2", "u3", "v1", "v2", "v3"};
@@ -360,7 +356,7 @@ AmfTriangle AMF_texmap_To(const Xml_E& element) {
   double value[6];
   for (int k = 0; k < 6; ++k) {
     t.hasTexture = t.hasTexture && text[k] && !text[k]->empty();
-    value[k] = text[k] ? TextToDouble(*text[k]) : 0.0;
+    value[k] = text[k] ? ReadDouble(*text[k]) : 0.0;
   }
   t.uv1 = Vec2d(value[0], value[3]);
   t.uv2 = Vec2d(value[1], value[4]);
@@ -420,10 +416,4 @@ GonsA AMF_FileToGonsA(const ReadContext& context) {
   const TextList files = EnumerateFiles(folder, "*.amf");
   if (files.empty()) return GonsA();
   return ModelOfTree(ParseXml(ReadTextFile(files.front()), &compactor), path, &compactor.data);
-}
-
-GonsA AMF_FileToGonsA(const Text& path) {
-  ModelSource source(path);
-  const ReadContext context(source, nullptr, 0);
-  return AMF_FileToGonsA(context);
 }

@@ -51,8 +51,6 @@ double AmfUnitFactor(const Text* unit);
 // for a root not named "amf". Textures are written, the model is scaled by
 // the unit and named after the path.
 GonsA AMF_FileToGonsA(const ReadContext& context);
-// The same for a file by path, without a way back into reader selection.
-GonsA AMF_FileToGonsA(const Text& path);
 // The parts of every "mesh" within the element (itself included), in
 // document order, neither scaled nor textured.
 GonsA AMF_ToGonsA(const Xml_E& element);

@@ -13,11 +13,6 @@
 
 namespace {
 
-int32_t IntAttribute(const Xml_E& element, const char* name) {
-  const Text* value = element.FindAttributeValue(name);
-  return value ? ReadInt32(*value) : 0;
-}
-
 int32_t Clamped(int32_t size) { return size < 0 ? 0 : size > 20000 ? 20000 : size; }
 
 uint8_t ByteAt(const AmfTexture& t, size_t i) { return i < t.bytes.size() ? t.bytes[i] : 255; }
@@ -28,8 +23,8 @@ AmfTexture ReadAmfTexture(const Xml_E& element) {
   AmfTexture texture;
   if (element.Name() != "texture") return texture;
   if (const Text* id = element.FindAttributeValue("id")) texture.id = *id;
-  texture.width = IntAttribute(element, "width");
-  texture.height = IntAttribute(element, "height");
+  texture.width = ReadInt32(element.AttributeView("width"));
+  texture.height = ReadInt32(element.AttributeView("height"));
   Base64Result decoded = Base64Decode(element.Value());
   texture.bytes = std::move(decoded.bytes);
   if (decoded.skipped > 0)

@@ -82,11 +82,6 @@ std::FILE* DAE_SetErrorStream(std::FILE* stream) {
   return previous;
 }
 
-std::string_view DAE_Attribute(const Xml_E& element, const char* name) {
-  const Text* value = element.FindAttributeValue(name);
-  return value ? std::string_view(*value) : std::string_view();
-}
-
 Text DAE_ElementSummary(const Xml_E& element) {
   if (element.IsEmptyElement()) return Text();
   Text summary = element.Name();

@@ -245,9 +245,6 @@ void DAE_WriteErr(const Text& text);
 // Points the reader's error stream elsewhere (null: standard error); returns the previous one.
 std::FILE* DAE_SetErrorStream(std::FILE* stream);
 
-// The value of the element's first attribute of that name; empty when it has none.
-std::string_view DAE_Attribute(const Xml_E& element, const char* name);
-
 // The element's name, and when it has n attributes, n and its first
 // attribute's name and value, joined with tabs; empty for an empty element.
 Text DAE_ElementSummary(const Xml_E& element);

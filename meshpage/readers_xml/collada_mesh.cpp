@@ -147,7 +147,7 @@ GonsA MeshParts(const Xml_E& element) {
     } else if (name != "source" && name != "vertices") {
       DAE_PrintElement(child);
     }
-    if (!faces.empty()) model.push_back(builder.Build(Text(DAE_Attribute(child, "material")), std::move(faces)));
+    if (!faces.empty()) model.push_back(builder.Build(Text(child.AttributeView("material")), std::move(faces)));
   }
   return model;
 }
@@ -177,7 +177,7 @@ std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element, size_t& dumps
       DumpLine(line);
     }
     ++dumps;
-    geometries.emplace_back(Text(DAE_Attribute(child, "id")), std::move(model));
+    geometries.emplace_back(Text(child.AttributeView("id")), std::move(model));
   }
   return geometries;
 }
@@ -191,14 +191,14 @@ GonsA DAE_ReadMesh(const Xml_E& element) {
 int32_t DAE_AccessorStride(const Xml_E& element) {
   const Xml_E* accessor = element.FindSelfOrDescendant("accessor");
   if (!accessor) return 1;
-  const std::string_view stride = DAE_Attribute(*accessor, "stride");
+  const std::string_view stride = accessor->AttributeView("stride");
   return stride.empty() ? 1 : ReadInt32(stride);
 }
 
 DAE_Source DAE_ReadSource(const Xml_E& element) {
   DAE_Source source;
   if (element.Name() != "source") return source;
-  source.SetName(Text(DAE_Attribute(element, "id")));
+  source.SetName(Text(element.AttributeView("id")));
   const Xml_E* floats = element.FindSelfOrDescendant("float_array");
   const Xml_E* technique = element.FindSelfOrDescendant("technique_common");
   if (!floats || !technique) return source;
@@ -227,9 +227,9 @@ DAE_VertexInputs DAE_ReadVertices(const Xml_E& element) {
   if (element.Name() != "vertices") return inputs;
   for (const Xml_E& input : element.Children()) {
     if (input.Name() != "input") continue;
-    const std::string_view semantic = DAE_Attribute(input, "semantic");
+    const std::string_view semantic = input.AttributeView("semantic");
     if (semantic == "POSITION") {
-      const std::string_view source = DAE_Attribute(input, "source");
+      const std::string_view source = input.AttributeView("source");
       inputs.positionSource = source.empty() ? Text() : Text(source.substr(1));
       inputs.position = 0;
     } else if (semantic == "NORMAL") {
@@ -244,12 +244,12 @@ DAE_VertexInputs DAE_ReadVertices(const Xml_E& element) {
 DAE_PrimitiveData DAE_ReadPrimitiveData(const Xml_E& element) {
   DAE_PrimitiveData d;
   if (element.Name() != "polylist" && element.Name() != "triangles") return d;
-  d.count = ReadInt32(DAE_Attribute(element, "count"));
+  d.count = ReadInt32(element.AttributeView("count"));
   for (const Xml_E& child : element.Children()) {
     const Text& name = child.Name();
     if (name == "input") {
-      const int32_t offset = ReadInt32(DAE_Attribute(child, "offset"));
-      const std::string_view semantic = DAE_Attribute(child, "semantic");
+      const int32_t offset = ReadInt32(child.AttributeView("offset"));
+      const std::string_view semantic = child.AttributeView("semantic");
       if (semantic == "VERTEX") d.vertexOffset = offset;
       if (semantic == "NORMAL") d.normalOffset = offset;
       if (semantic == "TEXCOORD") d.texCoordOffset = offset;

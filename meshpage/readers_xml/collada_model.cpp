@@ -1,7 +1,6 @@
 #include "meshpage/readers_xml/collada_model.h"
 
 #include <cstdint>
-#include <numbers>
 #include <unordered_map>
 #include <utility>
 
@@ -87,15 +86,18 @@ void WriteSummary(const DAE_Document& doc, const std::vector<GonsMtl>& materials
 
 }  // namespace
 
-GonsA DAE_FileToGonsA(const Text& path) {
+GonsA DAE_FileToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   DAE_Document doc;
   {
-    // The tree goes before the conversion starts.
-    const Xml_E root = LoadXml(path);
+    // The tree goes before the conversion starts, the file's bytes and text
+    // as soon as the tree holds them.
+    const Xml_E root = ParseXml(source.DecodedText());
+    source.Release();
     doc = ReadDaeDocument(root);
   }
   GonsA model = to_GonsA(std::move(doc));
-  model.SetName(path.c_str());
+  NameAfterPath(model, source.Path());
   return ResolveTexturePaths(std::move(model));
 }
 
@@ -168,7 +170,7 @@ GonsA to_GonsA(DAE_Document doc) {
       }
     }
   }
-  if (doc.asset.up != 0) result = RotateGonsA(std::move(result), Vec3d(std::numbers::pi / 2, 0, 0));
+  if (doc.asset.up != 0) result = TurnYUpToZUp(std::move(result));
   if (doc.asset.unit > 0.0) {
     const double s = doc.asset.unit * 1000.0;
     result = ScaleGonsA(std::move(result), Vec3d(s, s, s));

@@ -1,6 +1,6 @@
 // The COLLADA reader's entry, and the conversion of a read document into a model.
 //
-//   GonsA model = DAE_FileToGonsA(path);   // no parts when nothing was read
+//   GonsA model = DAE_FileToGonsA(context);   // no parts when nothing was read
 //
 // Each instance of the visual scenes that names a geometry gives a copy of
 // the geometry's parts placed by the instance's transform. A part whose
@@ -25,13 +25,14 @@
 #include <vector>
 
 #include "lib/text/text.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/model/vectors.h"
 #include "meshpage/readers_xml/collada_document.h"
 
-// The file's document converted; named after the path, with its textures
-// resolved beside the file.
-GonsA DAE_FileToGonsA(const Text& path);
+// The document of the source's text converted; named after the path, with
+// its textures resolved beside the file.
+GonsA DAE_FileToGonsA(const ReadContext& context);
 // The document's model (unnamed). A document the caller gives up lends its
 // geometries' lists to the model instead of having them copied.
 GonsA to_GonsA(DAE_Document doc);

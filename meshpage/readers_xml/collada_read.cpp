@@ -6,8 +6,8 @@
 #include "lib/text/encoding.h"
 #include "lib/text/percent_escapes.h"
 #include "lib/text/strings.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/parse_helpers.h"
+#include "meshpage/model/unit_color.h"
 #include "meshpage/readers_xml/collada_mesh.h"
 #include "platform/text_codec.h"
 
@@ -47,7 +47,7 @@ void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_
   auto open = [&levels](const Xml_E& node, Matrix4d matrix) {
     for (const Xml_E& child : node.Children())
       if (child.Name() == "matrix") matrix = matrix * DAE_ReadMatrix(child);
-    levels.push_back({&node, 0, matrix, Text(DAE_Attribute(node, "id"))});
+    levels.push_back({&node, 0, matrix, Text(node.AttributeView("id"))});
   };
   open(element, parent);
   while (!levels.empty()) {
@@ -111,7 +111,7 @@ DAE_Asset DAE_ReadAsset(const Xml_E& element) {
   DAE_Asset asset;
   if (element.Name() != "asset") return asset;
   if (const Xml_E* unit = element.FindSelfOrDescendant("unit")) {
-    const double meter = TextToDouble(DAE_Attribute(*unit, "meter"));
+    const double meter = ReadDouble(unit->AttributeView("meter"));
     if (meter > 0.0) asset.unit = meter;
   }
   if (const Xml_E* up = element.FindSelfOrDescendant("up_axis"); up && up->Value() != "Y_UP") asset.up = 0;
@@ -124,7 +124,7 @@ std::vector<DAE_Image> DAE_ReadImages(const Xml_E& element) {
   if (element.Name() != "library_images") return images;
   for (const Xml_E& child : element.Children()) {
     if (child.Name() != "image") continue;
-    const Text id(DAE_Attribute(child, "id"));
+    const Text id(child.AttributeView("id"));
     const Xml_E* from = child.FindSelfOrDescendant("init_from");
     const Text file = from ? from->Value() : Text();
     if (!id.empty() && !file.empty()) images.emplace_back(id, file);
@@ -150,7 +150,7 @@ std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element) {
     if (child.Name() != "effect") continue;
     const Xml_E* profile = child.FindSelfOrDescendant("profile_COMMON");
     if (!profile) continue;
-    DAE_Effect effect(Text(DAE_Attribute(child, "id")), kDaeEffectColor, Text());
+    DAE_Effect effect(Text(child.AttributeView("id")), kDaeEffectColor, Text());
     for (const Xml_E& part : profile->Children()) {
       const Xml_E* surface = part.FindSelfOrDescendant("surface");
       const Xml_E* diffuse = part.FindSelfOrDescendant("diffuse");
@@ -182,8 +182,8 @@ std::vector<DAE_Material> DAE_ReadMaterials(const Xml_E& element) {
     if (child.Name() != "material") continue;
     const Xml_E* effect = child.FindSelfOrDescendant("instance_effect");
     if (!effect) continue;
-    const Text url = Referenced(DAE_Attribute(*effect, "url"));
-    if (!url.empty()) materials.emplace_back(Text(DAE_Attribute(child, "id")), url);
+    const Text url = Referenced(effect->AttributeView("url"));
+    if (!url.empty()) materials.emplace_back(Text(child.AttributeView("id")), url);
   }
   return materials;
 }
@@ -224,21 +224,21 @@ Matrix4d DAE_ReadMatrix(const Xml_E& element) {
 DAE_Node DAE_ReadInstanceGeometry(const Xml_E& element) {
   DAE_Node instance;
   if (element.Name() != "instance_geometry") return instance;
-  const Text url = Referenced(DAE_Attribute(element, "url"));
+  const Text url = Referenced(element.AttributeView("url"));
   if (url.empty()) return instance;
   instance.SetValue(url);
   const Xml_E* technique = element.FindSelfOrDescendant("technique_common");
   if (!technique) return instance;
   for (const Xml_E& binding : technique->Children()) {
     if (binding.Name() != "instance_material") continue;
-    const Text target = Referenced(DAE_Attribute(binding, "target"));
-    if (!target.empty()) instance.Bind(Text(DAE_Attribute(binding, "symbol")), target);
+    const Text target = Referenced(binding.AttributeView("target"));
+    if (!target.empty()) instance.Bind(Text(binding.AttributeView("symbol")), target);
   }
   return instance;
 }
 
 DAE_Node DAE_ReadInstanceNode(const Xml_E& element) {
   DAE_Node instance;
-  if (element.Name() == "instance_node") instance.SetValue(Referenced(DAE_Attribute(element, "url")));
+  if (element.Name() == "instance_node") instance.SetValue(Referenced(element.AttributeView("url")));
   return instance;
 }

@@ -1,10 +1,10 @@
 #include "meshpage/readers_xml/model_dump.h"
 
-#include <limits>
 #include <utility>
 
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
+#include "lib/parse/numbers.h"
 #include "lib/settings/ini.h"
 #include "lib/shell/s_exec.h"
 #include "lib/text/strings.h"
@@ -17,23 +17,6 @@ uint64_t g_counter = 0;
 bool WriteObj(const GonsA& model, const Text& path) { return Export_OBJ(model, path); }
 
 DumpWriter g_writer = WriteObj;
-
-// strtol in base 10 on a 64-bit long: white space, one sign, digits;
-// saturated at the long range.
-int64_t ReadLong(const Text& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  constexpr uint64_t kMax = uint64_t{std::numeric_limits<int64_t>::max()};
-  uint64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const auto digit = static_cast<uint64_t>(text[i] - '0');
-    value = value > (kMax + 1 - digit) / 10 ? kMax + 1 : value * 10 + digit;
-  }
-  if (negative) return value > kMax ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(value);
-  return value > kMax ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(value);
-}
 
 }  // namespace
 
@@ -66,7 +49,7 @@ bool DumpPart(Gons& part) {
 }
 
 bool IsPreferenceSet(const Text& key) {
-  const int64_t value = ReadLong(GetPreference("is_" + key, "0"));
+  const int64_t value = ReadInt64(GetPreference("is_" + key, "0"));
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF)) != 0;
 }
 

@@ -1,10 +1,8 @@
 #include "meshpage/readers_xml/nxr.h"
 
 #include <cstdint>
-#include <numbers>
 #include <utility>
 
-#include "lib/files/file_io.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
@@ -72,14 +70,17 @@ GonsA NXR_TreeToGonsA(const Xml_E& root) {
   if (root.Name() != "nxr") return GonsA();
   GonsA model;
   AppendParts(model, OwnersBelow(root, kGeometry, Lookups()));
-  return RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
+  return TurnYUpToZUp(std::move(model));
 }
 
-GonsA NXR_ToGonsA(const Text& path) {
+GonsA NXR_ToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   ChildlessOwnerDropper emptyGeometries(kGeometry);
-  const Xml_E root = ParseXml(ReadTextFile(path), &emptyGeometries);
+  const Xml_E root = ParseXml(source.DecodedText(), &emptyGeometries);
+  // The tree holds all the conversion needs: the file's bytes and text can go.
+  source.Release();
   if (root.Name() != "nxr") return GonsA();
   GonsA model = NXR_TreeToGonsA(root);
-  model.SetName(path.c_str());
+  NameAfterPath(model, source.Path());
   return model;
 }

@@ -1,6 +1,6 @@
 // NXR files, a simple XML mesh format, read into a GonsA.
 //
-//   GonsA model = NXR_ToGonsA(path);   // no parts when nothing was read
+//   GonsA model = NXR_ToGonsA(context);   // no parts when nothing was read
 //
 // The root "nxr" holds "geometry" elements (at any depth); each with
 // something to draw (faces or points: one with "coords") becomes one part
@@ -14,11 +14,12 @@
 #pragma once
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
-// The file's tree; an empty model without name unless its root is "nxr",
-// else the model named after the path.
-GonsA NXR_ToGonsA(const Text& path);
+// The tree of the source's text; an empty model without name unless its root
+// is "nxr", else the model named after the path.
+GonsA NXR_ToGonsA(const ReadContext& context);
 // The parts of every geometry below the root, turned; an empty model unless
 // the root is "nxr".
 GonsA NXR_TreeToGonsA(const Xml_E& root);

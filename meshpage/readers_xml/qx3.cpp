@@ -31,39 +31,9 @@ const Text kKeyf = "_B000_KEYF3DS";
 const Text kObjDes = "_B002_KEYF_OBJDES";
 const Text kHierarchy = "_B010_KEYF_OBJHIERARCH";
 
-std::string_view Attribute(const Xml_E& e, const char* name) {
-  const Text* value = e.FindAttributeValue(name);
-  return value ? std::string_view(*value) : std::string_view();
-}
-
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The C runtime's base-16 reading of the start of s with a 32-bit long:
-// white space, a sign, an optional "0x", digits up to the first that is not
-// one; saturated; 0 without digits.
-int32_t ReadHex32(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && IsCSpace(s[i])) ++i;
-  const bool negative = i < s.size() && s[i] == '-';
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-  if (i + 2 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') && HexDigit(s[i + 2]) >= 0) i += 2;
-  constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;
-  int64_t value = 0;
-  for (int d; i < s.size() && (d = HexDigit(s[i])) >= 0; ++i) value = std::min(value * 16 + d, kLimit);
-  if (negative) return static_cast<int32_t>(-value);
-  return static_cast<int32_t>(std::min(value, kLimit - 1));
-}
-
 // A decimal attribute kept as 16 bits ("Count"): 0 when absent.
 uint16_t WordAttribute(const Xml_E& e, const char* name) {
-  return static_cast<uint16_t>(ReadInt32(Attribute(e, name)));
+  return static_cast<uint16_t>(ReadInt32(e.AttributeView(name)));
 }
 
 // Reads an element of the format into a chunk.
@@ -139,10 +109,10 @@ std::array<int32_t, 3> ReadThreeIntsQX3(std::string_view text) {
 }
 
 Chunk3DS ChunkFromElementQX3(const Xml_E& element) {
-  std::string_view idText = Attribute(element, "qx3_id");
+  std::string_view idText = element.AttributeView("qx3_id");
   if (idText.empty() && !element.Name().empty()) idText = std::string_view(element.Name()).substr(1);
-  Chunk3DS chunk(static_cast<uint16_t>(ReadHex32(idText)));
-  chunk.length = static_cast<uint32_t>(ReadInt32(Attribute(element, "qx3_len")));
+  Chunk3DS chunk(static_cast<uint16_t>(ReadHexInt32(idText)));
+  chunk.length = static_cast<uint32_t>(ReadInt32(element.AttributeView("qx3_len")));
   return chunk;
 }
 
@@ -168,7 +138,7 @@ Chunk3DS ParseTexMapQX3(const Xml_E& e) {
 Chunk3DS ParseObjectQX3(const Xml_E& e) {
   static const ChildRow rows[] = {{kTriMesh, ParseTriMeshQX3}};
   Chunk3DS chunk = Container(e, kObject, rows);
-  if (e.Name() == kObject) chunk.name = Text(Attribute(e, "Name"));
+  if (e.Name() == kObject) chunk.name = Text(e.AttributeView("Name"));
   return chunk;
 }
 
@@ -206,7 +176,7 @@ Chunk3DS ParseFaceListQX3(const Xml_E& e) {
 Chunk3DS ParseMeshMatGroupQX3(const Xml_E& e) {
   Chunk3DS chunk = ChunkFromElementQX3(e);
   if (e.Name() != kGroup) return chunk;
-  chunk.name = Text(Attribute(e, "Name"));
+  chunk.name = Text(e.AttributeView("Name"));
   chunk.word = WordAttribute(e, "Count");
   std::string_view rest = e.Value(), token;
   while (NextToken(rest, kBlankSet, token)) chunk.faceNumbers.push_back(static_cast<uint16_t>(ReadInt32(token)));
@@ -223,7 +193,7 @@ Chunk3DS ParseObjDesQX3(const Xml_E& e) {
 Chunk3DS ParseHierarchyQX3(const Xml_E& e) {
   Chunk3DS chunk = ChunkFromElementQX3(e);
   if (e.Name() != kHierarchy) return chunk;
-  chunk.name = Text(Attribute(e, "Name"));
+  chunk.name = Text(e.AttributeView("Name"));
   uint16_t words[3] = {0, 0, 0xFFFF};
   std::string_view rest = e.Value(), token;
   for (uint16_t& w : words)
@@ -295,11 +265,6 @@ GonsA QX3_ToGonsA(const Xml_E& root) {
 
 Chunk3DS ReadChunksQX3(ModelSource& source) { return ParseMainQX3(ParseXml(source.DecodedText())); }
 
-Chunk3DS ReadChunksQX3(const Text& path) {
-  ModelSource source(path);
-  return ReadChunksQX3(source);
-}
-
 GonsA QX3_TextToGonsA(std::string_view text, ModelSource* release) {
   EmptyObjectTaker taker;
   const Xml_E root = ParseXml(text, &taker);
@@ -308,11 +273,7 @@ GonsA QX3_TextToGonsA(std::string_view text, ModelSource* release) {
   return QX3_ToGonsA(root);
 }
 
-GonsA QX3_FileToGonsA(ModelSource& source) {
+GonsA QX3_FileToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   return ThreeDS_FileModel(QX3_TextToGonsA(source.DecodedText(), &source), source.Path());
-}
-
-GonsA QX3_FileToGonsA(const Text& path) {
-  ModelSource source(path);
-  return QX3_FileToGonsA(source);
 }

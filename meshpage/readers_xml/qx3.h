@@ -1,6 +1,6 @@
 // qx3 files, the tool set's XML form of a 3DS file, read into a GonsA.
 //
-//   GonsA model = QX3_FileToGonsA(path);   // no parts when nothing was read
+//   GonsA model = QX3_FileToGonsA(context);   // no parts when nothing was read
 //
 // The root "q_xml_3DS" holds, at any depth, "_4D4D_MAIN3DS", and below it
 // one element per chunk named "_" + four hexadecimal digits of the id + "_"
@@ -25,14 +25,13 @@
 
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
-#include "meshpage/io/model_source.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_bin/chunk_tree_3ds.h"
 
 // QX3_TextToGonsA of the file's text, the model named after the path
 // (modified flag set) and its texture names resolved beside the file.
-GonsA QX3_FileToGonsA(const Text& path);
-GonsA QX3_FileToGonsA(ModelSource& source);
+GonsA QX3_FileToGonsA(const ReadContext& context);
 // QX3_ToGonsA of the parsed text; the parse leaves out the editor's small
 // objects that give no part (the model is the same). The source given, whose
 // text it is, is released once the text is parsed.
@@ -42,7 +41,6 @@ GonsA QX3_TextToGonsA(std::string_view text, ModelSource* release = nullptr);
 GonsA QX3_ToGonsA(const Xml_E& root);
 
 // The file's chunk tree; the empty chunk unless the root is "q_xml_3DS".
-Chunk3DS ReadChunksQX3(const Text& path);
 Chunk3DS ReadChunksQX3(ModelSource& source);
 
 // The chunk tree below the first "_4D4D_MAIN3DS" (pre-order); the empty chunk

@@ -127,17 +127,25 @@ GonsA ThreeMF_TreeToGonsA(const Xml_E& root) {
   return ScaleGonsA(std::move(model), Vec3d(factor, factor, factor));
 }
 
-GonsA ThreeMF_ToGonsA(const Text& path) {
+GonsA ThreeMF_ToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
+  const Text& path = source.Path();
   Text modelPath = path;
   Text packageRoot;
-  if (IsZipFile(path)) {
-    packageRoot = ExtractZip(path);
+  Xml_E root;
+  if (IsZipFile(source)) {
+    packageRoot = ExtractZip(source);
     if (packageRoot.empty()) return GonsA();
     const TextList parts = EnumerateFiles(packageRoot, "*.model");
     if (parts.empty()) return GonsA();
+    // The model part is a file of its own, unpacked from the package.
     modelPath = parts.front();
+    root = LoadXml(modelPath);
+  } else {
+    root = ParseXml(source.DecodedText());
+    // The tree holds all the conversion needs: the file's bytes and text can go.
+    source.Release();
   }
-  const Xml_E root = LoadXml(modelPath);
   if (root.Name() != "model") return GonsA();
   GonsA model = ThreeMF_TreeToGonsA(root);
 
@@ -154,6 +162,6 @@ GonsA ThreeMF_ToGonsA(const Text& path) {
     }
     part.SetTexture(it->second);
   }
-  model.SetName(path.c_str());
+  NameAfterPath(model, path);
   return model;
 }

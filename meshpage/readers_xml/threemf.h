@@ -1,6 +1,6 @@
 // 3MF packages, and their bare ".model" parts, read into a GonsA.
 //
-//   GonsA model = ThreeMF_ToGonsA(path);   // no parts when nothing was read
+//   GonsA model = ThreeMF_ToGonsA(context);   // no parts when nothing was read
 //
 // A package (a ZIP archive) is unpacked and the first ".model" file of its
 // folder tree is read; any other file is read as the model part itself. The
@@ -19,12 +19,14 @@
 #pragma once
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
 // The factor of a "unit" text (exact, case-sensitive); 1.0 for any other.
 double ThreeMF_UnitFactor(const Text& unit);
 
-GonsA ThreeMF_ToGonsA(const Text& path);
+// The package or bare model part the source holds.
+GonsA ThreeMF_ToGonsA(const ReadContext& context);
 // The parts of every "resources" element in the element's subtree, the
 // element included, in document order.
 GonsA ThreeMF_FindResources(const Xml_E& element);

@@ -178,11 +178,6 @@ class TriangleReader {
   size_t dropped_ = 0;
 };
 
-std::string_view Attribute(const Xml_E& e, const char* name) {
-  const Text* value = e.FindAttributeValue(name);
-  return value ? std::string_view(*value) : std::string_view();
-}
-
 void TakeColor(Gons& part, const ThreeMF_Color& color) {
   part.SetColor(color.GetColorValue());
   part.SetTexture(color.GetText());
@@ -203,7 +198,7 @@ std::vector<Vec3d> ThreeMF_ReadVertices(const Xml_E& vertices) {
       else if (n[0] == 'y') y = a.Value();
       else if (n[0] == 'z') z = a.Value();
     }
-    out.emplace_back(TextToDouble(x), TextToDouble(y), TextToDouble(z));
+    out.emplace_back(ReadDouble(x), ReadDouble(y), ReadDouble(z));
   }
   return out;
 }
@@ -241,16 +236,16 @@ GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const Three
   for (const Xml_E& child : mesh->Children()) {
     if (child.Name() != "triangles") continue;
     size_t dropped = 0;
-    result = ThreeMF_ReadTriangles(child, vertices, textureVertices, resources, &dropped, Attribute(object, "pid"));
+    result = ThreeMF_ReadTriangles(child, vertices, textureVertices, resources, &dropped, object.AttributeView("pid"));
     if (dropped)
       DumpLine("ThreeMF_ReadObject   " + std::to_string(dropped) +
-               " triangles dropped: indices outside the object's lists   id " + Text(Attribute(object, "id")));
+               " triangles dropped: indices outside the object's lists   id " + Text(object.AttributeView("id")));
     break;
   }
   if (result.size() == 1) {
-    if (const std::string_view material = Attribute(object, "materialid"); !material.empty())
+    if (const std::string_view material = object.AttributeView("materialid"); !material.empty())
       TakeColor(result[0], resources.MaterialColor(material));
-    if (const std::string_view color = Attribute(object, "colorid"); !color.empty())
+    if (const std::string_view color = object.AttributeView("colorid"); !color.empty())
       TakeColor(result[0], resources.GetColor(color));
   }
   return ThreeMF_CompleteNormals(std::move(result), false);

@@ -2,22 +2,11 @@
 
 #include <utility>
 
+#include "lib/parse/chars.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/parse_helpers.h"
 
 namespace {
-
-std::string_view Attribute(const Xml_E& e, const char* name) {
-  const Text* value = e.FindAttributeValue(name);
-  return value ? std::string_view(*value) : std::string_view();
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Keeps the first position of each id.
 template <class List, class IdOf>
@@ -39,7 +28,7 @@ int32_t ThreeMF_ColorFromText(std::string_view text) {
   if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return kThreeMfDefaultColor;
   uint32_t channels[4] = {0, 0, 0, 255};
   for (size_t pair = 0; 1 + 2 * pair < text.size(); ++pair) {
-    const int high = HexDigit(text[1 + 2 * pair]), low = HexDigit(text[2 + 2 * pair]);
+    const int high = HexDigitValue(text[1 + 2 * pair]), low = HexDigitValue(text[2 + 2 * pair]);
     if (high < 0 || low < 0) return kThreeMfDefaultColor;
     channels[pair] = static_cast<uint32_t>(high * 16 + low);
   }
@@ -97,12 +86,12 @@ const ThreeMF_Tex2dGroup& ThreeMF_Resources::Tex2dGroupOf(std::string_view group
 }
 
 NameValue ThreeMF_ReadTexture(const Xml_E& element) {
-  return NameValue(Text(Attribute(element, "id")), Text(Attribute(element, "path")));
+  return NameValue(Text(element.AttributeView("id")), Text(element.AttributeView("path")));
 }
 
 ThreeMF_Color ThreeMF_ReadColor(const Xml_E& element, const ThreeMF_Textures& textures) {
-  ThreeMF_Color color(Text(Attribute(element, "id")), kThreeMfDefaultColor, Text());
-  const std::string_view value = Attribute(element, "value");
+  ThreeMF_Color color(Text(element.AttributeView("id")), kThreeMfDefaultColor, Text());
+  const std::string_view value = element.AttributeView("value");
   if (value.empty()) return color;
   if (value[0] == '#') {
     color.SetColorValue(ThreeMF_ColorFromText(value));
@@ -115,15 +104,15 @@ ThreeMF_Color ThreeMF_ReadColor(const Xml_E& element, const ThreeMF_Textures& te
 }
 
 ThreeMF_Material ThreeMF_ReadMaterial(const Xml_E& element) {
-  return ThreeMF_Material(Text(Attribute(element, "id")), Text(Attribute(element, "colorid")),
-                          Text(Attribute(element, "name")));
+  return ThreeMF_Material(Text(element.AttributeView("id")), Text(element.AttributeView("colorid")),
+                          Text(element.AttributeView("name")));
 }
 
 std::vector<ThreeMF_Color> ThreeMF_ReadColorGroup(const Xml_E& element) {
   std::vector<ThreeMF_Color> colors;
   for (const Xml_E& child : element.Children()) {
     if (child.Name() != "m:color") continue;
-    const std::string_view text = Attribute(child, "color");
+    const std::string_view text = child.AttributeView("color");
     if (text.empty() || text[0] != '#') continue;
     colors.emplace_back(std::to_string(colors.size()), ThreeMF_ColorFromText(text), Text());
   }
@@ -139,7 +128,7 @@ std::vector<Vec2d> ThreeMF_ReadUVs(const Xml_E& element, const Text& childName) 
       if (a.Name() == "u") u = a.Value();
       else if (a.Name() == "v") v = a.Value();
     }
-    uvs.emplace_back(TextToDouble(u), TextToDouble(v));
+    uvs.emplace_back(ReadDouble(u), ReadDouble(v));
   }
   return uvs;
 }
@@ -147,7 +136,7 @@ std::vector<Vec2d> ThreeMF_ReadUVs(const Xml_E& element, const Text& childName) 
 ThreeMF_Tex2dGroup ThreeMF_ReadTex2dGroup(const Xml_E& element, const ThreeMF_Textures& textures) {
   ThreeMF_Tex2dGroup group;
   group.SetUVs(ThreeMF_ReadUVs(element, "m:tex2coord"));
-  group.SetId(Text(Attribute(element, "id")));
-  if (const Text* path = textures.PathOf(Attribute(element, "texid"))) group.SetTexturePath(*path);
+  group.SetId(Text(element.AttributeView("id")));
+  if (const Text* path = textures.PathOf(element.AttributeView("texid"))) group.SetTexturePath(*path);
   return group;
 }

@@ -1,9 +1,7 @@
 #include "meshpage/readers_xml/x3d.h"
 
-#include <numbers>
 #include <utility>
 
-#include "lib/files/file_io.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/model/geometry.h"
@@ -24,11 +22,6 @@ const TextList& Lookups() {
 }
 
 const Text kShape = "Shape";
-
-std::string_view Attribute(const Xml_E& e, const char* name) {
-  const Text* value = e.FindAttributeValue(name);
-  return value ? std::string_view(*value) : std::string_view();
-}
 
 // -1 closes the current list (appended even when empty); a list still open
 // at the end is appended too.
@@ -52,21 +45,21 @@ Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found) {
   Gons part;
   const Xml_E* coordinate = found[kCoordinate];
   if (!coordinate) return part;
-  part.vertices = ParseVec3dList(Attribute(*coordinate, "point"), kCommaSeparators);
-  if (const Xml_E* normal = found[kNormal]) part.normals = ParseVec3dList(Attribute(*normal, "vector"), kCommaSeparators);
+  part.vertices = ParseVec3dList(coordinate->AttributeView("point"), kCommaSeparators);
+  if (const Xml_E* normal = found[kNormal]) part.normals = ParseVec3dList(normal->AttributeView("vector"), kCommaSeparators);
   if (const Xml_E* texture = found[kTextureCoordinate])
-    part.texCoords = ParseVec2dList(Attribute(*texture, "point"), kCommaSeparators);
-  part.SetName(Text(Attribute(shape, "DEF")));
+    part.texCoords = ParseVec2dList(texture->AttributeView("point"), kCommaSeparators);
+  part.SetName(Text(shape.AttributeView("DEF")));
 
   if (const Xml_E* material = found[kMaterial]) {
     const Text* diffuse = material->FindAttributeValue("diffuseColor");
     part.SetColor(diffuse ? ColorFromUnit255(ParseVec3d(*diffuse, kCommaSet)) : kX3dDefaultDiffuse);
   }
-  if (const Xml_E* image = found[kImageTexture]) part.SetTexture(StripQuotes(Text(Attribute(*image, "url"))));
+  if (const Xml_E* image = found[kImageTexture]) part.SetTexture(StripQuotes(Text(image->AttributeView("url"))));
 
   if (const Xml_E* faceSet = found[kFaceSet]) {
-    const std::vector<int32_t> coords = ParseIntList(Attribute(*faceSet, "coordIndex"), kCommaSeparators);
-    const std::vector<int32_t> texs = ParseIntList(Attribute(*faceSet, "texCoordIndex"), kCommaSeparators);
+    const std::vector<int32_t> coords = ParseIntList(faceSet->AttributeView("coordIndex"), kCommaSeparators);
+    const std::vector<int32_t> texs = ParseIntList(faceSet->AttributeView("texCoordIndex"), kCommaSeparators);
     const size_t normalCount = part.normals.size();
     part.faces.clear();
     part.faces.reserve(coords.size() / 4);
@@ -76,7 +69,7 @@ Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found) {
   }
   if (const Xml_E* lineSet = found[kLineSet]) {
     part.lines.clear();
-    SplitAtMinusOne(ParseIntList(Attribute(*lineSet, "coordIndex"), kCommaSeparators), part.lines,
+    SplitAtMinusOne(ParseIntList(lineSet->AttributeView("coordIndex"), kCommaSeparators), part.lines,
                     [](int32_t v, size_t, size_t) { return v; });
   }
   if (part.normals.empty()) CalcNormal(part, 30);
@@ -97,14 +90,17 @@ GonsA X3D_ToGonsA(const Xml_E& root) {
   if (root.Name() != "X3D") return GonsA();
   GonsA model;
   if (const Xml_E* scene = root.FindDescendant("Scene")) AppendParts(model, OwnersBelow(*scene, kShape, Lookups()));
-  return ScaleGonsA(RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0)), Vec3d(1000, 1000, 1000));
+  return ScaleGonsA(TurnYUpToZUp(std::move(model)), Vec3d(1000, 1000, 1000));
 }
 
-GonsA X3D_FileToGonsA(const Text& path) {
+GonsA X3D_FileToGonsA(const ReadContext& context) {
+  ModelSource& source = context.Source();
   ChildlessOwnerDropper emptyShapes(kShape);
-  const Xml_E root = ParseXml(ReadTextFile(path), &emptyShapes);
+  const Xml_E root = ParseXml(source.DecodedText(), &emptyShapes);
+  // The tree holds all the conversion needs: the file's bytes and text can go.
+  source.Release();
   if (root.Name() != "X3D") return GonsA();
   GonsA model = X3D_ToGonsA(root);
-  model.SetName(path.c_str());
+  NameAfterPath(model, source.Path());
   return ResolveTexturePaths(model);
 }

@@ -1,6 +1,6 @@
 // X3D files in their XML encoding, read into a GonsA.
 //
-//   GonsA model = X3D_FileToGonsA(path);   // no parts when nothing was read
+//   GonsA model = X3D_FileToGonsA(context);   // no parts when nothing was read
 //
 // Every "Shape" element below "Scene", at any depth and in document order,
 // becomes one part, unless it has nothing to draw (no faces, polylines or
@@ -20,14 +20,16 @@
 
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
+#include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
 // diffuseColor 0.8 0.8 0.8, the colour of a "Material" that names none.
 inline constexpr int32_t kX3dDefaultDiffuse = 0xCCCCCC;
 
-// The file's tree; an empty model unless its root is "X3D". The model is
-// named after the path and its textures are resolved beside the file.
-GonsA X3D_FileToGonsA(const Text& path);
+// The tree of the source's text; an empty model unless its root is "X3D".
+// The model is named after the path and its textures are resolved beside the
+// file.
+GonsA X3D_FileToGonsA(const ReadContext& context);
 // The parts of every shape below the root's "Scene", turned and scaled; an
 // empty model unless the root is "X3D".
 GonsA X3D_ToGonsA(const Xml_E& root);

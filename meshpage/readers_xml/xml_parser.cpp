@@ -9,24 +9,16 @@
 
 #include "lib/files/file_io.h"
 #include "lib/messages/message_base.h"
+#include "lib/parse/chars.h"
+#include "lib/parse/numbers.h"
 #include "lib/text/encoding.h"
 
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-// White space as the C library's isspace sees it.
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // The characters that end a tag name after "<".
 bool EndsTagName(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; }
-
-std::string_view TrimSpace(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && IsSpace(s[a])) ++a;
-  while (b > a && IsSpace(s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
 
 // Library Unquote on a view: one pair of equal enclosing quotes removed.
 std::string_view UnquoteOnce(std::string_view s) {
@@ -48,7 +40,7 @@ void ForEachTagToken(std::string_view t, Token token) {
       if (start == npos) start = k;
       const size_t close = t.find(c, k + 1);
       k = close == npos ? n : close;
-    } else if (!IsSpace(c) && c != '/') {
+    } else if (!IsCSpace(c) && c != '/') {
       if (start == npos) start = k;
     } else if (start != npos) {
       token(t.substr(start, k - start));
@@ -89,21 +81,12 @@ size_t DecodeReference(std::string_view s, size_t at, Text& out) {
   }
   if (rest.empty() || rest[0] != '#') return 0;
   const bool hex = rest.size() > 1 && rest[1] == 'x';
-  size_t k = hex ? 2 : 1;
-  const size_t digitsFrom = k;
-  uint32_t cp = 0;
-  for (; k < rest.size(); ++k) {
-    const char c = rest[k];
-    uint32_t d;
-    if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
-    else if (hex && c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
-    else if (hex && c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
-    else break;
-    cp = cp * (hex ? 16 : 10) + d;
-    if (cp > 0x10FFFF) return 0;  // no such character; also keeps cp from overflowing
-  }
-  if (k == digitsFrom || k >= rest.size() || rest[k] != ';') return 0;
-  return AppendCodePoint(cp, out) ? 1 + k + 1 : 0;
+  const size_t digitsFrom = hex ? 2 : 1;
+  const IntegerScan digits = ScanDigits(rest.substr(digitsFrom), hex ? 16 : 10);
+  const size_t k = digitsFrom + digits.end;
+  if (digits.end == 0 || k >= rest.size() || rest[k] != ';') return 0;
+  if (digits.overflow || digits.value > 0x10FFFF) return 0;  // no such character
+  return AppendCodePoint(static_cast<uint32_t>(digits.value), out) ? 1 + k + 1 : 0;
 }
 
 // A forward search whose last answer is kept: the parse only moves forward,
@@ -261,12 +244,12 @@ XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& raw
   const std::string_view tag = text_.substr(i + 1, q - i - 1);
   e = ParseXmlTag(tag);
   i = q;
-  const std::string_view trimmed = TrimSpace(tag);
+  const std::string_view trimmed = TrimCSpace(tag);
   if (!trimmed.empty() && trimmed.back() == '/') return Item::kLeaf;
   ++i;
   const size_t r = NextLt(i);
   if (r != npos) {
-    const std::string_view value = TrimSpace(text_.substr(i, r - i));
+    const std::string_view value = TrimCSpace(text_.substr(i, r - i));
     if (!value.empty()) e.SetValue(DecodeXmlReferences(value));
     i = r;
   }
@@ -442,7 +425,7 @@ Xml_E ImportXml(std::string_view text, size_t& position) {
 
 Xml_E ParseXmlTag(std::string_view tag) {
   Xml_E e;
-  const std::string_view t = TrimSpace(tag);
+  const std::string_view t = TrimCSpace(tag);
   if (t.empty()) return e;
   if (t.size() >= 2 && t.front() == '?' && t.back() == '?') return e;
   if (t.size() >= 5 && t.substr(0, 3) == "!--" && t.substr(t.size() - 2) == "--") return e;

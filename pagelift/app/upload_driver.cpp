@@ -1,6 +1,6 @@
 #include "pagelift/app/upload_driver.h"
 
-#include <cstdio>
+#include <set>
 
 #include "lib/filelists/filelists.h"
 #include "lib/files/file_lists.h"
@@ -8,13 +8,12 @@
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
-#include "lib/log_sink/log_sink.h"
-#include "lib/text/encoding.h"
+#include "lib/folders/fresh_names.h"
+#include "lib/log/tell_user.h"
 #include "lib/text/strings.h"
 #include "pagelift/app/index_page.h"
 #include "pagelift/app/upload_request.h"
 #include "pagelift/app/upload_settings.h"
-#include "platform/fs.h"
 
 namespace {
 
@@ -26,11 +25,6 @@ DelFF_E& PreviousUploadQueue() {
 }
 
 bool IsFileToUpload(const Text& path) { return FileExists(path, false) && F_Stat(path).IsFile(); }
-
-void ReportFailure(const Text& what) {
-  DumpLine(what);
-  PrintUtf8(stderr, plat::OsNameText(what) + "\n");
-}
 
 // Nothing was posted: every file to upload is not delivered, for this reason.
 UploadResult NothingPosted(const TextList& files, const Text& why) {
@@ -49,7 +43,7 @@ UploadResult WithMissingFiles(UploadResult result, const TextList& files) {
   for (const Text& path : files) {
     if (FileExists(path, false)) continue;
     const Text why = path + u": not uploaded, the file is not there any more";
-    ReportFailure(why);
+    TellUser(why);
     if (missing.empty() && result.ok) result.why = why;
     missing.push_back(GetFileName(path));
   }
@@ -59,25 +53,7 @@ UploadResult WithMissingFiles(UploadResult result, const TextList& files) {
   return result;
 }
 
-Text NumberedName(const Text& name, int n) {
-  const Text ext = GetExt(name);
-  return RemoveExt(name) + u"_" + ToRadixStringSigned(n, 10) + (ext.empty() ? Text() : u"." + ext);
-}
-
 }  // namespace
-
-Text NewUploadFolder(const Text& datedFolder) {
-  const Text base = AddSeparator(datedFolder) + FormatNow(u"%H%M%S");
-  Text folder = base;
-  for (int n = 1; FileExists(folder, false) && n < 10000; ++n) folder = base + u"_" + ToRadixStringSigned(n, 10);
-  return folder;
-}
-
-Text TakeDistinctName(const Text& name, std::set<Text>& taken) {
-  Text chosen = name;
-  for (int n = 1; !taken.insert(ToLower(chosen)).second; ++n) chosen = NumberedName(name, n);
-  return chosen;
-}
 
 UploadResult UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
                           const Text& scriptPath) {
@@ -91,9 +67,9 @@ UploadResult UploadDriver(const TextList& files, const Text& indexPageName, cons
 
   const Text dated = GetDateFolder();
   QueueFolderTreeForCleanup(dated);
-  const Text folder = NewUploadFolder(dated);
+  const Text folder = NewTimeFolder(dated);
   if (!CreateFolder(folder)) {
-    ReportFailure(u"Can't create " + folder);
+    TellUser(u"Can't create " + folder);
     return WithMissingFiles(NothingPosted(files, u"Can't create " + folder), files);
   }
 
@@ -103,7 +79,7 @@ UploadResult UploadDriver(const TextList& files, const Text& indexPageName, cons
     const Text own = GetFileName(path);
     const Text name = TakeDistinctName(safe ? ToSafeName(own) : own, taken);
     if (!CopyFileTo(path, AddSeparator(folder) + name, false)) {
-      ReportFailure(u"Can't copy " + path);
+      TellUser(u"Can't copy " + path);
       return WithMissingFiles(NothingPosted(files, u"Can't copy " + path), files);
     }
   }
@@ -116,13 +92,13 @@ UploadResult UploadDriver(const TextList& files, const Text& indexPageName, cons
       if (MoveFileTo(entry, AddSeparator(folder) + page, false))
         pagePresent = true;
       else
-        ReportFailure(u"Can't rename " + entry);
+        TellUser(u"Can't rename " + entry);
     }
   }
   if (!pagePresent) {
     SetIndexPageSettings({&GetResultUrl, &GetPathLinkHtml});
     // The files go up without their page rather than not at all.
-    if (!MakeIndexPage(folder, page)) ReportFailure(u"Can't write " + AddSeparator(folder) + page);
+    if (!MakeIndexPage(folder, page)) TellUser(u"Can't write " + AddSeparator(folder) + page);
   }
 
   const TextList entries = ListFiles(folder, true);

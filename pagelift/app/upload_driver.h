@@ -9,8 +9,6 @@
 //   UploadResult r = UploadDriver(files, u"kim.htm", u"", u"", u"");   // scheme, server, script from the settings
 //   if (!r.ok) ... show what failed ...
 #pragma once
-#include <set>
-
 #include "lib/text/text.h"
 #include "pagelift/app/upload_request.h"
 
@@ -21,10 +19,3 @@
 // delivered). Folders in the list are skipped.
 UploadResult UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
                           const Text& scriptPath);
-
-// datedFolder + "%H%M%S" of now; when that exists (an upload in the same
-// second), with "_1", "_2", ... appended. Not made.
-Text NewUploadFolder(const Text& datedFolder);
-// The name, or name_N.ext for the first N that is free; the chosen name goes
-// into taken (names compared lower-cased, as a server's file system may).
-Text TakeDistinctName(const Text& name, std::set<Text>& taken);

@@ -5,6 +5,7 @@
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
+#include "lib/log/tell_user.h"
 #include "lib/sysinfo/file_ver.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
@@ -76,11 +77,6 @@ std::vector<UploadAttempt> UploadAttempts(const Text& scheme, const Text& server
   const bool secure = ResolveUploadTarget(scheme.empty() ? GetOpenHttp() : scheme, server).secure;
   const Text fallback = secure ? u"https" : u"http";
   return {{scheme, server}, {fallback, server}, {fallback, host}};
-}
-
-void PrintUtf8(std::FILE* stream, const std::string& utf8) {
-  std::fwrite(utf8.data(), 1, utf8.size(), stream);
-  std::fflush(stream);
 }
 
 std::string EncodeRequestTarget(const Text& scriptPath) {

@@ -14,7 +14,6 @@
 //   if (!r.ok) ... r.notDelivered, r.unreachable, r.why ...
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -98,9 +97,6 @@ std::string EncodeRequestTarget(const Text& scriptPath);
 std::string MakeAgentText();
 // The text between the first "(" and its partner ")"; empty when none.
 Text TextInBrackets(const Text& text);
-
-// Writes the bytes to the stream at once (the report lines of an upload).
-void PrintUtf8(std::FILE* stream, const std::string& utf8);
 
 // Time limits of every request (tests and benchmarks shorten or lengthen them).
 void SetUploadLimits(const plat::HttpLimits& limits);

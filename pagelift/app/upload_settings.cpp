@@ -2,6 +2,7 @@
 
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
+#include "lib/parse/numbers.h"
 #include "lib/settings/ini.h"
 #include "lib/text/strings.h"
 
@@ -39,15 +40,7 @@ Text GetUploadDebug() { return GetUploadSetting(u"Debug", u""); }
 uint32_t ReadUnsigned32(const Text& text) {
   size_t i = 0;
   while (i < text.size() && IsSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  uint64_t n = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    n = n * 10 + static_cast<uint64_t>(text[i] - u'0');
-    if (n > 0xFFFFFFFFu) return 0xFFFFFFFFu;
-  }
-  const uint32_t value = static_cast<uint32_t>(n);
-  return negative ? 0u - value : value;
+  return SaturatedUnsigned32(ScanInteger(TextView(text).substr(i)));
 }
 
 uint32_t GetMaxUploadSize() {

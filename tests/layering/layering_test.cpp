@@ -5,6 +5,14 @@
 //   meshpage/app -> readers (readers_*, archive) -> meshpage/io -> meshpage/model -> lib -> platform
 //   pagelift/app -> pagelift/image -> lib -> platform
 //
+// Within lib, the modules stand in an order of their own (LibOrder), and
+// neither do files include each other round in a circle: a header and its
+// source count as one file, so a.cpp including b.h while b.cpp includes a.h
+// is a circle. Nothing of the programs includes the tests, fuzz targets or
+// benchmarks (reference code kept to check fast code lives there).
+// lib/parse (characters and numbers of text, no project include) sits beside
+// platform at the bottom: the profile and registry files read through it.
+//
 // Run with -V (ctest -R layering -V) to see the module graph.
 #include <gtest/gtest.h>
 
@@ -38,7 +46,7 @@ std::string ModuleOf(const std::string& relative) {
 
 // The layer of a module; a module may include modules of its own or a lower layer.
 int Layer(const std::string& module) {
-  if (module == "platform") return 0;
+  if (module == "platform" || module == "lib/parse") return 0;
   if (module.rfind("lib/", 0) == 0) return 1;
   if (module == "meshpage/model") return 2;
   if (module == "meshpage/io") return 3;
@@ -47,6 +55,29 @@ int Layer(const std::string& module) {
   if (module == "pagelift/image") return 2;
   if (module == "pagelift/app") return 3;
   return -1;  // unknown: reported
+}
+
+// A lib module's place among the lib modules: it includes only modules of a
+// lower place. Characters and numbers of text first, bytes next, then text on them, then what records, says and
+// keeps settings in text, the file system on those, what is kept in files,
+// and the window side last.
+int LibOrder(const std::string& module) {
+  static const std::map<std::string, int> order = {
+      {"lib/parse", 0},
+      {"lib/bytes", 1},
+      {"lib/text", 2},         {"lib/pixels", 2},
+      {"lib/log_sink", 3},     {"lib/messages", 3},  {"lib/registry", 3},
+      {"lib/files", 4},
+      {"lib/filelists", 5},    {"lib/bitmap", 5},
+      {"lib/folders", 6},
+      {"lib/settings", 7},     {"lib/sysinfo", 7},   {"lib/xml", 7},
+      {"lib/drawing", 8},      {"lib/web", 8},
+      {"lib/window_messages", 9},
+      {"lib/log", 10},
+      {"lib/shell", 11},
+  };
+  const auto it = order.find(module);
+  return it == order.end() ? -1 : it->second;  // -1: unknown, reported
 }
 
 bool SameProgram(const std::string& a, const std::string& b) {
@@ -111,11 +142,109 @@ TEST(Layering, NoIncludeReachesUpOrAcross) {
     if (s.module.empty()) continue;
     if (Layer(s.module) < 0) wrong.push_back(s.path + ": module " + s.module + " has no layer here");
     for (const std::string& inc : s.includes) {
+      const std::string top = inc.substr(0, inc.find('/'));
+      if (top == "tests" || top == "fuzz" || top == "bench") wrong.push_back(s.path + " includes " + inc);
       const std::string to = ModuleOf(inc);
       if (to.empty() || to == s.module) continue;
       if (Layer(to) < 0 || Layer(to) > Layer(s.module) || !SameProgram(s.module, to))
         wrong.push_back(s.path + " includes " + inc);
     }
+  }
+  EXPECT_TRUE(wrong.empty()) << [&] {
+    std::string all;
+    for (const std::string& w : wrong) all += w + "\n";
+    return all;
+  }();
+}
+
+TEST(Layering, LibModulesIncludeOnlyLowerOnes) {
+  std::vector<std::string> wrong;
+  for (const Source& s : ReadSources()) {
+    if (s.module.rfind("lib/", 0) != 0) continue;
+    if (LibOrder(s.module) < 0) wrong.push_back(s.path + ": lib module " + s.module + " has no place in LibOrder");
+    for (const std::string& inc : s.includes) {
+      const std::string to = ModuleOf(inc);
+      if (to.rfind("lib/", 0) != 0 || to == s.module) continue;
+      if (LibOrder(to) < 0 || LibOrder(to) >= LibOrder(s.module)) wrong.push_back(s.path + " includes " + inc);
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << [&] {
+    std::string all;
+    for (const std::string& w : wrong) all += w + "\n";
+    return all;
+  }();
+}
+
+// The circles still to be removed, each by the files it runs through; one
+// that is no longer a circle must leave the list, so that it stays gone.
+const std::set<std::set<std::string>> kKnownFileCircles = {
+    // The data lines read with the header's and the line readers, which call the data reading.
+    {"meshpage/readers_text/ply", "meshpage/readers_text/ply_data"},
+};
+
+// The file a source or header belongs to: its path without the extension.
+std::string FileOf(const std::string& path) { return path.substr(0, path.rfind('.')); }
+
+// The groups of files that reach each other through includes (strongly
+// connected parts of the graph, Tarjan's way), each with more than one file.
+std::vector<std::set<std::string>> Circles(const Graph& graph) {
+  std::map<std::string, int> index, low;
+  std::set<std::string> onStack;
+  std::vector<std::string> stack;
+  std::vector<std::set<std::string>> out;
+  int next = 0;
+  std::function<void(const std::string&)> visit = [&](const std::string& v) {
+    index[v] = low[v] = next++;
+    stack.push_back(v);
+    onStack.insert(v);
+    if (const auto it = graph.find(v); it != graph.end())
+      for (const std::string& w : it->second) {
+        if (!index.count(w)) {
+          visit(w);
+          low[v] = std::min(low[v], low[w]);
+        } else if (onStack.count(w)) {
+          low[v] = std::min(low[v], index[w]);
+        }
+      }
+    if (low[v] != index[v]) return;
+    std::set<std::string> group;
+    std::string w;
+    do {
+      w = stack.back();
+      stack.pop_back();
+      onStack.erase(w);
+      group.insert(w);
+    } while (w != v);
+    if (group.size() > 1) out.push_back(std::move(group));
+  };
+  for (const auto& entry : graph)
+    if (!index.count(entry.first)) visit(entry.first);
+  return out;
+}
+
+TEST(Layering, NoFilesIncludeEachOtherInACircle) {
+  Graph graph;
+  for (const Source& s : ReadSources()) {
+    std::set<std::string>& targets = graph[FileOf(s.path)];
+    for (const std::string& inc : s.includes)
+      if (FileOf(inc) != FileOf(s.path)) targets.insert(FileOf(inc));
+  }
+  std::vector<std::string> wrong;
+  std::set<std::set<std::string>> known;
+  for (const std::set<std::string>& circle : Circles(graph)) {
+    if (kKnownFileCircles.count(circle)) {
+      known.insert(circle);
+      continue;
+    }
+    std::string line = "circle:";
+    for (const std::string& file : circle) line += " " + file;
+    wrong.push_back(line);
+  }
+  for (const std::set<std::string>& circle : kKnownFileCircles) {
+    if (known.count(circle)) continue;
+    std::string line = "no longer a circle, to leave kKnownFileCircles:";
+    for (const std::string& file : circle) line += " " + file;
+    wrong.push_back(line);
   }
   EXPECT_TRUE(wrong.empty()) << [&] {
     std::string all;

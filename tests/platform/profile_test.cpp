@@ -64,15 +64,35 @@ TEST_F(ProfileCalls, ReadsUtf16Utf8AndCp932) {
   }
 }
 
+// A sign, then "0x" and hex digits or decimal digits, kept modulo 2^32; the
+// default only for a value that is missing or empty.
 TEST_F(ProfileCalls, IntegerRules) {
-  scratch.Write("a.ini", "[s]\nneg=-42\nhex=0x1F\nlead= 12abc\ntext=abc\nempty=\nbig=4294967297\n");
-  EXPECT_EQ(plat::GetPrivateProfileInt("s", "neg", 7, ini), -42);
-  EXPECT_EQ(plat::GetPrivateProfileInt("s", "hex", 7, ini), 31);
-  EXPECT_EQ(plat::GetPrivateProfileInt("s", "lead", 7, ini), 12);
-  EXPECT_EQ(plat::GetPrivateProfileInt("s", "text", 7, ini), 0);
-  EXPECT_EQ(plat::GetPrivateProfileInt("s", "empty", 7, ini), 7);
+  const struct {
+    const char* key;
+    const char* value;
+    int32_t read;
+  } cases[] = {
+      {"neg", "-42", -42},
+      {"plus", "+5", 5},
+      {"hex", "0x1F", 31},
+      {"hexUpper", "0X1f", 31},
+      {"hexNeg", "-0x10", -16},
+      {"hexBare", "0x", 0},
+      {"hexNoDigit", "0xg", 0},
+      {"hexWraps", "0x100000001", 1},
+      {"hexTop", "0xFFFFFFFF", -1},
+      {"lead", " 12abc", 12},
+      {"text", "abc", 0},
+      {"sign", "-", 0},
+      {"big", "4294967297", 1},  // wraps at 32 bits
+      {"bigNeg", "-4294967295", 1},
+      {"empty", "", 7},
+  };
+  std::string file = "[s]\n";
+  for (const auto& c : cases) file += std::string(c.key) + "=" + c.value + "\n";
+  scratch.Write("a.ini", file);
+  for (const auto& c : cases) EXPECT_EQ(plat::GetPrivateProfileInt("s", c.key, 7, ini), c.read) << c.key;
   EXPECT_EQ(plat::GetPrivateProfileInt("s", "missing", 7, ini), 7);
-  EXPECT_EQ(plat::GetPrivateProfileInt("s", "big", 7, ini), 1);  // wraps at 32 bits
 }
 
 TEST_F(ProfileCalls, ResultIsCutToTheBuffer) {

@@ -148,12 +148,15 @@ TEST_F(Registry, HandWrittenFileIsRead) {
                 "[Software\\Tarnwell]\r\n"
                 "@=\"base\"\n"
                 "\"Wait_MaxCount_sec\"=dword:a\n"
+                "\"top\"=qword:FFFFFFFFFFFFFFFF\n"
                 "\"esc\"=\"\\x41\\n\"\n");
   RegValue v;
   ASSERT_EQ(plat::RegQueryValue("Software\\Tarnwell", "", v), RegStatus::kOk);
   EXPECT_EQ(v, RegValue::String("base"));
   ASSERT_EQ(plat::RegQueryValue("Software\\Tarnwell", "wait_maxcount_sec", v), RegStatus::kOk);
   EXPECT_EQ(v, RegValue::Dword(10));
+  ASSERT_EQ(plat::RegQueryValue("Software\\Tarnwell", "top", v), RegStatus::kOk);
+  EXPECT_EQ(v, RegValue::Qword(UINT64_MAX));
   ASSERT_EQ(plat::RegQueryValue("Software\\Tarnwell", "esc", v), RegStatus::kOk);
   EXPECT_EQ(v.text, "A\n");
 }
@@ -191,6 +194,9 @@ TEST_F(Registry, BrokenFilesGiveErrorsAndAreNeverOverwritten) {
       "\"v\"=dword:1\n",                       // value before any key
       "[K]\n\"v\"=dword:123456789\n",          // too many digits
       "[K]\n\"v\"=dword:xyz\n",
+      "[K]\n\"v\"=dword:1g\n",                // a digit, then none
+      "[K]\n\"v\"=dword:\n",
+      "[K]\n\"v\"=dword:-1\n",
       "[K]\n\"v\"=hex:0,1\n",
       "[K]\n\"v\"=\"unterminated\n",
       "[K]\n\"v\"=\"bad \\q escape\"\n",

@@ -326,3 +326,19 @@ TEST(XmlElement, AttributeByReferenceTakesTheFirstExactName) {
   EXPECT_EQ(e.FindAttributeValue(TX("y")), nullptr);
   EXPECT_EQ(e.Attributes().size(), 3u);
 }
+
+// A missing attribute and an empty one read alike as a view; a found one is
+// a view into the element's own value, the first of its exact name.
+TEST(XmlElement, AttributeViewIsTheValueOrEmpty) {
+  Xml_E e(TX("v"));
+  e.AddAttribute(TX("x"), TX("1"));
+  e.AddAttribute(TX("x"), TX("2"));
+  e.AddAttribute(TX("X"), TX("3"));
+  e.AddAttribute(TX("empty"), TX(""));
+  const struct {
+    const Char* name;
+    const Char* value;
+  } cases[] = {{TX("x"), TX("1")}, {TX("X"), TX("3")}, {TX("empty"), TX("")}, {TX("y"), TX("")}, {TX(""), TX("")}};
+  for (const auto& c : cases) EXPECT_EQ(e.AttributeView(c.name), TextView(c.value)) << Text(c.name).size();
+  EXPECT_EQ(e.AttributeView(TX("x")).data(), e.Attributes()[0].Value().data());
+}

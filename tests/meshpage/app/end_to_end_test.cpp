@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/text/strings.h"
 #include "meshpage/app/front_end.h"
-#include "lib/files/paths.h"
-#include "meshpage/app/reader_selection.h"
-#include "meshpage/io/obj_reader.h"
-#include "meshpage/io/obj_writer.h"
 #include "meshpage/app/page_writer.h"
+#include "meshpage/app/reader_selection.h"
+#include "meshpage/io/obj_writer.h"
+#include "meshpage/readers_text/obj.h"
 #include "meshpage/readers_xml/model_dump.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"
@@ -29,6 +29,7 @@
 #include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
 #include "tests/support/locale.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/tool_path.h"
@@ -735,9 +736,9 @@ TEST_F(EndToEnd, ZipArchivesEveryWay) {
 // the ".dae" file of the archive and hands it to reader selection.
 std::vector<std::string> g_daeCalls;
 
-GonsA RecordingDae(const Text& path) {
-  g_daeCalls.push_back(path);
-  return OBJ_ToGonsA(std::string(TW_SOURCE_DIR) + "/samples/house/house.obj");
+GonsA RecordingDae(const ReadContext& context) {
+  g_daeCalls.push_back(context.Path());
+  return testsupport::ReadFile(OBJ_ToGonsA, std::string(TW_SOURCE_DIR) + "/samples/house/house.obj");
 }
 
 TEST_F(EndToEnd, ZaeArchiveGoesToTheColladaReader) {
@@ -748,7 +749,7 @@ TEST_F(EndToEnd, ZaeArchiveGoesToTheColladaReader) {
   } scoped{SetReaders([] {
     ReaderTable readers = BuiltinReaders();
     for (ReaderRow& row : readers)
-      if (row.name == "COLLADA") row.entry = ByPath<RecordingDae>;
+      if (row.name == "COLLADA") row.entry = RecordingDae;
     return readers;
   }())};
   g_daeCalls.clear();

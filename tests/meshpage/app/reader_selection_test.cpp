@@ -241,6 +241,29 @@ TEST(ReadOnce, EachConversionOpensItsFileOnce) {
       {"plain.dat", "nothing to read", 0},
       // The OBJ reader finds nothing; the text test and the sniffer use what it read.
       {"notes.obj", "# " + std::string(40000, '-') + "\n", 0},
+      // Unknown extensions: the XML readers parse the text the root test decoded.
+      {"x3d.xml",
+       "<?xml version='1.0'?><X3D><Scene><Shape><IndexedFaceSet coordIndex='0 1 2 -1'>"
+       "<Coordinate point='0 0 0 1 0 0 0 1 0'/></IndexedFaceSet></Shape></Scene></X3D>",
+       1},
+      {"nxr.xml",
+       "<?xml version='1.0'?><nxr><geometry><coords>0 0 0 1 0 0 0 1 0</coords><indices>1 2 3</indices></geometry>"
+       "</nxr>",
+       1},
+      {"3mf.xml",
+       "<?xml version='1.0'?><model><resources><object id='1'><mesh><vertices><vertex x='0' y='0' z='0'/>"
+       "<vertex x='1' y='0' z='0'/><vertex x='0' y='1' z='0'/></vertices>"
+       "<triangles><triangle v1='0' v2='1' v3='2'/></triangles></mesh></object></resources></model>",
+       1},
+      {"dae.xml",
+       "<?xml version='1.0'?><COLLADA><library_geometries><geometry id='g'><mesh><source id='p'>"
+       "<float_array id='a'>0 0 0 1 0 0 0 1 0</float_array>"
+       "<technique_common><accessor source='#a' stride='3'/></technique_common></source>"
+       "<vertices id='v'><input semantic='POSITION' source='#p'/></vertices><triangles count='1'>"
+       "<input semantic='VERTEX' source='#v' offset='0'/><p>0 1 2</p></triangles></mesh></geometry>"
+       "</library_geometries><library_visual_scenes><visual_scene id='s'><node><instance_geometry url='#g'/>"
+       "</node></visual_scene></library_visual_scenes><scene><instance_visual_scene url='#s'/></scene></COLLADA>",
+       1},
       // The ZIP reader's signature test uses the shared read; the archive
       // library opens the file to unpack it (and finds it broken).
       {"packed.foo", std::string("PK\x03\x04", 4) + std::string(40, '\0'), 0, 2},

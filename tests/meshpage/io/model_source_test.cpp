@@ -82,7 +82,7 @@ TEST_F(ModelSourceTest, KeepTextOnly) {
   ModelSource source(path);
   const Text text = source.DecodedText();
   EXPECT_EQ(text, content.substr(0, content.find('\0')));
-  source.KeepTextOnly();
+  EXPECT_EQ(&source.KeepTextOnly(), &source.DecodedText());
   scratch_.Write("t.obj", "# new\n");
   EXPECT_EQ(source.DecodedText(), text);
   EXPECT_TRUE(source.HasZeroByte());
@@ -127,6 +127,18 @@ TEST_F(ModelSourceTest, MissingFile) {
   EXPECT_TRUE(head.Head(10).empty());
   EXPECT_EQ(clock_.slept_total(), 0u);
   EXPECT_EQ(log_, TextList{"::ReadHead   Can't open   " + scratch_.Join("none")});
+}
+
+TEST_F(ModelSourceTest, ReadHeadGivesTheFirstBytesInAZeroedBuffer) {
+  const Text path = Put("h.txt", "abcdef");
+  Bytes head = ReadHead(path, 4);
+  EXPECT_EQ(head, (Bytes{'a', 'b', 'c', 'd', 0, 0, 0, 0, 0, 0}));
+  head = ReadHead(path, 16);
+  ASSERT_EQ(head.size(), 34u);
+  EXPECT_EQ(std::string(head.begin(), head.begin() + 7), std::string("abcdef\0", 7));
+  EXPECT_TRUE(ReadHead(scratch_.Join("missing"), 16).empty());
+  EXPECT_EQ(log_, TextList{"::ReadHead   Can't open   " + scratch_.Join("missing")});
+  EXPECT_EQ(clock_.slept_total(), 0u);
 }
 
 // 4 GiB or more: the head is read, the whole file never; the text test

@@ -12,16 +12,17 @@
 
 #include "lib/files/paths.h"
 #include "lib/text/strings.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/parallel_blocks.h"
+#include "meshpage/readers_text/obj.h"
 #include "platform/clock.h"
 #include "tests/support/locale.h"
-#include "tests/support/shape.h"
 #include "tests/support/scratch.h"
+#include "tests/support/shape.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/whole_file.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -311,7 +312,7 @@ TEST_F(ObjWriterTest, QmoReadsBackIntoTheSameModel) {
   scratch_.Write("out/sky.jpg", "jpg");
   const Text path = dir_ + "/cube.qmo";
   ASSERT_TRUE(Export_OBJ(model, path, FixedStamps()));
-  const GonsA back = OBJ_ToGonsA(path);
+  const GonsA back = testsupport::ReadFile(OBJ_ToGonsA, path);
   EXPECT_EQ(back.name, path);
 
   // What the reader makes of the model: unique names; parts without faces

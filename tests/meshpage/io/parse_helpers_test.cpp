@@ -33,85 +33,44 @@ TEST(ParseHelpersTest, TokensFollowTheLibraryCut) {
   }
 }
 
-TEST(ParseHelpersTest, DoublesReadAsTheRuntimeReadsDecimalText) {
-  struct Case {
-    std::string_view text;
-    double value;
-  } cases[] = {
-      {"1.5", 1.5},       {"  -2.25xyz", -2.25}, {"+3", 3},        {".5", 0.5},   {"5.", 5.0},
-      {"1e3", 1000},      {"1e", 1},             {"1#", 1},        {"abc", 0},    {"", 0},
-      {"-", 0},           {"+-5", 0},            {"0x10", 0},      {"inf", 0},    {"nan", 0},
-      {"\"1\"", 0},       {"1,5", 1},            {"\v7", 7},       {"-0", -0.0},  {"1e-400", 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ReadDouble(c.text), c.value) << c.text;
-  EXPECT_EQ(ReadDouble("1e400"), HUGE_VAL);
-  EXPECT_EQ(ReadDouble("-1e400"), -HUGE_VAL);
-  EXPECT_EQ(ReadDouble("0.001e312"), HUGE_VAL);
-  EXPECT_EQ(ReadDouble("100000000000000000000000e-350"), 0.0);
-  EXPECT_TRUE(std::signbit(ReadDouble("-1e-400")));
-}
-
 // Model files write numbers with a point whatever the user's locale: under
-// one with a decimal comma they read the same.
+// one with a decimal comma the lists read the same.
 TEST(ParseHelpersTest, NumbersIgnoreTheLocale) {
   testsupport::ScopedLocale german;
   ASSERT_TRUE(german.ok()) << german.missing();
   ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));
-  const struct {
-    std::string_view text;
-    double value;
-  } cases[] = {{"1.25", 1.25}, {"1,25", 1.0}, {"-2.5e3", -2500}, {".5", 0.5}, {"1e400", HUGE_VAL}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(TextToDouble(c.text), c.value) << c.text;
-    EXPECT_EQ(ReadDouble(c.text), c.value) << c.text;
-  }
   EXPECT_EQ(ParseVec3d("1.5 -2.25 3e-1", " "), Vec3d(1.5, -2.25, 0.3));
   EXPECT_EQ(ParseDoubleList("0.5,1.5", ","), (std::vector<double>{0.5, 1.5}));
 }
 
-TEST(ParseHelpersTest, IntegersSaturateAtThe32BitRange) {
-  struct Case {
-    std::string_view text;
-    int32_t value;
-  } cases[] = {
-      {"12", 12},
-      {" -4", -4},
-      {"+7", 7},
-      {"5.9", 5},
-      {"12/3", 12},
-      {"x", 0},
-      {"", 0},
-      {"2147483647", 2147483647},
-      {"2147483648", std::numeric_limits<int32_t>::max()},
-      {"99999999999999999999999", std::numeric_limits<int32_t>::max()},
-      {"-2147483648", std::numeric_limits<int32_t>::min()},
-      {"-2147483649", std::numeric_limits<int32_t>::min()},
-      {"-99999999999999999999999", std::numeric_limits<int32_t>::min()},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ReadInt32(c.text), c.value) << c.text;
-}
+// The first N tokens only: the rest of the line is never cut, missing
+// tokens read as empty, and a reader's own cut (here one that keeps empty
+// fields) takes NextToken's place.
+TEST(ParseHelpersTest, FirstTokensOfALine) {
+  const FirstTokens<3> t("  loc 1 \"a b\" 4 5", kBlankSet);
+  EXPECT_EQ(t.count, 3u);
+  EXPECT_EQ(t[0], "loc");
+  EXPECT_EQ(t[2], "\"a b\"");
+  EXPECT_EQ(t[3], "");
+  const FirstTokens<3> few("x", kBlankSet);
+  EXPECT_EQ(few.count, 1u);
+  EXPECT_EQ(few[1], "");
+  EXPECT_EQ(FirstTokens<2>("", kBlankSet).count, 0u);
 
-TEST(ParseHelpersTest, HexIntegers) {
-  struct Case {
-    std::string_view text;
-    int32_t value;
-  } cases[] = {
-      {"0x10", 16},
-      {"0X1f", 31},
-      {"14", 20},
-      {" -0x24", -36},
-      {"+aB", 171},
-      {"0x", 0},
-      {"0xg", 0},
-      {"0x14 rest", 20},
-      {"g", 0},
-      {"", 0},
-      {"0x7fffffff", 2147483647},
-      {"0x80000000", std::numeric_limits<int32_t>::max()},
-      {"-0x80000000", std::numeric_limits<int32_t>::min()},
-      {"0xffffffffffffffffffff", std::numeric_limits<int32_t>::max()},
+  size_t cuts = 0;
+  auto fields = [&cuts](std::string_view& rest, std::string_view& field) {
+    ++cuts;
+    if (rest.empty()) return false;
+    const size_t comma = rest.find(',');
+    field = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    return true;
   };
-  for (const auto& c : cases) EXPECT_EQ(ReadHexInt32(c.text), c.value) << c.text;
+  const FirstTokens<3> f("a,,c,d,e", fields);
+  EXPECT_EQ(f.count, 3u);
+  EXPECT_EQ(f[1], "");
+  EXPECT_EQ(f[2], "c");
+  EXPECT_EQ(cuts, 3u);  // "d" and "e" are never cut
 }
 
 TEST(ParseHelpersTest, VectorParsers) {

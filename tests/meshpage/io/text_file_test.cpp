@@ -286,18 +286,6 @@ TEST_F(TextFileTest, LineWriterReportsFailedOpensWritesAndCloses) {
   EXPECT_FALSE(piece.Close());
 }
 
-TEST_F(TextFileTest, ReadHeadGivesTheFirstBytesInAZeroedBuffer) {
-  scratch_.Write("h.txt", "abcdef");
-  Bytes head = ReadHead(Path("h.txt"), 4);
-  EXPECT_EQ(head, (Bytes{'a', 'b', 'c', 'd', 0, 0, 0, 0, 0, 0}));
-  head = ReadHead(Path("h.txt"), 16);
-  ASSERT_EQ(head.size(), 34u);
-  EXPECT_EQ(std::string(head.begin(), head.begin() + 7), std::string("abcdef\0", 7));
-  EXPECT_TRUE(ReadHead(Path("missing"), 16).empty());
-  EXPECT_EQ(log_, TextList{"::ReadHead   Can't open   " + Path("missing")});
-  EXPECT_EQ(clock_.slept_total(), 0u);
-}
-
 TEST_F(TextFileTest, SaveAndSaveAsUtf8) {
   TextFile f;
   f.SetLines({"a", "日"});

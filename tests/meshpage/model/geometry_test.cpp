@@ -11,6 +11,7 @@
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "tests/meshpage/model/model_fixtures.h"
+#include "tests/support/meshpage/pack_reference.h"
 #include "tests/support/recording_meters.h"
 
 namespace {
@@ -111,8 +112,8 @@ TEST(PackTest, UnreferencedValuesAreDroppedAndPolylinesFollowFaces) {
 TEST(PackTest, IndexedAndLinearSearchGiveTheSamePart) {
   for (uint32_t seed = 1; seed <= 1500; ++seed) {
     Gons indexed = RandomPart(seed, true), linear = indexed;
-    Pack(indexed, PointSearch::Indexed);
-    Pack(linear, PointSearch::Linear);
+    Pack(indexed);
+    PackLinear(linear);
     ExpectSameGeometry(indexed, linear);
     if (HasFailure()) {
       ADD_FAILURE() << "seed " << seed;
@@ -136,8 +137,8 @@ TEST(PackTest, IndexedAndLinearSearchAgreeOnALargerPart) {
   }
   g.lines = {{0, 700, -1, 5}};
   Gons indexed = g, linear = g;
-  Pack(indexed, PointSearch::Indexed);
-  Pack(linear, PointSearch::Linear);
+  Pack(indexed);
+  PackLinear(linear);
   ExpectSameGeometry(indexed, linear);
   EXPECT_EQ(indexed.vertices.size(), 40u);  // 10 x values, 4 z values, y all zero
 }
@@ -163,11 +164,11 @@ TEST(PackTest, TheSamePartOnAnyNumberOfThreads) {
   }
   g.lines = {{0, 950, -1, 5, 899}, {3}};
   Gons linear = g;
-  Pack(linear, PointSearch::Linear);
+  PackLinear(linear);
   for (int threads : {1, 2, 8}) {
     SetWorkerThreads(threads);
     Gons indexed = g;
-    Pack(indexed, PointSearch::Indexed);
+    Pack(indexed);
     ExpectSameGeometry(indexed, linear);
     if (HasFailure()) ADD_FAILURE() << threads << " threads";
   }
@@ -206,8 +207,8 @@ TEST(PackTest, PackedPartsAndAlmostPackedOnes) {
     Gons indexed = packed();
     c.change(indexed);
     Gons linear = indexed;
-    Pack(indexed, PointSearch::Indexed);
-    Pack(linear, PointSearch::Linear);
+    Pack(indexed);
+    PackLinear(linear);
     ExpectSameGeometry(indexed, linear);
     if (HasFailure()) {
       ADD_FAILURE() << c.what;
@@ -351,6 +352,30 @@ TEST(RotateGonsATest, ZeroAnglesCopyAndQuarterTurnMovesPointsAndNormals) {
   EXPECT_EQ(turned[0].vertices, (std::vector<Vec3d>{{0, -1, 0}, {1, -3, 2}}));
   EXPECT_EQ(turned[0].normals, (std::vector<Vec3d>{{0, 0, 1}}));
   EXPECT_EQ(turned[0].faces, g.faces);
+  EXPECT_TRUE(turned.IsModified());
+}
+
+// The readers' turn from a file's Y up to the program's Z up is the quarter
+// turn bit for bit (the golden files hold its rounding), name and flag kept.
+TEST(TurnYUpToZUpTest, TheQuarterTurnAboutXToTheBit) {
+  GonsA model;
+  Gons g;
+  g.vertices = {{0, 1, 0}, {0.1, -2.5, 1e-300}, {3.25, 7.125, -1.0 / 3}};
+  g.normals = {{0, 1, 0}, {0.6, 0, 0.8}};
+  g.faces = {{{0, 0, -1}, {1, 1, -1}, {2, 0, -1}}};
+  model.push_back(g);
+  model.push_back(Gons());
+  model.SetName("m.wrl");
+  const GonsA turned = TurnYUpToZUp(model);
+  const GonsA reference = RotateGonsA(model, Vec3d(std::numbers::pi / 2, 0, 0));
+  ASSERT_EQ(turned.size(), 2u);
+  ExpectSameGeometry(turned[0], reference[0]);
+  EXPECT_TRUE(turned[1].vertices.empty());
+  // Up in the file is up on the page: +Y goes to +Z, +Z to -Y.
+  EXPECT_NEAR(turned[0].vertices[0].z, 1, 1e-15);
+  EXPECT_NEAR(turned[0].vertices[0].y, 0, 1e-15);
+  EXPECT_NEAR(turned[0].normals[1].y, -0.8, 1e-15);
+  EXPECT_EQ(turned.GetName(), "m.wrl");
   EXPECT_TRUE(turned.IsModified());
 }
 

@@ -155,6 +155,23 @@ TEST(GonsATest, NameModifiedAndCopies) {
   EXPECT_FALSE(model.IsModified());
 }
 
+TEST(GonsATest, NameAfterPathTakesTheWholePathAndSetsTheFlag) {
+  GonsA model;
+  model.push_back(SamplePart());
+  model.name = "old";
+  const Text path = "/work/\x83\x82\x83\x66\x83\x8B/a b.stl";  // a folder name in code page 932
+  NameAfterPath(model, path);
+  EXPECT_EQ(model.GetName(), path);
+  EXPECT_TRUE(model.IsModified());
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].GetName(), "part");
+  // A reader without a path still marks the model as read.
+  GonsA unnamed;
+  NameAfterPath(unnamed, Text());
+  EXPECT_EQ(unnamed.GetName(), "");
+  EXPECT_TRUE(unnamed.IsModified());
+}
+
 TEST(GonsATest, KeepPartKeepsOnlyPartsWithSomethingToDraw) {
   struct Case {
     const char* what;

@@ -11,6 +11,7 @@
 
 #include "meshpage/model/parallel_blocks.h"
 #include "tests/meshpage/model/model_fixtures.h"
+#include "tests/support/meshpage/point_search_reference.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "meshpage/readers_bin/reader_3ds.h"
 #include "tests/meshpage/model/model_fixtures.h"
 #include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
+#include "tests/support/meshpage/pack_reference.h"
 #include "tests/support/recording_meters.h"
 
 namespace {
@@ -256,7 +257,7 @@ GonsA LiteralToGonsA(const Chunk3DS& root) {
       part.SetVertices(vertices);
       part.SetTexCoords(texCoords);
       part.SetFaces(partFaces);
-      Pack(part, PointSearch::Linear);
+      PackLinear(part);
       CalcNormal(part, 30);
       if (!part.faces.empty()) model.push_back(part);
     };

@@ -10,6 +10,7 @@
 #include "meshpage/readers_bin/model_3ds.h"
 #include "tests/meshpage/model/model_fixtures.h"
 #include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -82,16 +83,21 @@ TEST(Reader3DSTest, TinyFilesGiveNothing) {
   scratch.Write("five.3ds", std::string("\x4D\x4D\x05\x00\x00", 5));
   scratch.Write("six.3ds", U16(0x4D4D) + U32(6));
   for (const char* name : {"five.3ds", "six.3ds", "missing.3ds"}) {
-    const GonsA model = ThreeDS_FileToGonsA(scratch.Join(name));
+    const GonsA model = testsupport::ReadFile(ThreeDS_FileToGonsA, scratch.Join(name));
     EXPECT_TRUE(model.empty()) << name;
     EXPECT_EQ(model.GetName(), scratch.Join(name));
     EXPECT_TRUE(model.IsModified());
   }
-  EXPECT_TRUE(ReadChunks3DS(scratch.Join("five.3ds")).IsEmpty());
-  const Chunk3DS six = ReadChunks3DS(scratch.Join("six.3ds"));
+  auto chunks = [](const Text& path) {
+    ModelSource source(path);
+    return ReadChunks3DS(source);
+  };
+  EXPECT_TRUE(chunks(scratch.Join("five.3ds")).IsEmpty());
+  const Chunk3DS six = chunks(scratch.Join("six.3ds"));
   EXPECT_EQ(six.id, 0x4D4D);
   EXPECT_TRUE(six.children.empty());
-  EXPECT_TRUE(ReadChunks3DS(scratch.path()).IsEmpty());  // a folder
+  EXPECT_TRUE(chunks(scratch.path()).IsEmpty());  // a folder
+  EXPECT_TRUE(testsupport::ReadFile(ThreeDS_FileToGonsA, scratch.path()).empty());
 }
 
 TEST(Reader3DSTest, ChildrenAreWalkedByTheirLengths) {
@@ -426,7 +432,7 @@ TEST(Reader3DSTest, FileEntryNamesTheModelAndFindsItsTextures) {
   scratch.Write("m.3ds", Main(Edit(Material("tex", 1, 2, 3, "CHECKER.PNG") + Material("plain", 4, 5, 6, "none.png") +
                                    Object("o", mesh))));
   scratch.Write("checker.png", "png");
-  const GonsA model = ThreeDS_FileToGonsA(scratch.Join("m.3ds"));
+  const GonsA model = testsupport::ReadFile(ThreeDS_FileToGonsA, scratch.Join("m.3ds"));
   EXPECT_EQ(model.GetName(), scratch.Join("m.3ds"));
   EXPECT_TRUE(model.IsModified());
   ASSERT_EQ(model.size(), 2u);
@@ -460,7 +466,7 @@ TEST(Reader3DSTest, AnimatedCubeWithoutMaterialGroups) {
                                 keyframer);
   testsupport::Scratch scratch;
   scratch.Write("cube.3ds", file);
-  const GonsA model = ThreeDS_FileToGonsA(scratch.Join("cube.3ds"));
+  const GonsA model = testsupport::ReadFile(ThreeDS_FileToGonsA, scratch.Join("cube.3ds"));
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model[0].faces.size(), 12u);
   EXPECT_EQ(model[0].vertices.size(), 8u);

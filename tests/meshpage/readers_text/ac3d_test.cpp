@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/dump_lines.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST(Ac3dTest, TexturedPartFoundBesideTheModel) {
   testsupport::Scratch scratch;
   scratch.Write("maps/wood.png", "png");
   scratch.Write("box.ac", World(1, Quad("box", 0, 0, "texture \"maps/wood.png\"\n") + "kids 0\n"));
-  const GonsA model = AC3D_ToGonsA(scratch.Join("box.ac"));
+  const GonsA model = testsupport::ReadFile(AC3D_ToGonsA, scratch.Join("box.ac"));
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model[0].texture, scratch.Join("maps/wood.png"));
   EXPECT_EQ(model[0].color, -1);
@@ -287,7 +288,7 @@ TEST(Ac3dTest, MissingTextureJoinedToTheFolderOnce) {
   testsupport::Scratch scratch;
   scratch.Write("x.ac", World(1, Quad("box", 0, 0, "texture \"tex.png\"\n") + "kids 0\n" +
                                      Quad("lid", 1, 0, "texture \"maps/lid.png\"\n") + "kids 0\n"));
-  const GonsA model = AC3D_ToGonsA(scratch.Join("x.ac"));
+  const GonsA model = testsupport::ReadFile(AC3D_ToGonsA, scratch.Join("x.ac"));
   ASSERT_EQ(model.size(), 2u);
   EXPECT_EQ(model[0].texture, scratch.Join("tex.png"));
   EXPECT_EQ(model[1].texture, scratch.Join("maps/lid.png"));
@@ -425,7 +426,7 @@ TEST(Ac3dTest, NothingToRead) {
     EXPECT_EQ(model.name, "m.ac");
   }
   testsupport::Scratch scratch;
-  const GonsA missing = AC3D_ToGonsA(scratch.Join("missing.ac"));
+  const GonsA missing = testsupport::ReadFile(AC3D_ToGonsA, scratch.Join("missing.ac"));
   EXPECT_TRUE(missing.empty());
   EXPECT_EQ(missing.name, scratch.Join("missing.ac"));
 }

@@ -27,13 +27,18 @@
 
 namespace {
 
-using Reader = GonsA (*)(ModelSource&, const ReadOptions&);
+using Reader = ReaderEntry;
+
+// The reader on the file, with the options.
+GonsA ReadWith(Reader read, const Text& path, const ReadOptions& options) {
+  ModelSource source(path);
+  return read(ReadContext(source, nullptr, 0, options));
+}
 
 // The conversion after the reader: box, pack, normals at 30 degrees packed,
 // OBJ text (without the lines of the time it was written).
 std::string Converted(Reader read, const Text& path, bool normalsRedone, const testsupport::Scratch& scratch) {
-  ModelSource source(path);
-  GonsA model = read(source, ReadOptions{.normalsRedone = normalsRedone});
+  GonsA model = ReadWith(read, path, ReadOptions{.normalsRedone = normalsRedone});
   if (normalsRedone) {
     for (const Gons& part : model) EXPECT_TRUE(part.normals.empty());
   }
@@ -88,42 +93,42 @@ TEST(LeanReadersTest, ConversionWritesTheSameWithoutTheReadersNormals) {
   const std::string points = "0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 0, -0 0 -0, 5 5 5";
   const Case cases[] = {
       {"VRML 2, duplicate and -0 points, an unused point", "a.wrl", Vrml2(points, "0 1 2 -1 5 2 3 -1 4 1 2 -1"),
-       Reader(WRL_ToGonsA)},
+       WRL_ToGonsA},
       {"VRML 2, indices outside, a packed part", "b.wrl", Vrml2("0 0 0 1 0 0 0 1 0 9 9 9 8 8 8 7 7 7 6 6 6",
                                                                 "0 1 2 -1 0 7 2 -1"),
-       Reader(WRL_ToGonsA)},
+       WRL_ToGonsA},
       {"VRML 2, texture coordinates and indices", "c.wrl",
        Vrml2("0 0 0 1 0 0 1 1 0", "0 1 2 -1 2 1 0 -1",
              "texCoord TextureCoordinate { point [ 0 0 1 0 1 1 ] } texCoordIndex [ 0 1 2 -1 2 9 0 -1 ]"),
-       Reader(WRL_ToGonsA)},
+       WRL_ToGonsA},
       {"VRML 2, huge and infinite points", "d.wrl", Vrml2("1e308 0 0 -1e308 1 0 1e999 1 1 0 0 1", "0 1 2 -1 0 1 3 -1"),
-       Reader(WRL_ToGonsA)},
+       WRL_ToGonsA},
       {"VRML 1 merged", "e.wrl",
        "#VRML V1.0 ascii\n# VELKARN\nSeparator { Material { diffuseColor 0 1 0 } Coordinate3 { point [ 0 0 0, 1 0 0, "
        "0 1 0, 0 0 0 ] } IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 3, 1, 2, -1 ] } }\n"
        "Separator { Material { diffuseColor 0 0 1 } Coordinate3 { point [ 0 0 1, 1 0 1, 0 1 1 ] } IndexedFaceSet { "
        "coordIndex [ 0, 1, 2, -1 ] } }\n",
-       Reader(WRL_ToGonsA)},
+       WRL_ToGonsA},
       {"AC3D, polygons, a strip, a line, duplicate vertices", "a.ac",
        Ac3d("0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 0\n-0 0 0\n", 6,
             "SURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 1 0\n2 1 1\n"
             "SURF 0x14\nmat 0\nrefs 5\n0 0 0\n1 0 0\n2 0 0\n3 0 0\n4 0 0\n"
             "SURF 0x12\nmat 0\nrefs 2\n0 0 0\n1 0 0\nSURF 0x10\nmat 7\nrefs 4\n5 0 0\n1 0 0\n2 0 0\n9 0 0\n"),
-       Reader(AC3D_ToGonsA)},
+       AC3D_ToGonsA},
       {"AC3D, a surface whose refs come twice, unused vertices", "b.ac",
        Ac3d("0 0 0\n1 0 0\n1 1 0\n0 1 0\n7 7 7\n", 5,
             "SURF 0x10\nrefs 2\n0 0 0\n1 0 0\nrefs 3\n2 0.5 0.5\n1 0 1\n0 1 1\nSURF 0x10\nrefs 0\n"),
-       Reader(AC3D_ToGonsA)},
+       AC3D_ToGonsA},
       {"MQO, two materials, no material, a face outside", "a.mqo",
        Mqo("0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 0\n-0 0 0\n",
            "3 V(0 1 2) M(0) UV(0 0 1 0 1 1)\n3 V(2 3 0) M(1)\n4 V(0 1 2 3) M(5)\n3 V(0 1 9) M(0)\n3 V(4 5 1) M(0)\n"),
-       Reader(MQO_ToGonsA)},
+       MQO_ToGonsA},
       {"3DS, two groups and the rest, a stray vertex number", "a.3ds",
        ThreeDs({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {-0.0f, 0, 0}},
                {{0, 1, 2}, {3, 1, 2}, {4, 1, 9}, {2, 1, 0}}, {{"a", {0, 2}}, {"b", {1, 1}}}),
-       Reader(ThreeDS_FileToGonsA)},
+       ThreeDS_FileToGonsA},
       {"3DS, no groups", "b.3ds", ThreeDs({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}, {2, 1, 0}}, {}),
-       Reader(ThreeDS_FileToGonsA)},
+       ThreeDS_FileToGonsA},
   };
   for (const Case& c : cases) {
     scratch.Write(c.file, c.text);
@@ -219,18 +224,16 @@ TEST(LeanReadersTest, LongShapesReadTheSameOnOneTwoAndEightThreads) {
   scratch.Write("long.wrl", Vrml2(points, index));
   scratch.Write("long.mqo", Mqo(mqoVertices, mqoFaces));
   scratch.Write("long.ac", Ac3d(mqoVertices, (side + 1) * (side + 1), acSurfaces));
-  for (const auto& [file, reader] : {std::pair{"long.wrl", Reader(WRL_ToGonsA)},
-                                     std::pair{"long.mqo", Reader(MQO_ToGonsA)},
-                                     std::pair{"long.ac", Reader(AC3D_ToGonsA)}}) {
+  const std::pair<const char*, Reader> files[] = {
+      {"long.wrl", WRL_ToGonsA}, {"long.mqo", MQO_ToGonsA}, {"long.ac", AC3D_ToGonsA}};
+  for (const auto& [file, reader] : files) {
     SetWorkerThreads(1);
-    ModelSource first(scratch.Join(file));
-    const GonsA single = reader(first, ReadOptions{});
+    const GonsA single = ReadWith(reader, scratch.Join(file), ReadOptions{});
     ASSERT_FALSE(single.empty()) << file;
     for (int threads : {2, 8}) {
       SCOPED_TRACE(testing::Message() << file << ", " << threads << " threads");
       SetWorkerThreads(threads);
-      ModelSource source(scratch.Join(file));
-      const GonsA model = reader(source, ReadOptions{});
+      const GonsA model = ReadWith(reader, scratch.Join(file), ReadOptions{});
       ASSERT_EQ(model.size(), single.size());
       for (size_t i = 0; i < model.size(); ++i) ExpectSameGeometry(model[i], single[i]);
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/dump_lines.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST(MqoTest, TexturesFoundBesideTheModel) {
                              Object("\"box\"", kSquare + Faces("\t\t3 V(0 1 2) M(0)\r\n\t\t3 V(0 2 3) M(1)\r\n"
                                                               "\t\t3 V(1 2 3) M(2)\r\n")) +
                              "Eof\r\n");
-  const GonsA model = MQO_ToGonsA(scratch.Join("m.mqo"));
+  const GonsA model = testsupport::ReadFile(MQO_ToGonsA, scratch.Join("m.mqo"));
   ASSERT_EQ(Names(model), (std::vector<Text>{"box_wood", "box_stone", "box_lost"}));
   EXPECT_EQ(model[0].texture, scratch.Join("maps/wood.png"));
   EXPECT_EQ(model[1].texture, scratch.Join("deep/er/stone.png"));
@@ -316,7 +317,7 @@ TEST(MqoTest, NothingToRead) {
     EXPECT_EQ(model.name, "m.mqo");
   }
   testsupport::Scratch scratch;
-  EXPECT_TRUE(MQO_ToGonsA(scratch.Join("missing.mqo")).empty());
+  EXPECT_TRUE(testsupport::ReadFile(MQO_ToGonsA, scratch.Join("missing.mqo")).empty());
 }
 
 // A broken file says so in one debug-dump line; a sound one writes none.

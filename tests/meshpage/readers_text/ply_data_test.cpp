@@ -17,6 +17,7 @@
 #include "meshpage/model/point_search.h"
 #include "tests/meshpage/readers_text/ply_random_text.h"
 #include "tests/support/dump_lines.h"
+#include "tests/support/ply_reference.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -141,7 +142,7 @@ TEST_P(PlyThreadsTest, BlocksReadTheLinesInOrder) {
     const std::string text = testsupport::RandomPlyText(seed);
     const PlyHeader header = PLY_ReadHeader(text);
     for (bool normals : {true, false}) {
-      const PlyData expected = PLY_ReadDataInOrder(text, header, normals);
+      const PlyData expected = testsupport::PLY_ReadDataInOrder(text, header, normals);
       for (size_t block : {size_t{1}, size_t{7}, size_t{256}, kPlyBlockBytes})
         ExpectSameData(PLY_ReadData(text, header, normals, block), expected,
                        "seed " + std::to_string(seed) + " block " + std::to_string(block));
@@ -161,7 +162,7 @@ TEST_P(PlyThreadsTest, PartsAsSearchedPerCorner) {
   for (uint32_t seed = 0; seed < kTexts; ++seed) {
     const std::string text = testsupport::RandomPlyText(seed);
     const PlyHeader header = PLY_ReadHeader(text);
-    const PlyData data = PLY_ReadDataInOrder(text, header, true);
+    const PlyData data = testsupport::PLY_ReadDataInOrder(text, header, true);
     size_t stray = 0;
     const GonsA expected = ReferenceParts(data, header, path, stray);
     GonsA model;
@@ -217,7 +218,7 @@ TEST_P(PlyThreadsTest, AwkwardTexts) {
   };
   for (const Case& c : cases) {
     const PlyHeader h = PLY_ReadHeader(c.text);
-    const PlyData expected = PLY_ReadDataInOrder(c.text, h, true);
+    const PlyData expected = testsupport::PLY_ReadDataInOrder(c.text, h, true);
     EXPECT_EQ(expected.positions.size(), c.vertices) << c.what;
     EXPECT_EQ(expected.faceLines, c.faces) << c.what;
     for (size_t block : {size_t{1}, size_t{3}, kPlyBlockBytes})

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/dump_lines.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -110,7 +111,7 @@ TEST(PlyTest, TextureFileBesideTheModel) {
                                  "element face 2\nproperty list uchar int vertex_indices\n"
                                  "property list uchar float texcoord\nproperty int texnumber\n",
                              kTriangle + "3 0 1 2 6 0 0 1 0 0 1 0\n3 2 1 0 6 0 0 1 0 0 1 0\n"));
-  const GonsA model = PLY_ToGonsA(scratch.Join("t.ply"));
+  const GonsA model = testsupport::ReadFile(PLY_ToGonsA, scratch.Join("t.ply"));
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model[0].texture, scratch.Join("tex.png"));
   EXPECT_EQ(model[0].name, "tex.png");

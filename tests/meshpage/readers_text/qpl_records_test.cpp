@@ -304,16 +304,20 @@ TEST(QplRecords, LineEndsAndEncodings) {
     utf16 += c;
     utf16 += '\0';
   }
+  auto records = [&](const char* name) {
+    ModelSource source(scratch.Join(name));
+    return qpl_To_BSP(source);
+  };
   for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"lf.qpl", body},
                                     {"crlf.qpl", crlf},
                                     {"cr.qpl", "M,1,0\r0,0,0\r1,1,1\r"},
                                     {"utf16.qpl", utf16}}) {
     scratch.Write(name, bytes);
-    EXPECT_EQ(Describe(qpl_To_BSP(scratch.Join(name))), std::vector<std::string>{"d1,0 k0,0 net2"}) << name;
+    EXPECT_EQ(Describe(records(name.c_str())), std::vector<std::string>{"d1,0 k0,0 net2"}) << name;
   }
-  EXPECT_TRUE(qpl_To_BSP(scratch.Join("missing.qpl")).empty());
+  EXPECT_TRUE(records("missing.qpl").empty());
   scratch.Write("empty.qpl", "");
-  EXPECT_TRUE(qpl_To_BSP(scratch.Join("empty.qpl")).empty());
+  EXPECT_TRUE(records("empty.qpl").empty());
 }
 
 TEST(QplRecords, MeterStepsOncePerTopLevelLine) {

@@ -8,6 +8,7 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/model/geometry.h"
+#include "tests/support/read_file.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 
@@ -33,11 +34,12 @@ class QplModel : public ::testing::Test {
  protected:
   GonsA Read(const std::string& text) {
     scratch_.Write("model.qpl", text);
-    return QPL_FileToGonsA(scratch_.Join("model.qpl"));
+    return testsupport::ReadFile(QPL_FileToGonsA, scratch_.Join("model.qpl"));
   }
   std::vector<PLF> Groups(const std::string& text) {
     scratch_.Write("model.qpl", text);
-    return ReadQPL(scratch_.Join("model.qpl"));
+    ModelSource source(scratch_.Join("model.qpl"));
+    return ReadQPL(source);
   }
 
   testsupport::Scratch scratch_;
@@ -362,8 +364,9 @@ TEST_F(QplModel, NothingToRead) {
   EXPECT_TRUE(Read("\xFE").empty());
   EXPECT_TRUE(Read(std::string("\0\0\xFE", 3)).empty());
   EXPECT_TRUE(Read("# only a comment\n\nM,3,3\nT,0 1\n").empty());
-  EXPECT_TRUE(QPL_FileToGonsA(scratch_.Join("missing.qpl")).empty());
-  EXPECT_TRUE(ReadQPL(scratch_.Join("missing.qpl")).empty());
+  EXPECT_TRUE(testsupport::ReadFile(QPL_FileToGonsA, scratch_.Join("missing.qpl")).empty());
+  ModelSource missing(scratch_.Join("missing.qpl"));
+  EXPECT_TRUE(ReadQPL(missing).empty());
 }
 
 TEST_F(QplModel, MetersOfTheParts) {

@@ -19,6 +19,7 @@
 #include "meshpage/model/parallel_blocks.h"
 #include "platform/clock.h"
 #include "tests/meshpage/model/model_fixtures.h"
+#include "tests/support/read_file.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 #include "tests/support/utf16le.h"
@@ -93,7 +94,11 @@ class StlTest : public ::testing::Test {
     scratch_.Write(name, bytes);
     return scratch_.Join(name);
   }
-  StlSolid Read(const std::string& bytes) { return ReadSTL(Put(bytes)); }
+  static StlSolid ReadPath(const Text& path) {
+    ModelSource source(path);
+    return ReadSTL(source);
+  }
+  StlSolid Read(const std::string& bytes) { return ReadPath(Put(bytes)); }
 
   testsupport::Scratch scratch_;
   plat::FakeClock clock_{1700000000, 0};
@@ -208,10 +213,8 @@ TEST_F(StlTest, Utf32TextNeedsADeclaration) {
 
 TEST_F(StlTest, MissingFileIsEmptyWithoutWaiting) {
   const Text path = scratch_.Join("none.stl");
-  EXPECT_TRUE(ReadSTL(path).facets.empty());
-  EXPECT_TRUE(STL_Read_Binary(path).facets.empty());
-  EXPECT_TRUE(STL_Read_ASCII(path).facets.empty());
-  EXPECT_TRUE(STL_FileToGonsA(path).empty());
+  EXPECT_TRUE(ReadPath(path).facets.empty());
+  EXPECT_TRUE(testsupport::ReadFile(STL_FileToGonsA, path).empty());
   EXPECT_EQ(clock_.slept_total(), 0u);
 }
 
@@ -219,7 +222,7 @@ TEST_F(StlTest, MissingFileIsEmptyWithoutWaiting) {
 // the program installed: each opened with its total, stepped once per item.
 TEST_F(StlTest, MetersComeFromTheProgramsFactory) {
   testsupport::RecordingMeters meters;
-  EXPECT_EQ(STL_FileToGonsA(Put(BinaryStl(Strip(12)))).size(), 1u);
+  EXPECT_EQ(testsupport::ReadFile(STL_FileToGonsA, Put(BinaryStl(Strip(12)))).size(), 1u);
   auto find = [&](const char* caption) {
     for (const auto& e : meters.entries())
       if (e.caption == caption) return e;
@@ -239,7 +242,7 @@ TEST_F(StlTest, SourceEntrySharesTheRead) {
   ModelSource source(path);
   EXPECT_EQ(source.Head(5).at(0), 's');
   scratch_.Write("m.stl", BinaryStl(Strip(3)));  // never seen: the source read the file already
-  GonsA model = STL_FileToGonsA(source);
+  GonsA model = STL_FileToGonsA(ReadContext(source, nullptr, 0));
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model[0].faces.size(), 1u);
   EXPECT_EQ(model.name, path);
@@ -252,8 +255,7 @@ TEST_F(StlTest, FourGigabyteFileIsRefusedUnread) {
   std::error_code ec;
   std::filesystem::resize_file(path, (uint64_t{1} << 32) + 84, ec);
   if (ec) GTEST_SKIP() << "no sparse file here";
-  EXPECT_TRUE(ReadSTL(path).facets.empty());
-  EXPECT_TRUE(STL_Read_Binary(path).facets.empty());
+  EXPECT_TRUE(ReadPath(path).facets.empty());
   std::filesystem::remove(path, ec);
 }
 
@@ -294,14 +296,15 @@ TEST_F(StlTest, BinarySizesAndCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(STL_Read_Binary(Put(c.bytes)).facets.size(), c.facets);
-    EXPECT_EQ(ReadSTL(Put(c.bytes)).facets.size(), c.facets);
+    EXPECT_EQ(STL_ParseBinary(Bytes(c.bytes.begin(), c.bytes.end())).facets.size(), c.facets);
+    EXPECT_EQ(Read(c.bytes).facets.size(), c.facets);
   }
 }
 
 TEST_F(StlTest, BinaryRecordValues) {
   Tri t{Vec3d(0.5, -0.25, 2), Vec3d(1, 2, 3), Vec3d(-4, 5.5, -6), Vec3d(7, 8, 1e20), 0xABCD};
-  const StlSolid s = STL_Read_Binary(Put(BinaryStl({t, StripTri(3)}, "solid hdr")));
+  const std::string bytes = BinaryStl({t, StripTri(3)}, "solid hdr");
+  const StlSolid s = STL_ParseBinary(Bytes(bytes.begin(), bytes.end()));
   ASSERT_EQ(s.facets.size(), 2u);
   const StlFacet& f = s.facets[0];
   EXPECT_EQ(f.GetNormal(), t.n);
@@ -426,7 +429,7 @@ TEST_F(StlTest, PartsFromAttributeRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const GonsA m = STL_FileToGonsA(Put(BinaryStl(c.tris)));
+    const GonsA m = testsupport::ReadFile(STL_FileToGonsA, Put(BinaryStl(c.tris)));
     EXPECT_EQ(Colors(m), c.colors);
     ASSERT_EQ(m.size(), c.faces.size());
     for (size_t i = 0; i < m.size(); ++i) {
@@ -442,7 +445,7 @@ TEST_F(StlTest, AsciiGivesOnePartWhateverItsSolids) {
   const std::string text = "solid a\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0") + "endsolid a\nsolid b\n" +
                            AsciiFacet("5 0 0", "6 0 0", "5 1 0", "1 0 0") + "endsolid b\n";
   const Text path = Put(text);
-  const GonsA m = STL_FileToGonsA(path);
+  const GonsA m = testsupport::ReadFile(STL_FileToGonsA, path);
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].GetColor(), 0x4080C0);
   EXPECT_EQ(m[0].FaceCount(), 2);
@@ -595,9 +598,8 @@ TEST_F(StlTest, OptionLeavesOutOnlyTheNormals) {
   for (const auto& [name, bytes, facets] : OddFiles()) {
     SCOPED_TRACE(name);
     const Text path = Put(bytes);
-    ModelSource plainSource(path), redoneSource(path);
-    const GonsA plain = STL_FileToGonsA(plainSource);
-    const GonsA redone = STL_FileToGonsA(redoneSource, ReadOptions{.normalsRedone = true});
+    const GonsA plain = testsupport::ReadFile(STL_FileToGonsA, path);
+    const GonsA redone = testsupport::ReadFile(STL_FileToGonsA, path, ReadOptions{.normalsRedone = true});
     EXPECT_EQ(redone.GetName(), plain.GetName());
     EXPECT_EQ(plain.empty(), !facets);
     ASSERT_EQ(redone.size(), plain.size());
@@ -625,8 +627,7 @@ TEST_F(StlTest, OptionChangesNothingTheConversionWrites) {
   // Both go to the same file, whose path the text holds.
   auto convert = [&](const Text& path, ReadOptions options, bool oneStep) {
     const std::string out = "converted.qmo";
-    ModelSource source(path);
-    GonsA model = STL_FileToGonsA(source, options);
+    GonsA model = testsupport::ReadFile(STL_FileToGonsA, path, options);
     model = PackAll(std::move(model));
     if (oneStep) {
       model = CalcPackedNormals(std::move(model), 30);
@@ -655,14 +656,12 @@ TEST_F(StlTest, SameModelOnOneTwoAndEightThreads) {
   const Text path = Put(BinaryStl(LongMesh(140000)));
   for (bool redone : {false, true}) {
     SetWorkerThreads(1);
-    ModelSource first(path);
-    const GonsA single = STL_FileToGonsA(first, ReadOptions{.normalsRedone = redone});
+    const GonsA single = testsupport::ReadFile(STL_FileToGonsA, path, ReadOptions{.normalsRedone = redone});
     ASSERT_EQ(single.size(), 5u);
     for (int threads : {2, 8}) {
       SCOPED_TRACE(testing::Message() << threads << " threads, option " << redone);
       SetWorkerThreads(threads);
-      ModelSource source(path);
-      const GonsA model = STL_FileToGonsA(source, ReadOptions{.normalsRedone = redone});
+      const GonsA model = testsupport::ReadFile(STL_FileToGonsA, path, ReadOptions{.normalsRedone = redone});
       ASSERT_EQ(model.size(), single.size());
       for (size_t i = 0; i < model.size(); ++i) {
         EXPECT_EQ(model[i].GetColor(), single[i].GetColor());
@@ -686,7 +685,7 @@ TEST_F(StlTest, RandomBytesNeverCrash) {
     const GonsA m = STL_ToGonsA(STL_ParseBinary(Bytes(bytes.begin(), bytes.end())));
     for (const Gons& g : m) EXPECT_LE(g.FaceCount(), 13);
     STL_ToGonsA(STL_ParseASCII(bytes));
-    STL_FileToGonsA(Put(bytes));
+    testsupport::ReadFile(STL_FileToGonsA, Put(bytes));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/readers_text/vrml_shape.h"
 #include "meshpage/readers_text/vrml_walkers.h"
+#include "tests/support/read_file.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 
@@ -393,7 +394,7 @@ class VrmlFile : public ::testing::Test {
  protected:
   GonsA Read(const std::string& text, const std::string& name = "model.wrl") {
     scratch_.Write(name, text);
-    return WRL_ToGonsA(scratch_.Join(name));
+    return testsupport::ReadFile(WRL_ToGonsA, scratch_.Join(name));
   }
   // The debug dump lines of one read.
   GonsA ReadLogged(const std::string& text, std::vector<std::string>& lines) {
@@ -453,7 +454,7 @@ TEST_F(VrmlFile, HashInsideAQuotedTextureName) {
 }
 
 TEST_F(VrmlFile, MissingFileGivesANamedModelWithoutParts) {
-  const GonsA model = WRL_ToGonsA(scratch_.Join("missing.wrl"));
+  const GonsA model = testsupport::ReadFile(WRL_ToGonsA, scratch_.Join("missing.wrl"));
   EXPECT_TRUE(model.empty());
   EXPECT_EQ(model.GetName(), scratch_.Join("missing.wrl"));
   EXPECT_TRUE(Read("").empty());

@@ -14,6 +14,7 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 #include "tests/support/zip_writer.h"
 
@@ -48,7 +49,7 @@ class AmfReader : public ::testing::Test {
  protected:
   GonsA ReadText(const std::string& name, const std::string& text) {
     scratch_.Write(name, text);
-    return AMF_FileToGonsA(Text(scratch_.Join(name)));
+    return testsupport::ReadFile(AMF_FileToGonsA, scratch_.Join(name));
   }
 
   testsupport::Scratch scratch_;
@@ -410,7 +411,7 @@ TEST_F(AmfReader, FailuresGiveNoModel) {
     EXPECT_TRUE(model.empty()) << c.file;
     EXPECT_EQ(model.name, "") << c.file;
   }
-  const GonsA missing = AMF_FileToGonsA(Text(scratch_.Join("missing.amf")));
+  const GonsA missing = testsupport::ReadFile(AMF_FileToGonsA, scratch_.Join("missing.amf"));
   EXPECT_TRUE(missing.empty());
   EXPECT_EQ(missing.name, "");
   // A file without meshes is read: a named model without parts.

@@ -15,6 +15,7 @@
 #include "meshpage/readers_xml/collada_read.h"
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/meshpage/readers_xml/collada_fixtures.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -303,21 +304,21 @@ TEST(ColladaModelTest, FileEntry) {
   collada_test::CaughtDumps dumps;
   scratch.Write("maps/tex.png", "png");
   scratch.Write("m.dae", Document(kLibraries + Scene("<node>" + Instance("g", Binding("m1", "mat1")) + "</node>")));
-  const GonsA model = DAE_FileToGonsA(scratch.Join("m.dae"));
+  const GonsA model = testsupport::ReadFile(DAE_FileToGonsA, scratch.Join("m.dae"));
   ASSERT_EQ(model.size(), 2u);
   EXPECT_EQ(model.GetName(), scratch.Join("m.dae"));
   EXPECT_TRUE(model.IsModified());
   // The texture is looked for beside the file and below it.
   EXPECT_EQ(model[0].GetTexture(), scratch.Join("maps/tex.png"));
 
-  EXPECT_TRUE(DAE_FileToGonsA(scratch.Join("missing.dae")).empty());
+  EXPECT_TRUE(testsupport::ReadFile(DAE_FileToGonsA, scratch.Join("missing.dae")).empty());
   scratch.Write("x.dae", "<X3D/>");
-  EXPECT_TRUE(DAE_FileToGonsA(scratch.Join("x.dae")).empty());
+  EXPECT_TRUE(testsupport::ReadFile(DAE_FileToGonsA, scratch.Join("x.dae")).empty());
 
   // A comment after the root, as exporters write one.
   scratch.Write("commented.dae", Document(kLibraries + Scene("<node>" + Instance("g") + "</node>")) +
                                      "<!-- exported -->\n<?pi?>\n");
-  EXPECT_EQ(DAE_FileToGonsA(scratch.Join("commented.dae")).size(), 2u);
+  EXPECT_EQ(testsupport::ReadFile(DAE_FileToGonsA, scratch.Join("commented.dae")).size(), 2u);
 }
 
 // Images, effects and materials as exporters write them, the image's file
@@ -356,7 +357,7 @@ TEST(ColladaModelTest, TextureNamedByAnEscapedUri) {
   };
   for (const auto& c : cases) {
     scratch.Write("m.dae", Document(ExportedTexturedLibraries(c.uri)));
-    const GonsA model = DAE_FileToGonsA(scratch.Join("m.dae"));
+    const GonsA model = testsupport::ReadFile(DAE_FileToGonsA, scratch.Join("m.dae"));
     ASSERT_EQ(model.size(), 1u) << c.uri;
     EXPECT_EQ(model[0].GetTexture(), c.texture) << c.uri;
   }
@@ -366,8 +367,8 @@ TEST(ColladaModelTest, TextureNamedByAnEscapedUri) {
   scratch.Write("shared/up.png", "png");
   scratch.Write("models/escaped.dae", Document(ExportedTexturedLibraries("..%2Fshared%2Fup.png")));
   scratch.Write("models/plain.dae", Document(ExportedTexturedLibraries("../shared/up.png")));
-  const GonsA escaped = DAE_FileToGonsA(scratch.Join("models/escaped.dae"));
-  const GonsA plain = DAE_FileToGonsA(scratch.Join("models/plain.dae"));
+  const GonsA escaped = testsupport::ReadFile(DAE_FileToGonsA, scratch.Join("models/escaped.dae"));
+  const GonsA plain = testsupport::ReadFile(DAE_FileToGonsA, scratch.Join("models/plain.dae"));
   ASSERT_EQ(escaped.size(), 1u);
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_EQ(escaped[0].GetTexture(), plain[0].GetTexture());

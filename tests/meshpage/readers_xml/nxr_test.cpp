@@ -8,6 +8,7 @@
 #include <string>
 
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST(NxrTest, GeometriesWithNothingToDrawGiveNoParts) {
   for (int i = 0; i < 1000; ++i) many += "<geometry/>\n";
   scratch.Write("m.nxr", "<?xml version='1.0'?><nxr>" + many + "<geometry name='t'>" + kCoords +
                              "<indices>1 2 3</indices></geometry>" + many + empties + "</nxr>");
-  const GonsA read = NXR_ToGonsA(scratch.Join("m.nxr"));
+  const GonsA read = testsupport::ReadFile(NXR_ToGonsA, scratch.Join("m.nxr"));
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].GetName(), "t");
 }
@@ -125,20 +126,20 @@ TEST(NxrTest, FileEntry) {
   testsupport::Scratch scratch;
   scratch.Write("m.nxr", "<?xml version='1.0'?>\n<nxr>\n <geometry name='tri'>\n  <coords>0 0 0 1 0 0 0 1 0</coords>\n"
                          "  <indices>1 2 3</indices>\n </geometry>\n</nxr>\n");
-  const GonsA model = NXR_ToGonsA(scratch.Join("m.nxr"));
+  const GonsA model = testsupport::ReadFile(NXR_ToGonsA, scratch.Join("m.nxr"));
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model.GetName(), scratch.Join("m.nxr"));
   EXPECT_EQ(model[0].faces.size(), 1u);
 
   scratch.Write("upper.nxr", "<NXR><geometry/></NXR>");
-  const GonsA upper = NXR_ToGonsA(scratch.Join("upper.nxr"));
+  const GonsA upper = testsupport::ReadFile(NXR_ToGonsA, scratch.Join("upper.nxr"));
   EXPECT_TRUE(upper.empty());
   EXPECT_EQ(upper.GetName(), "");
   EXPECT_FALSE(upper.IsModified());
 
   scratch.Write("commented.nxr", "<?xml version='1.0'?>\n<nxr><geometry><coords>0 0 0 1 0 0 0 1 0</coords>"
                                  "<indices>1 2 3</indices></geometry></nxr>\n<!-- exported -->\n");
-  EXPECT_EQ(NXR_ToGonsA(scratch.Join("commented.nxr")).size(), 1u);
+  EXPECT_EQ(testsupport::ReadFile(NXR_ToGonsA, scratch.Join("commented.nxr")).size(), 1u);
 }
 
 }  // namespace

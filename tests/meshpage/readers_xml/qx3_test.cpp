@@ -11,6 +11,7 @@
 #include "meshpage/readers_bin/reader_3ds.h"
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -387,16 +388,20 @@ TEST(Qx3Test, FileEntry) {
   scratch.Write("square.qx3", SquareQx3());
   scratch.Write("checker.png", "png");
   scratch.Write("other.qx3", "<?xml version=\"1.0\"?><X3D/>");
-  const GonsA model = QX3_FileToGonsA(scratch.Join("square.qx3"));
+  const GonsA model = testsupport::ReadFile(QX3_FileToGonsA, scratch.Join("square.qx3"));
   EXPECT_EQ(model.GetName(), scratch.Join("square.qx3"));
   EXPECT_TRUE(model.IsModified());
   ASSERT_EQ(model.size(), 2u);
   EXPECT_EQ(model[0].GetTexture(), scratch.Join("checker.png"));
-  EXPECT_EQ(ReadChunksQX3(scratch.Join("square.qx3")).Find(0x4110)->vertices.size(), 4u);
+  auto chunks = [](const Text& path) {
+    ModelSource source(path);
+    return ReadChunksQX3(source);
+  };
+  EXPECT_EQ(chunks(scratch.Join("square.qx3")).Find(0x4110)->vertices.size(), 4u);
 
   for (const char* name : {"other.qx3", "missing.qx3"}) {
-    EXPECT_TRUE(ReadChunksQX3(scratch.Join(name)).IsEmpty()) << name;
-    const GonsA none = QX3_FileToGonsA(scratch.Join(name));
+    EXPECT_TRUE(chunks(scratch.Join(name)).IsEmpty()) << name;
+    const GonsA none = testsupport::ReadFile(QX3_FileToGonsA, scratch.Join(name));
     EXPECT_TRUE(none.empty()) << name;
     EXPECT_EQ(none.GetName(), scratch.Join(name));
   }

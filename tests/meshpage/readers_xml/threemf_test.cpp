@@ -13,6 +13,7 @@
 #include "meshpage/readers_xml/threemf_resources.h"
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/support/env_var.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 #include "tests/support/zip_writer.h"
 
@@ -77,7 +78,7 @@ TEST_F(ThreeMfTest, APackageReadsItsModelPart) {
       {ZipFile("[Content_Types].xml", "<Types/>"), ZipFile("_rels/.rels", "<Relationships/>"),
        ZipFile("Metadata/thumbnail.png", "\x89PNG"), ZipFile("3D/Textures/wood.png", "\x89PNG", true),
        ZipFile("3D/3dmodel.model", Model(TexturedObject("/3D/Textures/wood.png")), true)});
-  const GonsA model = ThreeMF_ToGonsA(path);
+  const GonsA model = testsupport::ReadFile(ThreeMF_ToGonsA, path);
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model.name, path);
   EXPECT_TRUE(model.modified);
@@ -109,7 +110,7 @@ TEST_F(ThreeMfTest, EachObjectShowsTheTextureOfItsGroup) {
       Package("two textures.3mf", {ZipFile("3D/Textures/wood.png", "\x89PNG"), ZipFile("3D/Textures/stone.png", "\x89PNG"),
                                    ZipFile("3D/3dmodel.model", Model(resources, " xmlns:m='http://schemas.microsoft.com/"
                                                                                 "3dmanufacturing/material/2015/02'"))});
-  const GonsA model = ThreeMF_ToGonsA(path);
+  const GonsA model = testsupport::ReadFile(ThreeMF_ToGonsA, path);
   ASSERT_EQ(model.size(), 2u);
   EXPECT_EQ(model[0].texture, Unpacked("two textures.3mf") + "/3D/Textures/wood.png");
   EXPECT_EQ(model[1].texture, Unpacked("two textures.3mf") + "/3D/Textures/stone.png");
@@ -123,14 +124,14 @@ TEST_F(ThreeMfTest, TheFirstModelPartListedIsRead) {
       "two.3mf", {ZipFile("3D/a.model", Model(std::string("<object>") + kTriangle + "</object>")),
                   ZipFile("z.model", Model(std::string("<object>") + kTriangle + "</object><object>" + kTriangle +
                                            "</object>"))});
-  EXPECT_EQ(ThreeMF_ToGonsA(path).size(), 2u);
+  EXPECT_EQ(testsupport::ReadFile(ThreeMF_ToGonsA, path).size(), 2u);
 }
 
 TEST_F(ThreeMfTest, ABareModelPartFindsItsTexturesBesideIt) {
   fs::create_directories(scratch_.Join("m/maps"));
   scratch_.Write("m/maps/Wood.png", "\x89PNG");
   scratch_.Write("m/part.model", Model(TexturedObject("maps/wood.png")));
-  const GonsA model = ThreeMF_ToGonsA(scratch_.Join("m/part.model"));
+  const GonsA model = testsupport::ReadFile(ThreeMF_ToGonsA, scratch_.Join("m/part.model"));
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model[0].texture, scratch_.Join("m/maps/Wood.png"));
 }
@@ -155,7 +156,7 @@ TEST_F(ThreeMfTest, PackageTexturesStayInsideThePackage) {
     const std::string name = "t" + std::to_string(n++) + ".3mf";
     const std::string path =
         Package(name, {ZipFile("3D/3dmodel.model", Model(TexturedObject(c.path))), ZipFile("3D/skin.png", "x")});
-    const GonsA model = ThreeMF_ToGonsA(path);
+    const GonsA model = testsupport::ReadFile(ThreeMF_ToGonsA, path);
     ASSERT_EQ(model.size(), 1u) << c.what;
     EXPECT_EQ(model[0].texture, Unpacked(name) + c.expected) << c.what;
     EXPECT_NE(model[0].texture, outside) << c.what;
@@ -175,7 +176,7 @@ TEST_F(ThreeMfTest, EveryResourcesElementWithItsOwnRecords) {
                 "<other><resources><object id='4' colorid='c'>" + std::string(kTriangle) +
                 "</object></resources></other>");
   scratch_.Write("s.model", doc);
-  const GonsA model = ThreeMF_ToGonsA(scratch_.Join("s.model"));
+  const GonsA model = testsupport::ReadFile(ThreeMF_ToGonsA, scratch_.Join("s.model"));
   ASSERT_EQ(model.size(), 3u);
   EXPECT_EQ(model[0].color, static_cast<int32_t>(0xFF00FF00));
   EXPECT_EQ(model[1].color, static_cast<int32_t>(0xFF0000FF));
@@ -190,7 +191,7 @@ TEST_F(ThreeMfTest, MaterialsWithAnotherPrefixAreSkipped) {
                        "<object id='1'><mesh><vertices><vertex x='0' y='0' z='0'/><vertex x='1' y='0' z='0'/>"
                        "<vertex x='0' y='1' z='0'/></vertices><triangles>"
                        "<triangle v1='0' v2='1' v3='2' pid='9' p1='0'/></triangles></mesh></object>"));
-  const GonsA model = ThreeMF_ToGonsA(scratch_.Join("p.model"));
+  const GonsA model = testsupport::ReadFile(ThreeMF_ToGonsA, scratch_.Join("p.model"));
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model[0].color, kThreeMfDefaultColor);
 }
@@ -219,7 +220,7 @@ TEST_F(ThreeMfTest, FailuresGiveAnEmptyModel) {
       {"no objects", "noobjects.model", true},
   };
   for (const Case& c : cases) {
-    const GonsA model = ThreeMF_ToGonsA(scratch_.Join(c.file));
+    const GonsA model = testsupport::ReadFile(ThreeMF_ToGonsA, scratch_.Join(c.file));
     EXPECT_TRUE(model.empty()) << c.what;
     EXPECT_EQ(model.name.empty(), !c.named) << c.what;
   }

@@ -10,6 +10,7 @@
 
 #include "meshpage/readers_xml/xml_first_below.h"
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -178,7 +179,7 @@ TEST(X3dTest, ShapesWithNothingToDrawGiveNoParts) {
   std::string many;
   for (int i = 0; i < 1000; ++i) many += "<Shape/>\n";
   scratch.Write("m.x3d", Document(many + "<Shape DEF='s'>" + kSquare + "</Shape>" + many + empties));
-  const GonsA read = X3D_FileToGonsA(scratch.Join("m.x3d"));
+  const GonsA read = testsupport::ReadFile(X3D_FileToGonsA, scratch.Join("m.x3d"));
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].GetName(), "s");
   ChildlessOwnerDropper dropper("Shape");
@@ -219,17 +220,17 @@ TEST(X3dTest, FileEntryNamesTheModelAndFindsTextures) {
   scratch.Write("maps/a&b.png", "png");
   scratch.Write("m.x3d", Document("<Shape><Appearance><ImageTexture url='\"maps/a&amp;b.png\"'/></Appearance>" +
                                   kSquare + "</Shape>"));
-  const GonsA model = X3D_FileToGonsA(scratch.Join("m.x3d"));
+  const GonsA model = testsupport::ReadFile(X3D_FileToGonsA, scratch.Join("m.x3d"));
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model.GetName(), scratch.Join("m.x3d"));
   EXPECT_TRUE(model.IsModified());
   EXPECT_EQ(model[0].GetTexture(), scratch.Join("maps/a&b.png"));
 
   scratch.Write("other.x3d", "<?xml version='1.0'?><nxr/>");
-  const GonsA other = X3D_FileToGonsA(scratch.Join("other.x3d"));
+  const GonsA other = testsupport::ReadFile(X3D_FileToGonsA, scratch.Join("other.x3d"));
   EXPECT_TRUE(other.empty());
   EXPECT_EQ(other.GetName(), "");
-  EXPECT_TRUE(X3D_FileToGonsA(scratch.Join("missing.x3d")).empty());
+  EXPECT_TRUE(testsupport::ReadFile(X3D_FileToGonsA, scratch.Join("missing.x3d")).empty());
 }
 
 TEST(X3dTest, FileWithACommentAfterItsRoot) {
@@ -237,7 +238,7 @@ TEST(X3dTest, FileWithACommentAfterItsRoot) {
   // and a processing instruction after the root.
   testsupport::Scratch scratch;
   scratch.Write("m.x3d", Document("<Shape>" + kSquare + "</Shape>") + "\n<!-- exported -->\n<?pi x?>\n");
-  const GonsA model = X3D_FileToGonsA(scratch.Join("m.x3d"));
+  const GonsA model = testsupport::ReadFile(X3D_FileToGonsA, scratch.Join("m.x3d"));
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model[0].faces.size(), 2u);
 }

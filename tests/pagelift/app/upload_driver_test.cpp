@@ -217,22 +217,4 @@ TEST_F(UploadDriverTest, BackslashNamesAreUploadedLikeAnyOther) {
   EXPECT_EQ(ServedNames(), std::vector<std::string>{});
 }
 
-TEST(UploadNamesTest, DistinctNamesAndFolders) {
-  std::set<Text> taken;
-  const char* names[][2] = {{"a.png", "a.png"},   {"a.png", "a_1.png"}, {"A.PNG", "A_2.PNG"},
-                            {"a_1.png", "a_1_1.png"}, {"x", "x"},       {"x", "x_1"}};
-  for (const auto& n : names) EXPECT_EQ(TakeDistinctName(T(n[0]), taken), T(n[1])) << n[0];
-
-  testsupport::Scratch scratch;
-  testsupport::ScopedTimeZone zone("UTC0");
-  plat::FakeClock clock(1699920000 + 59);
-  plat::ScopedClock useClock(&clock);
-  const Text dated = T(scratch.path());
-  EXPECT_EQ(NewUploadFolder(dated), dated + T("/000059"));
-  for (const char* made : {"000059", "000059_1", "000059_2"}) {
-    uploadtest::fs::create_directories(scratch.Join(made));
-  }
-  EXPECT_EQ(NewUploadFolder(dated), dated + T("/000059_3"));
-}
-
 }  // namespace

@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "meshpage/io/model_source.h"
-#include "meshpage/io/obj_reader.h"
 #include "meshpage/io/obj_writer.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
+#include "meshpage/readers_text/obj.h"
+#include "meshpage/readers_text/obj_materials.h"
 #include "platform/clock.h"
+#include "tests/support/meshpage/obj_reference.h"
 #include "tests/support/scratch.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -145,8 +147,7 @@ class ObjBlocksTest : public ::testing::Test {
     return scratch_.Join("m.obj");
   }
   static GonsA Read(const std::string& path, bool lean, size_t blockBytes) {
-    ModelSource source(path);
-    return OBJ_ToGonsA(source, ReadOptions{.normalsRedone = lean}, blockBytes);
+    return ReadObjFile(path, ReadOptions{.normalsRedone = lean}, blockBytes);
   }
 
   testsupport::Scratch scratch_;
@@ -257,8 +258,7 @@ struct Converted {
 
 // Reading, then what the conversion does with the model.
 Converted Convert(const testsupport::Scratch& scratch, const std::string& path, bool lean) {
-  ModelSource source(path);
-  GonsA model = OBJ_ToGonsA(source, ReadOptions{.normalsRedone = lean});
+  GonsA model = testsupport::ReadFile(OBJ_ToGonsA, path, ReadOptions{.normalsRedone = lean});
   Converted out;
   out.box = GetBox(model);
   model = PackAll(std::move(model));

@@ -1,14 +1,13 @@
-#include "meshpage/io/obj_reader.h"
+#include "meshpage/readers_text/obj.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
-#include <random>
 
-#include "meshpage/model/geometry.h"
-#include "meshpage/model/normals.h"
+#include "meshpage/readers_text/obj_materials.h"
 #include "platform/clock.h"
+#include "tests/support/meshpage/obj_reference.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -19,7 +18,7 @@ class ObjReaderTest : public ::testing::Test {
  protected:
   GonsA ReadText(const std::string& text, const std::string& name = "t.obj") {
     scratch_.Write(name, text);
-    return OBJ_ToGonsA(scratch_.Join(name));
+    return testsupport::ReadFile(OBJ_ToGonsA, scratch_.Join(name));
   }
 
   testsupport::Scratch scratch_;
@@ -41,17 +40,6 @@ std::vector<int32_t> Normals(const Face& face) {
   std::vector<int32_t> out;
   for (const CornerIdx& c : face) out.push_back(c.normal);
   return out;
-}
-
-TEST(ObjColorTest, UnitToByte) {
-  struct Case {
-    double d;
-    int byte;
-  } cases[] = {{0.0, 0},   {0.5, 128},  {0.999, 255}, {1.0, 255}, {1.1, 255}, {-0.2, 255},
-               {300, 255}, {256.0, 0},  {1e30, 0},    {NAN, 0},   {0.25, 64}, {-0.001, 0}};
-  for (const auto& c : cases) EXPECT_EQ(UnitToByte(c.d), c.byte) << c.d;
-  EXPECT_EQ(ColorFromUnit(1, 0.5, 0), 0x000080FF);
-  EXPECT_EQ(ColorFromUnit(1.1, 1.1, 1.1), 0xFFFFFF);
 }
 
 TEST(ObjColorTest, PaletteColor16) {
@@ -207,7 +195,7 @@ TEST_F(ObjReaderTest, GroupAndObjectBreaks) {
 }
 
 TEST_F(ObjReaderTest, MissingEmptyAndHostileFiles) {
-  GonsA m = OBJ_ToGonsA(scratch_.Join("missing.obj"));
+  GonsA m = testsupport::ReadFile(OBJ_ToGonsA, scratch_.Join("missing.obj"));
   EXPECT_TRUE(m.empty());
   EXPECT_EQ(m.name, "");
   m = ReadText("");
@@ -223,61 +211,6 @@ TEST_F(ObjReaderTest, MissingEmptyAndHostileFiles) {
   EXPECT_TRUE(m[0].faces[0].empty());
   EXPECT_EQ(m[1].faces.size(), 3u);
   EXPECT_EQ(m[1].lines.size(), 1u);
-}
-
-// The reference: the whole global lists copied into the part, as the format's
-// first readers built parts, then the same normal calculation and Pack.
-Gons NaiveBuild(const std::vector<Vec3d>& v, const std::vector<Vec3d>& n, const std::vector<Vec2d>& t,
-                const FaceList& faces, const PolylineList& lines, const Text& object, const Text& group) {
-  Gons part;
-  part.vertices = v;
-  part.normals = n;
-  part.texCoords = t;
-  part.faces = faces;
-  part.lines = lines;
-  part.SetName(group.empty() ? object : group);
-  if (n.empty()) CalcNormal(part, 30);
-  Pack(part);
-  return part;
-}
-
-void ExpectSamePart(const Gons& a, const Gons& b) {
-  EXPECT_EQ(a.vertices, b.vertices);
-  EXPECT_EQ(a.normals, b.normals);
-  EXPECT_EQ(a.texCoords, b.texCoords);
-  EXPECT_EQ(a.faces, b.faces);
-  EXPECT_EQ(a.lines, b.lines);
-  EXPECT_EQ(a.name, b.name);
-  EXPECT_EQ(a.color, b.color);
-}
-
-TEST(BuildGonsTest, TakesOnlyWhatThePartUsesWithTheSameResult) {
-  std::mt19937 rng(8);
-  for (int round = 0; round < 200; ++round) {
-    auto count = [&](int max) { return static_cast<int>(rng() % (max + 1)); };
-    std::vector<Vec3d> v(count(30)), n(round % 3 == 0 ? 0 : count(10));
-    std::vector<Vec2d> t(count(10));
-    // Few distinct values, so that Pack merges.
-    for (auto& p : v) p = Vec3d(count(3), count(3), count(1));
-    for (auto& p : n) p = Vec3d(count(1), count(1), 1).Normalized();
-    for (auto& p : t) p = Vec2d(count(2), count(2));
-    auto index = [&](int size) { return static_cast<int32_t>(rng() % (size + 6)) - 3; };  // some out of range
-    FaceList faces(count(6));
-    for (Face& f : faces) {
-      f.resize(count(5));
-      for (CornerIdx& c : f)
-        c = CornerIdx{index(static_cast<int>(v.size())), index(static_cast<int>(n.size())),
-                      index(static_cast<int>(t.size()))};
-    }
-    PolylineList lines(count(2));
-    for (Polyline& l : lines) {
-      l.resize(count(4));
-      for (int32_t& i : l) i = index(static_cast<int>(v.size()));
-    }
-    SCOPED_TRACE(round);
-    ExpectSamePart(BuildGons(v, n, t, faces, lines, "obj", round % 2 ? "grp" : ""),
-                   NaiveBuild(v, n, t, faces, lines, "obj", round % 2 ? "grp" : ""));
-  }
 }
 
 }  // namespace

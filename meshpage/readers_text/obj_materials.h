@@ -1,0 +1,33 @@
+// The OBJ reader's material library: where it is (the name after the first
+// "mtllib" as it stands, then beside the OBJ file, else the OBJ file itself),
+// its "newmtl", "Kd" and "map_Kd" lines (other lines, the OBJ file's geometry
+// among them, are passed over), and the colours of parts that name no
+// material of it.
+//
+//   std::vector<GonsMtl> materials = obj::ReadMaterials(library, objPath, ownMaterialLines);
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "lib/text/text.h"
+#include "meshpage/model/gons.h"
+
+// One of 16 colours: 128 per channel, 255 where bit 3 and the channel's bit are set.
+int32_t PaletteColor16(int32_t index);
+
+namespace obj {
+
+// The library named `library` (empty: none named) of the OBJ file at
+// objPath; when that is the OBJ file itself, its material lines (as the
+// block reading kept them) are read instead of the file.
+std::vector<GonsMtl> ReadMaterials(const Text& library, const Text& objPath,
+                                   const std::vector<std::string_view>& ownLines);
+
+// Where the library is: the name as it stands, then beside the OBJ file,
+// else (and without a name) the OBJ file itself.
+Text LibraryPath(const Text& library, const Text& objPath);
+// The materials of a library file; none when it cannot be read.
+std::vector<GonsMtl> ReadMaterialFile(const Text& path);
+
+}  // namespace obj

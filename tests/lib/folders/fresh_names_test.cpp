@@ -1,0 +1,43 @@
+#include "lib/folders/fresh_names.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "lib/text/encoding.h"
+#include "platform/clock.h"
+#include "tests/support/scratch.h"
+#include "tests/support/time_zone.h"
+
+namespace {
+
+Text T(const std::string& utf8) { return FromUtf8(utf8); }
+
+TEST(FreshNamesTest, NumberedNameKeepsTheExtension) {
+  const char* cases[][2] = {{"a.png", "a_3.png"}, {"a.tar.gz", "a.tar_3.gz"}, {"x", "x_3"}, {"d.e/f", "d.e/f_3"}};
+  for (const auto& c : cases) EXPECT_EQ(NumberedName(T(c[0]), 3), T(c[1])) << c[0];
+}
+
+TEST(FreshNamesTest, DistinctNamesIgnoringCase) {
+  std::set<Text> taken;
+  const char* names[][2] = {{"a.png", "a.png"},     {"a.png", "a_1.png"}, {"A.PNG", "A_2.PNG"},
+                            {"a_1.png", "a_1_1.png"}, {"x", "x"},         {"x", "x_1"}};
+  for (const auto& n : names) EXPECT_EQ(TakeDistinctName(T(n[0]), taken), T(n[1])) << n[0];
+}
+
+TEST(FreshNamesTest, TimeFolderNumberedWhileTheNameIsTaken) {
+  testsupport::Scratch scratch;
+  testsupport::ScopedTimeZone zone("UTC0");
+  plat::FakeClock clock(1699920000 + 59);
+  plat::ScopedClock useClock(&clock);
+  const Text parent = T(scratch.path());
+  EXPECT_EQ(NewTimeFolder(parent), parent + T("/000059"));
+  EXPECT_EQ(NewTimeFolder(parent + T("/")), parent + T("/000059"));  // no doubled separator
+  EXPECT_FALSE(scratch.Exists("000059"));                             // not made
+  std::filesystem::create_directories(scratch.Join("000059"));
+  scratch.Write("000059_1", "a file takes the name too");
+  std::filesystem::create_directories(scratch.Join("000059_2"));
+  EXPECT_EQ(NewTimeFolder(parent), parent + T("/000059_3"));
+}
+
+}  // namespace
