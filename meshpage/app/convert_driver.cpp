@@ -21,6 +21,7 @@
 #include "meshpage/io/obj_writer.h"
 #include "meshpage/io/model_source.h"
 #include "meshpage/io/text_file.h"
+#include "meshpage/model/big_blocks.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "platform/image_codecs.h"
@@ -76,7 +77,9 @@ bool TgaAsPng(const Text& path, Bytes& png) {
 
 Text NewOutputFolder() { return NewTimeFolder(GetDateFolder()); }
 
-void ConvertFile(const Text& path) {
+namespace {
+
+void ConvertStages(const Text& path) {
   // Packing and the normals below replace what readers would make of their own.
   GonsA model = ImportModel(path, ReadOptions{.normalsRedone = true});
   const Box3d box = GetBox(model);
@@ -108,6 +111,14 @@ void ConvertFile(const Text& path) {
   if (!Export_HTML(outputPath, box, nullptr))
     TellUser("meshpage", "page not written: " + ChangeExt(outputPath, "html"));
   OpenWithExplorer(folder);
+}
+
+}  // namespace
+
+void ConvertFile(const Text& path) {
+  ConvertStages(path);
+  // The big lists' memory serves the stages of one conversion, not the next.
+  ReleaseBigBlocks();
 }
 
 GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped) {

@@ -45,20 +45,14 @@ bool GonsMtl::Clear() {
   return true;
 }
 
-bool GonsMtl::SetName(const char* text) {
-  name = text;
-  return true;
-}
+bool GonsMtl::SetName(const char* text) { return SetName(Text(text)); }
 
 bool GonsMtl::SetName(const Text& text) {
   name = text;
   return true;
 }
 
-bool GonsMtl::SetTexture(const char* text) {
-  texture = text;
-  return true;
-}
+bool GonsMtl::SetTexture(const char* text) { return SetTexture(Text(text)); }
 
 bool GonsMtl::SetTexture(const Text& text) {
   texture = text;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "meshpage/model/vectors.h"
-#include "meshpage/readers_text/ply.h"
+#include "meshpage/readers_text/ply_lines.h"
 
 struct PlyData {
   // One entry per vertex line read. Without normal (colour) properties, or

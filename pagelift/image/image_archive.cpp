@@ -8,11 +8,15 @@
 
 ImageArchive::~ImageArchive() { Close(); }
 
-bool ImageArchive::OpenLoad(const Text& path) {
+void ImageArchive::Reopen(const Text& path, bool loading, bool inMemory) {
   Close();
   path_ = path;
-  loading_ = true;
-  in_memory_ = false;
+  loading_ = loading;
+  in_memory_ = inMemory;
+}
+
+bool ImageArchive::OpenLoad(const Text& path) {
+  Reopen(path, true, false);
   file_ = plat::OpenFile(plat::OsPath(path), "rb");
   if (!file_) return false;
   int64_t size = 0;
@@ -27,10 +31,7 @@ bool ImageArchive::OpenLoad(const Text& path) {
 }
 
 bool ImageArchive::OpenStore(const Text& path) {
-  Close();
-  path_ = path;
-  loading_ = false;
-  in_memory_ = false;
+  Reopen(path, false, false);
   write_failed_ = false;
   length_ = position_ = 0;
   file_ = plat::OpenFile(plat::OsPath(path), "wb");
@@ -38,20 +39,14 @@ bool ImageArchive::OpenStore(const Text& path) {
 }
 
 void ImageArchive::OpenMemory(const Text& path, Bytes bytes) {
-  Close();
-  path_ = path;
-  loading_ = true;
-  in_memory_ = true;
+  Reopen(path, true, true);
   memory_ = std::move(bytes);
   length_ = memory_.size();
   position_ = 0;
 }
 
 void ImageArchive::OpenMemoryStore(const Text& path) {
-  Close();
-  path_ = path;
-  loading_ = false;
-  in_memory_ = true;
+  Reopen(path, false, true);
   write_failed_ = false;
   memory_.clear();
   length_ = position_ = 0;

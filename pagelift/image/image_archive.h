@@ -55,6 +55,10 @@ class ImageArchive {
   const Bytes& Stored() const { return memory_; }
 
  private:
+  // Closes what is open and starts over on path, for loading or storing, in a
+  // file or in memory.
+  void Reopen(const Text& path, bool loading, bool inMemory);
+
   Text path_;
   std::FILE* file_ = nullptr;
   bool loading_ = true;

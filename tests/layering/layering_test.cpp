@@ -175,13 +175,6 @@ TEST(Layering, LibModulesIncludeOnlyLowerOnes) {
   }();
 }
 
-// The circles still to be removed, each by the files it runs through; one
-// that is no longer a circle must leave the list, so that it stays gone.
-const std::set<std::set<std::string>> kKnownFileCircles = {
-    // The data lines read with the header's and the line readers, which call the data reading.
-    {"meshpage/readers_text/ply", "meshpage/readers_text/ply_data"},
-};
-
 // The file a source or header belongs to: its path without the extension.
 std::string FileOf(const std::string& path) { return path.substr(0, path.rfind('.')); }
 
@@ -230,19 +223,8 @@ TEST(Layering, NoFilesIncludeEachOtherInACircle) {
       if (FileOf(inc) != FileOf(s.path)) targets.insert(FileOf(inc));
   }
   std::vector<std::string> wrong;
-  std::set<std::set<std::string>> known;
   for (const std::set<std::string>& circle : Circles(graph)) {
-    if (kKnownFileCircles.count(circle)) {
-      known.insert(circle);
-      continue;
-    }
     std::string line = "circle:";
-    for (const std::string& file : circle) line += " " + file;
-    wrong.push_back(line);
-  }
-  for (const std::set<std::string>& circle : kKnownFileCircles) {
-    if (known.count(circle)) continue;
-    std::string line = "no longer a circle, to leave kKnownFileCircles:";
     for (const std::string& file : circle) line += " " + file;
     wrong.push_back(line);
   }

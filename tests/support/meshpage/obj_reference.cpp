@@ -12,10 +12,10 @@ namespace {
 // The name after the first "mtllib" statement; empty without one.
 Text FindLibraryName(const TextList& lines) {
   for (const Text& line : lines) {
-    const std::string_view t = obj::TrimLeftView(line);
+    const std::string_view t = TrimCSpaceLeft(line);
     if (t.empty() || t[0] != 'm') continue;
     std::string_view rest = t, key;
-    if (NextToken(rest, kBlankSet, key) && key == "mtllib") return Text(obj::TrimView(obj::From(t, 6)));
+    if (NextToken(rest, kBlankSet, key) && key == "mtllib") return Text(TrimCSpace(obj::From(t, 6)));
   }
   return Text();
 }
