@@ -5,7 +5,8 @@
 // use (and one kept for corners outside its lists). The dumps are counted,
 // not written, and stay within their limits (meshes, placements before and
 // after, the model); the reader's lines go nowhere. Decoding an image's URI
-// never makes a NUL.
+// never makes a NUL. Reading the values where they lie in the text gives the
+// same document.
 //
 // Run with scripts/fuzz.sh collada.
 #include <cstddef>
@@ -52,9 +53,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // The values left in the text (of a size the input picks) read as the tree's.
+  XmlTextValues values(1 + size % 16);
+  const Xml_E viewRoot = ParseXml(text, nullptr, &values);
+  DAE_Document viewed;
+  {
+    const DAE_TextValuesScope scope(&values);
+    viewed = ReadDaeDocument(viewRoot);
+  }
   g_dumps = 0;
-  const Xml_E root = ParseXml(std::string_view(reinterpret_cast<const char*>(data), size));
+  const Xml_E root = ParseXml(text);
   DAE_Document doc = ReadDaeDocument(root);
+  if (viewed.geometries.size() != doc.geometries.size() || viewed.sceneNodes.size() != doc.sceneNodes.size() ||
+      ListToText(viewed.images) != ListToText(doc.images) || ListToText(viewed.effects) != ListToText(doc.effects))
+    std::abort();
+  for (size_t g = 0; g < doc.geometries.size(); ++g) {
+    const GonsA& a = viewed.geometries[g].Model();
+    const GonsA& b = doc.geometries[g].Model();
+    if (a.size() != b.size()) std::abort();
+    for (size_t k = 0; k < a.size(); ++k)
+      if (a[k].faces != b[k].faces || a[k].vertices.size() != b[k].vertices.size() || a[k].name != b[k].name)
+        std::abort();
+  }
   // Decoding never makes a NUL (the raw bytes here may hold one already).
   for (const DAE_Image& image : doc.images)
     if (DAE_ImageFilePath(image.File()).find('\0') != Text::npos && image.File().find('\0') == Text::npos) std::abort();

@@ -1,14 +1,28 @@
 // The X3D reader on the tree the parser makes of any bytes. Every part has
 // something to draw, and leaving childless shapes out of the tree as it is
-// parsed (as the file entry does) changes no part.
+// parsed (as the file entry does) changes no part; neither does reading the
+// values where they lie in the text (values of a size the input picks), and
+// with normalsRedone only the normals of parts with faces and vertices go.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/support/same_parts.h"
 #include "meshpage/readers_xml/x3d.h"
 #include "meshpage/readers_xml/xml_first_below.h"
 #include "meshpage/readers_xml/xml_parser.h"
+
+namespace {
+
+template <class P>
+bool SameBits(const std::vector<P>& a, const std::vector<P>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(P)) == 0);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -20,5 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::CheckAllDrawn(parts);
   ChildlessOwnerDropper dropper("Shape");
   fuzzsupport::CheckSameParts(X3D_ToGonsA(ParseXml(text, &dropper)), model);
+  const size_t viewBytes = 1 + size % 16;
+  const GonsA fromText = X3D_TextToGonsA(text, {}, viewBytes);
+  fuzzsupport::CheckSameParts(fromText, model);
+  for (size_t k = 0; k < model.size(); ++k)
+    if (!SameBits(fromText[k].vertices, model[k].vertices) || !SameBits(fromText[k].normals, model[k].normals) ||
+        !SameBits(fromText[k].texCoords, model[k].texCoords) || fromText[k].faces != model[k].faces ||
+        fromText[k].lines != model[k].lines || fromText[k].ToString() != model[k].ToString())
+      std::abort();
+  const GonsA lean = X3D_TextToGonsA(text, ReadOptions{.normalsRedone = true}, viewBytes);
+  fuzzsupport::CheckSameParts(lean, model);
+  for (size_t k = 0; k < model.size(); ++k) {
+    const bool redone = !lean[k].vertices.empty() && !lean[k].faces.empty();
+    if (redone ? !lean[k].normals.empty() : lean[k].normals.size() != fromText[k].normals.size()) std::abort();
+  }
   return 0;
 }

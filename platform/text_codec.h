@@ -28,5 +28,7 @@ bool Cp932ToUtf8Exact(std::string_view cp932, std::string& out);
 
 // True when b is a code page 932 lead byte (0x81-0x9F, 0xE0-0xFC).
 inline bool IsCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// True when b can follow a lead byte (0x40-0x7E, 0x80-0xFC); "/" never can.
+inline bool IsCp932Trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 }  // namespace plat

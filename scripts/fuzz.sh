@@ -58,9 +58,16 @@ run_one() {
   local dirs=("$corpus")
   [ -d "fuzz/seeds/$source" ] && dirs+=("$root/fuzz/seeds/$source")
   # Started in an empty folder: relative names in an input find nothing of ours.
-  mkdir -p "$tmp/$name"
+  # The home, XDG and TARNWELL_* folders lie below it too, as the tests' do,
+  # so what a target writes never reaches the user's real folders.
+  local area=$tmp/$name
+  mkdir -p "$area/home" "$area/run" "$area/docs"
   # shellcheck disable=SC2086  # FUZZ_ARGS holds several options
-  (cd "$tmp/$name" && TMPDIR=$tmp "$root/$build/fuzz/fuzz_$name" "${args[@]}" ${FUZZ_ARGS:-} "${dirs[@]}" \
+  (cd "$area" && HOME=$area/home XDG_CONFIG_HOME=$area/home/.config XDG_DATA_HOME=$area/home/.local/share \
+    XDG_CACHE_HOME=$area/home/.cache XDG_STATE_HOME=$area/home/.local/state XDG_RUNTIME_DIR=$area/run \
+    TARNWELL_COMMON_DOCUMENTS=$area/docs TARNWELL_REGISTRY_FILE=$area/registry.reg \
+    TARNWELL_OPENER=$area/no-opener TMPDIR=$tmp \
+    "$root/$build/fuzz/fuzz_$name" "${args[@]}" ${FUZZ_ARGS:-} "${dirs[@]}" \
     >"$root/$build/logs/$name.log" 2>&1) || true
 }
 

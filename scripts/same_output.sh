@@ -41,7 +41,7 @@ run() {
       echo "== $(sed -E 's#/[0-9]{8}/#/DATE/#; s#/[0-9]{6}(_[0-9]+)?/#/TIME/#; s#/[0-9]{4}_([0-9]+)#/HHMM_\1#' <<<"$f")"
       case "$f" in
         *.qmo | *.mtl | *.obj | *.html | *.htm)
-          sed -E "s#$area#AREA#g; /^#\t\t(OBJ Exporter|EXE|Time|Save)/d; s#[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}(:[0-9]{2})?#STAMP#g" "$root/$f" ;;
+          sed -E "s#$area#AREA#g; /^#\t\t(OBJ Exporter|EXE|Time|Save)/d; s#[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}(:[0-9]{2})?#STAMP#g; s#^(mtllib +)[0-9]{4}_#\1HHMM_#" "$root/$f" ;;
         *) sha256sum <"$root/$f" ;;
       esac
     done

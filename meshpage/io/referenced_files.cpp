@@ -219,7 +219,8 @@ Text FindReferencedFileInside(const Text& root, const Text& base, const Text& re
       from.compare(0, top.size(), top) == 0 && (from.size() == top.size() || IsSeparator(from[top.size()]));
   if (!inside) from = top;
   // The parts below root: base's, then the reference's, cut at both
-  // separators (never at the second byte of a double-byte character).
+  // separators (never at the second byte of a double-byte character; a lead
+  // byte before "/" is a byte of its own, as the file system reads it).
   TextList parts;
   const Text path = from.substr(top.size()) + "/" + reference;
   Text part;
@@ -232,7 +233,8 @@ Text FindReferencedFileInside(const Text& root, const Text& base, const Text& re
     part.clear();
   };
   for (size_t i = 0; i < path.size(); ++i) {
-    if (plat::IsCp932Lead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+    if (plat::IsCp932Lead(static_cast<unsigned char>(path[i])) && i + 1 < path.size() &&
+        plat::IsCp932Trail(static_cast<unsigned char>(path[i + 1]))) {
       part += path.substr(i, 2);
       ++i;
     } else if (IsSeparator(path[i])) {

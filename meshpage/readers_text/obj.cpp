@@ -1,7 +1,6 @@
 #include "meshpage/readers_text/obj.h"
 
 #include <algorithm>
-#include <numbers>
 #include <unordered_map>
 
 #include "lib/messages/message_base.h"
@@ -81,8 +80,8 @@ class ObjReader {
     reading_.results.clear();
     reading_.lists = obj::ValueLists();
 
-    model_.SetName(path_.c_str());
-    if (turn) model_ = RotateGonsA(std::move(model_), Vec3d(std::numbers::pi / 2, 0, 0));
+    NameAfterPath(model_, path_);
+    if (turn) model_ = TurnYUpToZUp(std::move(model_));
     return std::move(model_);
   }
 

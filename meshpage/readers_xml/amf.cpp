@@ -1,11 +1,11 @@
 #include "meshpage/readers_xml/amf.h"
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <utility>
 
 #include "lib/files/file_io.h"
+#include "lib/files/file_ops.h"
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/archive/archive_readers.h"
 #include "meshpage/archive/zip_extract.h"
@@ -43,24 +43,29 @@ Vec3d ThreeNumbers(const Xml_E& element, const char* nx, const char* ny, const c
 }
 
 // What the parser's taker keeps of the vertices and triangles of a big mesh:
-// each becomes one childless element whose value indexes these lists; volumes
-// without triangles are not kept at all. Only
+// runs of them in a row stand in the tree as one marker element each
+// (XmlTakenRuns); volumes without triangles are not kept at all. Only
 // subtrees that the reader reads no other way are made compact: no "mesh" or
 // "vertices" inside, nothing deeper than a texture map's coordinates. The
-// compact elements' names hold 64 random bits drawn per parse, so that no
-// element of a file (whose names can be anything) passes for one.
+// plain ones (see XmlPlainTag) are read straight from the text; the others
+// are taken once the parser has made them.
 struct CompactTriangle {
   int32_t v[3];
   int32_t texmap;  // index into AmfCompact::texmaps, -1 for none
 };
 
 struct AmfCompact {
-  Text vertexName, triangleName;
+  XmlTakenRuns vertexRuns, triangleRuns;
   std::vector<CompactTriangle> triangles;
   std::vector<AmfTriangle> texmaps;
   // Per compact vertex, its first entry; the next vertex's first ends it.
   std::vector<uint32_t> vertexStarts;
   std::vector<std::pair<bool, Vec3d>> entries;  // (is a normal, value) in document order
+
+  // The entries of the compact vertices of a run.
+  std::pair<size_t, size_t> EntriesOf(const XmlTakenRuns::Run& run) const {
+    return {vertexStarts[run.begin], run.end < vertexStarts.size() ? vertexStarts[run.end] : entries.size()};
+  }
 };
 
 // The elements below the element, to the given depth, are all there is and
@@ -88,16 +93,35 @@ void ReadTriangle(const Xml_E& triangle, const Text* (&v)[3], AmfTriangle& texma
 // A vertex index as the file writes it: the number at the start, 0 without one.
 int32_t IndexOf(const Text* text) { return text ? ReadInt32(*text) : 0; }
 
+// A name the compact subtrees never hold.
+bool Deep(std::string_view name) { return name == "mesh" || name == "vertices"; }
+
+// Plain children "<name ...>value</name>" from at, up to the end tag of
+// their parent: each (name, value) is handed to child; the position of the
+// parent's end tag's ">", else npos (nothing read the plain way). At least
+// one child.
+template <class Child>
+size_t ReadPlainLeaves(std::string_view text, size_t at, std::string_view parent, XmlPlainTag& tag, Child child) {
+  constexpr size_t npos = std::string_view::npos;
+  bool any = false;
+  for (;;) {
+    if (const size_t end = ReadPlainEndTag(text, at, parent); end != npos) return any ? end : npos;
+    const size_t lt = SkipXmlBlanks(text, at);
+    const size_t gt = ReadPlainTag(text, lt, tag);
+    if (gt == npos || tag.empty || Deep(tag.name)) return npos;
+    const std::string_view name = tag.name;
+    std::string_view value;
+    const size_t valueEnd = ReadPlainValue(text, gt + 1, value);
+    if (valueEnd == npos) return npos;
+    const size_t close = ReadPlainEndTag(text, valueEnd, name);
+    if (close == npos || !child(name, value)) return npos;
+    at = close + 1;
+    any = true;
+  }
+}
+
 class AmfCompactor : public XmlTaker {
  public:
-  AmfCompactor() {
-    std::random_device random;
-    Text mark = "\x01";
-    for (int k = 0; k < 8; ++k) mark += static_cast<char>(random() & 0xFF);
-    data.vertexName = mark + "v";
-    data.triangleName = mark + "t";
-  }
-
   bool Take(Xml_E& child, Xml_E& parent) override {
     // A volume without triangles gives no part: the tree need not hold it
     // (a file of many empty volumes would cost many times its size).
@@ -108,14 +132,15 @@ class AmfCompactor : public XmlTaker {
       if (!Shallow(child, 2)) return false;
       for (const Xml_E& c : child.Children())
         if (!c.Children().empty() && c.Name() != "coordinates" && c.Name() != "normal") return false;
-      const size_t index = data.vertexStarts.size();
       data.vertexStarts.push_back(static_cast<uint32_t>(data.entries.size()));
       for (const Xml_E& c : child.Children()) {
         if (c.Name() == "coordinates") data.entries.emplace_back(false, AMF_coordinates_To(c));
         else if (c.Name() == "normal") data.entries.emplace_back(true, AMF_normal_To(c));
       }
-      Shrink(child, data.vertexName, index);
-    } else if (child.Name() == "triangle") {
+      data.vertexRuns.Extend(parent, data.vertexStarts.size());
+      return true;
+    }
+    if (child.Name() == "triangle") {
       if (!Shallow(child, 2)) return false;
       for (const Xml_E& c : child.Children())
         if (!c.Children().empty() && c.Name() != "texmap" && c.Name() != "map") return false;
@@ -128,38 +153,91 @@ class AmfCompactor : public XmlTaker {
         t.texmap = static_cast<int32_t>(data.texmaps.size());
         data.texmaps.push_back(std::move(texmap));
       }
-      Shrink(child, data.triangleName, data.triangles.size());
       data.triangles.push_back(t);
+      data.triangleRuns.Extend(parent, data.triangles.size());
+      return true;
     }
     return false;
+  }
+
+  size_t TakeText(std::string_view text, size_t at, Xml_E& parent) override {
+    constexpr size_t npos = std::string_view::npos;
+    const bool inVertices = parent.Name() == "vertices";
+    const size_t gt = ReadPlainTag(text, at, tag_);
+    if (gt == npos || tag_.empty || Deep(tag_.name)) return npos;
+    if (inVertices) return TakeVertex(text, gt + 1, parent);
+    if (tag_.name == "triangle") return TakeTriangle(text, gt + 1, parent);
+    return npos;
   }
 
   AmfCompact data;
 
  private:
+  // "<coordinates>" or "<normal>" children of plain leaves, up to the
+  // vertex's end tag; the vertex's start tag has been read.
+  size_t TakeVertex(std::string_view text, size_t at, Xml_E& parent) {
+    constexpr size_t npos = std::string_view::npos;
+    const std::string_view vertex = tag_.name;
+    const size_t entriesBefore = data.entries.size();
+    bool any = false;
+    for (;;) {
+      if (const size_t end = ReadPlainEndTag(text, at, vertex); end != npos) {
+        if (!any) break;
+        data.vertexStarts.push_back(static_cast<uint32_t>(entriesBefore));
+        data.vertexRuns.Extend(parent, data.vertexStarts.size());
+        return end;
+      }
+      const size_t gt = ReadPlainTag(text, SkipXmlBlanks(text, at), tag_);
+      if (gt == npos || tag_.empty) break;
+      const bool normal = tag_.name == "normal";
+      if (!normal && tag_.name != "coordinates") break;
+      const std::string_view names[3] = {normal ? "nx" : "x", normal ? "ny" : "y", normal ? "nz" : "z"};
+      std::string_view numbers[3];
+      const size_t end = ReadPlainLeaves(text, gt + 1, tag_.name, leafTag_, [&](std::string_view n, std::string_view v) {
+        for (int k = 0; k < 3; ++k)
+          if (n == names[k]) numbers[k] = v;
+        return true;
+      });
+      if (end == npos) break;
+      data.entries.emplace_back(normal, Vec3d(ReadDouble(numbers[0]), ReadDouble(numbers[1]), ReadDouble(numbers[2])));
+      at = end + 1;
+      any = true;
+    }
+    data.entries.resize(entriesBefore);
+    return npos;
+  }
+
+  // Plain leaves up to the triangle's end tag, no texture map among them.
+  size_t TakeTriangle(std::string_view text, size_t at, Xml_E& parent) {
+    constexpr size_t npos = std::string_view::npos;
+    std::string_view v[3];
+    bool has[3] = {false, false, false};
+    const size_t end = ReadPlainLeaves(text, at, "triangle", leafTag_, [&](std::string_view n, std::string_view value) {
+      if (n == "texmap" || n == "map") return false;
+      if (n.size() == 2 && n[0] == 'v' && n[1] >= '1' && n[1] <= '3') {
+        v[n[1] - '1'] = value;
+        has[n[1] - '1'] = true;
+      }
+      return true;
+    });
+    if (end == npos) return npos;
+    data.triangles.push_back({{has[0] ? ReadInt32(v[0]) : 0, has[1] ? ReadInt32(v[1]) : 0, has[2] ? ReadInt32(v[2]) : 0},
+                              -1});
+    data.triangleRuns.Extend(parent, data.triangles.size());
+    return end;
+  }
+
   // Nothing below it that the reader reads elsewhere, and no triangle, as
   // written or made compact.
   bool WithoutTriangles(const Xml_E& volume) const {
     if (!Shallow(volume, 2)) return false;
     for (const Xml_E& c : volume.Children())
-      if (c.Name() == "triangle" || c.Name() == data.triangleName) return false;
+      if (c.Name() == "triangle" || c.Name() == data.triangleRuns.Mark()) return false;
     return true;
   }
 
-  static void Shrink(Xml_E& e, const Text& name, size_t index) {
-    e.Clear();
-    e.SetName(name);
-    e.SetValue(std::to_string(index));
-  }
+  XmlPlainTag tag_, leafTag_;
 };
-
-// The list index a compact element holds; false when it is not one of ours.
-bool CompactIndex(const Xml_E& e, size_t size, size_t& index) {
-  const int32_t i = ReadInt32(e.Value());
-  if (i < 0 || static_cast<size_t>(i) >= size) return false;
-  index = static_cast<size_t>(i);
-  return true;
-}
 
 // Mesh vertex index -> part vertex index for the volume being read. Shared by
 // the volumes of one mesh: a new stamp per volume forgets the previous one's
@@ -195,7 +273,8 @@ class VertexRemap {
 
 int32_t ColorOf(const Xml_E& color) { return ColorFromUnit255(ThreeNumbers(color, "r", "g", "b")); }
 
-Gons VolumePart(const Xml_E& volume, const AmfVertices& mesh, VertexRemap& remap, const AmfCompact* compact) {
+Gons VolumePart(const Xml_E& volume, const AmfVertices& mesh, VertexRemap& remap, const AmfCompact* compact,
+                bool normalsRedone = false) {
   Gons part;
   remap.NextVolume();
   ModelMeter meter("AMF_volume_To ...", static_cast<int>(volume.Children().size()));
@@ -232,7 +311,6 @@ Gons VolumePart(const Xml_E& volume, const AmfVertices& mesh, VertexRemap& remap
   for (const Xml_E& child : volume.Children()) {
     meter.Step();
     const Text& name = child.Name();
-    size_t at = 0;
     if (name == "color") {
       part.SetColor(ColorOf(child));
     } else if (name == "metadata") {
@@ -244,15 +322,17 @@ Gons VolumePart(const Xml_E& volume, const AmfVertices& mesh, VertexRemap& remap
       ReadTriangle(child, v, texmap, hasTexmap);
       const int32_t index[3] = {IndexOf(v[0]), IndexOf(v[1]), IndexOf(v[2])};
       addTriangle(index, texmap);
-    } else if (compact && name == compact->triangleName && CompactIndex(child, compact->triangles.size(), at)) {
-      const CompactTriangle& t = compact->triangles[at];
-      addTriangle(t.v, t.texmap >= 0 ? compact->texmaps[static_cast<size_t>(t.texmap)] : noTexmap);
+    } else if (const XmlTakenRuns::Run* run = compact ? compact->triangleRuns.Of(child) : nullptr) {
+      for (size_t k = run->begin; k < run->end; ++k) {
+        const CompactTriangle& t = compact->triangles[k];
+        addTriangle(t.v, t.texmap >= 0 ? compact->texmaps[static_cast<size_t>(t.texmap)] : noTexmap);
+      }
     }
   }
   if (dropped > 0)
     DumpLine("AMF_volume_To   " + std::to_string(dropped) + " triangles name a vertex outside the " +
              std::to_string(vertexCount) + " of the mesh: dropped");
-  if (part.normals.empty()) CalcNormal(part, 30);
+  if (part.normals.empty() && !normalsRedone) CalcNormal(part, 30);
   return part;
 }
 
@@ -263,10 +343,9 @@ AmfVertices VerticesOf(const Xml_E* list, const AmfCompact* compact) {
   out.coordinates.reserve(list->Children().size());
   for (const Xml_E& vertex : list->Children()) {
     meter.Step();
-    size_t at = 0;
-    if (compact && vertex.Name() == compact->vertexName && CompactIndex(vertex, compact->vertexStarts.size(), at)) {
-      const size_t end = at + 1 < compact->vertexStarts.size() ? compact->vertexStarts[at + 1] : compact->entries.size();
-      for (size_t k = compact->vertexStarts[at]; k < end; ++k)
+    if (const XmlTakenRuns::Run* run = compact ? compact->vertexRuns.Of(vertex) : nullptr) {
+      const auto [from, to] = compact->EntriesOf(*run);
+      for (size_t k = from; k < to; ++k)
         (compact->entries[k].first ? out.normals : out.coordinates).push_back(compact->entries[k].second);
       continue;
     }
@@ -278,27 +357,29 @@ AmfVertices VerticesOf(const Xml_E* list, const AmfCompact* compact) {
   return out;
 }
 
-void AppendMesh(GonsA& model, const Xml_E& mesh, const Xml_E* vertexList, const AmfCompact* compact) {
+void AppendMesh(GonsA& model, const Xml_E& mesh, const Xml_E* vertexList, const AmfCompact* compact,
+                bool normalsRedone = false) {
   if (mesh.Name() != kMesh) return;
   const AmfVertices vertices = VerticesOf(vertexList, compact);
   VertexRemap remap(vertices.coordinates.size());
   ModelMeter meter("AMF_mesh_To ...", static_cast<int>(mesh.Children().size()));
   for (const Xml_E& child : mesh.Children()) {
     meter.Step();
-    if (child.Name() == "volume") KeepPart(model, VolumePart(child, vertices, remap, compact));
+    if (child.Name() == "volume") KeepPart(model, VolumePart(child, vertices, remap, compact, normalsRedone));
   }
 }
 
-void AppendMeshes(GonsA& model, const std::vector<OwnerLookup>& meshes, const AmfCompact* compact) {
-  for (const OwnerLookup& m : meshes) AppendMesh(model, *m.owner, m.first[0], compact);
+void AppendMeshes(GonsA& model, const std::vector<OwnerLookup>& meshes, const AmfCompact* compact,
+                  bool normalsRedone = false) {
+  for (const OwnerLookup& m : meshes) AppendMesh(model, *m.owner, m.first[0], compact, normalsRedone);
 }
 
 // The model of a parsed file: parts, textures, unit, name.
-GonsA ModelOfTree(const Xml_E& root, const Text& path, const AmfCompact* compact) {
+GonsA ModelOfTree(const Xml_E& root, const Text& path, const AmfCompact* compact, bool normalsRedone) {
   if (root.Name() != "amf") return GonsA();
   const double factor = AmfUnitFactor(root.FindAttributeValue("unit"));
   GonsA model;
-  AppendMeshes(model, OwnersBelow(root, kMesh, MeshLookups()), compact);
+  AppendMeshes(model, OwnersBelow(root, kMesh, MeshLookups()), compact, normalsRedone);
   std::vector<AmfTexture> list;
   for (const Xml_E& child : root.Children())
     if (child.Name() == "texture") list.push_back(ReadAmfTexture(child));
@@ -400,12 +481,17 @@ GonsA AMF_CompactToGonsA(std::string_view text) {
 GonsA AMF_FileToGonsA(const ReadContext& context) {
   ModelSource& source = context.Source();
   const Text& path = context.Path();
+  const bool normalsRedone = context.Options().normalsRedone;
   AmfCompactor compactor;
+  // The text is parsed where its bytes lie; only text that is not plain
+  // ASCII is decoded into a copy.
+  Text decoded;
   if (!IsZipFile(source)) {
-    const Xml_E root = ParseXml(source.DecodedText(), &compactor);
+    const Xml_E root = ParseXml(XmlTextView(source.AllBytes(), decoded), &compactor);
     // The tree holds all it needs: the file's bytes and text can go.
     source.Release();
-    return ModelOfTree(root, path, &compactor.data);
+    Text().swap(decoded);
+    return ModelOfTree(root, path, &compactor.data, normalsRedone);
   }
   if (context.Depth() >= kMaxArchiveNesting) {
     DumpLine("AMF_FileToGonsA   archives nested more than " + std::to_string(kMaxArchiveNesting) + " deep   " + path);
@@ -415,5 +501,11 @@ GonsA AMF_FileToGonsA(const ReadContext& context) {
   if (folder.empty()) return GonsA();
   const TextList files = EnumerateFiles(folder, "*.amf");
   if (files.empty()) return GonsA();
-  return ModelOfTree(ParseXml(ReadTextFile(files.front()), &compactor), path, &compactor.data);
+  Xml_E root;
+  {
+    const Bytes bytes = FileExists(files.front(), false) ? ReadFileBytes(files.front()) : Bytes();
+    root = ParseXml(XmlTextView(bytes, decoded), &compactor);
+  }
+  Text().swap(decoded);
+  return ModelOfTree(root, path, &compactor.data, normalsRedone);
 }

@@ -9,6 +9,9 @@
 namespace {
 
 std::FILE* g_errorStream = nullptr;
+thread_local const XmlTextValues* g_values = nullptr;
+
+std::string_view Read(std::string_view value) { return g_values ? g_values->Of(value) : std::string_view(value); }
 
 }  // namespace
 
@@ -82,13 +85,21 @@ std::FILE* DAE_SetErrorStream(std::FILE* stream) {
   return previous;
 }
 
+DAE_TextValuesScope::DAE_TextValuesScope(const XmlTextValues* values) : previous_(g_values) { g_values = values; }
+
+DAE_TextValuesScope::~DAE_TextValuesScope() { g_values = previous_; }
+
+std::string_view DAE_Attribute(const Xml_E& element, const char* name) { return Read(element.AttributeView(name)); }
+
+std::string_view DAE_Value(const Xml_E& element) { return Read(element.Value()); }
+
 Text DAE_ElementSummary(const Xml_E& element) {
   if (element.IsEmptyElement()) return Text();
   Text summary = element.Name();
   const std::vector<Xml_Attribute>& attributes = element.Attributes();
   if (!attributes.empty()) {
     summary += "\t" + ToRadixStringSigned(static_cast<int32_t>(attributes.size()), 10) + "\t" + attributes[0].Name() +
-               "\t" + attributes[0].Value();
+               "\t" + Text(Read(attributes[0].Value()));
   }
   return summary;
 }

@@ -24,6 +24,7 @@
 #include "lib/xml/xml_element.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/model/vectors.h"
+#include "meshpage/readers_xml/xml_parser.h"
 
 // An effect's colour before a "diffuse" sets it, and a material's without an effect.
 inline constexpr int32_t kDaeEffectColor = static_cast<int32_t>(0xFF4080C0u);
@@ -244,6 +245,26 @@ Text ListToText(const std::vector<Vec4d>& list, const Text& separator, const Tex
 void DAE_WriteErr(const Text& text);
 // Points the reader's error stream elsewhere (null: standard error); returns the previous one.
 std::FILE* DAE_SetErrorStream(std::FILE* stream);
+
+// The file entry leaves the big values (number lists) in the file's text:
+// while a scope is open on this thread, the reader's values are read through
+// its table (XmlTextValues), so a tree parsed with the table reads as one
+// parsed without.
+class DAE_TextValuesScope {
+ public:
+  explicit DAE_TextValuesScope(const XmlTextValues* values);
+  ~DAE_TextValuesScope();
+  DAE_TextValuesScope(const DAE_TextValuesScope&) = delete;
+  DAE_TextValuesScope& operator=(const DAE_TextValuesScope&) = delete;
+
+ private:
+  const XmlTextValues* previous_;
+};
+
+// The element's AttributeView, read through the open scope's table.
+std::string_view DAE_Attribute(const Xml_E& element, const char* name);
+// The element's value.
+std::string_view DAE_Value(const Xml_E& element);
 
 // The element's name, and when it has n attributes, n and its first
 // attribute's name and value, joined with tabs; empty for an empty element.

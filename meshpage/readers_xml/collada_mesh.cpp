@@ -7,13 +7,18 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/strings.h"
+#include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_xml/model_dump.h"
 
 namespace {
 
 // Corners per tuple: the largest input offset plus one.
 int64_t TupleWidth(const DAE_PrimitiveData& d) { return int64_t{std::max(d.maxOffset, 0)} + 1; }
+
+// vcount entries per block of the face passes.
+constexpr size_t kFaceBlock = size_t{1} << 16;
 
 int64_t TupleCount(const DAE_PrimitiveData& d) {
   const auto length = static_cast<int64_t>(d.p.size());
@@ -28,13 +33,14 @@ int64_t TupleCount(const DAE_PrimitiveData& d) {
 template <class Value>
 class PartValues {
  public:
-  explicit PartValues(const std::vector<Value>& shared)
+  explicit PartValues(std::vector<Value>& shared)
       : shared_(shared), place_(shared.size()), stamp_(shared.size(), 0) {}
 
   void Begin(std::vector<Value>& own) {
     own_ = &own;
     ++generation_;
     outside_ = false;
+    used_.clear();
   }
 
   int32_t Place(int32_t index) {
@@ -49,22 +55,39 @@ class PartValues {
     }
     if (stamp_[at] != generation_) {
       stamp_[at] = generation_;
-      place_[at] = static_cast<int32_t>(own_->size());
-      own_->push_back(shared_[at]);
+      place_[at] = static_cast<int32_t>(used_.size());
+      used_.push_back(static_cast<int32_t>(at));
     }
     return place_[at];
   }
 
-  // A part whose corners all lie outside keeps one (unused) value, so that
-  // Pack still reads them as zero values instead of dropping them.
-  void End() {
+  // The part's list: the values in order of first use. The mesh's last part
+  // takes the shared list over when it uses all of it in order (a mesh of
+  // one part, nearly always), instead of having it copied. A part whose
+  // corners all lie outside keeps one (unused) value, so that Pack still
+  // reads them as zero values instead of dropping them.
+  void End(bool last) {
+    if (last && InOrder()) {
+      *own_ = std::move(shared_);
+    } else {
+      own_->reserve(used_.size());
+      for (const int32_t at : used_) own_->push_back(shared_[static_cast<size_t>(at)]);
+    }
     if (outside_ && own_->empty()) own_->push_back(shared_.front());
   }
 
  private:
-  const std::vector<Value>& shared_;
+  bool InOrder() const {
+    if (used_.empty() || used_.size() != shared_.size()) return false;
+    for (size_t i = 0; i < used_.size(); ++i)
+      if (used_[i] != static_cast<int32_t>(i)) return false;
+    return true;
+  }
+
+  std::vector<Value>& shared_;
   std::vector<int32_t> place_;
   std::vector<uint32_t> stamp_;
+  std::vector<int32_t> used_;  // the shared places the part uses, in order of first use
   std::vector<Value>* own_ = nullptr;
   uint32_t generation_ = 0;
   bool outside_ = false;
@@ -78,10 +101,11 @@ struct MeshLists {
 
 class PartBuilder {
  public:
-  explicit PartBuilder(const MeshLists& lists)
+  explicit PartBuilder(MeshLists& lists)
       : vertices_(lists.positions), normals_(lists.normals), texCoords_(lists.texCoords) {}
 
-  Gons Build(const Text& material, FaceList faces) {
+  // last: no part of the mesh is built after this one.
+  Gons Build(const Text& material, FaceList faces, bool last) {
     Gons part;
     part.SetName(material);
     vertices_.Begin(part.vertices);
@@ -93,9 +117,9 @@ class PartBuilder {
         c.normal = normals_.Place(c.normal);
         c.texCoord = texCoords_.Place(c.texCoord);
       }
-    vertices_.End();
-    normals_.End();
-    texCoords_.End();
+    vertices_.End(last);
+    normals_.End(last);
+    texCoords_.End(last);
     part.faces = std::move(faces);
     return part;
   }
@@ -135,8 +159,10 @@ GonsA MeshParts(const Xml_E& element) {
       inputs = DAE_ReadVertices(child);
     }
   }
-  const MeshLists lists = SharedLists(sources3, sources2, inputs);
-  PartBuilder builder(lists);
+  MeshLists lists = SharedLists(sources3, sources2, inputs);
+  // The faces of every primitive first, so that the last part can take the
+  // shared lists over.
+  std::vector<std::pair<const Xml_E*, FaceList>> primitives;
   for (const Xml_E& child : element.Children()) {
     const Text& name = child.Name();
     FaceList faces;
@@ -147,8 +173,12 @@ GonsA MeshParts(const Xml_E& element) {
     } else if (name != "source" && name != "vertices") {
       DAE_PrintElement(child);
     }
-    if (!faces.empty()) model.push_back(builder.Build(Text(child.AttributeView("material")), std::move(faces)));
+    if (!faces.empty()) primitives.emplace_back(&child, std::move(faces));
   }
+  PartBuilder builder(lists);
+  for (size_t i = 0; i < primitives.size(); ++i)
+    model.push_back(builder.Build(Text(DAE_Attribute(*primitives[i].first, "material")),
+                                  std::move(primitives[i].second), i + 1 == primitives.size()));
   return model;
 }
 
@@ -177,7 +207,7 @@ std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element, size_t& dumps
       DumpLine(line);
     }
     ++dumps;
-    geometries.emplace_back(Text(child.AttributeView("id")), std::move(model));
+    geometries.emplace_back(Text(DAE_Attribute(child, "id")), std::move(model));
   }
   return geometries;
 }
@@ -191,20 +221,20 @@ GonsA DAE_ReadMesh(const Xml_E& element) {
 int32_t DAE_AccessorStride(const Xml_E& element) {
   const Xml_E* accessor = element.FindSelfOrDescendant("accessor");
   if (!accessor) return 1;
-  const std::string_view stride = accessor->AttributeView("stride");
+  const std::string_view stride = DAE_Attribute(*accessor, "stride");
   return stride.empty() ? 1 : ReadInt32(stride);
 }
 
 DAE_Source DAE_ReadSource(const Xml_E& element) {
   DAE_Source source;
   if (element.Name() != "source") return source;
-  source.SetName(Text(element.AttributeView("id")));
+  source.SetName(Text(DAE_Attribute(element, "id")));
   const Xml_E* floats = element.FindSelfOrDescendant("float_array");
   const Xml_E* technique = element.FindSelfOrDescendant("technique_common");
   if (!floats || !technique) return source;
   const int32_t stride = DAE_AccessorStride(*technique);
-  if (stride == 3) source.points3 = ParseVec3dList(floats->Value(), kBlankSeparators);
-  if (stride == 2) source.points2 = ParseVec2dList(floats->Value(), kBlankSeparators);
+  if (stride == 3) source.points3 = ParseVec3dBlocks(DAE_Value(*floats), kBlankSeparators);
+  if (stride == 2) source.points2 = ParseVec2dBlocks(DAE_Value(*floats), kBlankSeparators);
   return source;
 }
 
@@ -227,9 +257,9 @@ DAE_VertexInputs DAE_ReadVertices(const Xml_E& element) {
   if (element.Name() != "vertices") return inputs;
   for (const Xml_E& input : element.Children()) {
     if (input.Name() != "input") continue;
-    const std::string_view semantic = input.AttributeView("semantic");
+    const std::string_view semantic = DAE_Attribute(input, "semantic");
     if (semantic == "POSITION") {
-      const std::string_view source = input.AttributeView("source");
+      const std::string_view source = DAE_Attribute(input, "source");
       inputs.positionSource = source.empty() ? Text() : Text(source.substr(1));
       inputs.position = 0;
     } else if (semantic == "NORMAL") {
@@ -244,21 +274,21 @@ DAE_VertexInputs DAE_ReadVertices(const Xml_E& element) {
 DAE_PrimitiveData DAE_ReadPrimitiveData(const Xml_E& element) {
   DAE_PrimitiveData d;
   if (element.Name() != "polylist" && element.Name() != "triangles") return d;
-  d.count = ReadInt32(element.AttributeView("count"));
+  d.count = ReadInt32(DAE_Attribute(element, "count"));
   for (const Xml_E& child : element.Children()) {
     const Text& name = child.Name();
     if (name == "input") {
-      const int32_t offset = ReadInt32(child.AttributeView("offset"));
-      const std::string_view semantic = child.AttributeView("semantic");
+      const int32_t offset = ReadInt32(DAE_Attribute(child, "offset"));
+      const std::string_view semantic = DAE_Attribute(child, "semantic");
       if (semantic == "VERTEX") d.vertexOffset = offset;
       if (semantic == "NORMAL") d.normalOffset = offset;
       if (semantic == "TEXCOORD") d.texCoordOffset = offset;
       // Every input takes its place in the tuple, whatever its semantic.
       d.maxOffset = std::max(d.maxOffset, offset);
     } else if (name == "vcount") {
-      d.vcount = ParseIntList(child.Value(), kBlankSeparators);
+      d.vcount = ParseIntBlocks(DAE_Value(child), kBlankSeparators);
     } else if (name == "p") {
-      d.p = ParseIntList(child.Value(), kBlankSeparators);
+      d.p = ParseIntBlocks(DAE_Value(child), kBlankSeparators);
     }
   }
   if (element.Name() == "triangles" && d.vcount.empty() && d.count > 0) {
@@ -270,34 +300,58 @@ DAE_PrimitiveData DAE_ReadPrimitiveData(const Xml_E& element) {
 }
 
 FaceList DAE_ReadPrimitives(const Xml_E& element, const DAE_VertexInputs& inputs) {
-  FaceList faces;
   const DAE_PrimitiveData d = DAE_ReadPrimitiveData(element);
-  if (d.p.empty() || d.vertexOffset < 0) return faces;
+  if (d.p.empty() || d.vertexOffset < 0) return FaceList();
   const int64_t width = TupleWidth(d);
-  const int64_t tuples = TupleCount(d);
+  const auto tuples = static_cast<uint64_t>(TupleCount(d));
   const auto length = static_cast<int64_t>(d.p.size());
   const int64_t v = d.vertexOffset;
   const int64_t n = d.normalOffset >= 0 ? d.normalOffset : inputs.normal;
   const int64_t t = d.texCoordOffset >= 0 ? d.texCoordOffset : inputs.texCoord;
-  auto index = [&](int64_t offset, int64_t tuple) -> int32_t {
+  auto index = [&](int64_t offset, uint64_t tuple) -> int32_t {
     if (offset < 0) return -1;
-    const int64_t at = offset + tuple * width;
+    const int64_t at = offset + static_cast<int64_t>(tuple) * width;
     return at < length ? d.p[static_cast<size_t>(at)] : -1;
   };
-  faces.reserve(std::min<size_t>(d.vcount.size(), static_cast<size_t>(tuples / 3)));
-  int64_t next = 0;
-  for (const int32_t entry : d.vcount) {
-    // Once the tuples run out every later face is empty, and so dropped.
-    if (next >= tuples) break;
-    const int64_t take = std::min<int64_t>(static_cast<uint32_t>(entry), tuples - next);
-    if (take >= 3) {
-      Face face(static_cast<size_t>(take));
-      for (int64_t k = 0; k < take; ++k)
-        face[static_cast<size_t>(k)] = CornerIdx{index(v, next + k), index(n, next + k), index(t, next + k)};
-      faces.push_back(std::move(face));
+  // Each entry takes its count of tuples (read unsigned), as many as are
+  // left: the tuples before an entry are the sum of the counts before it, up
+  // to all of them. Runs on several threads: blocks of entries sum their
+  // counts and count their faces (3 corners or more), then make them in place.
+  const std::vector<int32_t>& counts = d.vcount;
+  const size_t blocks = (counts.size() + kFaceBlock - 1) / kFaceBlock;
+  std::vector<uint64_t> tuplesBefore(blocks + 1, 0);
+  std::vector<size_t> facesBefore(blocks + 1, 0);
+  ParallelFor(counts.size(), kFaceBlock, [&](size_t begin, size_t end) {
+    uint64_t sum = 0;
+    for (size_t k = begin; k < end; ++k) sum += static_cast<uint32_t>(counts[k]);
+    tuplesBefore[begin / kFaceBlock + 1] = sum;
+  });
+  for (size_t b = 0; b < blocks; ++b) tuplesBefore[b + 1] += tuplesBefore[b];
+  // Calls face(k, first tuple, corners) for every entry that makes a face.
+  auto forEachFace = [&](size_t begin, size_t end, auto face) {
+    uint64_t next = std::min(tuplesBefore[begin / kFaceBlock], tuples);
+    for (size_t k = begin; k < end && next < tuples; ++k) {
+      const uint64_t take = std::min<uint64_t>(static_cast<uint32_t>(counts[k]), tuples - next);
+      if (take >= 3) face(next, take);
+      next += take;
     }
-    next += take;
-  }
+  };
+  ParallelFor(counts.size(), kFaceBlock, [&](size_t begin, size_t end) {
+    size_t made = 0;
+    forEachFace(begin, end, [&made](uint64_t, uint64_t) { ++made; });
+    facesBefore[begin / kFaceBlock + 1] = made;
+  });
+  for (size_t b = 0; b < blocks; ++b) facesBefore[b + 1] += facesBefore[b];
+  FaceList faces(facesBefore[blocks]);
+  ParallelFor(counts.size(), kFaceBlock, [&](size_t begin, size_t end) {
+    size_t f = facesBefore[begin / kFaceBlock];
+    forEachFace(begin, end, [&](uint64_t first, uint64_t take) {
+      Face& face = faces[f++];
+      face.resize(static_cast<size_t>(take));
+      for (uint64_t k = 0; k < take; ++k)
+        face[static_cast<size_t>(k)] = CornerIdx{index(v, first + k), index(n, first + k), index(t, first + k)};
+    });
+  });
   return faces;
 }
 

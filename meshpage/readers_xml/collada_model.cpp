@@ -9,6 +9,7 @@
 #include "lib/text/strings.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/model/geometry.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_xml/collada_read.h"
 #include "meshpage/readers_xml/model_dump.h"
 #include "meshpage/readers_xml/xml_parser.h"
@@ -31,7 +32,26 @@ bool IsIdentity(const Matrix4d& m) {
   return true;
 }
 
+// Points per block of the transforms.
+constexpr size_t kTransformBlock = size_t{1} << 16;
+
+Vec3d Transformed(const Vec3d& p, const Matrix4d& m) {
+  const Vec4d& a = m.rows[0];
+  const Vec4d& b = m.rows[1];
+  const Vec4d& c = m.rows[2];
+  return Vec3d(a.x * p.x + a.y * p.y + a.z * p.z + a.w, b.x * p.x + b.y * p.y + b.z * p.z + b.w,
+               c.x * p.x + c.y * p.y + c.z * p.z + c.w);
+}
+
 size_t SaturatingSum(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
+
+// Each point (x, y, z, 1) times the matrix's first three rows, in place.
+// Runs on several threads.
+void TransformInPlace(std::vector<Vec3d>& points, const Matrix4d& m) {
+  ParallelFor(points.size(), kTransformBlock, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) points[i] = Transformed(points[i], m);
+  });
+}
 
 // Places one part of a geometry for an instance. The part in the document is
 // dumped as bound (when the placement moves it) and, at the geometry's last
@@ -49,13 +69,17 @@ Gons Place(Gons& source, const GonsMtl& material, const Matrix4d& matrix, bool l
   }
   Gons placed;
   static_cast<GonsMtl&>(placed) = material;
-  placed.vertices = TransformPoints(source.vertices, matrix);
-  placed.normals = TransformPoints(source.normals, matrix);
   if (lastUse) {
+    placed.vertices = std::move(source.vertices);
+    placed.normals = std::move(source.normals);
+    TransformInPlace(placed.vertices, matrix);
+    TransformInPlace(placed.normals, matrix);
     placed.texCoords = std::move(source.texCoords);
     placed.faces = std::move(source.faces);
     placed.lines = std::move(source.lines);
   } else {
+    placed.vertices = TransformPoints(source.vertices, matrix);
+    placed.normals = TransformPoints(source.normals, matrix);
     placed.texCoords = source.texCoords;
     placed.faces = source.faces;
     placed.lines = source.lines;
@@ -90,11 +114,14 @@ GonsA DAE_FileToGonsA(const ReadContext& context) {
   ModelSource& source = context.Source();
   DAE_Document doc;
   {
-    // The tree goes before the conversion starts, the file's bytes and text
-    // as soon as the tree holds them.
-    const Xml_E root = ParseXml(source.DecodedText());
-    source.Release();
+    // The big values are read where they lie in the text, which lives until
+    // the document holds them; the tree and the text go before the
+    // conversion starts.
+    XmlTextValues values;
+    const Xml_E root = ParseXml(source.DecodedText(), nullptr, &values);
+    const DAE_TextValuesScope scope(&values);
     doc = ReadDaeDocument(root);
+    source.Release();
   }
   GonsA model = to_GonsA(std::move(doc));
   NameAfterPath(model, source.Path());
@@ -204,14 +231,10 @@ std::vector<GonsMtl> DAE_MakeMaterials(const DAE_Document& doc) {
 }
 
 std::vector<Vec3d> TransformPoints(const std::vector<Vec3d>& points, const Matrix4d& m) {
-  const Vec4d& a = m.rows[0];
-  const Vec4d& b = m.rows[1];
-  const Vec4d& c = m.rows[2];
-  std::vector<Vec3d> out;
-  out.reserve(points.size());
-  for (const Vec3d& p : points)
-    out.emplace_back(a.x * p.x + a.y * p.y + a.z * p.z + a.w, b.x * p.x + b.y * p.y + b.z * p.z + b.w,
-                     c.x * p.x + c.y * p.y + c.z * p.z + c.w);
+  std::vector<Vec3d> out(points.size());
+  ParallelFor(points.size(), kTransformBlock, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) out[i] = Transformed(points[i], m);
+  });
   return out;
 }
 

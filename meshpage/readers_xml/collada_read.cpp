@@ -47,7 +47,7 @@ void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_
   auto open = [&levels](const Xml_E& node, Matrix4d matrix) {
     for (const Xml_E& child : node.Children())
       if (child.Name() == "matrix") matrix = matrix * DAE_ReadMatrix(child);
-    levels.push_back({&node, 0, matrix, Text(node.AttributeView("id"))});
+    levels.push_back({&node, 0, matrix, Text(DAE_Attribute(node, "id"))});
   };
   open(element, parent);
   while (!levels.empty()) {
@@ -111,10 +111,10 @@ DAE_Asset DAE_ReadAsset(const Xml_E& element) {
   DAE_Asset asset;
   if (element.Name() != "asset") return asset;
   if (const Xml_E* unit = element.FindSelfOrDescendant("unit")) {
-    const double meter = ReadDouble(unit->AttributeView("meter"));
+    const double meter = ReadDouble(DAE_Attribute(*unit, "meter"));
     if (meter > 0.0) asset.unit = meter;
   }
-  if (const Xml_E* up = element.FindSelfOrDescendant("up_axis"); up && up->Value() != "Y_UP") asset.up = 0;
+  if (const Xml_E* up = element.FindSelfOrDescendant("up_axis"); up && DAE_Value(*up) != "Y_UP") asset.up = 0;
   DAE_WriteErr(asset.ToText() + "\n");
   return asset;
 }
@@ -124,9 +124,9 @@ std::vector<DAE_Image> DAE_ReadImages(const Xml_E& element) {
   if (element.Name() != "library_images") return images;
   for (const Xml_E& child : element.Children()) {
     if (child.Name() != "image") continue;
-    const Text id(child.AttributeView("id"));
+    const Text id(DAE_Attribute(child, "id"));
     const Xml_E* from = child.FindSelfOrDescendant("init_from");
-    const Text file = from ? from->Value() : Text();
+    const Text file = from ? Text(DAE_Value(*from)) : Text();
     if (!id.empty() && !file.empty()) images.emplace_back(id, file);
   }
   return images;
@@ -150,14 +150,14 @@ std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element) {
     if (child.Name() != "effect") continue;
     const Xml_E* profile = child.FindSelfOrDescendant("profile_COMMON");
     if (!profile) continue;
-    DAE_Effect effect(Text(child.AttributeView("id")), kDaeEffectColor, Text());
+    DAE_Effect effect(Text(DAE_Attribute(child, "id")), kDaeEffectColor, Text());
     for (const Xml_E& part : profile->Children()) {
       const Xml_E* surface = part.FindSelfOrDescendant("surface");
       const Xml_E* diffuse = part.FindSelfOrDescendant("diffuse");
       if (diffuse) effect.SetColor(DAE_ReadColor(*diffuse));
       if (surface) {
         const Xml_E* from = surface->FindSelfOrDescendant("init_from");
-        effect.SetImage(from ? from->Value() : Text());
+        effect.SetImage(from ? Text(DAE_Value(*from)) : Text());
       }
     }
     effects.push_back(std::move(effect));
@@ -169,7 +169,7 @@ int32_t DAE_ReadColor(const Xml_E& element) {
   const Xml_E* color = element.FindSelfOrDescendant("color");
   if (!color) return kDaeDiffuseColor;
   double rgba[4] = {0.75, 0.75, 0.75, 1.0};
-  ReadNumbers(color->Value(), rgba);
+  ReadNumbers(DAE_Value(*color), rgba);
   const uint32_t value = UnitToByte(rgba[0]) + (uint32_t{UnitToByte(rgba[1])} << 8) +
                          (uint32_t{UnitToByte(rgba[2])} << 16) + (uint32_t{UnitToByte(rgba[3])} << 24);
   return static_cast<int32_t>(value);
@@ -182,8 +182,8 @@ std::vector<DAE_Material> DAE_ReadMaterials(const Xml_E& element) {
     if (child.Name() != "material") continue;
     const Xml_E* effect = child.FindSelfOrDescendant("instance_effect");
     if (!effect) continue;
-    const Text url = Referenced(effect->AttributeView("url"));
-    if (!url.empty()) materials.emplace_back(Text(child.AttributeView("id")), url);
+    const Text url = Referenced(DAE_Attribute(*effect, "url"));
+    if (!url.empty()) materials.emplace_back(Text(DAE_Attribute(child, "id")), url);
   }
   return materials;
 }
@@ -217,28 +217,28 @@ std::vector<DAE_Node> DAE_ReadNode(const Xml_E& element, const Matrix4d& parent)
 Matrix4d DAE_ReadMatrix(const Xml_E& element) {
   if (element.Name() != "matrix") return Matrix4d();
   double numbers[16] = {};
-  ReadNumbers(element.Value(), numbers);
+  ReadNumbers(DAE_Value(element), numbers);
   return Matrix4d(numbers);
 }
 
 DAE_Node DAE_ReadInstanceGeometry(const Xml_E& element) {
   DAE_Node instance;
   if (element.Name() != "instance_geometry") return instance;
-  const Text url = Referenced(element.AttributeView("url"));
+  const Text url = Referenced(DAE_Attribute(element, "url"));
   if (url.empty()) return instance;
   instance.SetValue(url);
   const Xml_E* technique = element.FindSelfOrDescendant("technique_common");
   if (!technique) return instance;
   for (const Xml_E& binding : technique->Children()) {
     if (binding.Name() != "instance_material") continue;
-    const Text target = Referenced(binding.AttributeView("target"));
-    if (!target.empty()) instance.Bind(Text(binding.AttributeView("symbol")), target);
+    const Text target = Referenced(DAE_Attribute(binding, "target"));
+    if (!target.empty()) instance.Bind(Text(DAE_Attribute(binding, "symbol")), target);
   }
   return instance;
 }
 
 DAE_Node DAE_ReadInstanceNode(const Xml_E& element) {
   DAE_Node instance;
-  if (element.Name() == "instance_node") instance.SetValue(Referenced(element.AttributeView("url")));
+  if (element.Name() == "instance_node") instance.SetValue(Referenced(DAE_Attribute(element, "url")));
   return instance;
 }

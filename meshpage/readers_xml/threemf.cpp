@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "lib/files/file_io.h"
 #include "lib/files/paths.h"
 #include "lib/log_sink/log_sink.h"
+#include "lib/files/file_ops.h"
 #include "meshpage/archive/zip_extract.h"
 #include "meshpage/io/content_tests.h"
 #include "meshpage/io/referenced_files.h"
@@ -49,7 +51,7 @@ void Append(GonsA& model, GonsA parts) {
   for (Gons& part : parts) model.push_back(std::move(part));
 }
 
-void ReadResourcesInto(GonsA& model, const Xml_E& element, MeshLookup& meshes) {
+void ReadResourcesInto(GonsA& model, const Xml_E& element, MeshLookup& meshes, const ThreeMF_MeshWay& way) {
   if (element.Name() != "resources") return;
   ThreeMF_Textures textures;
   std::vector<ThreeMF_Color> colors;
@@ -73,16 +75,16 @@ void ReadResourcesInto(GonsA& model, const Xml_E& element, MeshLookup& meshes) {
   resources.SetColors(std::move(colors));
   resources.SetMaterials(std::move(materials));
   for (const Xml_E& child : element.Children())
-    if (child.Name() == "object") Append(model, ThreeMF_ReadObjectMesh(child, meshes.Take(child), resources));
+    if (child.Name() == "object") Append(model, ThreeMF_ReadObjectMesh(child, meshes.Take(child), resources, way));
 }
 
 // Every "resources" element of the subtree in document order, without recursion.
-void FindResourcesInto(GonsA& model, const Xml_E& top, MeshLookup& meshes) {
+void FindResourcesInto(GonsA& model, const Xml_E& top, MeshLookup& meshes, const ThreeMF_MeshWay& way) {
   std::vector<const Xml_E*> stack = {&top};
   while (!stack.empty()) {
     const Xml_E* e = stack.back();
     stack.pop_back();
-    ReadResourcesInto(model, *e, meshes);
+    ReadResourcesInto(model, *e, meshes, way);
     for (auto it = e->Children().rbegin(); it != e->Children().rend(); ++it) stack.push_back(&*it);
   }
 }
@@ -106,22 +108,22 @@ double ThreeMF_UnitFactor(const Text& unit) {
 GonsA ThreeMF_ReadResources(const Xml_E& element) {
   GonsA model;
   MeshLookup meshes(element);
-  ReadResourcesInto(model, element, meshes);
+  ReadResourcesInto(model, element, meshes, {});
   return model;
 }
 
 GonsA ThreeMF_FindResources(const Xml_E& element) {
   GonsA model;
   MeshLookup meshes(element);
-  FindResourcesInto(model, element, meshes);
+  FindResourcesInto(model, element, meshes, {});
   return model;
 }
 
-GonsA ThreeMF_TreeToGonsA(const Xml_E& root) {
+GonsA ThreeMF_TreeToGonsA(const Xml_E& root, const ThreeMF_MeshWay& way) {
   if (root.Name() != "model") return GonsA();
   MeshLookup meshes(root);
   GonsA model;
-  for (const Xml_E& child : root.Children()) FindResourcesInto(model, child, meshes);
+  for (const Xml_E& child : root.Children()) FindResourcesInto(model, child, meshes, way);
   const Text* unit = root.FindAttributeValue("unit");
   const double factor = unit ? ThreeMF_UnitFactor(*unit) : 1.0;
   return ScaleGonsA(std::move(model), Vec3d(factor, factor, factor));
@@ -132,7 +134,6 @@ GonsA ThreeMF_ToGonsA(const ReadContext& context) {
   const Text& path = source.Path();
   Text modelPath = path;
   Text packageRoot;
-  Xml_E root;
   if (IsZipFile(source)) {
     packageRoot = ExtractZip(source);
     if (packageRoot.empty()) return GonsA();
@@ -140,14 +141,22 @@ GonsA ThreeMF_ToGonsA(const ReadContext& context) {
     if (parts.empty()) return GonsA();
     // The model part is a file of its own, unpacked from the package.
     modelPath = parts.front();
-    root = LoadXml(modelPath);
-  } else {
-    root = ParseXml(source.DecodedText());
-    // The tree holds all the conversion needs: the file's bytes and text can go.
-    source.Release();
   }
-  if (root.Name() != "model") return GonsA();
-  GonsA model = ThreeMF_TreeToGonsA(root);
+  ThreeMF_Compactor compactor;
+  GonsA model;
+  {
+    // The part's text is parsed where its bytes lie; only text that is not
+    // plain ASCII is decoded into a copy.
+    Bytes unpacked;
+    if (!packageRoot.empty() && FileExists(modelPath, false)) unpacked = ReadFileBytes(modelPath);
+    Text decoded;
+    const Xml_E root =
+        ParseXml(XmlTextView(packageRoot.empty() ? source.AllBytes() : unpacked, decoded), &compactor);
+    if (root.Name() != "model") return GonsA();
+    // The tree and the lists hold all that is read: the file's bytes can go.
+    if (packageRoot.empty()) source.Release();
+    model = ThreeMF_TreeToGonsA(root, {&compactor.lists, context.Options().normalsRedone});
+  }
 
   // Each texture text is looked up once, however many parts name it.
   std::unordered_map<Text, Text> resolved;

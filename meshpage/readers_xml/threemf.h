@@ -21,11 +21,15 @@
 #include "lib/xml/xml_element.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
+#include "meshpage/readers_xml/threemf_objects.h"
 
 // The factor of a "unit" text (exact, case-sensitive); 1.0 for any other.
 double ThreeMF_UnitFactor(const Text& unit);
 
-// The package or bare model part the source holds.
+// The package or bare model part the source holds. With
+// options.normalsRedone the parts get no normals. The vertices and
+// triangles of the meshes go into compact lists while the model part is
+// parsed (threemf_compact.h).
 GonsA ThreeMF_ToGonsA(const ReadContext& context);
 // The parts of every "resources" element in the element's subtree, the
 // element included, in document order.
@@ -34,4 +38,4 @@ GonsA ThreeMF_FindResources(const Xml_E& element);
 GonsA ThreeMF_ReadResources(const Xml_E& element);
 // The model part's tree: every object's parts, scaled by the unit, texture
 // paths as written; an empty model unless the root is "model".
-GonsA ThreeMF_TreeToGonsA(const Xml_E& root);
+GonsA ThreeMF_TreeToGonsA(const Xml_E& root, const ThreeMF_MeshWay& way = {});

@@ -12,30 +12,6 @@
 
 namespace {
 
-// The triangle attributes kept, "colorid" and "p1" sharing one slot.
-enum Slot { kV1, kV2, kV3, kCv1, kCv2, kCv3, kPid, kColor, kP2, kP3, kSlotCount, kNoSlot = kSlotCount };
-
-Slot SlotOf(std::string_view name) {
-  switch (name.size()) {
-    case 2:
-      if (name[0] == 'v') return name[1] == '1' ? kV1 : name[1] == '2' ? kV2 : name[1] == '3' ? kV3 : kNoSlot;
-      if (name[0] == 'p') return name[1] == '1' ? kColor : name[1] == '2' ? kP2 : name[1] == '3' ? kP3 : kNoSlot;
-      return kNoSlot;
-    case 3:
-      if (name == "pid") return kPid;
-      if (name[0] == 'c' && name[1] == 'v')
-        return name[2] == '1' ? kCv1 : name[2] == '2' ? kCv2 : name[2] == '3' ? kCv3 : kNoSlot;
-      return kNoSlot;
-    case 7:
-      return name == "colorid" ? kColor : kNoSlot;
-    default:
-      return kNoSlot;
-  }
-}
-
-// A texture index not written.
-constexpr int64_t kNoTexture = std::numeric_limits<int64_t>::min();
-
 // One triangle of the current run: vertex indices checked already (-1 none),
 // texture indices as written (checked when the run's list is known).
 struct RunTriangle {
@@ -85,19 +61,15 @@ class TriangleReader {
                  const ThreeMF_Resources& resources, std::string_view objectPid)
       : vertices_(vertices), resources_(resources), objectPid_(objectPid), texList_(&textureVertices) {}
 
-  GonsA Read(const Xml_E& triangles) {
+  GonsA Read(const Xml_E& triangles, const ThreeMF_Compact* compact) {
     for (const Xml_E& triangle : triangles.Children()) {
-      if (triangle.Name() != "triangle") continue;
-      std::string_view text[kSlotCount];
-      for (const Xml_Attribute& a : triangle.Attributes()) {
-        const Slot slot = SlotOf(a.Name());
-        if (slot != kNoSlot) text[slot] = a.Value();
+      if (triangle.Name() == "triangle") {
+        ThreeMF_TriangleAttributes attributes;
+        for (const Xml_Attribute& a : triangle.Attributes()) attributes.Add(a.Name(), a.Value());
+        Add(attributes.Record());
+      } else if (const XmlTakenRuns::Run* run = compact ? compact->triangleRuns.Of(triangle) : nullptr) {
+        for (size_t k = run->begin; k < run->end; ++k) Add(compact->Record(k));
       }
-      const RunState now{text[kPid], text[kColor], !text[kP2].empty()};
-      const bool newRun = now.pid != last_.pid || (!now.p2 && now.color != last_.color);
-      if (newRun && !run_.empty()) CloseRun();
-      last_ = now;
-      Append(text);
     }
     if (!run_.empty()) CloseRun();
     return std::move(result_);
@@ -106,25 +78,22 @@ class TriangleReader {
   size_t Dropped() const { return dropped_; }
 
  private:
-  void Append(const std::string_view (&text)[kSlotCount]) {
-    RunTriangle t;
+  void Add(const ThreeMF_TriangleRecord& t) {
+    const RunState now{t.pid, t.color, t.p2};
+    const bool newRun = now.pid != last_.pid || (!now.p2 && now.color != last_.color);
+    if (newRun && !run_.empty()) CloseRun();
+    last_ = now;
+    RunTriangle r;
     for (int c = 0; c < 3; ++c) {
-      t.vertex[c] = -1;
-      if (!text[kV1 + c].empty()) {
-        const int32_t v = ReadInt32(text[kV1 + c]);
-        if (v < 0 || static_cast<size_t>(v) >= vertices_.size()) {
-          ++dropped_;
-          return;
-        }
-        t.vertex[c] = v;
+      // -1: not written; any other number outside the list drops the triangle.
+      if (t.vertex[c] != -1 && (t.vertex[c] < 0 || static_cast<size_t>(t.vertex[c]) >= vertices_.size())) {
+        ++dropped_;
+        return;
       }
+      r.vertex[c] = t.vertex[c];
+      r.texture[c] = t.texture[c];
     }
-    // With "p2" the corners' texture coordinates are p1 (the colour slot), p2, p3.
-    const bool p2 = !text[kP2].empty();
-    const std::string_view tex[3] = {p2 ? text[kColor] : text[kCv1], p2 ? text[kP2] : text[kCv2],
-                                     p2 ? text[kP3] : text[kCv3]};
-    for (int c = 0; c < 3; ++c) t.texture[c] = tex[c].empty() ? kNoTexture : ReadInt32(tex[c]);
-    run_.push_back(t);
+    run_.push_back(r);
   }
 
   void CloseRun() {
@@ -144,7 +113,7 @@ class TriangleReader {
       // Into an empty list a texture index means none, as packing reads it.
       bool inside = true;
       for (int c = 0; c < 3 && !texList.empty(); ++c)
-        inside = inside && (t.texture[c] == kNoTexture ||
+        inside = inside && (t.texture[c] == kThreeMfNoTexture ||
                             (t.texture[c] >= 0 && static_cast<uint64_t>(t.texture[c]) < texList.size()));
       if (!inside) {
         ++dropped_;
@@ -153,7 +122,7 @@ class TriangleReader {
       Face face(3);
       for (int c = 0; c < 3; ++c) {
         face[c].vertex = t.vertex[c] < 0 ? -1 : vertexNumbers_.Index(static_cast<size_t>(t.vertex[c]));
-        face[c].texCoord = texList.empty() || t.texture[c] == kNoTexture
+        face[c].texCoord = texList.empty() || t.texture[c] == kThreeMfNoTexture
                                ? -1
                                : texNumbers_.Index(static_cast<size_t>(t.texture[c]));
       }
@@ -185,20 +154,23 @@ void TakeColor(Gons& part, const ThreeMF_Color& color) {
 
 }  // namespace
 
-std::vector<Vec3d> ThreeMF_ReadVertices(const Xml_E& vertices) {
+std::vector<Vec3d> ThreeMF_ReadVertices(const Xml_E& vertices, const ThreeMF_Compact* compact) {
   std::vector<Vec3d> out;
-  out.reserve(vertices.Children().size());
+  size_t count = 0;
   for (const Xml_E& vertex : vertices.Children()) {
-    if (vertex.Name() != "vertex") continue;
-    std::string_view x, y, z;
-    for (const Xml_Attribute& a : vertex.Attributes()) {
-      const Text& n = a.Name();
-      if (n.size() != 1) continue;
-      if (n[0] == 'x') x = a.Value();
-      else if (n[0] == 'y') y = a.Value();
-      else if (n[0] == 'z') z = a.Value();
+    const XmlTakenRuns::Run* run = compact ? compact->vertexRuns.Of(vertex) : nullptr;
+    count += run ? run->end - run->begin : 1;
+  }
+  out.reserve(count);
+  for (const Xml_E& vertex : vertices.Children()) {
+    if (vertex.Name() == "vertex") {
+      ThreeMF_VertexAttributes point;
+      for (const Xml_Attribute& a : vertex.Attributes()) point.Add(a.Name(), a.Value());
+      out.push_back(point.Point());
+    } else if (const XmlTakenRuns::Run* run = compact ? compact->vertexRuns.Of(vertex) : nullptr) {
+      out.insert(out.end(), compact->vertices.begin() + static_cast<std::ptrdiff_t>(run->begin),
+                 compact->vertices.begin() + static_cast<std::ptrdiff_t>(run->end));
     }
-    out.emplace_back(ReadDouble(x), ReadDouble(y), ReadDouble(z));
   }
   return out;
 }
@@ -209,11 +181,11 @@ std::vector<Vec2d> ThreeMF_ReadTextureVertices(const Xml_E& textureVertices) {
 
 GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, const std::vector<Vec3d>& vertices,
                             const std::vector<Vec2d>& textureVertices, const ThreeMF_Resources& resources,
-                            size_t* dropped, std::string_view objectPid) {
+                            size_t* dropped, std::string_view objectPid, const ThreeMF_Compact* compact) {
   if (dropped) *dropped = 0;
   if (vertices.empty()) return GonsA();
   TriangleReader reader(vertices, textureVertices, resources, objectPid);
-  GonsA parts = reader.Read(triangles);
+  GonsA parts = reader.Read(triangles, compact);
   if (dropped) *dropped = reader.Dropped();
   return parts;
 }
@@ -224,19 +196,21 @@ GonsA ThreeMF_CompleteNormals(GonsA model, bool force) {
   return model;
 }
 
-GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const ThreeMF_Resources& resources) {
+GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const ThreeMF_Resources& resources,
+                             const ThreeMF_MeshWay& way) {
   if (object.Name() != "object" || !mesh) return GonsA();
   std::vector<Vec3d> vertices;
   std::vector<Vec2d> textureVertices;
   for (const Xml_E& child : mesh->Children()) {
-    if (child.Name() == "vertices") vertices = ThreeMF_ReadVertices(child);
+    if (child.Name() == "vertices") vertices = ThreeMF_ReadVertices(child, way.compact);
     else if (child.Name() == "texturevertices") textureVertices = ThreeMF_ReadTextureVertices(child);
   }
   GonsA result;
   for (const Xml_E& child : mesh->Children()) {
     if (child.Name() != "triangles") continue;
     size_t dropped = 0;
-    result = ThreeMF_ReadTriangles(child, vertices, textureVertices, resources, &dropped, object.AttributeView("pid"));
+    result = ThreeMF_ReadTriangles(child, vertices, textureVertices, resources, &dropped, object.AttributeView("pid"),
+                                   way.compact);
     if (dropped)
       DumpLine("ThreeMF_ReadObject   " + std::to_string(dropped) +
                " triangles dropped: indices outside the object's lists   id " + Text(object.AttributeView("id")));
@@ -248,6 +222,7 @@ GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const Three
     if (const std::string_view color = object.AttributeView("colorid"); !color.empty())
       TakeColor(result[0], resources.GetColor(color));
   }
+  if (way.normalsRedone) return result;
   return ThreeMF_CompleteNormals(std::move(result), false);
 }
 

@@ -13,7 +13,8 @@
 // triangles without one; see ThreeMF_Resources::Tex2dGroupOf), and later
 // runs keep those coordinates as the list their indices point into. An object that gave one
 // part takes the colour of its own "materialid", then of its "colorid".
-// Normals are computed at a 30 degree crease angle.
+// Normals are computed at a 30 degree crease angle, unless the caller
+// computes them afresh.
 //
 // Each part holds only the vertices and texture coordinates its faces use,
 // in the order they are first used (so a mesh of many runs costs what its
@@ -30,16 +31,27 @@
 #include "lib/xml/xml_element.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/model/vectors.h"
+#include "meshpage/readers_xml/threemf_compact.h"
 #include "meshpage/readers_xml/threemf_resources.h"
+
+// How meshes are read: the lists the parse kept beside the tree (null: the
+// tree holds all), and whether normals are left to the caller
+// (ReadOptions::normalsRedone).
+struct ThreeMF_MeshWay {
+  const ThreeMF_Compact* compact = nullptr;
+  bool normalsRedone = false;
+};
 
 // The parts of an "object" element (an empty model for any other element),
 // from the first "mesh" below it.
 GonsA ThreeMF_ReadObject(const Xml_E& object, const ThreeMF_Resources& resources);
 // The same with the object's mesh already found (null: none).
-GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const ThreeMF_Resources& resources);
+GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const ThreeMF_Resources& resources,
+                             const ThreeMF_MeshWay& way = {});
 
-// The "x", "y", "z" of every "vertex" child (missing or unreadable values read as 0).
-std::vector<Vec3d> ThreeMF_ReadVertices(const Xml_E& vertices);
+// The "x", "y", "z" of every "vertex" child (missing or unreadable values
+// read as 0), and the vertices of compact runs where their markers stand.
+std::vector<Vec3d> ThreeMF_ReadVertices(const Xml_E& vertices, const ThreeMF_Compact* compact = nullptr);
 // The "u", "v" of every "texturevertex" child.
 std::vector<Vec2d> ThreeMF_ReadTextureVertices(const Xml_E& textureVertices);
 // The parts of a "triangles" element, one per run with triangles left;
@@ -47,6 +59,7 @@ std::vector<Vec2d> ThreeMF_ReadTextureVertices(const Xml_E& textureVertices);
 // objectPid is the "pid" of the object they belong to.
 GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, const std::vector<Vec3d>& vertices,
                             const std::vector<Vec2d>& textureVertices, const ThreeMF_Resources& resources,
-                            size_t* dropped = nullptr, std::string_view objectPid = {});
+                            size_t* dropped = nullptr, std::string_view objectPid = {},
+                            const ThreeMF_Compact* compact = nullptr);
 // Normals at 30 degrees for every part without any (every part when forced).
 GonsA ThreeMF_CompleteNormals(GonsA model, bool force);

@@ -1,11 +1,14 @@
 #include "meshpage/readers_xml/x3d.h"
 
+#include <cstdint>
 #include <utility>
 
+#include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/unit_color.h"
 #include "meshpage/readers_xml/xml_first_below.h"
 #include "meshpage/readers_xml/xml_parser.h"
@@ -23,84 +26,163 @@ const TextList& Lookups() {
 
 const Text kShape = "Shape";
 
-// -1 closes the current list (appended even when empty); a list still open
-// at the end is appended too.
-template <class List, class Corner>
-void SplitAtMinusOne(const std::vector<int32_t>& indices, std::vector<List>& out, Corner corner) {
-  List current;
-  size_t faceNumber = 0;
-  for (size_t i = 0; i < indices.size(); ++i) {
-    if (indices[i] == -1) {
-      out.emplace_back(current.begin(), current.end());
+// How shapes are read: values may be stand-ins for text left in the file,
+// and with lean set a part with faces and vertices gets no normals.
+struct Reading {
+  const XmlTextValues* values = nullptr;
+  bool lean = false;
+
+  std::string_view Attribute(const Xml_E& e, const char* name) const {
+    const std::string_view value = e.AttributeView(name);
+    return values ? values->Of(value) : value;
+  }
+};
+
+// The polylines of coordIndex: -1 closes the current one (appended even
+// when empty); one still open at the end is appended too.
+PolylineList SplitLines(const std::vector<int32_t>& indices) {
+  PolylineList lines;
+  Polyline current;
+  for (const int32_t i : indices) {
+    if (i == -1) {
+      lines.push_back(std::move(current));
       current.clear();
-      ++faceNumber;
     } else {
-      current.push_back(corner(indices[i], i, faceNumber));
+      current.push_back(i);
     }
   }
-  if (!current.empty()) out.emplace_back(current.begin(), current.end());
+  if (!current.empty()) lines.push_back(std::move(current));
+  return lines;
 }
 
-Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found) {
+// Indices per block of the face split.
+constexpr size_t kFaceBlock = size_t{1} << 16;
+
+// The faces of coordIndex, split as the polylines are: a corner takes its face's normal
+// (while there are normals) and the texture index at its own position. Runs
+// on several threads: the blocks' -1 entries are counted, then each block
+// makes the faces its -1 entries close.
+FaceList SplitFaces(const std::vector<int32_t>& coords, const std::vector<int32_t>& texs, size_t normalCount) {
+  constexpr size_t kNone = SIZE_MAX;
+  const size_t n = coords.size(), blocks = (n + kFaceBlock - 1) / kFaceBlock;
+  std::vector<size_t> firstFace(blocks + 1, 0), lastClose(blocks, kNone);
+  ParallelFor(n, kFaceBlock, [&](size_t begin, size_t end) {
+    size_t closes = 0, last = kNone;
+    for (size_t i = begin; i < end; ++i)
+      if (coords[i] == -1) {
+        ++closes;
+        last = i;
+      }
+    firstFace[begin / kFaceBlock + 1] = closes;
+    lastClose[begin / kFaceBlock] = last;
+  });
+  // Where the first face closed in each block starts.
+  std::vector<size_t> openFrom(blocks, 0);
+  size_t open = 0;
+  for (size_t b = 0; b < blocks; ++b) {
+    firstFace[b + 1] += firstFace[b];
+    openFrom[b] = open;
+    if (lastClose[b] != kNone) open = lastClose[b] + 1;
+  }
+  FaceList faces(firstFace[blocks] + (open < n ? 1 : 0));
+  auto make = [&](size_t from, size_t to, size_t face) {
+    Face& corners = faces[face];
+    corners.resize(to - from);
+    const int32_t normal = face < normalCount ? static_cast<int32_t>(face) : -1;
+    for (size_t i = from; i < to; ++i) corners[i - from] = CornerIdx{coords[i], normal, i < texs.size() ? texs[i] : -1};
+  };
+  ParallelFor(n, kFaceBlock, [&](size_t begin, size_t end) {
+    size_t face = firstFace[begin / kFaceBlock], from = openFrom[begin / kFaceBlock];
+    for (size_t i = begin; i < end; ++i)
+      if (coords[i] == -1) {
+        make(from, i, face++);
+        from = i + 1;
+      }
+  });
+  if (open < n) make(open, n, faces.size() - 1);  // the list still open at the end
+  return faces;
+}
+
+Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found, const Reading& reading) {
   Gons part;
   const Xml_E* coordinate = found[kCoordinate];
   if (!coordinate) return part;
-  part.vertices = ParseVec3dList(coordinate->AttributeView("point"), kCommaSeparators);
-  if (const Xml_E* normal = found[kNormal]) part.normals = ParseVec3dList(normal->AttributeView("vector"), kCommaSeparators);
+  part.vertices = ParseVec3dBlocks(reading.Attribute(*coordinate, "point"), kCommaSeparators);
+  const Xml_E* faceSet = found[kFaceSet];
+  const std::vector<int32_t> coords =
+      faceSet ? ParseIntBlocks(reading.Attribute(*faceSet, "coordIndex"), kCommaSeparators) : std::vector<int32_t>();
+  // Any index makes a face: with vertices too, the conversion computes the normals afresh.
+  const bool normalsRedone = reading.lean && !part.vertices.empty() && !coords.empty();
+  if (const Xml_E* normal = found[kNormal]; normal && !normalsRedone)
+    part.normals = ParseVec3dBlocks(reading.Attribute(*normal, "vector"), kCommaSeparators);
   if (const Xml_E* texture = found[kTextureCoordinate])
-    part.texCoords = ParseVec2dList(texture->AttributeView("point"), kCommaSeparators);
-  part.SetName(Text(shape.AttributeView("DEF")));
+    part.texCoords = ParseVec2dBlocks(reading.Attribute(*texture, "point"), kCommaSeparators);
+  part.SetName(Text(reading.Attribute(shape, "DEF")));
 
   if (const Xml_E* material = found[kMaterial]) {
-    const Text* diffuse = material->FindAttributeValue("diffuseColor");
-    part.SetColor(diffuse ? ColorFromUnit255(ParseVec3d(*diffuse, kCommaSet)) : kX3dDefaultDiffuse);
+    const std::string_view diffuse = reading.Attribute(*material, "diffuseColor");
+    const bool named = material->FindAttributeValue("diffuseColor") != nullptr;
+    part.SetColor(named ? ColorFromUnit255(ParseVec3d(diffuse, kCommaSet)) : kX3dDefaultDiffuse);
   }
-  if (const Xml_E* image = found[kImageTexture]) part.SetTexture(StripQuotes(Text(image->AttributeView("url"))));
+  if (const Xml_E* image = found[kImageTexture])
+    part.SetTexture(StripQuotes(Text(reading.Attribute(*image, "url"))));
 
-  if (const Xml_E* faceSet = found[kFaceSet]) {
-    const std::vector<int32_t> coords = ParseIntList(faceSet->AttributeView("coordIndex"), kCommaSeparators);
-    const std::vector<int32_t> texs = ParseIntList(faceSet->AttributeView("texCoordIndex"), kCommaSeparators);
-    const size_t normalCount = part.normals.size();
-    part.faces.clear();
-    part.faces.reserve(coords.size() / 4);
-    SplitAtMinusOne(coords, part.faces, [&](int32_t v, size_t i, size_t face) {
-      return CornerIdx{v, face < normalCount ? static_cast<int32_t>(face) : -1, i < texs.size() ? texs[i] : -1};
-    });
-  }
-  if (const Xml_E* lineSet = found[kLineSet]) {
-    part.lines.clear();
-    SplitAtMinusOne(ParseIntList(lineSet->AttributeView("coordIndex"), kCommaSeparators), part.lines,
-                    [](int32_t v, size_t, size_t) { return v; });
-  }
-  if (part.normals.empty()) CalcNormal(part, 30);
+  if (faceSet)
+    part.faces = SplitFaces(coords, ParseIntBlocks(reading.Attribute(*faceSet, "texCoordIndex"), kCommaSeparators),
+                            part.normals.size());
+  if (const Xml_E* lineSet = found[kLineSet])
+    part.lines = SplitLines(ParseIntBlocks(reading.Attribute(*lineSet, "coordIndex"), kCommaSeparators));
+  if (part.normals.empty() && !reading.lean) CalcNormal(part, 30);
   return part;
 }
 
-void AppendParts(GonsA& model, const std::vector<OwnerLookup>& shapes) {
-  for (const OwnerLookup& s : shapes) KeepPart(model, ShapePart(*s.owner, s.first));
+void AppendParts(GonsA& model, const std::vector<OwnerLookup>& shapes, const Reading& reading) {
+  for (const OwnerLookup& s : shapes) KeepPart(model, ShapePart(*s.owner, s.first, reading));
+}
+
+GonsA ToModel(const Xml_E& root, const Reading& reading) {
+  if (root.Name() != "X3D") return GonsA();
+  GonsA model;
+  if (const Xml_E* scene = root.FindDescendant("Scene"))
+    AppendParts(model, OwnersBelow(*scene, kShape, Lookups()), reading);
+  return ScaleGonsA(TurnYUpToZUp(std::move(model)), Vec3d(1000, 1000, 1000));
 }
 
 }  // namespace
 
-Gons X3D_Shape(const Xml_E& shape) { return ShapePart(shape, FirstBelow(shape, Lookups()).first); }
+Gons X3D_Shape(const Xml_E& shape) { return ShapePart(shape, FirstBelow(shape, Lookups()).first, Reading()); }
 
-void X3D_FindShapes(GonsA& model, const Xml_E& element) { AppendParts(model, OwnersWithin(element, kShape, Lookups())); }
+void X3D_FindShapes(GonsA& model, const Xml_E& element) {
+  AppendParts(model, OwnersWithin(element, kShape, Lookups()), Reading());
+}
 
-GonsA X3D_ToGonsA(const Xml_E& root) {
-  if (root.Name() != "X3D") return GonsA();
-  GonsA model;
-  if (const Xml_E* scene = root.FindDescendant("Scene")) AppendParts(model, OwnersBelow(*scene, kShape, Lookups()));
-  return ScaleGonsA(TurnYUpToZUp(std::move(model)), Vec3d(1000, 1000, 1000));
+GonsA X3D_ToGonsA(const Xml_E& root) { return ToModel(root, Reading()); }
+
+namespace {
+
+// The model of the text; isX3d tells whether its root is "X3D".
+GonsA FromText(std::string_view text, const ReadOptions& options, size_t viewBytes, bool& isX3d) {
+  ChildlessOwnerDropper emptyShapes(kShape);
+  XmlTextValues values(viewBytes);
+  const Xml_E root = ParseXml(text, &emptyShapes, &values);
+  isX3d = root.Name() == "X3D";
+  return ToModel(root, Reading{&values, options.normalsRedone});
+}
+
+}  // namespace
+
+GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options, size_t viewBytes) {
+  bool isX3d = false;
+  return FromText(text, options, viewBytes, isX3d);
 }
 
 GonsA X3D_FileToGonsA(const ReadContext& context) {
   ModelSource& source = context.Source();
-  ChildlessOwnerDropper emptyShapes(kShape);
-  const Xml_E root = ParseXml(source.DecodedText(), &emptyShapes);
-  // The tree holds all the conversion needs: the file's bytes and text can go.
+  bool isX3d = false;
+  // The big values stay in the source's text, which lives until the model is read.
+  GonsA model = FromText(source.DecodedText(), context.Options(), XmlTextValues().MinBytes(), isX3d);
   source.Release();
-  if (root.Name() != "X3D") return GonsA();
-  GonsA model = X3D_ToGonsA(root);
+  if (!isX3d) return GonsA();
   NameAfterPath(model, source.Path());
-  return ResolveTexturePaths(model);
+  return ResolveTexturePaths(std::move(model));
 }

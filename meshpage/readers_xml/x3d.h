@@ -15,8 +15,14 @@
 // Number lists are split at commas, blanks, tabs, CRs and LFs, the colour
 // too. A "Material" without "diffuseColor" gives the format's default 0.8
 // gray. Indices are not checked here: Pack deals with those outside the lists.
+//
+// The file entry reads the big lists (points, indices) where they lie in the
+// file's text, in blocks on several threads, and with options.normalsRedone
+// leaves out what the conversion makes afresh: a part with faces and
+// vertices gets no normals, neither the file's nor computed ones.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
@@ -30,6 +36,9 @@ inline constexpr int32_t kX3dDefaultDiffuse = 0xCCCCCC;
 // The model is named after the path and its textures are resolved beside the
 // file.
 GonsA X3D_FileToGonsA(const ReadContext& context);
+// The model of an X3D text (unnamed, textures as written), its values of
+// viewBytes bytes and more read where they lie in the text.
+GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options = {}, size_t viewBytes = size_t{1} << 16);
 // The parts of every shape below the root's "Scene", turned and scaled; an
 // empty model unless the root is "X3D".
 GonsA X3D_ToGonsA(const Xml_E& root);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "lib/parse/chars.h"
 #include "lib/parse/numbers.h"
 #include "lib/text/encoding.h"
+#include "lib/text/strings.h"
 
 namespace {
 
@@ -149,9 +152,33 @@ struct TopItem {
 
 bool IsDoctype(const Xml_E& e) { return e.Name() == "!DOCTYPE"; }
 
+// ParseXmlTag, with big attribute values left in the text when a table is given.
+Xml_E ParseTag(std::string_view tag, XmlTextValues* values) {
+  Xml_E e;
+  const std::string_view t = TrimCSpace(tag);
+  if (t.empty()) return e;
+  if (t.size() >= 2 && t.front() == '?' && t.back() == '?') return e;
+  if (t.size() >= 5 && t.substr(0, 3) == "!--" && t.substr(t.size() - 2) == "--") return e;
+  bool first = true;
+  ForEachTagToken(t, [&](std::string_view token) {
+    if (first) {
+      e.SetName(DecodeXmlReferences(token));
+      first = false;
+      return;
+    }
+    const size_t eq = token.find('=');
+    if (eq == npos) return;
+    const std::string_view value = UnquoteOnce(token.substr(eq + 1));
+    e.AddAttribute(DecodeXmlReferences(token.substr(0, eq)),
+                   values && values->Keeps(value) ? values->StandIn(value) : DecodeXmlReferences(value));
+  });
+  return e;
+}
+
 class XmlScanner {
  public:
-  explicit XmlScanner(std::string_view text, XmlTaker* taker = nullptr) : text_(text), taker_(taker) {}
+  explicit XmlScanner(std::string_view text, XmlTaker* taker = nullptr, XmlTextValues* values = nullptr)
+      : text_(text), taker_(taker), values_(values) {}
 
   // ImportXml: one top-level item from i.
   TopItem Import(size_t& i);
@@ -197,6 +224,7 @@ class XmlScanner {
 
   std::string_view text_;
   XmlTaker* taker_;
+  XmlTextValues* values_;
   ForwardFind lt_, gt_, nameEnd_, commentEnd_, piEnd_;
   // Positions of the "/" of every end tag, by name; made on first need.
   std::unordered_map<std::string_view, std::vector<size_t>> endTags_;
@@ -242,7 +270,7 @@ XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& raw
   const size_t q = NextGt(i);
   if (q == npos) return Item::kNone;
   const std::string_view tag = text_.substr(i + 1, q - i - 1);
-  e = ParseXmlTag(tag);
+  e = ParseTag(tag, values_);
   i = q;
   const std::string_view trimmed = TrimCSpace(tag);
   if (!trimmed.empty() && trimmed.back() == '/') return Item::kLeaf;
@@ -250,7 +278,7 @@ XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& raw
   const size_t r = NextLt(i);
   if (r != npos) {
     const std::string_view value = TrimCSpace(text_.substr(i, r - i));
-    if (!value.empty()) e.SetValue(DecodeXmlReferences(value));
+    if (!value.empty()) e.SetValue(values_ && values_->Keeps(value) ? values_->StandIn(value) : DecodeXmlReferences(value));
     i = r;
   }
   return Item::kOpen;
@@ -332,6 +360,16 @@ TopItem XmlScanner::Import(size_t& i) {
       stopped_ = true;
       ended = true;
     }
+    if (!ended && taker_ && !frame.loose && stack_.size() + 2 < kXmlMaxDepth) {
+      // The child and its own children stay within the depth limit.
+      const size_t lt = text_[i] == '<' ? i : NextLt(i);
+      const size_t last = lt == npos ? npos : taker_->TakeText(text_, lt, frame.element);
+      if (last != npos) {
+        i = last;
+        Progress(i);
+        continue;
+      }
+    }
     if (!ended) {
       Xml_E child;
       std::string_view childName;
@@ -379,12 +417,132 @@ Xml_E Joined(TopItem&& item) {
   return e;
 }
 
+// A character of a plain name: none of the characters that end, split or
+// quote a token, or that the parser decodes or stops at.
+bool PlainNameChar(char c) {
+  return !IsCSpace(c) && c != '/' && c != '>' && c != '<' && c != '=' && c != '"' && c != '\'' && c != '&';
+}
+
+size_t PlainNameEnd(std::string_view text, size_t k) {
+  while (k < text.size() && PlainNameChar(text[k])) ++k;
+  return k;
+}
+
 }  // namespace
+
+size_t XmlTaker::TakeText(std::string_view, size_t, Xml_E&) { return npos; }
+
+XmlTakenRuns::XmlTakenRuns() {
+  std::random_device random;
+  char mark[9] = {'\x01'};
+  for (size_t k = 1; k < sizeof mark; ++k) mark[k] = static_cast<char>(random() & 0xFF);
+  mark_.assign(mark, sizeof mark);
+}
+
+void XmlTakenRuns::Extend(Xml_E& parent, size_t size) {
+  // The parent's last child is the marker of the last run, which ends where
+  // the list ended before this element: the run grows.
+  const std::vector<Xml_E>& children = parent.Children();
+  if (!runs_.empty() && runs_.back().end + 1 == size && !children.empty() && children.back().Name() == mark_ &&
+      children.back().Value() == lastValue_) {
+    runs_.back().end = size;
+    return;
+  }
+  lastValue_ = std::to_string(runs_.size());
+  Xml_E marker(mark_);
+  marker.SetValue(lastValue_);
+  runs_.push_back({size - 1, size});
+  parent.AddChild(std::move(marker));
+}
+
+const XmlTakenRuns::Run* XmlTakenRuns::Of(const Xml_E& e) const {
+  if (e.Name() != mark_) return nullptr;
+  // The value is a number this list wrote; anything else is no marker.
+  size_t run = 0;
+  const Text& value = e.Value();
+  if (value.empty() || value.size() > 19) return nullptr;
+  for (char c : value) {
+    if (c < '0' || c > '9') return nullptr;
+    run = run * 10 + static_cast<size_t>(c - '0');
+  }
+  return run < runs_.size() ? &runs_[run] : nullptr;
+}
+
+size_t SkipXmlBlanks(std::string_view text, size_t at) {
+  while (at < text.size() && IsCSpace(text[at])) ++at;
+  return at;
+}
+
+size_t ReadPlainTag(std::string_view text, size_t at, XmlPlainTag& tag) {
+  const size_t n = text.size();
+  if (at >= n || text[at] != '<') return npos;
+  size_t k = at + 1;
+  // "<?", "<!" and end tags are never plain.
+  if (k >= n || text[k] == '?' || text[k] == '!') return npos;
+  const size_t nameEnd = PlainNameEnd(text, k);
+  // The parser ends the name it searches end tags by at fewer blanks.
+  if (nameEnd == k || (nameEnd < n && (text[nameEnd] == '\v' || text[nameEnd] == '\f'))) return npos;
+  tag.name = text.substr(k, nameEnd - k);
+  tag.attributeCount = 0;
+  tag.empty = false;
+  k = nameEnd;
+  for (;;) {
+    const size_t blanksEnd = SkipXmlBlanks(text, k);
+    if (blanksEnd >= n) return npos;
+    const char c = text[blanksEnd];
+    if (c == '>') return blanksEnd;
+    if (c == '/') {
+      const size_t gt = SkipXmlBlanks(text, blanksEnd + 1);
+      if (gt >= n || text[gt] != '>') return npos;
+      tag.empty = true;
+      return gt;
+    }
+    // An attribute starts after at least one blank.
+    if (blanksEnd == k || tag.attributeCount == XmlPlainTag::kMaxAttributes) return npos;
+    const size_t attributeEnd = PlainNameEnd(text, blanksEnd);
+    if (attributeEnd == blanksEnd || attributeEnd + 1 >= n || text[attributeEnd] != '=') return npos;
+    const char quote = text[attributeEnd + 1];
+    if (quote != '"' && quote != '\'') return npos;
+    size_t close = attributeEnd + 2;
+    while (close < n && text[close] != quote && text[close] != '&' && text[close] != '<' && text[close] != '>') ++close;
+    if (close >= n || text[close] != quote) return npos;
+    tag.attributeNames[tag.attributeCount] = text.substr(blanksEnd, attributeEnd - blanksEnd);
+    tag.attributeValues[tag.attributeCount] = text.substr(attributeEnd + 2, close - attributeEnd - 2);
+    ++tag.attributeCount;
+    k = close + 1;
+  }
+}
+
+size_t ReadPlainValue(std::string_view text, size_t at, std::string_view& value) {
+  const size_t lt = text.find('<', at);
+  if (lt == npos) return npos;
+  value = TrimCSpace(text.substr(at, lt - at));
+  return value.find('&') == npos ? lt : npos;
+}
+
+size_t ReadPlainEndTag(std::string_view text, size_t at, std::string_view name) {
+  const size_t lt = SkipXmlBlanks(text, at);
+  const size_t gt = lt + 2 + name.size();
+  if (gt >= text.size() || text[lt] != '<' || text[lt + 1] != '/' || text.substr(lt + 2, name.size()) != name ||
+      text[gt] != '>')
+    return npos;
+  return gt;
+}
+
+std::string_view XmlTextView(const Bytes& bytes, Text& held) {
+  if (GuessEncoding(bytes) == kEncAscii) {
+    // No byte-order mark is made of bytes below 0x80.
+    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return all.substr(0, std::min(all.size(), all.find('\0')));
+  }
+  held = DecodeText(bytes);
+  return held;
+}
 
 Xml_E LoadXml(const Text& path) { return ParseXml(ReadTextFile(path)); }
 
-Xml_E ParseXml(std::string_view text, XmlTaker* taker) {
-  XmlScanner scanner(text, taker);
+Xml_E ParseXml(std::string_view text, XmlTaker* taker, XmlTextValues* values) {
+  XmlScanner scanner(text, taker, values);
   // Only the count and the chosen top-level item decide the result: the last
   // element, or the last item while no element came (comments and processing
   // instructions after the root, which exporters write, pass over).
@@ -423,24 +581,29 @@ Xml_E ImportXml(std::string_view text, size_t& position) {
   return Joined(scanner.Import(position));
 }
 
-Xml_E ParseXmlTag(std::string_view tag) {
-  Xml_E e;
-  const std::string_view t = TrimCSpace(tag);
-  if (t.empty()) return e;
-  if (t.size() >= 2 && t.front() == '?' && t.back() == '?') return e;
-  if (t.size() >= 5 && t.substr(0, 3) == "!--" && t.substr(t.size() - 2) == "--") return e;
-  bool first = true;
-  ForEachTagToken(t, [&](std::string_view token) {
-    if (first) {
-      e.SetName(DecodeXmlReferences(token));
-      first = false;
-      return;
-    }
-    const size_t eq = token.find('=');
-    if (eq == npos) return;
-    e.AddAttribute(DecodeXmlReferences(token.substr(0, eq)), DecodeXmlReferences(UnquoteOnce(token.substr(eq + 1))));
-  });
-  return e;
+Xml_E ParseXmlTag(std::string_view tag) { return ParseTag(tag, nullptr); }
+
+XmlTextValues::XmlTextValues(size_t minBytes) : minBytes_(minBytes) {
+  std::random_device random;
+  key_ = "\x01";
+  for (int k = 0; k < 4; ++k) key_ += ToRadixDigits(random(), 16) + "\x02";
+}
+
+bool XmlTextValues::Keeps(std::string_view raw) const { return raw.size() >= minBytes_ && raw.find('&') == npos; }
+
+Text XmlTextValues::StandIn(std::string_view raw) {
+  views_.push_back(raw);
+  return key_ + ToRadixDigits(views_.size() - 1, 10);
+}
+
+std::string_view XmlTextValues::Of(std::string_view value) const {
+  if (value.size() <= key_.size() || value.substr(0, key_.size()) != key_) return value;
+  size_t index = 0;
+  for (const char c : value.substr(key_.size())) {
+    if (c < '0' || c > '9' || index > views_.size()) return value;
+    index = index * 10 + static_cast<size_t>(c - '0');
+  }
+  return index < views_.size() ? views_[index] : value;
 }
 
 TextList SplitXmlTag(std::string_view tag) {

@@ -35,6 +35,7 @@
 #pragma once
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
@@ -42,6 +43,11 @@
 // Elements at this depth are read (the top-level item is at depth 1); an item
 // below it ends the parse.
 inline constexpr size_t kXmlMaxDepth = 10000;
+
+// The text DecodeText makes of the bytes, as a view: bytes without a byte
+// above 0x7F are their own text (up to the first zero byte) and are not
+// copied; any others are decoded into held, which the view then shows.
+std::string_view XmlTextView(const Bytes& bytes, Text& held);
 
 // ParseXml of the file's text as ReadTextFile decodes it (byte-order mark or
 // content test; the declared encoding is not consulted).
@@ -59,11 +65,99 @@ class XmlTaker {
   // element takes its place. The parent is still open (its later children
   // and end tag are to come).
   virtual bool Take(Xml_E& child, Xml_E& parent) = 0;
+  // Offered before the parser reads a child of parent whose tag starts at
+  // text[at] (a "<"): a taker that reads the whole child itself, giving
+  // what the parser and Take would have given, answers the position of the
+  // child's last character (the ">" of its empty tag or end tag); npos
+  // leaves the child to the parser. The taker may add children to parent.
+  // Lets the long runs of small elements of a big mesh go by without a tree
+  // node each.
+  virtual size_t TakeText(std::string_view text, size_t at, Xml_E& parent);
+};
+
+// The runs of a list a taker keeps beside the tree: each run of elements
+// taken in a row from one parent stands in the tree as one childless marker
+// element whose value is the run's number. The markers' name holds 64
+// random bits drawn per list, so that no element of a file (whose names can
+// be anything) passes for one.
+class XmlTakenRuns {
+ public:
+  // A run of the list: [begin, end).
+  struct Run {
+    size_t begin = 0, end = 0;
+  };
+  XmlTakenRuns();
+  // The list grew by one element to size, taken as parent's next child: the
+  // run of the parent's last child grows, or a new run starts with a marker.
+  void Extend(Xml_E& parent, size_t size);
+  // The run a marker stands for; null for any other element.
+  const Run* Of(const Xml_E& e) const;
+  // The markers' name.
+  const Text& Mark() const { return mark_; }
+
+ private:
+  Text mark_;
+  std::vector<Run> runs_;
+  Text lastValue_;  // the last run's marker value
+};
+
+// A tag in its plain form, which ParseXmlTag reads as written: a name and
+// attributes, each after blanks as name="value" or name='value', no "&"
+// anywhere, no "<" or ">" inside, nothing after a closing quote but a blank,
+// "/" or ">"; an empty tag ends in "/" (blanks around it allowed).
+struct XmlPlainTag {
+  static constexpr size_t kMaxAttributes = 16;
+  std::string_view name;
+  std::string_view attributeNames[kMaxAttributes];
+  std::string_view attributeValues[kMaxAttributes];
+  size_t attributeCount = 0;
+  bool empty = false;  // an empty tag ("<name/>")
+};
+
+// The plain tag at text[at] (a "<"): the position of its ">", or npos when
+// the tag is not plain (or has more than kMaxAttributes attributes).
+size_t ReadPlainTag(std::string_view text, size_t at, XmlPlainTag& tag);
+// The text from at up to the next "<", trimmed as the parser trims an
+// element's value: the position of that "<", or npos when there is none or
+// the text holds a "&".
+size_t ReadPlainValue(std::string_view text, size_t at, std::string_view& value);
+// Blanks, then "</name>" exactly: the position of its ">", else npos.
+size_t ReadPlainEndTag(std::string_view text, size_t at, std::string_view name);
+// Blanks from at: the position after them.
+size_t SkipXmlBlanks(std::string_view text, size_t at);
+
+// Big values left in the text instead of copied into the tree (the
+// million-number lists of big meshes): with a table, ParseXml gives every
+// attribute value and element value of at least MinBytes() bytes that has
+// nothing to decode (no "&") a short stand-in, and the table gives the text
+// back. The text must outlive the table's use.
+//
+//   XmlTextValues values;
+//   const Xml_E root = ParseXml(text, nullptr, &values);
+//   std::string_view points = values.Of(*coordinate.FindAttributeValue("point"));
+class XmlTextValues {
+ public:
+  explicit XmlTextValues(size_t minBytes = size_t{1} << 16);
+  size_t MinBytes() const { return minBytes_; }
+  // The value as ParseXml without the table gives it: the text a stand-in
+  // of this table stands for, else the value itself. A stand-in starts with
+  // a key drawn at random for each table, so no text of a file can pass for one.
+  std::string_view Of(std::string_view value) const;
+  // Whether the parser leaves this value (an attribute's, unquoted, or an
+  // element's, trimmed) in the text.
+  bool Keeps(std::string_view raw) const;
+  // The stand-in of a value the parser leaves in the text.
+  Text StandIn(std::string_view raw);
+
+ private:
+  size_t minBytes_;
+  Text key_;
+  std::vector<std::string_view> views_;
 };
 
 // The top-level items of the text and the root rule above; with a taker, the
-// tree lacks what it took.
-Xml_E ParseXml(std::string_view text, XmlTaker* taker = nullptr);
+// tree lacks what it took; with a table of values, big values are stand-ins.
+Xml_E ParseXml(std::string_view text, XmlTaker* taker = nullptr, XmlTextValues* values = nullptr);
 
 // One top-level item from the "<" at position, under the "import xml ..."
 // meter; position is left on the last character consumed (unchanged when

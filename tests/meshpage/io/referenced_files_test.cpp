@@ -179,6 +179,8 @@ TEST_F(ReferencedFilesTest, InsideAnArchiveNothingOutsideIsNamed) {
       {"pkg", "\\\\server\\share\\x.png", "pkg/server/share/x.png"},
       {"", "/3D/Textures/wood.png", "pkg/3D/Textures/wood.png"},       // base outside: the root
       {"pkg", "/3D/none.png", "pkg/3D/none.png"},                       // not found: named inside
+      {"pkg", "x\x9f/../secret.png", "pkg/secret.png"},                // "/" is no second byte
+      {"pkg", "\x95\\.png", "pkg/\x95\\.png"},                        // "\\" is one
   };
   for (const Case& c : cases) {
     const Text base = *c.base ? InM(c.base) : scratch_.Join("m");

@@ -487,4 +487,43 @@ TEST(AmfCompactTest, SamePartsAsTheWholeTree) {
   EXPECT_EQ(AMF_CompactToGonsA(docs[std::size(docs) - 1]).size(), 4u);
 }
 
+// Plain vertices and triangles are read straight from the text; every way
+// of writing them that the plain form does not cover is read by the parser,
+// and the parts stay those of the whole tree.
+TEST(AmfCompactTest, PlainElementsReadFromTheTextGiveTheSameParts) {
+  const std::string odd[] = {
+      // Spacing, attributes, repeated and missing children, unreadable numbers.
+      "<triangle id='4'>\n <v1> 1 </v1>\t<v2>2</v2>\r\n<v3>3</v3> </triangle>",
+      "<triangle><v3>0</v3><v1>2</v1><v1>3</v1><w>9</w></triangle>",
+      "<triangle><v1>x</v1><v2>-1</v2></triangle>",
+      // What the parser reads its own way: references, comments, empty tags,
+      // blanks in end tags, a vertical tab after a name, text between children,
+      // texture maps written as leaves.
+      "<triangle><v1>&#49;</v1><v2>2</v2><v3>3</v3></triangle>",
+      "<triangle><v1>1</v1><!-- c --><v2>2</v2><v3>3</v3></triangle>",
+      "<triangle><v1/><v2>2</v2><v3>3</v3></triangle>",
+      "<triangle><v1>1</v1 ><v2>2</v2><v3>3</v3></triangle >",
+      "<triangle><v1\v>1</v1><v2>2</v2><v3>3</v3></triangle>",
+      "<triangle>t<v1>1</v1><v2>2</v2><v3>3</v3></triangle>",
+      "<triangle><v1>1</v1><v2>2</v2><v3>3</v3><texmap rtexid='1'>0</texmap></triangle>",
+      "<triangle></triangle><triangle/>",
+  };
+  const std::string vertices =
+      "<vertices>" + Vertex(0, 0, 0) +
+      "<vertex><coordinates><x>1</x><y>0</y><x>2</x></coordinates></vertex>"
+      "<vertex> <normal><nx>0</nx><ny>0</ny><nz>1</nz></normal>\n<coordinates a='1'><z>1</z><y>1</y><x>1</x>"
+      "</coordinates></vertex><vertex><coordinates><x>&#51;</x><y>0</y><z>0</z></coordinates></vertex>"
+      "<vertex><coordinates><x>0</x><y>3</y><z>0</z><color>1</color></coordinates></vertex>"
+      "<vertex><coordinates></coordinates></vertex><vertex><coordinates><x>0</x></coordinates><color>1</color>"
+      "</vertex><vertex><!-- c --><coordinates><x>5</x></coordinates></vertex><p><coordinates><x>6</x>"
+      "</coordinates></p><vertex><coordinates><x>7</x></coordinates></vertex ><vertex><coordinates>"
+      "<vertices>1</vertices></coordinates></vertex></vertices>";
+  for (const std::string& triangle : odd) {
+    const std::string doc = Amf("<object><mesh>" + vertices + "<volume>" + Triangle(0, 1, 2) + triangle +
+                                Triangle(2, 3, 4) + "</volume></mesh></object>");
+    std::string why;
+    EXPECT_TRUE(SameParts(AMF_CompactToGonsA(doc), AMF_ToGonsA(ParseXml(doc)), why)) << why << "\n" << doc;
+  }
+}
+
 }  // namespace

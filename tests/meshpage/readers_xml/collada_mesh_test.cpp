@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "meshpage/model/geometry.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/meshpage/readers_xml/collada_fixtures.h"
 
@@ -367,6 +369,63 @@ TEST(ColladaMeshTest, Geometries) {
   EXPECT_EQ(errors.Written(), "lines\t1\tcount\t1\n");
   EXPECT_EQ(dumps.Names().size(), 2u);
   EXPECT_TRUE(DAE_ReadGeometries(ParseXml("<library_nodes/>")).empty());
+}
+
+// The faces as a plain walk of the counts makes them: each count (read
+// unsigned) takes that many tuples, as many as are left; 3 corners or more
+// make a face.
+FaceList PlainWalk(const std::vector<int64_t>& counts, const std::vector<int32_t>& p) {
+  FaceList faces;
+  const int64_t tuples = static_cast<int64_t>(p.size());
+  int64_t next = 0;
+  for (const int64_t count : counts) {
+    if (next >= tuples) break;
+    const int64_t take = std::min<int64_t>(static_cast<uint32_t>(count), tuples - next);
+    if (take >= 3) {
+      Face face;
+      for (int64_t k = 0; k < take; ++k) face.push_back({p[static_cast<size_t>(next + k)], -1, -1});
+      faces.push_back(face);
+    }
+    next += take;
+  }
+  return faces;
+}
+
+TEST(ColladaMeshTest, ManyCountsMakeTheFacesOfAPlainWalkOnOneTwoAndEightThreads) {
+  // More counts than one block holds, odd counts (0 to 2, negative, huge)
+  // anywhere, and p shorter or longer than the counts ask.
+  std::mt19937 rng(5);
+  for (const int round : {0, 1, 2}) {
+    std::vector<int64_t> counts;
+    std::string vcount;
+    int64_t asked = 0;
+    for (int f = 0; f < 150000; ++f) {
+      const uint32_t pick = rng() % 40;
+      counts.push_back(pick < 4 ? pick : pick < 8 ? 4 + pick % 3 : 3);
+    }
+    // A negative count (read unsigned) takes every tuple left.
+    if (round == 2) counts[140000] = -2;
+    for (const int64_t count : counts) {
+      vcount += std::to_string(count) + " ";
+      if (count >= 0) asked += count;
+    }
+    const int64_t length = round == 0 ? asked : round == 1 ? asked / 2 : asked + 1000;
+    std::vector<int32_t> p;
+    std::string pText;
+    for (int64_t i = 0; i < length; ++i) {
+      p.push_back(static_cast<int32_t>(rng() % 1000));
+      pText += std::to_string(p.back()) + " ";
+    }
+    const std::string primitive =
+        "<polylist count='1'>" + Input("VERTEX", 0) + "<vcount>" + vcount + "</vcount><p>" + pText + "</p></polylist>";
+    const FaceList expected = PlainWalk(counts, p);
+    ASSERT_GT(expected.size(), 1000u);
+    for (const int threads : {1, 2, 8}) {
+      SetWorkerThreads(threads);
+      EXPECT_EQ(Faces(primitive), expected) << threads << " threads, round " << round;
+    }
+  }
+  SetWorkerThreads(0);
 }
 
 }  // namespace

@@ -7,14 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "meshpage/model/geometry.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_xml/collada_mesh.h"
 #include "meshpage/readers_xml/collada_read.h"
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/meshpage/readers_xml/collada_fixtures.h"
+#include "tests/meshpage/model/model_fixtures.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
@@ -425,6 +429,85 @@ TEST(ColladaModelTest, MeshDumpsStopAtTheLimitAcrossGeometryLibraries) {
   const size_t at = written.find(line);
   EXPECT_NE(at, std::string::npos);
   EXPECT_EQ(written.find(line, at + 1), std::string::npos);
+}
+
+// ---- The file entry's road: values left in the text, lists read in blocks ----
+
+// Two parts over big shared lists (one using part of them, the last all of
+// them in order), random counts (some too small for a face, one past the
+// tuples), two placements of the geometry (the first copied, the last taking
+// the lists over) under a matrix, with the big values past the size that
+// leaves them in the text.
+std::string BigDocument() {
+  std::mt19937 rng(11);
+  std::string positions, normals;
+  const int points = 40000;
+  for (int i = 0; i < points; ++i) {
+    positions += std::to_string(i % 211) + "." + std::to_string(rng() % 1000) + " -" + std::to_string(i % 7) + " " +
+                 std::to_string(rng() % 5000) + "e-2\n";
+    normals += "0 0." + std::to_string(rng() % 10) + " 1 ";
+  }
+  std::string vcount, p;
+  for (int f = 0; f < 80000; ++f) {
+    const int corners = rng() % 10 == 0 ? static_cast<int>(rng() % 7) : 3;
+    vcount += std::to_string(corners) + " ";
+    for (int c = 0; c < corners; ++c) p += std::to_string(rng() % points) + " " + std::to_string(rng() % points) + " ";
+  }
+  vcount += "4294967295 3";
+  std::string inOrder;
+  for (int i = 0; i < points; ++i) inOrder += std::to_string(i) + " " + std::to_string(i) + " ";
+  const std::string mesh = Source("pos", positions, 3) + Source("nor", normals, 3) + Vertices("pos") +
+                           "<polylist count='80002' material='m1'>" + Input("VERTEX", 0) + Input("NORMAL", 1) +
+                           "<vcount>" + vcount + "</vcount><p>" + p + "1 2</p></polylist>"
+                           "<triangles count='100000' material='m2'>" + Input("VERTEX", 0) + Input("NORMAL", 1) +
+                           "<p>" + inOrder + "</p></triangles>";
+  const std::string moved = "<node><matrix>2 0 0 1 0 3 0 2 0 0 -1 3 0 0 0 1</matrix>" + Instance("g") + "</node>";
+  return Document("<library_geometries>" + collada_test::Geometry("g", mesh) + "</library_geometries>" +
+                      Scene(moved + "<node>" + Instance("g") + "</node>"),
+                  "<up_axis>Z_UP</up_axis>");
+}
+
+void ExpectSameModel(const GonsA& a, const GonsA& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].ToString(), b[i].ToString());
+    EXPECT_TRUE(SameBits(a[i].vertices, b[i].vertices));
+    EXPECT_TRUE(SameBits(a[i].normals, b[i].normals));
+    EXPECT_TRUE(SameBits(a[i].texCoords, b[i].texCoords));
+    EXPECT_EQ(a[i].faces, b[i].faces);
+  }
+}
+
+TEST(ColladaModelTest, BigListsFromTheTextSameAsFromTheTreeOnOneTwoAndEightThreads) {
+  testsupport::Scratch scratch;
+  const std::string text = BigDocument();
+  scratch.Write("big.dae", text);
+  // The tree road, every value copied into the tree, on one thread.
+  SetWorkerThreads(1);
+  std::string treeErrors;
+  std::vector<collada_test::CaughtDumps::Dump> treeDumps;
+  GonsA fromTree;
+  {
+    collada_test::ErrorStream errors;
+    collada_test::CaughtDumps dumps;
+    fromTree = to_GonsA(ReadDaeDocument(ParseXml(text)));
+    treeErrors = errors.Written();
+    treeDumps = dumps.dumps();
+  }
+  ASSERT_EQ(fromTree.size(), 4u);
+  ASSERT_EQ(treeDumps.size(), 6u);  // the mesh, the two moved parts before and after, the model
+  for (const int threads : {1, 2, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    SetWorkerThreads(threads);
+    collada_test::ErrorStream errors;
+    collada_test::CaughtDumps dumps;
+    const GonsA model = testsupport::ReadFile(DAE_FileToGonsA, scratch.Join("big.dae"));
+    ExpectSameModel(model, fromTree);
+    EXPECT_EQ(errors.Written(), treeErrors);
+    ASSERT_EQ(dumps.dumps().size(), treeDumps.size());
+    for (size_t d = 0; d < treeDumps.size(); ++d) ExpectSameModel(dumps.dumps()[d].model, treeDumps[d].model);
+  }
+  SetWorkerThreads(0);
 }
 
 }  // namespace

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/model/geometry.h"
+#include "meshpage/model/normals.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_xml/xml_first_below.h"
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/meshpage/model/model_fixtures.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
@@ -241,6 +247,123 @@ TEST(X3dTest, FileWithACommentAfterItsRoot) {
   const GonsA model = testsupport::ReadFile(X3D_FileToGonsA, scratch.Join("m.x3d"));
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model[0].faces.size(), 2u);
+}
+
+// ---- The file entry's road: values left in the text, lists read in blocks ----
+
+void ExpectSameModel(const GonsA& a, const GonsA& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "part " << i);
+    EXPECT_EQ(a[i].ToString(), b[i].ToString());
+    ExpectSameGeometry(a[i], b[i]);
+  }
+}
+
+// The conversion's steps after the reader: pack, then normals made afresh.
+GonsA Converted(GonsA model) { return CalcPackedNormals(PackAll(std::move(model)), 30); }
+
+TEST(X3dTest, TextEntryReadsTheTreeEntrysModel) {
+  // Every value a view (1 byte and more), or none: the same parts as from the
+  // tree; with normalsRedone the same model once converted.
+  const std::string shapes[] = {
+      kSquare,
+      "<Appearance><Material diffuseColor='1 0 0'/><ImageTexture url='\"t.png\"'/></Appearance>"
+      "<IndexedFaceSet coordIndex='0 1 2 -1 0 2 3' texCoordIndex='0 1 2 -1 0 2 3'>"
+      "<Coordinate point='0 0 0, 1 0 0, 1 1 0, 0 1 0'/><Normal vector='0 0 1, 0 0 -1'/>"
+      "<TextureCoordinate point='0 0 1 0 1 1 0 1'/></IndexedFaceSet>",
+      "<IndexedFaceSet coordIndex='0 1 2'><Coordinate point=''/><Normal vector='0 0 1'/></IndexedFaceSet>",
+      "<IndexedFaceSet coordIndex=''><Coordinate point='0 0 0 1 0 0 1 1 0'/><Normal vector='0 0 1'/></IndexedFaceSet>",
+      "<IndexedLineSet coordIndex='0 1 -1 1 2'><Coordinate point='0 0 0 1 0 0 1 1 0'/></IndexedLineSet>",
+      "<PointSet><Coordinate point='0 0 0 1 &#50; 3'/></PointSet>",
+  };
+  for (const std::string& shape : shapes) {
+    SCOPED_TRACE(shape);
+    const std::string text = Document("<Shape DEF='s'>" + shape + "</Shape><Shape/>");
+    const GonsA fromTree = X3D_ToGonsA(ParseXml(text));
+    for (const size_t viewBytes : {size_t{1}, size_t{1} << 20}) {
+      ExpectSameModel(X3D_TextToGonsA(text, {}, viewBytes), fromTree);
+      const GonsA lean = X3D_TextToGonsA(text, ReadOptions{.normalsRedone = true}, viewBytes);
+      ExpectSameModel(Converted(lean), Converted(fromTree));
+    }
+  }
+  EXPECT_TRUE(X3D_TextToGonsA("<nxr/>").empty());
+}
+
+TEST(X3dTest, LeanPartsLeaveNormalsOnlyWhereTheConversionRedoesThem) {
+  const std::string withNormals =
+      "<IndexedFaceSet coordIndex='0 1 2'><Coordinate point='0 0 0 1 0 0 1 1 0'/><Normal vector='0 0 1'/></IndexedFaceSet>";
+  const GonsA lean = X3D_TextToGonsA(Document("<Shape>" + withNormals + "</Shape>"), ReadOptions{.normalsRedone = true});
+  ASSERT_EQ(lean.size(), 1u);
+  EXPECT_TRUE(lean[0].normals.empty());
+  EXPECT_EQ(lean[0].faces[0][0].normal, -1);
+  // Faces without vertices: the conversion computes nothing, so the file's normals stay.
+  const GonsA noVertices = X3D_TextToGonsA(
+      Document("<Shape><IndexedFaceSet coordIndex='0 1 2'><Coordinate point=''/><Normal vector='0 0 1'/>"
+               "</IndexedFaceSet></Shape>"),
+      ReadOptions{.normalsRedone = true});
+  ASSERT_EQ(noVertices.size(), 1u);
+  EXPECT_EQ(noVertices[0].normals.size(), 1u);
+  EXPECT_EQ(noVertices[0].faces[0][0].normal, 0);
+}
+
+// coordIndex of random faces (0 to 6 corners, some lists with no -1 at the
+// end), as text and as the faces a plain split makes of it.
+struct IndexText {
+  std::string coordIndex, texCoordIndex;
+  std::vector<std::vector<int32_t>> faces;
+};
+
+IndexText RandomIndices(size_t faceCount, bool openEnd, uint32_t seed) {
+  std::mt19937 rng(seed);
+  IndexText out;
+  for (size_t f = 0; f < faceCount; ++f) {
+    std::vector<int32_t> face;
+    const int corners = rng() % 8 == 0 ? static_cast<int>(rng() % 7) : 3;
+    for (int c = 0; c < corners; ++c) face.push_back(static_cast<int32_t>(rng() % 5000));
+    for (int32_t v : face) out.coordIndex += std::to_string(v) + (rng() % 2 ? " " : ",");
+    const bool last = f + 1 == faceCount;
+    if (!(last && openEnd && !face.empty())) out.coordIndex += "-1\n";
+    out.faces.push_back(face);
+  }
+  for (size_t i = 0; i < out.faces.size() * 2; ++i) out.texCoordIndex += std::to_string(i % 97) + " ";
+  return out;
+}
+
+TEST(X3dTest, BigShapeSameOnOneTwoAndEightThreads) {
+  std::string points;
+  for (int i = 0; i < 5000; ++i) points += std::to_string(i) + " " + std::to_string(i % 7) + ".5 -" + std::to_string(i % 3) + ",";
+  for (const bool openEnd : {false, true}) {
+    const IndexText indices = RandomIndices(60000, openEnd, openEnd ? 7 : 8);
+    const std::string text =
+        Document("<Shape><IndexedFaceSet coordIndex='" + indices.coordIndex + "' texCoordIndex='" +
+                 indices.texCoordIndex + "'><Coordinate point='" + points +
+                 "'/><Normal vector='0 0 1, 0 1 0, 1 0 0'/><TextureCoordinate point='0 0 1 1'/></IndexedFaceSet></Shape>");
+    SetWorkerThreads(1);
+    const GonsA single = X3D_TextToGonsA(text);
+    ASSERT_EQ(single.size(), 1u);
+    // The faces as a plain split makes them: the first three take normals,
+    // texture indices go by position in coordIndex (the list is shorter).
+    const FaceList& faces = single[0].faces;
+    ASSERT_EQ(faces.size(), indices.faces.size());
+    const std::vector<int32_t> tex = ParseIntList(indices.texCoordIndex, kCommaSeparators);
+    size_t position = 0;
+    for (size_t f = 0; f < faces.size(); ++f) {
+      ASSERT_EQ(faces[f].size(), indices.faces[f].size()) << f;
+      for (size_t c = 0; c < faces[f].size(); ++c, ++position)
+        ASSERT_EQ(faces[f][c], (CornerIdx{indices.faces[f][c], f < 3 ? static_cast<int32_t>(f) : -1,
+                                           position < tex.size() ? tex[position] : -1}));
+      ++position;  // the -1
+    }
+    for (const int threads : {2, 8}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, open end " << openEnd);
+      SetWorkerThreads(threads);
+      ExpectSameModel(X3D_TextToGonsA(text), single);
+      ExpectSameModel(X3D_TextToGonsA(text, ReadOptions{.normalsRedone = true}),
+                      X3D_TextToGonsA(text, ReadOptions{.normalsRedone = true}, size_t{1} << 30));
+    }
+  }
+  SetWorkerThreads(0);
 }
 
 }  // namespace

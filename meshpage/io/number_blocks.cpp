@@ -1,0 +1,96 @@
+#include "meshpage/io/number_blocks.h"
+
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/model/parallel_blocks.h"
+
+namespace {
+
+// The text cut at the first separator at or after every kNumberBlockBytes:
+// no token is split.
+std::vector<std::string_view> CutBlocks(std::string_view text, const CharSet& separators) {
+  std::vector<std::string_view> blocks;
+  for (size_t begin = 0; begin < text.size();) {
+    size_t end = begin + kNumberBlockBytes;
+    if (end >= text.size()) {
+      end = text.size();
+    } else {
+      while (end < text.size() && !separators.Has(text[end])) ++end;
+    }
+    blocks.push_back(text.substr(begin, end - begin));
+    begin = end;
+  }
+  return blocks;
+}
+
+// Calls token(view) for each run of bytes that are no separators, as
+// NextToken cuts a text without quotes; stops when token returns false.
+template <class Token>
+void ForEachRun(std::string_view block, const CharSet& separators, Token token) {
+  const size_t n = block.size();
+  for (size_t i = 0;;) {
+    while (i < n && separators.Has(block[i])) ++i;
+    if (i >= n) return;
+    const size_t from = i;
+    while (i < n && !separators.Has(block[i])) ++i;
+    if (!token(block.substr(from, i - from))) return;
+  }
+}
+
+bool HasQuote(std::string_view text) {
+  return text.find('"') != std::string_view::npos || text.find('\'') != std::string_view::npos;
+}
+
+// The numbers of the text in groups of kWidth items; put(list, token number,
+// token) stores one. Runs on several threads: the blocks' tokens are counted,
+// then read into their places.
+template <size_t kWidth, class Item, class Put>
+std::vector<Item> ReadInBlocks(std::string_view text, const CharSet& separators, Put put) {
+  const std::vector<std::string_view> blocks = CutBlocks(text, separators);
+  std::vector<size_t> start(blocks.size() + 1, 0);
+  ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
+    size_t tokens = 0;
+    ForEachRun(blocks[b], separators, [&tokens](std::string_view) { return ++tokens, true; });
+    start[b + 1] = tokens;
+  });
+  for (size_t b = 0; b < blocks.size(); ++b) start[b + 1] += start[b];
+  std::vector<Item> out(start.back() / kWidth);
+  const size_t used = out.size() * kWidth;  // a rest of fewer than kWidth tokens is left out
+  ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
+    size_t k = start[b];
+    ForEachRun(blocks[b], separators, [&](std::string_view token) {
+      if (k >= used) return false;
+      put(out, k++, token);
+      return true;
+    });
+  });
+  return out;
+}
+
+}  // namespace
+
+std::vector<Vec3d> ParseVec3dBlocks(std::string_view text, std::string_view separators) {
+  if (HasQuote(text)) return ParseVec3dList(text, separators);
+  return ReadInBlocks<3, Vec3d>(text, CharSet(separators), [](std::vector<Vec3d>& out, size_t k, std::string_view t) {
+    Vec3d& v = out[k / 3];
+    const double d = ReadDouble(t);
+    switch (k % 3) {
+      case 0: v.x = d; break;
+      case 1: v.y = d; break;
+      default: v.z = d; break;
+    }
+  });
+}
+
+std::vector<Vec2d> ParseVec2dBlocks(std::string_view text, std::string_view separators) {
+  if (HasQuote(text)) return ParseVec2dList(text, separators);
+  return ReadInBlocks<2, Vec2d>(text, CharSet(separators), [](std::vector<Vec2d>& out, size_t k, std::string_view t) {
+    Vec2d& v = out[k / 2];
+    (k % 2 == 0 ? v.u : v.v) = ReadDouble(t);
+  });
+}
+
+std::vector<int32_t> ParseIntBlocks(std::string_view text, std::string_view separators) {
+  if (HasQuote(text)) return ParseIntList(text, separators);
+  return ReadInBlocks<1, int32_t>(text, CharSet(separators),
+                                  [](std::vector<int32_t>& out, size_t k, std::string_view t) { out[k] = ReadInt32(t); });
+}
