@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "lib/text/encoding.h"
+#include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_text/brace_tree.h"
-#include "meshpage/readers_text/number_lists.h"
 #include "meshpage/readers_text/vrml.h"
 #include "meshpage/readers_text/vrml_walkers.h"
 
@@ -43,11 +43,11 @@ bool SameBits(const std::vector<P>& a, const std::vector<P>& b) {
 }
 
 void CheckNumberLists(std::string_view text, size_t blockBytes) {
-  if (!SameBits(ParseVec3dListInBlocks(text, kCommaSeparators, blockBytes), ParseVec3dList(text, kCommaSeparators)))
+  if (!SameBits(ParseVec3dBlocks(text, kCommaSeparators, blockBytes), ParseVec3dList(text, kCommaSeparators)))
     std::abort();
-  if (!SameBits(ParseVec2dListInBlocks(text, kBlankSeparators, blockBytes), ParseVec2dList(text, kBlankSeparators)))
+  if (!SameBits(ParseVec2dBlocks(text, kBlankSeparators, blockBytes), ParseVec2dList(text, kBlankSeparators)))
     std::abort();
-  if (ParseIntListInBlocks(text, kCommaSeparators, blockBytes) != ParseIntList(text, kCommaSeparators)) std::abort();
+  if (ParseIntBlocks(text, kCommaSeparators, blockBytes) != ParseIntList(text, kCommaSeparators)) std::abort();
 }
 
 }  // namespace

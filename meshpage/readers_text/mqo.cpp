@@ -9,6 +9,7 @@
 #include "lib/messages/message_base.h"
 #include "lib/parse/chars.h"
 #include "lib/text/strings.h"
+#include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
@@ -16,7 +17,6 @@
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/unit_color.h"
-#include "meshpage/readers_text/number_lists.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ class ObjectReader {
     const std::string_view keyword = MQO_ChunkKeyword(chunk.GetName());
     if (keyword == "vertex") {
       first_ = vertices_.size();
-      std::vector<Vec3d> list = ParseVec3dListInBlocks(BodyText(chunk), kBlankSeparators);
+      std::vector<Vec3d> list = ParseVec3dBlocks(BodyText(chunk), kBlankSeparators);
       if (vertices_.empty()) vertices_ = std::move(list);
       else vertices_.insert(vertices_.end(), list.begin(), list.end());
     } else if (keyword == "face") {

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "lib/parse/chars.h"
+#include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/unit_color.h"
-#include "meshpage/readers_text/number_lists.h"
 
 namespace {
 
@@ -67,8 +67,8 @@ void ReadTexture(BlockNode shape, const ShapeNames& names, Gons& part) {
 void ReadFaces(BlockNode shape, const ShapeNames& names, Gons& part, VrmlDropped& dropped) {
   const BlockNode faceSet = shape.Find("IndexedFaceSet");
   if (faceSet.TypeWord() != "IndexedFaceSet") return;
-  const std::vector<int32_t> corners = ParseIntListInBlocks(ListText(faceSet, "coordIndex"), kCommaSeparators);
-  const std::vector<int32_t> texIndices = ParseIntListInBlocks(ListText(faceSet, names.texIndex), kCommaSeparators);
+  const std::vector<int32_t> corners = ParseIntBlocks(ListText(faceSet, "coordIndex"), kCommaSeparators);
+  const std::vector<int32_t> texIndices = ParseIntBlocks(ListText(faceSet, names.texIndex), kCommaSeparators);
   const auto vertexCount = static_cast<int64_t>(part.vertices.size());
   const auto texCount = static_cast<int64_t>(part.texCoords.size());
 
@@ -104,10 +104,10 @@ Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, b
   Gons part;
   const BlockNode coordinates = shape.Find(names.coordinate);
   if (coordinates.TypeWord() != names.coordinate) return part;
-  part.vertices = ParseVec3dListInBlocks(ListText(coordinates, "point"), kCommaSeparators);
+  part.vertices = ParseVec3dBlocks(ListText(coordinates, "point"), kCommaSeparators);
   const BlockNode texCoordinates = shape.Find(names.texCoordinate);
   if (texCoordinates.TypeWord() == names.texCoordinate)
-    part.texCoords = ParseVec2dListInBlocks(ListText(texCoordinates, "point"), kCommaSeparators);
+    part.texCoords = ParseVec2dBlocks(ListText(texCoordinates, "point"), kCommaSeparators);
   if (shape.TypeWord() == "Shape" && shape.GetName().find("DEF") != std::string_view::npos)
     part.SetName(Text(DefName(shape.GetName())));
   ReadColor(shape, part);

@@ -1,25 +1,20 @@
 // The 3DS, VRML, AC3D and MQO readers read for the conversion (which packs
 // and makes every normal afresh) leave out their normals (3DS its packing
 // too): the conversion's steps must then give the same box and write the same
-// OBJ bytes as from the model read in full. Their long number lists are read
-// in blocks on several threads: the same lists as the plain helpers give, on
-// any number of threads.
+// OBJ bytes as from the model read in full. Their long lists are read in
+// blocks on several threads: the same model on any number of threads.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
-#include <random>
 #include <string>
 
 #include "meshpage/io/obj_writer.h"
-#include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_bin/reader_3ds.h"
 #include "meshpage/readers_text/ac3d.h"
 #include "meshpage/readers_text/mqo.h"
-#include "meshpage/readers_text/number_lists.h"
 #include "meshpage/readers_text/vrml.h"
 #include "tests/meshpage/model/model_fixtures.h"
 #include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
@@ -135,69 +130,6 @@ TEST(LeanReadersTest, ConversionWritesTheSameWithoutTheReadersNormals) {
     const Text path = scratch.Join(c.file);
     EXPECT_EQ(Converted(c.read, path, true, scratch), Converted(c.read, path, false, scratch)) << c.what;
   }
-}
-
-// Text of numbers as the readers meet them: blanks, commas, line ends, signs,
-// exponents, now and then a word or an empty token.
-std::string RandomNumbers(uint32_t seed, size_t bytes) {
-  std::mt19937 rng(seed);
-  const char* separators[] = {" ", ", ", "\n", "\r\n", "\t", ",", "  "};
-  const char* odd[] = {"abc", "-", ".5", "1e400", "-1e-400", "nan", "+7", "0x1A", "2147483648", "-0"};
-  std::string text;
-  while (text.size() < bytes) {
-    const uint32_t r = rng() % 100;
-    if (r < 5) text += odd[rng() % 10];
-    else text += std::to_string(static_cast<int>(rng() % 20000) - 10000) + (r % 2 ? ".25e-1" : "");
-    text += separators[rng() % 7];
-  }
-  return text;
-}
-
-TEST(LeanReadersTest, NumberListsInBlocksAreThePlainOnesOnAnyThreadCount) {
-  for (uint32_t seed = 0; seed < 4; ++seed) {
-    // Around the block size, and a few blocks long; one token more or less moves the groups.
-    for (size_t bytes : {size_t{1000}, kNumberBlockBytes + 7, 5 * kNumberBlockBytes + 11}) {
-      std::string text = RandomNumbers(seed, bytes);
-      if (seed == 3) text += " 5";
-      const std::vector<Vec3d> points = ParseVec3dList(text, kCommaSeparators);
-      const std::vector<Vec2d> uvs = ParseVec2dList(text, kBlankSeparators);
-      const std::vector<int32_t> ints = ParseIntList(text, kCommaSeparators);
-      for (int threads : {1, 2, 8}) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << bytes << " bytes, " << threads << " threads");
-        SetWorkerThreads(threads);
-        const std::vector<Vec3d> p = ParseVec3dListInBlocks(text, kCommaSeparators);
-        ASSERT_EQ(p.size(), points.size());
-        for (size_t i = 0; i < p.size(); ++i) ASSERT_EQ(std::memcmp(&p[i], &points[i], sizeof(Vec3d)), 0) << i;
-        const std::vector<Vec2d> t = ParseVec2dListInBlocks(text, kBlankSeparators);
-        ASSERT_EQ(t.size(), uvs.size());
-        for (size_t i = 0; i < t.size(); ++i) ASSERT_EQ(std::memcmp(&t[i], &uvs[i], sizeof(Vec2d)), 0) << i;
-        EXPECT_EQ(ParseIntListInBlocks(text, kCommaSeparators), ints);
-      }
-    }
-  }
-  SetWorkerThreads(0);
-}
-
-TEST(LeanReadersTest, NumberListsInTinyBlocksAreThePlainOnes) {
-  // Blocks of a byte or a few: every cut falls beside or inside a token.
-  const std::string text = RandomNumbers(11, 600) + "7";
-  for (size_t blockBytes = 0; blockBytes < 24; ++blockBytes) {
-    SCOPED_TRACE(testing::Message() << blockBytes << "-byte blocks");
-    EXPECT_EQ(ParseIntListInBlocks(text, kCommaSeparators, blockBytes), ParseIntList(text, kCommaSeparators));
-    const std::vector<Vec3d> p = ParseVec3dListInBlocks(text, kBlankSeparators, blockBytes);
-    const std::vector<Vec3d> plain = ParseVec3dList(text, kBlankSeparators);
-    ASSERT_EQ(p.size(), plain.size());
-    EXPECT_EQ(std::memcmp(p.data(), plain.data(), p.size() * sizeof(Vec3d)), 0);
-  }
-}
-
-TEST(LeanReadersTest, AQuotedTokenRunsOverSeparatorsAsInThePlainReading) {
-  // The quote opens a token that takes the separators up to its closing quote.
-  std::string text = RandomNumbers(7, 3 * kNumberBlockBytes);
-  text.insert(kNumberBlockBytes - 3, " \"1 2, 3 ");
-  text.insert(2 * kNumberBlockBytes, "\" 4 '5 6' ");
-  EXPECT_EQ(ParseIntListInBlocks(text, kCommaSeparators), ParseIntList(text, kCommaSeparators));
-  EXPECT_EQ(ParseVec3dListInBlocks(text, kCommaSeparators).size(), ParseVec3dList(text, kCommaSeparators).size());
 }
 
 // A long shape (its lists read in blocks) gives the same model to the bit on
