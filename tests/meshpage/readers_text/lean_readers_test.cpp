@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "meshpage/io/obj_writer.h"
 #include "meshpage/model/geometry.h"
-#include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_bin/reader_3ds.h"
 #include "meshpage/readers_text/ac3d.h"
@@ -18,6 +16,7 @@
 #include "meshpage/readers_text/vrml.h"
 #include "tests/meshpage/model/model_fixtures.h"
 #include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
+#include "tests/meshpage/readers_text/converted_obj.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -30,24 +29,17 @@ GonsA ReadWith(Reader read, const Text& path, const ReadOptions& options) {
   return read(ReadContext(source, nullptr, 0, options));
 }
 
-// The conversion after the reader: box, pack, normals at 30 degrees packed,
-// OBJ text (without the lines of the time it was written).
+// The conversion after the reader: the box, then the OBJ text.
 std::string Converted(Reader read, const Text& path, bool normalsRedone, const testsupport::Scratch& scratch) {
   GonsA model = ReadWith(read, path, ReadOptions{.normalsRedone = normalsRedone});
   if (normalsRedone) {
     for (const Gons& part : model) EXPECT_TRUE(part.normals.empty());
   }
   const Box3d box = GetBox(model);
-  model = PackAll(std::move(model));
-  model = CalcPackedNormals(std::move(model), 30);
-  EXPECT_TRUE(Export_OBJ(model, scratch.Join("out.qmo")));
-  std::string out = scratch.Read("out.qmo");
-  for (size_t time = out.find("#\t\tTime"); time != std::string::npos; time = out.find("#\t\tTime", time))
-    out.erase(time, out.find('\n', time) - time);
   char corners[200];
   std::snprintf(corners, sizeof corners, "box %a %a %a %a %a %a\n", box.min.x, box.min.y, box.min.z, box.max.x,
                 box.max.y, box.max.z);
-  return corners + out;
+  return corners + testsupport::ConvertedObj(std::move(model), scratch);
 }
 
 struct Case {
