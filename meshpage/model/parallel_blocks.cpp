@@ -19,9 +19,10 @@ std::atomic<int> g_threads{0};
 class Helpers {
  public:
   // Runs own on the calling thread and help on up to extra helpers (those
-  // that are free before own returns; threads are made up to extra); returns when own has returned and every helper that joined has
-  // left help. The caller never waits for a helper that has not begun, so
-  // work that runs this again (nested) cannot wait for itself.
+  // free before own returns; threads are made up to extra); returns when
+  // own has returned and every helper that joined has left help. The caller
+  // never waits for a helper that has not begun, so work that runs this
+  // again (nested) cannot wait for itself.
   void Run(size_t extra, const std::function<void()>& help, const std::function<void()>& own) {
     if (extra == 0) return own();
     Task task{&help, extra};
