@@ -9,23 +9,27 @@
 # unpacked model part), its system time and its minor page faults. Formats the
 # peer does not read (VRML 2, Metasequoia) run meshpage alone.
 #
-#   bench/compare.sh [--install-peer] [--cores N] [--formats a,b,...] [TRIANGLES]
+#   bench/compare.sh [--install-peer] [--cores N] [--formats a,b,...]
+#                    [--peer-limit SECONDS] [TRIANGLES]
 #
 # --install-peer  installs the peer (Debian's assimp-utils) with apt-get first;
 #                 without it a missing peer is skipped and only meshpage runs.
 # --cores N       runs both programs on N cores only (taskset).
 # --formats       the extensions to run (default: all; obj always runs first).
+# --peer-limit    stops a peer run after this many seconds (default 120); the
+#                 peer then runs once for that file and its time shows as ">N".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 
-install=0 cores= triangles=1000000
+install=0 cores= triangles=1000000 peer_limit=120
 formats=stl,obj,ply,dae,x3d,3ds,3mf,amf,wrl,ac,mqo
 while [ $# -gt 0 ]; do
   case "$1" in
     --install-peer) install=1 ;;
     --cores) cores=$2; shift ;;
     --formats) formats=$2; shift ;;
+    --peer-limit) peer_limit=$2; shift ;;
     *) triangles=$1 ;;
   esac
   shift
@@ -74,9 +78,21 @@ run_meshpage() {
   }
 }
 
+# A peer run stopped at the limit prints "stopped".
 run_peer() {
   rm -f "$work/out/peer.obj" "$work/out/peer.mtl"
-  timed assimp export "$1" "$work/out/peer.obj" -jiv
+  local status=0
+  /usr/bin/time -f '%e %M %S %R' -o "$work/time.txt" "${pin[@]}" \
+    timeout "$peer_limit" assimp export "$1" "$work/out/peer.obj" -jiv >/dev/null 2>"$work/stderr.txt" || status=$?
+  if [ "$status" = 124 ]; then
+    echo stopped
+  elif [ "$status" != 0 ]; then
+    echo "failed: assimp export $1" >&2
+    cat "$work/stderr.txt" >&2
+    return 1
+  else
+    tail -n 1 "$work/time.txt"
+  fi
 }
 
 median() { sort -g | sed -n 2p; }
@@ -108,7 +124,10 @@ for ext in $list; do
   peer_reads "$ext" && peer=1
   for _ in 1 2 3; do
     ours+=("$(run_meshpage "$file")")
-    [ "$peer" = 1 ] && theirs+=("$(run_peer "$file")")
+    if [ "$peer" = 1 ]; then
+      theirs+=("$(run_peer "$file")")
+      [ "${theirs[-1]}" = stopped ] && peer=2
+    fi
   done
   t_ours=$(column_of 1 "${ours[@]}" | median)
   m_ours=$(column_of 2 "${ours[@]}" | sort -g | tail -n 1)
@@ -120,7 +139,11 @@ for ext in $list; do
   vs_obj=$(awk -v a="$t_ours" -v b="$t_obj" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
   per_text=$(awk -v m="$m_ours" -v t="$text" 'BEGIN { printf "%.2f", (t > 0 ? m * 1024 / t : 0) }')
   mb=$(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1e6 }')
-  if [ "$peer" = 1 ]; then
+  if [ "$peer" = 2 ]; then
+    ratio=$(awk -v a="$peer_limit" -v b="$t_ours" 'BEGIN { printf ">%.0fx", (b > 0 ? a / b : 0) }')
+    printf '%-5s %8s %7ss %6s %7ss %7s %5d MiB %6s %9s %5ss %8s\n' "$ext" "$mb" "$t_ours" "$vs_obj" \
+      ">$peer_limit" "$ratio" $((m_ours / 1024)) "$per_text" - "$sys" "$faults"
+  elif [ "$peer" = 1 ]; then
     t_peer=$(column_of 1 "${theirs[@]}" | median)
     m_peer=$(column_of 2 "${theirs[@]}" | sort -g | tail -n 1)
     ratio=$(awk -v a="$t_peer" -v b="$t_ours" 'BEGIN { printf "%.1fx", (b > 0 ? a / b : 0) }')
