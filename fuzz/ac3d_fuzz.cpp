@@ -14,7 +14,9 @@
 #include "meshpage/readers_text/ac3d.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read for the conversion (no normals) or in full.
+  const ReadOptions options{.normalsRedone = size % 2 == 1};
   return fuzz::RunTextReader(
-      data, size, [](std::string_view text) { return AC3D_TextToGonsA(text, "/nonexistent/fuzz/model.ac"); },
+      data, size, [&](std::string_view text) { return AC3D_TextToGonsA(text, "/nonexistent/fuzz/model.ac", options); },
       fuzz::Vertices::kAny, fuzz::Vertices::kInPartOrNone);
 }

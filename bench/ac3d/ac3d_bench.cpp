@@ -6,6 +6,8 @@
 // Usage: bench_ac3d [triangles] [folder for the files]
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/support/bench_args.h"
 #include "bench/support/height_field.h"
@@ -50,10 +52,10 @@ void ReaderStages(const std::string& path) {
   lap("read and decode");
   const Ac3dHeader header = AC3D_ReadHeader(text);
   lap("header pass");
-  const std::vector<Ac3dObject> objects = AC3D_ReadObjects(text, header.objectLine);
+  std::vector<Ac3dObject> objects = AC3D_ReadObjects(text, header.objectLine);
   lap("object pass");
   GonsA model;
-  for (const Ac3dObject& object : objects) model.push_back(AC3D_MakeGons(object, header.colors, Text()));
+  for (Ac3dObject& object : objects) model.push_back(AC3D_MakeGons(std::move(object), header.colors, Text()));
   lap("parts (CalcNormal)");
   model = RotateGonsA(std::move(model), Vec3d(1.5707963267948966, 0, 0));
   lap("turn");

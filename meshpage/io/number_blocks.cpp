@@ -1,16 +1,19 @@
 #include "meshpage/io/number_blocks.h"
 
+#include <algorithm>
+
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/parallel_blocks.h"
 
 namespace {
 
-// The text cut at the first separator at or after every kNumberBlockBytes:
-// no token is split.
-std::vector<std::string_view> CutBlocks(std::string_view text, const CharSet& separators) {
+// The text cut at the first separator at or after every blockBytes: no
+// token is split.
+std::vector<std::string_view> CutBlocks(std::string_view text, const CharSet& separators, size_t blockBytes) {
   std::vector<std::string_view> blocks;
+  blockBytes = std::max<size_t>(blockBytes, 1);
   for (size_t begin = 0; begin < text.size();) {
-    size_t end = begin + kNumberBlockBytes;
+    size_t end = begin + blockBytes;
     if (end >= text.size()) {
       end = text.size();
     } else {
@@ -44,8 +47,8 @@ bool HasQuote(std::string_view text) {
 // token) stores one. Runs on several threads: the blocks' tokens are counted,
 // then read into their places.
 template <size_t kWidth, class Item, class Put>
-std::vector<Item> ReadInBlocks(std::string_view text, const CharSet& separators, Put put) {
-  const std::vector<std::string_view> blocks = CutBlocks(text, separators);
+std::vector<Item> ReadInBlocks(std::string_view text, const CharSet& separators, size_t blockBytes, Put put) {
+  const std::vector<std::string_view> blocks = CutBlocks(text, separators, blockBytes);
   std::vector<size_t> start(blocks.size() + 1, 0);
   ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
     size_t tokens = 0;
@@ -68,9 +71,9 @@ std::vector<Item> ReadInBlocks(std::string_view text, const CharSet& separators,
 
 }  // namespace
 
-std::vector<Vec3d> ParseVec3dBlocks(std::string_view text, std::string_view separators) {
+std::vector<Vec3d> ParseVec3dBlocks(std::string_view text, std::string_view separators, size_t blockBytes) {
   if (HasQuote(text)) return ParseVec3dList(text, separators);
-  return ReadInBlocks<3, Vec3d>(text, CharSet(separators), [](std::vector<Vec3d>& out, size_t k, std::string_view t) {
+  const auto put = [](std::vector<Vec3d>& out, size_t k, std::string_view t) {
     Vec3d& v = out[k / 3];
     const double d = ReadDouble(t);
     switch (k % 3) {
@@ -78,19 +81,21 @@ std::vector<Vec3d> ParseVec3dBlocks(std::string_view text, std::string_view sepa
       case 1: v.y = d; break;
       default: v.z = d; break;
     }
-  });
+  };
+  return ReadInBlocks<3, Vec3d>(text, CharSet(separators), blockBytes, put);
 }
 
-std::vector<Vec2d> ParseVec2dBlocks(std::string_view text, std::string_view separators) {
+std::vector<Vec2d> ParseVec2dBlocks(std::string_view text, std::string_view separators, size_t blockBytes) {
   if (HasQuote(text)) return ParseVec2dList(text, separators);
-  return ReadInBlocks<2, Vec2d>(text, CharSet(separators), [](std::vector<Vec2d>& out, size_t k, std::string_view t) {
+  const auto put = [](std::vector<Vec2d>& out, size_t k, std::string_view t) {
     Vec2d& v = out[k / 2];
     (k % 2 == 0 ? v.u : v.v) = ReadDouble(t);
-  });
+  };
+  return ReadInBlocks<2, Vec2d>(text, CharSet(separators), blockBytes, put);
 }
 
-std::vector<int32_t> ParseIntBlocks(std::string_view text, std::string_view separators) {
+std::vector<int32_t> ParseIntBlocks(std::string_view text, std::string_view separators, size_t blockBytes) {
   if (HasQuote(text)) return ParseIntList(text, separators);
-  return ReadInBlocks<1, int32_t>(text, CharSet(separators),
-                                  [](std::vector<int32_t>& out, size_t k, std::string_view t) { out[k] = ReadInt32(t); });
+  const auto put = [](std::vector<int32_t>& out, size_t k, std::string_view t) { out[k] = ReadInt32(t); };
+  return ReadInBlocks<1, int32_t>(text, CharSet(separators), blockBytes, put);
 }

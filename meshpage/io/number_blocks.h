@@ -1,14 +1,17 @@
 // Long number lists read in fixed blocks of their text on several threads:
 // the same lists as ParseVec3dList, ParseVec2dList and ParseIntList give,
-// for the million-number attribute and element values of XML models.
+// for the million-number lists of X3D, COLLADA, VRML and MQO models.
 //
 //   part.vertices = ParseVec3dBlocks(pointText, kCommaSeparators);
 //
 // The text is cut after a separator at fixed byte steps (never inside a
 // token), each block's tokens are counted, and then read straight into their
-// places in the list; a rest of one or two numbers is ignored. A text holding
-// a quote (which can join tokens across separators) is read in one piece.
+// places in the list; a rest of one or two numbers is ignored. The blocks
+// are the same whatever the number of threads, and the list's size comes
+// from the tokens present, never from a count in the file. A text holding a
+// quote (which can join tokens across separators) is read in one piece.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -16,8 +19,12 @@
 #include "meshpage/model/vectors.h"
 
 // Bytes per block; shorter texts are read in one block on the calling thread.
+// Tests and fuzzing give small blocks to short texts.
 inline constexpr size_t kNumberBlockBytes = size_t{1} << 18;
 
-std::vector<Vec3d> ParseVec3dBlocks(std::string_view text, std::string_view separators);
-std::vector<Vec2d> ParseVec2dBlocks(std::string_view text, std::string_view separators);
-std::vector<int32_t> ParseIntBlocks(std::string_view text, std::string_view separators);
+std::vector<Vec3d> ParseVec3dBlocks(std::string_view text, std::string_view separators,
+                                    size_t blockBytes = kNumberBlockBytes);
+std::vector<Vec2d> ParseVec2dBlocks(std::string_view text, std::string_view separators,
+                                    size_t blockBytes = kNumberBlockBytes);
+std::vector<int32_t> ParseIntBlocks(std::string_view text, std::string_view separators,
+                                    size_t blockBytes = kNumberBlockBytes);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -9,18 +12,87 @@ namespace {
 
 std::atomic<int> g_threads{0};
 
+// Threads kept between the parallel stages to help their callers. A model of
+// many parts runs every stage once per part: a thread made afresh for each
+// costs the first touches of its stack, and on a busy machine a wait until
+// it is first scheduled, which the caller spent waiting for it.
+class Helpers {
+ public:
+  // Runs own on the calling thread and help on up to extra helpers (those
+  // free before own returns; threads are made up to extra); returns when
+  // own has returned and every helper that joined has left help. The caller
+  // never waits for a helper that has not begun, so work that runs this
+  // again (nested) cannot wait for itself.
+  void Run(size_t extra, const std::function<void()>& help, const std::function<void()>& own) {
+    if (extra == 0) return own();
+    Task task{&help, extra};
+    {
+      const std::lock_guard lock(mutex_);
+      open_.push_back(&task);
+      for (size_t n = std::min(extra, kMostHelpers); count_ < n; ++count_) {
+        try {
+          std::thread([this] { Serve(); }).detach();
+        } catch (const std::system_error&) {
+          break;  // no more threads: the caller does the rest itself
+        }
+      }
+    }
+    wake_.notify_all();
+    own();
+    std::unique_lock lock(mutex_);
+    Close(task);
+    left_.wait(lock, [&] { return task.left == task.joined; });
+  }
+
+ private:
+  static constexpr size_t kMostHelpers = 63;
+
+  struct Task {
+    const std::function<void()>* loop;
+    size_t wanted;  // helpers that may still join
+    size_t joined = 0, left = 0;
+  };
+
+  void Close(Task& task) {
+    const auto it = std::find(open_.begin(), open_.end(), &task);
+    if (it != open_.end()) open_.erase(it);
+  }
+
+  [[noreturn]] void Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return !open_.empty(); });
+      Task& task = *open_.front();
+      ++task.joined;
+      if (--task.wanted == 0) Close(task);
+      lock.unlock();
+      (*task.loop)();
+      lock.lock();
+      ++task.left;
+      left_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, left_;
+  std::vector<Task*> open_;  // tasks still taking helpers, oldest first
+  size_t count_ = 0;
+};
+
+// Never destroyed: its threads wait in it until the program ends.
+Helpers& TheHelpers() {
+  static Helpers* const helpers = new Helpers;
+  return *helpers;
+}
+
 // Runs job(i) for i in [0, jobs) on up to threads threads (the caller is one of them).
 void RunJobs(size_t jobs, int threads, const std::function<void(size_t)>& job) {
-  const size_t helpers = std::min(jobs, static_cast<size_t>(std::max(threads, 1))) - (jobs > 0 ? 1 : 0);
+  const size_t extra = std::min(jobs, static_cast<size_t>(std::max(threads, 1))) - (jobs > 0 ? 1 : 0);
   std::atomic<size_t> next{0};
-  auto loop = [&] {
+  const std::function<void()> loop = [&] {
     for (size_t i = next++; i < jobs; i = next++) job(i);
   };
-  std::vector<std::thread> pool;
-  pool.reserve(helpers);
-  for (size_t t = 0; t < helpers; ++t) pool.emplace_back(loop);
-  loop();
-  for (std::thread& t : pool) t.join();
+  TheHelpers().Run(extra, loop, loop);
 }
 
 }  // namespace
@@ -84,16 +156,22 @@ void ParallelTextBlocks(size_t count, size_t block,
       done[b % ring].notify_all();
     }
   };
-  std::vector<std::thread> makers;
-  const size_t makerCount = std::min(blocks, static_cast<size_t>(threads - 1));
-  makers.reserve(makerCount);
-  for (size_t t = 0; t < makerCount; ++t) makers.emplace_back(makeBlocks);
-  for (size_t b = 0; b < blocks; ++b) {
-    std::atomic<size_t>& slot = done[b % ring];
-    for (size_t v = slot.load(); v != b + 1; v = slot.load()) slot.wait(v);
-    take(texts[b % ring].View());
-    taken.store(b + 1);
-    taken.notify_all();
-  }
-  for (std::thread& t : makers) t.join();
+  // The helpers make blocks; the calling thread takes them in order, and
+  // makes a block itself when no helper has claimed it yet (they may all be
+  // busy elsewhere), so it never waits for a helper that has not begun.
+  auto takeBlocks = [&] {
+    for (size_t b = 0; b < blocks; ++b) {
+      std::atomic<size_t>& slot = done[b % ring];
+      size_t unclaimed = b;
+      if (next.compare_exchange_strong(unclaimed, b + 1)) {
+        bounds(b, texts[b % ring]);
+        slot.store(b + 1);
+      }
+      for (size_t v = slot.load(); v != b + 1; v = slot.load()) slot.wait(v);
+      take(texts[b % ring].View());
+      taken.store(b + 1);
+      taken.notify_all();
+    }
+  };
+  TheHelpers().Run(std::min(blocks, static_cast<size_t>(threads - 1)), makeBlocks, takeBlocks);
 }

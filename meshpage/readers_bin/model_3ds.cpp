@@ -1,5 +1,6 @@
 #include "meshpage/readers_bin/model_3ds.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -16,11 +17,16 @@ namespace {
 // gives the part that packing the whole list gives: both keep the distinct
 // values in order of first reference. A number outside the list takes one
 // zero value, as Pack reads it; into an empty list it stays, and Pack turns
-// it into -1.
-template <class P>
+// it into -1. The file's values (From) become the model's (P) as they are
+// taken.
+template <class P, class From>
 class UsedValues {
  public:
-  explicit UsedValues(const std::vector<P>& all) : all_(all), slot_(all.size(), -1) {}
+  explicit UsedValues(const std::vector<From>& all) : all_(all), slot_(all.size(), -1) {}
+
+  // Room for the values of a part of corners corners: no more than the
+  // list holds, and the one zero value.
+  void Expect(size_t corners) { used_.reserve(std::min(corners, all_.size() + 1)); }
 
   int32_t Corner(uint16_t index) {
     if (all_.empty()) return index;
@@ -30,7 +36,7 @@ class UsedValues {
     }
     int32_t& slot = slot_[index];
     if (slot < 0) {
-      slot = Append(all_[index]);
+      slot = Append(Convert(all_[index]));
       taken_.push_back(index);
     }
     return slot;
@@ -45,12 +51,15 @@ class UsedValues {
   }
 
  private:
+  static Vec3d Convert(const Vec3f& p) { return ToVec3d(p); }
+  static Vec2d Convert(const Vec2f& t) { return Vec2d(t.u, t.v); }
+
   int32_t Append(const P& p) {
     used_.push_back(p);
     return static_cast<int32_t>(used_.size()) - 1;
   }
 
-  const std::vector<P>& all_;
+  const std::vector<From>& all_;
   std::vector<int32_t> slot_;  // per value of the object: its index in used_, -1 while unused
   std::vector<uint16_t> taken_;
   std::vector<P> used_;
@@ -76,12 +85,16 @@ ObjectMesh MeshOf(const Chunk3DS& object) {
 
 // One part of an object: the faces given by number (numbers at or above the
 // face count dropped), over the values they use, with the material; kept
-// only when it has something to draw.
+// only when it has something to draw. A lean part is left to the caller's
+// packing: it holds the values its faces use, in order of first use.
 template <class Numbers>
 void AddPart(const Numbers& numbers, const std::vector<ChunkFace3DS>& faces, const GonsMtl& material,
-             UsedValues<Vec3d>& usedVertices, UsedValues<Vec2d>& usedTexCoords, GonsA& model) {
+             UsedValues<Vec3d, Vec3f>& usedVertices, UsedValues<Vec2d, Vec2f>& usedTexCoords, bool lean,
+             GonsA& model) {
   Gons part;
   part.faces.reserve(numbers.size());
+  usedVertices.Expect(3 * numbers.size());
+  usedTexCoords.Expect(3 * numbers.size());
   for (const auto n : numbers) {
     if (n >= faces.size()) continue;
     const ChunkFace3DS& f = faces[n];
@@ -95,8 +108,10 @@ void AddPart(const Numbers& numbers, const std::vector<ChunkFace3DS>& faces, con
   part.vertices = usedVertices.Release();
   part.texCoords = usedTexCoords.Release();
   if (!HasDrawing(part)) return;  // a group of no face, or none left
-  Pack(part);
-  CalcNormal(part, 30);
+  if (!lean) {
+    Pack(part);
+    CalcNormal(part, 30);
+  }
   model.push_back(std::move(part));
 }
 
@@ -124,8 +139,10 @@ std::vector<GonsMtl> Materials3DS(const Chunk3DS& edit) {
   return out;
 }
 
-ThreeDS_ModelMaker::ThreeDS_ModelMaker(std::vector<GonsMtl> materials, size_t childCount)
-    : materials_(std::move(materials)), meter_(MakeMeter("3DS to GonsA ...", static_cast<uint32_t>(childCount))) {
+ThreeDS_ModelMaker::ThreeDS_ModelMaker(std::vector<GonsMtl> materials, size_t childCount, bool lean)
+    : materials_(std::move(materials)),
+      meter_(MakeMeter("3DS to GonsA ...", static_cast<uint32_t>(childCount))),
+      lean_(lean) {
   // emplace keeps the first material of a name
   for (size_t i = 0; i < materials_.size(); ++i) byName_.emplace(materials_[i].name, i);
 }
@@ -141,13 +158,6 @@ bool ThreeDS_ObjectHasParts(const Chunk3DS& object) {
 void ThreeDS_ModelMaker::AddObject(const Chunk3DS& object) {
   const auto [mesh, faceList] = MeshOf(object);
   if (!faceList) return;
-  std::vector<Vec3d> vertices;
-  vertices.reserve(VerticesOf(mesh->Find(kChunkVertexList)).size());
-  for (const Vec3f& p : VerticesOf(mesh->Find(kChunkVertexList))) vertices.push_back(ToVec3d(p));
-  std::vector<Vec2d> texCoords;
-  texCoords.reserve(TexCoordsOf(mesh->Find(kChunkMappingCoords)).size());
-  for (const Vec2f& t : TexCoordsOf(mesh->Find(kChunkMappingCoords))) texCoords.emplace_back(t.u, t.v);
-
   const std::vector<ChunkFace3DS>& faces = faceList->faces;
   // One step per face record and one per group; the records are used as
   // they stand, so their share passes at once.
@@ -155,8 +165,8 @@ void ThreeDS_ModelMaker::AddObject(const Chunk3DS& object) {
   meter.SetTotal(static_cast<uint32_t>(faces.size() + faceList->children.size()));
   for (size_t i = 0; i < faces.size(); ++i) meter.Step();
 
-  UsedValues<Vec3d> usedVertices(vertices);
-  UsedValues<Vec2d> usedTexCoords(texCoords);
+  UsedValues<Vec3d, Vec3f> usedVertices(VerticesOf(mesh->Find(kChunkVertexList)));
+  UsedValues<Vec2d, Vec2f> usedTexCoords(TexCoordsOf(mesh->Find(kChunkMappingCoords)));
   // Faces no group names; exporters write meshes without any group.
   std::vector<bool> named(faces.size(), false);
   // A group without a material of its name keeps the one the object's
@@ -168,13 +178,13 @@ void ThreeDS_ModelMaker::AddObject(const Chunk3DS& object) {
     for (uint16_t n : group.faceNumbers)
       if (n < faces.size()) named[n] = true;
     if (const auto hit = byName_.find(group.name); hit != byName_.end()) material.Assign(materials_[hit->second]);
-    AddPart(group.faceNumbers, faces, material, usedVertices, usedTexCoords, model_);
+    AddPart(group.faceNumbers, faces, material, usedVertices, usedTexCoords, lean_, model_);
   }
   // Those faces form one more part, with the default material.
   std::vector<size_t> rest;
   for (size_t n = 0; n < faces.size(); ++n)
     if (!named[n]) rest.push_back(n);
-  AddPart(rest, faces, Gons().GetMtl(), usedVertices, usedTexCoords, model_);
+  AddPart(rest, faces, Gons().GetMtl(), usedVertices, usedTexCoords, lean_, model_);
 }
 
 GonsA ThreeDS_ModelMaker::Take() { return std::move(model_); }

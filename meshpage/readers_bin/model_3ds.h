@@ -58,8 +58,10 @@ class MessageBase;
 //   GonsA model = maker.Take();
 class ThreeDS_ModelMaker {
  public:
-  // childCount: the editor chunk's children, for the meter.
-  ThreeDS_ModelMaker(std::vector<GonsMtl> materials, size_t childCount);
+  // childCount: the editor chunk's children, for the meter. Lean parts are
+  // left unpacked and without normals, for a caller that packs the model
+  // and computes its normals afresh (ReadOptions::normalsRedone).
+  ThreeDS_ModelMaker(std::vector<GonsMtl> materials, size_t childCount, bool lean = false);
   ~ThreeDS_ModelMaker();
   // The parts of an OBJECT chunk; any other chunk gives none.
   void AddObject(const Chunk3DS& object);
@@ -69,5 +71,6 @@ class ThreeDS_ModelMaker {
   std::vector<GonsMtl> materials_;
   std::unordered_map<Text, size_t> byName_;
   std::unique_ptr<MessageBase> meter_;
+  bool lean_;
   GonsA model_;
 };

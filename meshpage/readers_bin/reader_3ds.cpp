@@ -248,7 +248,7 @@ Text ReadCString3DS(ChunkBytes3DS bytes, size_t start, size_t limit) {
 
 uint16_t ReadWord3DS(ChunkBytes3DS bytes, size_t offset) { return ByteReader(bytes).SubAt(offset, 2).U16LE(); }
 
-GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes) {
+GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options) {
   const ChunkWalk walk(bytes);
   // The walk the tree takes down to the first editor chunk and its children,
   // at the same depths.
@@ -271,7 +271,7 @@ GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes) {
     if (id == kChunkMaterial) materials.push_back(Material3DS(walk.Parse(at, Kind::kMaterial, childDepth)));
     return true;
   });
-  ThreeDS_ModelMaker maker(std::move(materials), children);
+  ThreeDS_ModelMaker maker(std::move(materials), children, options.normalsRedone);
   walk.EachChild(edit, editLength, kChunkHeaderSize, 1, [&](size_t at, uint16_t id) {
     if (id == kChunkObject) maker.AddObject(walk.Parse(at, Kind::kObject, childDepth));
     return true;
@@ -286,6 +286,7 @@ Chunk3DS ReadChunks3DS(ModelSource& source) {
 
 GonsA ThreeDS_FileToGonsA(const ReadContext& context) {
   ModelSource& source = context.Source();
+  const ReadOptions& options = context.Options();
   const Bytes* bytes = WholeFile(source);
-  return ThreeDS_FileModel(bytes ? ThreeDS_BytesToGonsA(*bytes) : GonsA(), source.Path());
+  return ThreeDS_FileModel(bytes ? ThreeDS_BytesToGonsA(*bytes, options) : GonsA(), source.Path());
 }

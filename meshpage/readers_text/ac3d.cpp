@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
@@ -12,7 +13,9 @@
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/unit_color.h"
+#include "meshpage/readers_text/index_face.h"
 
 namespace {
 
@@ -87,40 +90,69 @@ void ReadCounted(LineReader& in, int32_t count, Take take) {
       break;
     }
     if (t.count < 3) continue;
-    take(t);
+    take(line);
     ++read;
   }
   if (read < count) ++in.shortLists;
 }
 
-// "numvert n": the vertices.
-void ReadVertices(LineReader& in, int32_t count, std::vector<Vec3d>& out) {
-  out.clear();
-  ReadCounted(in, count, [&](const FirstTokens<3>& t) {
-    out.emplace_back(ReadDouble(t[0]), ReadDouble(t[1]), ReadDouble(t[2]));
-  });
+// The numbers of one block, read after its last line: the block pass keeps
+// the vertex and reference lines, and their numbers are read on several
+// threads into the object's lists, each line into its own place.
+struct BlockLines {
+  std::vector<std::string_view> vertices;  // each of at least three tokens
+  std::vector<std::string_view> refs;      // each surface corner's line, as the object's corner lists
+
+  // Runs on several threads.
+  void ReadNumbers(Ac3dObject& object) {
+    constexpr size_t kLinesPerBlock = 16384;
+    object.vertices.resize(vertices.size());
+    ParallelFor(vertices.size(), kLinesPerBlock, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        const FirstTokens<3> t(vertices[i], kBlankSet);
+        object.vertices[i] = Vec3d(ReadDouble(t[0]), ReadDouble(t[1]), ReadDouble(t[2]));
+      }
+    });
+    object.indices.resize(refs.size());
+    object.uvs.resize(refs.size());
+    ParallelFor(refs.size(), kLinesPerBlock, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        const FirstTokens<3> t(refs[i], kBlankSet);
+        object.indices[i] = ReadInt32(t[0]);
+        object.uvs[i] = Vec2d{ReadDouble(t[1]), ReadDouble(t[2])};
+      }
+    });
+    *this = BlockLines();
+  }
+};
+
+// "numvert n": the vertex lines.
+void ReadVertices(LineReader& in, int32_t count, BlockLines& lines) {
+  lines.vertices.clear();
+  ReadCounted(in, count, [&](std::string_view line) { lines.vertices.push_back(line); });
 }
 
-// "refs k": (index, u, v) lines, which replace the surface's corners.
-void ReadRefs(LineReader& in, int32_t count, Ac3dSurface& surface) {
-  surface.indices.clear();
-  surface.uvs.clear();
-  ReadCounted(in, count, [&](const FirstTokens<3>& t) {
-    surface.indices.push_back(ReadInt32(t[0]));
-    surface.uvs.emplace_back(ReadDouble(t[1]), ReadDouble(t[2]));
-  });
+// "refs k": (index, u, v) lines, which replace the surface's corners (the
+// last ones of the object's).
+void ReadRefs(LineReader& in, int32_t count, BlockLines& lines, Ac3dSurface& surface) {
+  lines.refs.resize(surface.first);
+  ReadCounted(in, count, [&](std::string_view line) { lines.refs.push_back(line); });
+  surface.count = static_cast<uint32_t>(lines.refs.size() - surface.first);
 }
 
 // "numsurf n": surfaces until n are stored. A surface is stored at the next
 // "SURF" or at the block's end when it has a corner; one still open when n
-// are stored or the lines end is dropped. The line that ends the block is
-// held back for the block.
-void ReadSurfaces(LineReader& in, int32_t count, std::vector<Ac3dSurface>& out) {
+// are stored or the lines end is dropped, with its corners. The line that
+// ends the block is held back for the block.
+void ReadSurfaces(LineReader& in, int32_t count, Ac3dObject& object, BlockLines& lines) {
+  std::vector<Ac3dSurface>& out = object.surfaces;
   out.clear();
+  lines.refs.clear();
   Ac3dSurface current;
   auto store = [&] {
-    if (!current.indices.empty()) out.push_back(std::move(current));
+    if (current.count > 0) out.push_back(current);
     current = Ac3dSurface();
+    current.first = static_cast<uint32_t>(lines.refs.size());
   };
   std::string_view line;
   while (static_cast<int64_t>(out.size()) < count && in.Next(line)) {
@@ -133,19 +165,21 @@ void ReadSurfaces(LineReader& in, int32_t count, std::vector<Ac3dSurface>& out) 
     } else if (key == "mat") {
       current.material = ReadInt32(t[1]);
     } else if (key == "refs") {
-      ReadRefs(in, ReadInt32(t[1]), current);
+      ReadRefs(in, ReadInt32(t[1]), lines, current);
     } else if (EndsBlock(key)) {
       store();
       in.HoldBack();
       break;
     }
   }
+  lines.refs.resize(current.first);
   if (static_cast<int64_t>(out.size()) < count) ++in.shortLists;
 }
 
 // One "OBJECT poly" block, from the line after its OBJECT line to its end.
 Ac3dObject ReadBlock(LineReader& in) {
   Ac3dObject object;
+  BlockLines lines;
   Vec3d location;
   std::string_view line;
   while (in.Next(line)) {
@@ -164,11 +198,12 @@ Ac3dObject ReadBlock(LineReader& in) {
     } else if (key == "loc" && t.count >= 4) {
       location = Vec3d(ReadDouble(t[1]), ReadDouble(t[2]), ReadDouble(t[3]));
     } else if (key == "numvert") {
-      ReadVertices(in, ReadInt32(t[1]), object.vertices);
+      ReadVertices(in, ReadInt32(t[1]), lines);
     } else if (key == "numsurf") {
-      ReadSurfaces(in, ReadInt32(t[1]), object.surfaces);
+      ReadSurfaces(in, ReadInt32(t[1]), object, lines);
     }
   }
+  lines.ReadNumbers(object);
   if (location != Vec3d(0, 0, 0))
     for (Vec3d& v : object.vertices) v = v + location;
   return object;
@@ -198,8 +233,10 @@ struct LeftOut {
         ++lines;
         continue;
       }
-      for (int32_t i : surface.indices)
+      for (uint32_t c = surface.first; c < surface.first + surface.count; ++c) {
+        const int32_t i = object.indices[c];
         if (i < 0 || static_cast<size_t>(i) >= object.vertices.size()) ++strayCorners;
+      }
     }
   }
   void Dump(const Text& path) const {
@@ -212,21 +249,17 @@ struct LeftOut {
   }
 };
 
-// The faces of one surface, each corner with its texture coordinate (added
-// to the part's): a polygon is one face; a strip's triangle k takes corners
-// k, k + 1, k + 2, every odd one with its first two swapped so that all face
-// the way the strip does. A corner without a texture coordinate is left out.
-void AddSurfaceFaces(const Ac3dSurface& surface, Gons& part) {
-  const size_t corners = std::min(surface.indices.size(), surface.uvs.size());
-  const auto first = static_cast<int32_t>(part.texCoords.size());
-  part.texCoords.insert(part.texCoords.end(), surface.uvs.begin(),
-                        surface.uvs.begin() + static_cast<std::ptrdiff_t>(corners));
-  auto corner = [&](size_t c) { return CornerIdx{surface.indices[c], -1, first + static_cast<int32_t>(c)}; };
+// The faces of one surface, each corner naming its own texture coordinate
+// (from `first` on in the part's): a polygon is one face; a strip's triangle
+// k takes corners k, k + 1, k + 2, every odd one with its first two swapped
+// so that all face the way the strip does.
+void AddSurfaceFaces(const Ac3dObject& object, const Ac3dSurface& surface, int32_t first, Gons& part) {
+  const int32_t* indices = object.indices.data() + surface.first;
+  auto corner = [&](size_t c) { return CornerIdx{indices[c], -1, first + static_cast<int32_t>(c)}; };
+  const size_t corners = surface.count;
   if (surface.type != kAc3dStrip) {
-    Face face;
-    face.reserve(corners);
-    for (size_t c = 0; c < corners; ++c) face.push_back(corner(c));
-    part.faces.push_back(std::move(face));
+    Face& face = part.faces.emplace_back(corners);
+    for (size_t c = 0; c < corners; ++c) face[c] = corner(c);
     return;
   }
   for (size_t k = 0; k + 2 < corners; ++k) {
@@ -272,15 +305,25 @@ std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine)
   return objects;
 }
 
-Gons AC3D_MakeGons(const Ac3dObject& object, const std::vector<int32_t>& colors, const Text& texturePath) {
+Gons AC3D_MakeGons(Ac3dObject&& object, const std::vector<int32_t>& colors, const Text& texturePath,
+                   bool normalsRedone) {
   Gons part;
-  part.vertices = object.vertices;
+  part.vertices = std::move(object.vertices);
   int32_t color = kAc3dDefaultColor;
+  const bool anyLine = std::any_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine);
+  // Without line surfaces every corner keeps its texture coordinate where it is.
+  if (!anyLine) part.texCoords = std::move(object.uvs);
   part.faces.reserve(object.surfaces.size());
   for (const Ac3dSurface& surface : object.surfaces) {
     if (IsAc3dLine(surface)) continue;
-    AddSurfaceFaces(surface, part);
-    if (HasMaterial(surface, colors.size())) color = colors[static_cast<size_t>(surface.material)];
+    int32_t first = static_cast<int32_t>(surface.first);
+    if (anyLine) {
+      first = static_cast<int32_t>(part.texCoords.size());
+      const auto from = object.uvs.begin() + static_cast<std::ptrdiff_t>(surface.first);
+      part.texCoords.insert(part.texCoords.end(), from, from + static_cast<std::ptrdiff_t>(surface.count));
+    }
+    AddSurfaceFaces(object, surface, first, part);
+    if (HasMaterial(surface.material, colors.size())) color = colors[static_cast<size_t>(surface.material)];
   }
   part.SetColor(color);
   part.SetName(object.name);
@@ -288,11 +331,11 @@ Gons AC3D_MakeGons(const Ac3dObject& object, const std::vector<int32_t>& colors,
     part.SetTexture(texturePath);
     part.SetColor(-1);
   }
-  CalcNormal(part, 30);
+  if (!normalsRedone) CalcNormal(part, 30);
   return part;
 }
 
-GonsA AC3D_TextToGonsA(std::string_view text, const Text& path) {
+GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
   const Ac3dHeader header = AC3D_ReadHeader(text);
   // Each texture name is looked up once, and only once: a search of the
   // model's folder tree per part would make many small objects slow, and a
@@ -308,7 +351,8 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path) {
   LeftOut leftOut;
   leftOut.shortLists = ForEachObject(text, header.objectLine, [&](Ac3dObject&& object) {
     leftOut.Add(object);
-    KeepPart(model, AC3D_MakeGons(object, header.colors, object.texture.empty() ? Text() : lookUp(object.texture)));
+    const Text texture = object.texture.empty() ? Text() : lookUp(object.texture);
+    KeepPart(model, AC3D_MakeGons(std::move(object), header.colors, texture, options.normalsRedone));
   });
   leftOut.Dump(path);
   model = TurnYUpToZUp(std::move(model));
@@ -318,5 +362,5 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path) {
 
 GonsA AC3D_ToGonsA(const ReadContext& context) {
   // Only the text is read from here on: the bytes' memory goes back.
-  return AC3D_TextToGonsA(context.Source().KeepTextOnly(), context.Path());
+  return AC3D_TextToGonsA(context.Source().KeepTextOnly(), context.Path(), context.Options());
 }

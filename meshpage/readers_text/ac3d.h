@@ -35,7 +35,6 @@
 #include "lib/text/text.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
-#include "meshpage/readers_text/index_face.h"
 
 // The colour of a MATERIAL line without usable "rgb" values.
 constexpr int32_t kAc3dDefaultColor = 0xFFFFFF;
@@ -48,9 +47,13 @@ enum Ac3dSurfaceType : int32_t {
   kAc3dStrip = 4,
 };
 
-// One surface as read: its corners, material and type.
-struct Ac3dSurface : IndexFace {
+// One surface as read: its material, its type, and where its corners lie in
+// its object's corner lists.
+struct Ac3dSurface {
+  int32_t material = -1;
   int32_t type = kAc3dPolygon;
+  uint32_t first = 0;  // its first corner in Ac3dObject::indices and uvs
+  uint32_t count = 0;  // its corners, at least one
 };
 
 // The surface gives no faces: a closed or open line.
@@ -58,12 +61,15 @@ inline bool IsAc3dLine(const Ac3dSurface& surface) {
   return surface.type == kAc3dClosedLine || surface.type == kAc3dLine;
 }
 
-// One polygon object block as read.
+// One polygon object block as read. The surfaces' corners lie one after the
+// other in two lists, so a surface costs no memory of its own.
 struct Ac3dObject {
   Text name;     // its "name" value, enclosing quotes removed
   Text texture;  // its "texture" value, the same way
   std::vector<Vec3d> vertices;        // in file order, already moved by the block's location
-  std::vector<Ac3dSurface> surfaces;  // in file order, each with at least one corner
+  std::vector<Ac3dSurface> surfaces;  // in file order
+  std::vector<int32_t> indices;       // each surface corner's vertex index
+  std::vector<Vec2d> uvs;             // each surface corner's texture coordinate
 };
 
 // What the header pass finds: one colour per MATERIAL line, and the line
@@ -73,10 +79,11 @@ struct Ac3dHeader {
   size_t objectLine = 0;
 };
 
-// The reader on the source reader selection hands it.
+// The reader on the source reader selection hands it; with the context's
+// normalsRedone the parts get no normals.
 GonsA AC3D_ToGonsA(const ReadContext& context);
 // The reader over decoded text; the path names the model and finds its textures.
-GonsA AC3D_TextToGonsA(std::string_view text, const Text& path);
+GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {});
 
 Ac3dHeader AC3D_ReadHeader(std::string_view text);
 // The colour of one MATERIAL line: the three numbers after its first "rgb"
@@ -85,6 +92,8 @@ Ac3dHeader AC3D_ReadHeader(std::string_view text);
 int32_t AC3D_MaterialColor(std::string_view line);
 // Every polygon object from the given line on, in file order.
 std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine);
-// One object's part, before the model's turn. The texture path is the found
-// file for the object's texture (empty: no texture).
-Gons AC3D_MakeGons(const Ac3dObject& object, const std::vector<int32_t>& colors, const Text& texturePath);
+// One object's part, before the model's turn; the object's lists move into
+// it. The texture path is the found file for the object's texture (empty: no
+// texture). Normals at 30 degrees unless normalsRedone.
+Gons AC3D_MakeGons(Ac3dObject&& object, const std::vector<int32_t>& colors, const Text& texturePath,
+                   bool normalsRedone = false);

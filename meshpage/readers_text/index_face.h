@@ -21,7 +21,8 @@ struct IndexFace {
   std::vector<Vec2d> uvs;
 };
 
-// The face's material index names an entry of a list of `count` materials.
-inline bool HasMaterial(const IndexFace& face, size_t count) {
-  return face.material >= 0 && static_cast<size_t>(face.material) < count;
+// The material index names an entry of a list of `count` materials.
+inline bool HasMaterial(int32_t material, size_t count) {
+  return material >= 0 && static_cast<size_t>(material) < count;
 }
+inline bool HasMaterial(const IndexFace& face, size_t count) { return HasMaterial(face.material, count); }

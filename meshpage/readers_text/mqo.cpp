@@ -9,11 +9,13 @@
 #include "lib/messages/message_base.h"
 #include "lib/parse/chars.h"
 #include "lib/text/strings.h"
+#include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/unit_color.h"
 
 namespace {
@@ -68,26 +70,24 @@ std::string_view AfterKeyword(std::string_view head) {
 }
 
 // The faces of one part before it is built: corners by object vertex index,
-// flat, with the start of each face, and the part's texture coordinates.
+// and the part's texture coordinates.
 struct PendingPart {
-  std::vector<CornerIdx> corners;
-  std::vector<uint32_t> starts;
+  FaceList faces;
   std::vector<Vec2d> texCoords;
 
   // One face: corners in reverse order, each with a texture coordinate of its
   // own where the face has one for its position.
   void Add(const IndexFace& face) {
-    starts.push_back(static_cast<uint32_t>(corners.size()));
-    const size_t first = corners.size();
-    for (size_t j = 0; j < face.indices.size(); ++j) {
-      CornerIdx corner{face.indices[j], -1, -1};
+    Face& corners = faces.emplace_back(face.indices.size());
+    const size_t n = face.indices.size();
+    for (size_t j = 0; j < n; ++j) {
+      CornerIdx& corner = corners[n - 1 - j];
+      corner = CornerIdx{face.indices[j], -1, -1};
       if (j < face.uvs.size()) {
         corner.texCoord = static_cast<int32_t>(texCoords.size());
         texCoords.emplace_back(face.uvs[j].u, 1 - face.uvs[j].v);
       }
-      corners.push_back(corner);
     }
-    std::reverse(corners.begin() + static_cast<std::ptrdiff_t>(first), corners.end());
   }
 };
 
@@ -99,24 +99,20 @@ class PartVertices {
 
   Gons Build(PendingPart&& pending) {
     Gons part;
-    for (CornerIdx& c : pending.corners) {
-      int32_t& local = local_[static_cast<size_t>(c.vertex)];
-      if (local < 0) {
-        local = static_cast<int32_t>(part.vertices.size());
-        part.vertices.push_back(vertices_[static_cast<size_t>(c.vertex)]);
-        used_.push_back(c.vertex);
+    for (Face& face : pending.faces)
+      for (CornerIdx& c : face) {
+        int32_t& local = local_[static_cast<size_t>(c.vertex)];
+        if (local < 0) {
+          local = static_cast<int32_t>(part.vertices.size());
+          part.vertices.push_back(vertices_[static_cast<size_t>(c.vertex)]);
+          used_.push_back(c.vertex);
+        }
+        c.vertex = local;
       }
-      c.vertex = local;
-    }
     // The map starts clean for the next part.
     for (int32_t v : used_) local_[static_cast<size_t>(v)] = -1;
     used_.clear();
-    part.faces.resize(pending.starts.size());
-    for (size_t f = 0; f < pending.starts.size(); ++f) {
-      const size_t end = f + 1 < pending.starts.size() ? pending.starts[f + 1] : pending.corners.size();
-      part.faces[f].assign(pending.corners.begin() + pending.starts[f],
-                           pending.corners.begin() + static_cast<std::ptrdiff_t>(end));
-    }
+    part.faces = std::move(pending.faces);
     part.texCoords = std::move(pending.texCoords);
     return part;
   }
@@ -126,6 +122,19 @@ class PartVertices {
   std::vector<int32_t> local_;
   std::vector<int32_t> used_;
 };
+
+// The face lines of one run of a face chunk, read on a thread of their own:
+// each kept face with its part (a material index, -1 for none known), its
+// texture coordinates numbered within the run.
+struct FaceRun {
+  size_t begin = 0, end = 0;  // the lines' bytes in the chunk's body
+  std::vector<int32_t> materials;
+  PendingPart faces;
+  size_t dropped = 0;
+};
+
+// Face chunk bodies are read in runs of lines of about this many bytes.
+constexpr size_t kFaceRunBytes = size_t{1} << 18;
 
 // The chunks of one object, read into a pending part per material its faces
 // use and one for faces without a known material. Each vertex chunk starts a
@@ -141,12 +150,11 @@ class ObjectReader {
     const std::string_view keyword = MQO_ChunkKeyword(chunk.GetName());
     if (keyword == "vertex") {
       first_ = vertices_.size();
-      std::string_view rest = BodyText(chunk), x, y, z;
-      while (NextToken(rest, kBlankSet, x) && NextToken(rest, kBlankSet, y) && NextToken(rest, kBlankSet, z))
-        vertices_.emplace_back(ReadDouble(x), ReadDouble(y), ReadDouble(z));
+      std::vector<Vec3d> list = ParseVec3dBlocks(BodyText(chunk), kBlankSeparators);
+      if (vertices_.empty()) vertices_ = std::move(list);
+      else vertices_.insert(vertices_.end(), list.begin(), list.end());
     } else if (keyword == "face") {
-      std::string_view line;
-      for (LineCursor lines = LineCursor::AtPairs(BodyText(chunk)); lines.Next(line);) ReadFaceLine(line);
+      ReadFaces(BodyText(chunk));
     }
   }
 
@@ -165,20 +173,87 @@ class ObjectReader {
   size_t Dropped() const { return dropped_; }
 
  private:
-  void ReadFaceLine(std::string_view line) {
-    std::string_view rest = line, count;
-    if (!NextToken(rest, kBlankSet, count)) return;
-    ReadFace(tree_, rest, face_);
-    // A face that names a vertex the object does not have is dropped.
-    const size_t current = vertices_.size() - first_;
-    for (int32_t& i : face_.indices) {
-      if (i < 0 || static_cast<size_t>(i) >= current) {
-        ++dropped_;
-        return;
+  // Runs on several threads: the body's lines are cut into runs, each run's
+  // faces are read apart, and the runs are joined into the parts in order.
+  void ReadFaces(std::string_view body) {
+    std::vector<FaceRun> runs;
+    std::string_view line;
+    size_t begin = 0;
+    for (LineCursor lines = LineCursor::AtPairs(body); lines.Next(line);) {
+      const size_t offset = std::min(lines.Offset(), body.size());
+      if (offset - begin >= kFaceRunBytes) {
+        runs.emplace_back().begin = begin;
+        runs.back().end = begin = offset;
       }
-      i += static_cast<int32_t>(first_);
     }
-    (HasMaterial(face_, materials_) ? byMaterial_[static_cast<size_t>(face_.material)] : undefined_).Add(face_);
+    if (begin < body.size()) {
+      runs.emplace_back().begin = begin;
+      runs.back().end = body.size();
+    }
+    const size_t current = vertices_.size() - first_;
+    ParallelFor(runs.size(), 1, [&](size_t r, size_t) { ReadRun(body, current, runs[r]); });
+    // Each part grows once, to what the runs hold for it.
+    std::unordered_map<int32_t, std::pair<size_t, size_t>> added;  // faces, texture coordinates
+    for (const FaceRun& run : runs)
+      for (size_t f = 0; f < run.materials.size(); ++f) {
+        auto& [faces, texCoords] = added[run.materials[f]];
+        ++faces;
+        const Face& face = run.faces.faces[f];
+        texCoords += static_cast<size_t>(
+            std::count_if(face.begin(), face.end(), [](const CornerIdx& c) { return c.texCoord >= 0; }));
+      }
+    for (const auto& [m, count] : added) {
+      PendingPart& part = m < 0 ? undefined_ : byMaterial_[static_cast<size_t>(m)];
+      part.faces.reserve(part.faces.size() + count.first);
+      part.texCoords.reserve(part.texCoords.size() + count.second);
+    }
+    for (FaceRun& run : runs) Join(std::move(run));
+  }
+
+  // The faces of one run of lines; the vertex list now has `current` entries.
+  void ReadRun(std::string_view body, size_t current, FaceRun& run) const {
+    BlockTree tree;
+    IndexFace face;
+    std::string_view line;
+    for (LineCursor lines = LineCursor::Slice(body, LineBlock{run.begin, run.end, 0, 0, true}); lines.Next(line);) {
+      std::string_view rest = line, count;
+      if (!NextToken(rest, kBlankSet, count)) continue;
+      ReadFace(tree, rest, face);
+      // A face that names a vertex the object does not have is dropped.
+      const bool inside = std::all_of(face.indices.begin(), face.indices.end(), [&](int32_t& i) {
+        if (i < 0 || static_cast<size_t>(i) >= current) return false;
+        i += static_cast<int32_t>(first_);
+        return true;
+      });
+      if (!inside) {
+        ++run.dropped;
+        continue;
+      }
+      run.materials.push_back(HasMaterial(face, materials_) ? face.material : -1);
+      run.faces.Add(face);
+    }
+  }
+
+  // A run's faces go to the ends of their parts, their texture coordinates
+  // renumbered into the part's.
+  void Join(FaceRun&& run) {
+    dropped_ += run.dropped;
+    size_t uv = 0;
+    for (size_t f = 0; f < run.materials.size(); ++f) {
+      PendingPart& part = run.materials[f] < 0 ? undefined_ : byMaterial_[static_cast<size_t>(run.materials[f])];
+      Face& face = run.faces.faces[f];
+      // The face's texture coordinates follow each other in the run's list.
+      const size_t count = static_cast<size_t>(
+          std::count_if(face.begin(), face.end(), [](const CornerIdx& c) { return c.texCoord >= 0; }));
+      const auto shift = static_cast<int32_t>(part.texCoords.size()) - static_cast<int32_t>(uv);
+      const auto from = run.faces.texCoords.begin() + static_cast<std::ptrdiff_t>(uv);
+      part.texCoords.insert(part.texCoords.end(), from, from + static_cast<std::ptrdiff_t>(count));
+      uv += count;
+      for (CornerIdx& c : face)
+        if (c.texCoord >= 0) c.texCoord += shift;
+      part.faces.push_back(std::move(face));
+    }
+    run = FaceRun();
   }
 
   size_t materials_;
@@ -187,8 +262,6 @@ class ObjectReader {
   std::unordered_map<size_t, PendingPart> byMaterial_;
   PendingPart undefined_;
   size_t dropped_ = 0;
-  BlockTree tree_;
-  IndexFace face_;
 };
 
 }  // namespace
@@ -251,7 +324,8 @@ std::vector<GonsMtl> MQO_Materials(const BlockNode& root) {
   return materials;
 }
 
-GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces) {
+GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces,
+                 bool normalsRedone) {
   const std::string_view head = label.GetName();
   const Text objectName =
       MQO_ChunkKeyword(head) == "Object" ? StripQuotes(Text(TrimCSpace(AfterKeyword(head)))) : Text();
@@ -267,7 +341,7 @@ GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, 
     const GonsMtl& m = materials[k];
     part.Assign(m);
     if (!objectName.empty() && objectName != m.name) part.SetName(objectName + "_" + m.name);
-    CalcNormal(part, 30);
+    if (!normalsRedone) CalcNormal(part, 30);
     parts.push_back(std::move(part));
   }
   Gons undefined = build.Build(std::move(reader.Undefined()));
@@ -279,8 +353,10 @@ GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, 
   return parts;
 }
 
-GonsA MQO_TextToGonsA(std::string_view text, const Text& path) {
-  // The lines as a text file gives them, joined with CR LF.
+namespace {
+
+// The lines as a text file gives them, joined with CR LF.
+Text JoinedLines(std::string_view text) {
   Text joined;
   joined.reserve(text.size() + text.size() / 16);
   std::string_view line;
@@ -288,6 +364,10 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path) {
     joined.append(line);
     joined.append("\r\n");
   }
+  return joined;
+}
+
+GonsA ReadJoinedLines(Text joined, const Text& path, const ReadOptions& options) {
   const BlockTree tree(std::move(joined), "{");
   const std::vector<GonsMtl> materials = MQO_Materials(tree.Root());
   GonsA model;
@@ -295,7 +375,7 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path) {
   size_t dropped = 0;
   for (BlockNode chunk : tree.Root().Children()) {
     if (MQO_ChunkKeyword(chunk.GetName()) == "Object")
-      for (Gons& part : MQO_Object(chunk, materials, &dropped)) model.push_back(std::move(part));
+      for (Gons& part : MQO_Object(chunk, materials, &dropped, options.normalsRedone)) model.push_back(std::move(part));
     meter->Step();
   }
   if (tree.Cut())
@@ -308,7 +388,18 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path) {
   return ResolveTexturePaths(std::move(model));
 }
 
+}  // namespace
+
+GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
+  return ReadJoinedLines(JoinedLines(text), path, options);
+}
+
 GonsA MQO_ToGonsA(const ReadContext& context) {
-  // Only the text is read from here on: the bytes' memory goes back.
-  return MQO_TextToGonsA(context.Source().KeepTextOnly(), context.Path());
+  ModelSource& source = context.Source();
+  const Text path = source.Path();
+  Text joined = JoinedLines(source.DecodedText());
+  // The joined lines are all that is read from here on: the file's memory
+  // goes back (read again only if reader selection asks for it once more).
+  source.Release();
+  return ReadJoinedLines(std::move(joined), path, context.Options());
 }

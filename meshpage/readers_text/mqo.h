@@ -36,11 +36,12 @@
 // The colour of the part of faces without a known material.
 constexpr int32_t kMqoUndefinedColor = 0x00FFFF;
 
-// The reader on the source reader selection hands it.
+// The reader on the source reader selection hands it; with the context's
+// normalsRedone the parts get no normals.
 GonsA MQO_ToGonsA(const ReadContext& context);
 // The reader over decoded text (its lines are cut as a text file's are); the
 // path names the model.
-GonsA MQO_TextToGonsA(std::string_view text, const Text& path);
+GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {});
 
 // The keyword of a chunk: the first token of the last line of its label head
 // that holds a token; empty when none does.
@@ -49,8 +50,9 @@ std::string_view MQO_ChunkKeyword(std::string_view head);
 std::vector<GonsMtl> MQO_Materials(const BlockNode& root);
 // The parts of one "Object" chunk (its label node), before the model's turn;
 // the faces dropped for naming a vertex the object lacks are added to
-// *droppedFaces when given.
-GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces = nullptr);
+// *droppedFaces when given. Material parts get normals unless normalsRedone.
+GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces = nullptr,
+                 bool normalsRedone = false);
 // One face line without its corner count: "V(0 1 2) M(0) UV(0 0 1 0 1 1)".
 IndexFace MQO_Face(std::string_view text);
 // red + 256 green + 65536 blue + 16777216 alpha from "col" values, each times

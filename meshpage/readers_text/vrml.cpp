@@ -39,13 +39,15 @@ VrmlRules GetVrmlRules(std::string_view text) {
   return rules;
 }
 
-GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped) {
-  if (rules.vrml2) return rules.merge ? VRML2_Merge(root, dropped) : VRML2_Walk(root, dropped);
-  return rules.merge ? VRML1_Merge(root, dropped) : VRML1_Walk(root, dropped);
+GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped, bool normalsRedone) {
+  if (rules.vrml2)
+    return rules.merge ? VRML2_Merge(root, dropped, normalsRedone) : VRML2_Walk(root, dropped, normalsRedone);
+  return rules.merge ? VRML1_Merge(root, dropped, normalsRedone) : VRML1_Walk(root, dropped, normalsRedone);
 }
 
 GonsA WRL_ToGonsA(const ReadContext& context) {
   ModelSource& source = context.Source();
+  const ReadOptions& options = context.Options();
   const Text path = source.Path();
   VrmlRules rules;
   GonsA model;
@@ -65,7 +67,7 @@ GonsA WRL_ToGonsA(const ReadContext& context) {
       DumpLine("WRL_ToGonsA   blocks nested deeper than " + ToRadixDigits(kMaxBlockDepth, 10) +
                " levels, read up to there   " + path);
     VrmlDropped dropped;
-    model = WalkVrmlTree(tree.Root(), rules, &dropped);
+    model = WalkVrmlTree(tree.Root(), rules, &dropped, options.normalsRedone);
     if (dropped.faces > 0 || dropped.texIndices > 0)
       DumpLine("WRL_ToGonsA   indices out of range: " + ToRadixDigits(dropped.faces, 10) +
                " faces dropped, " + ToRadixDigits(dropped.texIndices, 10) +

@@ -39,7 +39,9 @@ struct VrmlRules {
 VrmlRules GetVrmlRules(std::string_view text);
 
 // The parts of a VRML tree by the walker the rules pick.
-GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped = nullptr);
+GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped = nullptr,
+                   bool normalsRedone = false);
 
-// The reader on the source reader selection hands it.
+// The reader on the source reader selection hands it; with the context's
+// normalsRedone the parts get no normals.
 GonsA WRL_ToGonsA(const ReadContext& context);

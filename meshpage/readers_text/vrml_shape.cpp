@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/parse/chars.h"
+#include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
@@ -66,8 +67,8 @@ void ReadTexture(BlockNode shape, const ShapeNames& names, Gons& part) {
 void ReadFaces(BlockNode shape, const ShapeNames& names, Gons& part, VrmlDropped& dropped) {
   const BlockNode faceSet = shape.Find("IndexedFaceSet");
   if (faceSet.TypeWord() != "IndexedFaceSet") return;
-  const std::vector<int32_t> corners = ParseIntList(ListText(faceSet, "coordIndex"), kCommaSeparators);
-  const std::vector<int32_t> texIndices = ParseIntList(ListText(faceSet, names.texIndex), kCommaSeparators);
+  const std::vector<int32_t> corners = ParseIntBlocks(ListText(faceSet, "coordIndex"), kCommaSeparators);
+  const std::vector<int32_t> texIndices = ParseIntBlocks(ListText(faceSet, names.texIndex), kCommaSeparators);
   const auto vertexCount = static_cast<int64_t>(part.vertices.size());
   const auto texCount = static_cast<int64_t>(part.texCoords.size());
 
@@ -98,22 +99,22 @@ void ReadFaces(BlockNode shape, const ShapeNames& names, Gons& part, VrmlDropped
   if (!face.empty()) close();
 }
 
-Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped) {
+Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, bool normalsRedone) {
   VrmlDropped ignored;
   Gons part;
   const BlockNode coordinates = shape.Find(names.coordinate);
   if (coordinates.TypeWord() != names.coordinate) return part;
-  part.vertices = ParseVec3dList(ListText(coordinates, "point"), kCommaSeparators);
+  part.vertices = ParseVec3dBlocks(ListText(coordinates, "point"), kCommaSeparators);
   const BlockNode texCoordinates = shape.Find(names.texCoordinate);
   if (texCoordinates.TypeWord() == names.texCoordinate)
-    part.texCoords = ParseVec2dList(ListText(texCoordinates, "point"), kCommaSeparators);
+    part.texCoords = ParseVec2dBlocks(ListText(texCoordinates, "point"), kCommaSeparators);
   if (shape.TypeWord() == "Shape" && shape.GetName().find("DEF") != std::string_view::npos)
     part.SetName(Text(DefName(shape.GetName())));
   ReadColor(shape, part);
   ReadTexture(shape, names, part);
   ReadFaces(shape, names, part, dropped ? *dropped : ignored);
   if (part.vertices.size() > 2 * part.faces.size()) Pack(part);
-  CalcNormal(part, 30);
+  if (!normalsRedone) CalcNormal(part, 30);
   return part;
 }
 
@@ -134,6 +135,10 @@ std::string_view FirstFileName(std::string_view value) {
   return value.substr(i, end - i);
 }
 
-Gons VRML2_Shape(BlockNode node, VrmlDropped* dropped) { return ReadShape(node, kVrml2Names, dropped); }
+Gons VRML2_Shape(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
+  return ReadShape(node, kVrml2Names, dropped, normalsRedone);
+}
 
-Gons VRML1_Shape(BlockNode node, VrmlDropped* dropped) { return ReadShape(node, kVrml1Names, dropped); }
+Gons VRML1_Shape(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
+  return ReadShape(node, kVrml1Names, dropped, normalsRedone);
+}

@@ -21,7 +21,8 @@
 // Indices are checked against the lists: a face that names a vertex outside
 // the vertex list is dropped, a texture index outside the texture
 // coordinates reads as none. A part with more than twice as many vertices as
-// faces is packed; every part gets normals at 30 degrees.
+// faces is packed; every part gets normals at 30 degrees unless normalsRedone
+// (the caller packs the model and computes its normals afresh).
 #pragma once
 #include <cstddef>
 #include <string_view>
@@ -35,8 +36,8 @@ struct VrmlDropped {
   size_t texIndices = 0;  // texture indices outside the texture coordinates
 };
 
-Gons VRML2_Shape(BlockNode node, VrmlDropped* dropped = nullptr);
-Gons VRML1_Shape(BlockNode node, VrmlDropped* dropped = nullptr);
+Gons VRML2_Shape(BlockNode node, VrmlDropped* dropped = nullptr, bool normalsRedone = false);
+Gons VRML1_Shape(BlockNode node, VrmlDropped* dropped = nullptr, bool normalsRedone = false);
 
 // The first file name of a texture field's value: the text between the first
 // pair of double (or single) quotes, else the first word; blanks and commas

@@ -16,6 +16,7 @@ namespace {
 struct Walk {
   GonsA& out;
   VrmlDropped* dropped;
+  bool normalsRedone;
 };
 
 // A meter for a level with ten children or more; fewer would get no total
@@ -72,7 +73,7 @@ void Vrml2Walk(BlockNode node, Walk& walk) {
   if (node.TypeWord() == "Shape") {
     // A Shape holds no further shapes; its inside is not searched again, so
     // nested Shapes cannot make the walk quadratic.
-    KeepPart(walk.out, VRML2_Shape(node, walk.dropped));
+    KeepPart(walk.out, VRML2_Shape(node, walk.dropped, walk.normalsRedone));
     return;
   }
   LevelMeter meter("Import WRL ...", node);
@@ -87,7 +88,7 @@ void Vrml2Merge(BlockNode node, Walk& walk) {
   LevelMeter meter("Import WRL ...", node);
   for (BlockNode child : node.Children()) {
     meter.Step();
-    if (child.TypeWord() == "Shape") MergeInto(merged, VRML2_Shape(child, walk.dropped));
+    if (child.TypeWord() == "Shape") MergeInto(merged, VRML2_Shape(child, walk.dropped, walk.normalsRedone));
     else Vrml2Merge(child, walk);
   }
   if (!merged.vertices.empty()) walk.out.push_back(std::move(merged));
@@ -95,7 +96,7 @@ void Vrml2Merge(BlockNode node, Walk& walk) {
 
 void Vrml1Walk(BlockNode node, Walk& walk) {
   if (IsVrml1Group(node) && AnyChildHolds(node, {"Coordinate3", "IndexedFaceSet"})) {
-    KeepPart(walk.out, VRML1_Shape(node, walk.dropped));
+    KeepPart(walk.out, VRML1_Shape(node, walk.dropped, walk.normalsRedone));
     return;
   }
   for (BlockNode child : node.Children()) Vrml1Walk(child, walk);
@@ -106,23 +107,32 @@ void Vrml1Merge(BlockNode node, Walk& walk) {
   LevelMeter meter("Import WRL 1 ...", node);
   for (BlockNode child : node.Children()) {
     meter.Step();
-    if (IsVrml1Group(child) && AnyChildHolds(child, {"Material"})) MergeInto(merged, VRML1_Shape(child, walk.dropped));
+    if (IsVrml1Group(child) && AnyChildHolds(child, {"Material"}))
+      MergeInto(merged, VRML1_Shape(child, walk.dropped, walk.normalsRedone));
     else Vrml1Merge(child, walk);
   }
   if (!merged.vertices.empty()) walk.out.push_back(std::move(merged));
 }
 
 template <void (*Run)(BlockNode, Walk&)>
-GonsA Collect(BlockNode node, VrmlDropped* dropped) {
+GonsA Collect(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
   GonsA out;
-  Walk walk{out, dropped};
+  Walk walk{out, dropped, normalsRedone};
   Run(node, walk);
   return out;
 }
 
 }  // namespace
 
-GonsA VRML2_Walk(BlockNode node, VrmlDropped* dropped) { return Collect<Vrml2Walk>(node, dropped); }
-GonsA VRML2_Merge(BlockNode node, VrmlDropped* dropped) { return Collect<Vrml2Merge>(node, dropped); }
-GonsA VRML1_Walk(BlockNode node, VrmlDropped* dropped) { return Collect<Vrml1Walk>(node, dropped); }
-GonsA VRML1_Merge(BlockNode node, VrmlDropped* dropped) { return Collect<Vrml1Merge>(node, dropped); }
+GonsA VRML2_Walk(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
+  return Collect<Vrml2Walk>(node, dropped, normalsRedone);
+}
+GonsA VRML2_Merge(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
+  return Collect<Vrml2Merge>(node, dropped, normalsRedone);
+}
+GonsA VRML1_Walk(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
+  return Collect<Vrml1Walk>(node, dropped, normalsRedone);
+}
+GonsA VRML1_Merge(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
+  return Collect<Vrml1Merge>(node, dropped, normalsRedone);
+}

@@ -29,7 +29,8 @@
 #include "meshpage/readers_text/brace_tree.h"
 #include "meshpage/readers_text/vrml_shape.h"
 
-GonsA VRML2_Walk(BlockNode node, VrmlDropped* dropped = nullptr);
-GonsA VRML2_Merge(BlockNode node, VrmlDropped* dropped = nullptr);
-GonsA VRML1_Walk(BlockNode node, VrmlDropped* dropped = nullptr);
-GonsA VRML1_Merge(BlockNode node, VrmlDropped* dropped = nullptr);
+// normalsRedone: the shapes are read without normals (VRML2_Shape).
+GonsA VRML2_Walk(BlockNode node, VrmlDropped* dropped = nullptr, bool normalsRedone = false);
+GonsA VRML2_Merge(BlockNode node, VrmlDropped* dropped = nullptr, bool normalsRedone = false);
+GonsA VRML1_Walk(BlockNode node, VrmlDropped* dropped = nullptr, bool normalsRedone = false);
+GonsA VRML1_Merge(BlockNode node, VrmlDropped* dropped = nullptr, bool normalsRedone = false);

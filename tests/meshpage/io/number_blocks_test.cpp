@@ -15,46 +15,82 @@
 
 namespace {
 
-// About bytes of tokens (numbers, and now and then words and odd runs)
-// between runs of the separators; tokens tokens in all when rest is given.
-std::string NumberText(size_t bytes, std::string_view separators, uint32_t seed) {
+// About bytes of tokens (numbers, and now and then words and odd runs), each
+// followed by one of the separator runs given.
+std::string NumberText(size_t bytes, const std::vector<std::string>& separators, uint32_t seed) {
   std::mt19937 rng(seed);
-  const char* odd[] = {"1e400", "-.5", "+7", "0x1A", "abc", "2147483648", "-2147483649", "1.5e-3", "--1", "."};
+  const char* odd[] = {"1e400", "-1e-400", "-.5", "+7", "0x1A", "abc", "nan", "-", "-0", "2147483648",
+                       "-2147483649", "1.5e-3", "--1", "."};
   std::string text;
   while (text.size() < bytes) {
-    const int run = 1 + static_cast<int>(rng() % 3);
-    for (int k = 0; k < run; ++k) text += separators[rng() % separators.size()];
     if (rng() % 16 == 0) {
       text += odd[rng() % std::size(odd)];
     } else {
       if (rng() % 2) text += '-';
       text += std::to_string(rng() % 100000);
       if (rng() % 2) text += "." + std::to_string(rng() % 1000000);
+      if (rng() % 8 == 0) text += "e-1";
     }
+    text += separators[rng() % separators.size()];
   }
   return text;
 }
 
+std::vector<std::string> Runs(std::string_view separators) {
+  std::vector<std::string> runs;
+  for (const char c : separators) runs.emplace_back(1, c);
+  for (const char c : separators) runs.emplace_back(2, c);
+  return runs;
+}
+
+// The lists of the text read in blocks on 1, 2 and 8 threads against the
+// one-piece helpers.
+void ExpectSameLists(const std::string& text, std::string_view separators, size_t blockBytes = kNumberBlockBytes) {
+  const std::vector<Vec3d> v3 = ParseVec3dList(text, separators);
+  const std::vector<Vec2d> v2 = ParseVec2dList(text, separators);
+  const std::vector<int32_t> ints = ParseIntList(text, separators);
+  for (const int threads : {1, 2, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads, " << blockBytes << "-byte blocks");
+    SetWorkerThreads(threads);
+    EXPECT_TRUE(SameBits(ParseVec3dBlocks(text, separators, blockBytes), v3));
+    EXPECT_TRUE(SameBits(ParseVec2dBlocks(text, separators, blockBytes), v2));
+    EXPECT_TRUE(SameBits(ParseIntBlocks(text, separators, blockBytes), ints));
+  }
+  SetWorkerThreads(0);
+}
+
 TEST(NumberBlocksTest, SameListsAsInOnePieceOnOneTwoAndEightThreads) {
-  for (const std::string_view separators : {kBlankSeparators, kCommaSeparators}) {
+  struct Kind {
+    std::vector<std::string> runs;
+    std::string_view separators;
+  };
+  // The last kind mixes commas into blank-separated text: they stay in the tokens.
+  const Kind kinds[] = {{Runs(kBlankSeparators), kBlankSeparators},
+                        {Runs(kCommaSeparators), kCommaSeparators},
+                        {{" ", ", ", "\n", "\r\n", "\t", ",", "  "}, kBlankSeparators}};
+  for (const Kind& kind : kinds) {
     for (uint32_t seed = 1; seed <= 3; ++seed) {
-      // Several blocks, with an extra token or two so that a rest is left over.
-      std::string text = NumberText(3 * kNumberBlockBytes + seed * 1000, separators, seed);
-      for (uint32_t extra = 0; extra < seed; ++extra) text += " 9";
-      const std::vector<Vec3d> v3 = ParseVec3dList(text, separators);
-      const std::vector<Vec2d> v2 = ParseVec2dList(text, separators);
-      const std::vector<int32_t> ints = ParseIntList(text, separators);
-      ASSERT_GT(ints.size(), 50000u);
-      for (const int threads : {1, 2, 8}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads, seed " << seed);
-        SetWorkerThreads(threads);
-        EXPECT_TRUE(SameBits(ParseVec3dBlocks(text, separators), v3));
-        EXPECT_TRUE(SameBits(ParseVec2dBlocks(text, separators), v2));
-        EXPECT_TRUE(SameBits(ParseIntBlocks(text, separators), ints));
+      // Within a block, around one, and several, with an extra token or two
+      // so that a rest is left over.
+      for (const size_t bytes : {size_t{1000}, kNumberBlockBytes + 7, 3 * kNumberBlockBytes + seed * 1000}) {
+        std::string text = NumberText(bytes, kind.runs, seed);
+        for (uint32_t extra = 0; extra < seed; ++extra) text += " 9";
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << bytes << " bytes");
+        if (bytes > kNumberBlockBytes) {
+          ASSERT_GT(ParseIntList(text, kind.separators).size(), bytes / 16);
+        }
+        ExpectSameLists(text, kind.separators);
       }
     }
   }
-  SetWorkerThreads(0);
+}
+
+TEST(NumberBlocksTest, TinyBlocksCutBesideAndInsideTokens) {
+  const std::string text = NumberText(600, Runs(kCommaSeparators), 11) + "7";
+  for (size_t blockBytes = 0; blockBytes < 24; ++blockBytes) {
+    ExpectSameLists(text, kCommaSeparators, blockBytes);
+    ExpectSameLists(text, kBlankSeparators, blockBytes);
+  }
 }
 
 TEST(NumberBlocksTest, ShortTextsAndEdges) {
@@ -66,7 +102,7 @@ TEST(NumberBlocksTest, ShortTextsAndEdges) {
       "1,2,3,4",
       ",1,,2,,3,,",
       "1 2",
-      "'1 2' 3 4 5 6",          // a quoted token holds a separator: read in one piece
+      "'1 2' 3 4 5 6",  // a quoted token holds a separator: read in one piece
       "1 \"2 3 4\" 5 6 7",
       "1 2 3 '4",
       huge + " 1 2",
@@ -74,13 +110,20 @@ TEST(NumberBlocksTest, ShortTextsAndEdges) {
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text.substr(0, 40));
-    EXPECT_TRUE(SameBits(ParseVec3dBlocks(text, kCommaSeparators), ParseVec3dList(text, kCommaSeparators)));
-    EXPECT_TRUE(SameBits(ParseVec2dBlocks(text, kCommaSeparators), ParseVec2dList(text, kCommaSeparators)));
-    EXPECT_TRUE(SameBits(ParseIntBlocks(text, kCommaSeparators), ParseIntList(text, kCommaSeparators)));
+    ExpectSameLists(text, kCommaSeparators);
   }
+}
+
+TEST(NumberBlocksTest, AQuotedTokenRunsOverSeparatorsAndBlocks) {
   // A quote far into a long text still makes the whole text one piece.
-  std::string quoted = NumberText(2 * kNumberBlockBytes, kBlankSeparators, 9) + " '1 2' 3";
-  EXPECT_TRUE(SameBits(ParseIntBlocks(quoted, kBlankSeparators), ParseIntList(quoted, kBlankSeparators)));
+  const std::string quoted = NumberText(2 * kNumberBlockBytes, Runs(kBlankSeparators), 9) + " '1 2' 3";
+  ExpectSameLists(quoted, kBlankSeparators);
+  // The quote opens a token that takes the separators up to its closing
+  // quote, across block steps.
+  std::string text = NumberText(3 * kNumberBlockBytes, Runs(kCommaSeparators), 7);
+  text.insert(kNumberBlockBytes - 3, " \"1 2, 3 ");
+  text.insert(2 * kNumberBlockBytes, "\" 4 '5 6' ");
+  ExpectSameLists(text, kCommaSeparators);
 }
 
 }  // namespace

@@ -67,6 +67,34 @@ TEST_P(ParallelBlocksTest, SlowBlocksStillComeInOrderOnTheCallingThread) {
   for (size_t b = 0; b < taken.size(); ++b) ASSERT_EQ(taken[b], std::to_string(b * 10)) << b;
 }
 
+// Stages run inside a stage's blocks while every helper may be busy with the
+// outer one: each inner stage still does all its items once, and its texts
+// come in order, many times over (the helpers are kept between stages).
+TEST_P(ParallelBlocksTest, StagesInsideStagesFinish) {
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::atomic<int>> seen(64 * 50);
+    std::vector<std::string> texts(64);
+    ParallelFor(64, 1, [&](size_t outer, size_t) {
+      ParallelFor(50, 3, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) ++seen[outer * 50 + i];
+      });
+      ParallelTextBlocks(
+          40, 2,
+          [](size_t begin, size_t, TextBlock& text) {
+            const std::string s = std::to_string(begin) + ",";
+            char* p = text.Room(s.size());
+            std::copy(s.begin(), s.end(), p);
+            text.SetEnd(p + s.size());
+          },
+          [&](std::string_view text) { texts[outer] += text; });
+    });
+    for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], 1) << "round " << round << ", item " << i;
+    std::string expected;
+    for (size_t b = 0; b < 40; b += 2) expected += std::to_string(b) + ",";
+    for (const std::string& text : texts) ASSERT_EQ(text, expected) << "round " << round;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, ParallelBlocksTest, ::testing::Values(1, 2, 8));
 
 TEST(WorkerThreadsTest, SetAndBackToTheCores) {

@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "meshpage/io/obj_writer.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/geometry.h"
-#include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_text/obj.h"
 #include "meshpage/readers_text/obj_materials.h"
 #include "platform/clock.h"
+#include "tests/meshpage/readers_text/converted_obj.h"
 #include "tests/support/meshpage/obj_reference.h"
 #include "tests/support/scratch.h"
 #include "tests/support/read_file.h"
@@ -261,11 +260,7 @@ Converted Convert(const testsupport::Scratch& scratch, const std::string& path, 
   GonsA model = testsupport::ReadFile(OBJ_ToGonsA, path, ReadOptions{.normalsRedone = lean});
   Converted out;
   out.box = GetBox(model);
-  model = PackAll(std::move(model));
-  model = CalcPackedNormals(std::move(model), 30);
-  const ObjStamps stamps{"2020/01/02 03:04:05", "obj_writer.cpp", "2020/01/02", "03:04:05", "meshpage"};
-  EXPECT_TRUE(Export_OBJ(model, scratch.Join("out.qmo"), stamps));
-  out.obj = scratch.Read("out.qmo");
+  out.obj = testsupport::ConvertedObj(std::move(model), scratch);
   return out;
 }
 

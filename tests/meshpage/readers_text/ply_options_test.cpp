@@ -6,26 +6,16 @@
 
 #include <string>
 
-#include "meshpage/io/obj_writer.h"
-#include "meshpage/model/geometry.h"
-#include "meshpage/model/normals.h"
 #include "meshpage/readers_text/ply.h"
+#include "tests/meshpage/readers_text/converted_obj.h"
 #include "tests/meshpage/readers_text/ply_random_text.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
-// The conversion after the reader: pack, normals at 30 degrees packed, OBJ
-// text (without the lines of the time it was written).
 std::string Converted(const std::string& text, bool normalsRedone, const testsupport::Scratch& scratch) {
-  GonsA model = PLY_TextToGonsA(text, scratch.Join("m.ply"), ReadOptions{.normalsRedone = normalsRedone});
-  model = PackAll(std::move(model));
-  model = CalcPackedNormals(std::move(model), 30);
-  EXPECT_TRUE(Export_OBJ(model, scratch.Join("out.qmo")));
-  std::string out = scratch.Read("out.qmo");
-  for (size_t time = out.find("#\t\tTime"); time != std::string::npos; time = out.find("#\t\tTime", time))
-    out.erase(time, out.find('\n', time) - time);
-  return out;
+  return testsupport::ConvertedObj(
+      PLY_TextToGonsA(text, scratch.Join("m.ply"), ReadOptions{.normalsRedone = normalsRedone}), scratch);
 }
 
 std::string Ply(const std::string& vertexProperties, const std::string& faceProperties, int vertices, int faces,

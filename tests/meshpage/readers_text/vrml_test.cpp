@@ -286,7 +286,7 @@ TEST(VrmlWalkers, ShapesWithNothingToDrawGiveNoParts) {
   const struct {
     const char* what;
     std::string text;
-    GonsA (*walk)(BlockNode, VrmlDropped*);
+    GonsA (*walk)(BlockNode, VrmlDropped*, bool);
     size_t parts;
   } cases[] = {
       {"VRML 2", empty2 + Triangle2("1 0 0", 0) + empty2 + Triangle2("0 1 0", 3) + empty2, VRML2_Walk, 2},
@@ -305,7 +305,7 @@ TEST(VrmlWalkers, ShapesWithNothingToDrawGiveNoParts) {
   };
   for (const auto& c : cases) {
     BlockTree tree(c.text, "{[");
-    const GonsA parts = c.walk(tree.Root(), nullptr);
+    const GonsA parts = c.walk(tree.Root(), nullptr, false);
     EXPECT_EQ(parts.size(), c.parts) << c.what;
     for (const Gons& part : parts) EXPECT_TRUE(HasDrawing(part)) << c.what;
   }
