@@ -70,6 +70,7 @@ struct Ac3dObject {
   std::vector<Ac3dSurface> surfaces;  // in file order
   std::vector<int32_t> indices;       // each surface corner's vertex index
   std::vector<Vec2d> uvs;             // each surface corner's texture coordinate
+  bool sharedUv = false;              // uvs holds one entry, every corner's
 };
 
 // What the header pass finds: one colour per MATERIAL line, and the line
