@@ -217,8 +217,8 @@ void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dO
   out.clear();
   lines.refStarts.clear();
   // Room for the count, but no more than the bytes left could hold (a stored
-  // surface takes at least one line of three tokens).
-  const size_t room = std::min<size_t>(static_cast<size_t>(std::max(count, 0)), in.BytesAfter(numsurf) / 6);
+  // surface takes a "refs" line and a line of three tokens: 12 bytes at least).
+  const size_t room = std::min<size_t>(static_cast<size_t>(std::max(count, 0)), in.BytesAfter(numsurf) / 12 + 1);
   out.reserve(room);
   lines.refStarts.reserve(room);
   Ac3dSurface current;
