@@ -81,7 +81,9 @@ struct Ac3dHeader {
 };
 
 // The reader on the source reader selection hands it; with the context's
-// normalsRedone the parts get no normals.
+// normalsRedone the parts get no normals, and an object whose corners all
+// give the same texture coordinate text gets one entry for them all (what
+// packing makes of them).
 GonsA AC3D_ToGonsA(const ReadContext& context);
 // The reader over decoded text; the path names the model and finds its textures.
 GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {});
