@@ -157,7 +157,9 @@ struct BlockLines {
     });
     const std::vector<Ac3dSurface>& surfaces = object.surfaces;
     // A surface's lines end where the next one's begin.
-    auto refLines = [&](size_t s) { return in.Between(refStarts[s], s + 1 < surfaces.size() ? refStarts[s + 1] : refEnd); };
+    auto refLines = [&](size_t s) {
+      return in.Between(refStarts[s], s + 1 < surfaces.size() ? refStarts[s + 1] : refEnd);
+    };
     // Calls take(corner, tokens) for each corner of the surfaces, in blocks.
     auto eachCorner = [&](auto take) {
       ParallelFor(surfaces.size(), kSurfacesPerBlock, [&](size_t begin, size_t end) {
@@ -168,19 +170,23 @@ struct BlockLines {
     };
     object.indices.resize(corners);
     object.uvs.clear();
+    // Read for the conversion, the texture coordinates are first only
+    // compared with the first corner's text, and read when one differs.
+    const bool compare = sharedUvs && corners > 0;
     std::string_view u0, v0;
-    if (sharedUvs && corners > 0)
-      ReadAgain(refLines(0), 1, [&](size_t, const FirstTokens<3>& t) { u0 = t[1], v0 = t[2]; });
-    std::atomic<bool> mixed = !sharedUvs || corners == 0;
+    if (compare) ReadAgain(refLines(0), 1, [&](size_t, const FirstTokens<3>& t) { u0 = t[1], v0 = t[2]; });
+    else object.uvs.resize(corners);
+    std::atomic<bool> mixed = false;
     eachCorner([&](size_t c, const FirstTokens<3>& t) {
       object.indices[c] = ReadInt32(t[0]);
-      if (!mixed.load(std::memory_order_relaxed) && (t[1] != u0 || t[2] != v0))
+      if (!compare) object.uvs[c] = Vec2d{ReadDouble(t[1]), ReadDouble(t[2])};
+      else if (!mixed.load(std::memory_order_relaxed) && (t[1] != u0 || t[2] != v0))
         mixed.store(true, std::memory_order_relaxed);
     });
-    object.sharedUv = !mixed;
+    object.sharedUv = compare && !mixed;
     if (object.sharedUv) {
       object.uvs.push_back(Vec2d{ReadDouble(u0), ReadDouble(v0)});
-    } else {
+    } else if (compare) {
       object.uvs.resize(corners);
       eachCorner(
           [&](size_t c, const FirstTokens<3>& t) { object.uvs[c] = Vec2d{ReadDouble(t[1]), ReadDouble(t[2])}; });
