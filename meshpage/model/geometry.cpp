@@ -254,6 +254,10 @@ void PackNormalEntries(Gons& part, std::span<const Vec3d> entries, std::span<con
   PackOrderedNormals(part, std::move(ordered));
 }
 
+void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals) {
+  PackOrderedNormals(part, std::vector<Vec3d>(cornerNormals.begin(), cornerNormals.end()));
+}
+
 bool PackNormals(Gons& part) {
   if (NormalsInCornerOrder(part)) {
     PackOrderedNormals(part, std::move(part.normals));

@@ -281,8 +281,8 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
 
   // Face pass, on several threads in blocks of faces: corner serial numbers
   // (each block counts on from the corners of the blocks before it), kept in
-  // the corners' normal index for now, and the number of corners at each
-  // vertex (those outside the list at one more) and the face directions.
+  // the corners' normal index for now, the number of corners at each vertex
+  // (those outside the list at one more) and the face directions.
   const size_t blockCount = (faceCount + kBlock - 1) / kBlock;
   std::vector<uint64_t> blockSerial(blockCount + 1, 0), blockFaces(blockCount, 0);
   ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
