@@ -174,30 +174,18 @@ struct VertexRoom {
 // the vertex count): without fill, their first corners marked; with fill,
 // their values written at their places and each corner's c.normal (its
 // serial number until then) turned into its entry's place.
-// The faces' directions come from the list of all faces' when there is one,
-// else they are made here (once per run of corners of one face).
-void VertexEntries(size_t v, const VertexFaces& at, FaceList& faces, const FaceDirection* directions,
-                   const std::vector<Vec3d>& vertices, double threshold, VertexRoom& room, NormalEntries& entries,
-                   bool fill) {
+void VertexEntries(size_t v, const VertexFaces& at, FaceList& faces, const UnsetVector<FaceDirection>& directions,
+                   double threshold, VertexRoom& room, NormalEntries& entries, bool fill) {
   const uint32_t* corners = at.faces.data() + at.start[v];
   const size_t n = at.start[v + 1] - at.start[v];
   if (n == 0) return;
   const bool outside = v + 1 == at.start.size() - 1;
-  room.directions.resize(n);
-  for (size_t a = 0; a < n; ++a) {
-    if (directions) {
-      room.directions[a] = directions[corners[a]];
-    } else if (a > 0 && corners[a] == corners[a - 1]) {
-      room.directions[a] = room.directions[a - 1];
-    } else {
-      room.directions[a].unit = FaceUnit(faces[corners[a]], vertices);
-      room.directions[a].codes = ClassifyDirection(room.directions[a].unit);
-    }
-  }
   room.normals.resize(n);
   if (outside) {
-    for (size_t a = 0; a < n; ++a) room.normals[a] = room.directions[a].unit.Normalized();
+    for (size_t a = 0; a < n; ++a) room.normals[a] = directions[corners[a]].unit.Normalized();
   } else {
+    room.directions.resize(n);
+    for (size_t a = 0; a < n; ++a) room.directions[a] = directions[corners[a]];
     SmoothVertex(corners, n, room.directions.data(), threshold, room.sums, room.normals.data());
   }
   // Each value once; a vertex of many corners keeps one entry per corner
@@ -353,25 +341,22 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
 
   // Vertex pass, on several threads, twice: the first corners of the
   // entries marked, then the entries themselves written at their places.
-  // Each vertex sets the normal indices of its own corners only. The second
-  // pass makes the face directions again: the list of them goes before the
-  // entries are made, so the two never take memory together.
+  // Each vertex sets the normal indices of its own corners only.
   NormalEntries entries(serials);
   ParallelFor(spots, kBlock, [&](size_t begin, size_t end) {
     VertexRoom room;
-    for (size_t v = begin; v < end; ++v)
-      VertexEntries(v, at, faces, directions.data(), vertices, threshold, room, entries, false);
+    for (size_t v = begin; v < end; ++v) VertexEntries(v, at, faces, directions, threshold, room, entries, false);
   });
-  UnsetVector<FaceDirection>().swap(directions);
   entries.values.resize(entries.firsts.Count());
   ParallelFor(spots, kBlock, [&](size_t begin, size_t end) {
     VertexRoom room;
-    for (size_t v = begin; v < end; ++v) VertexEntries(v, at, faces, nullptr, vertices, threshold, room, entries, true);
+    for (size_t v = begin; v < end; ++v) VertexEntries(v, at, faces, directions, threshold, room, entries, true);
   });
   for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   meter.Close();
   // The working lists go before the normals' own are made.
   std::vector<uint32_t>().swap(at.start);
+  UnsetVector<FaceDirection>().swap(directions);
   UnsetVector<uint32_t>().swap(at.faces);
   if (pack) {
     PackOrderedNormals(part, std::move(entries.values));
