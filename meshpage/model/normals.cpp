@@ -354,7 +354,7 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
   });
   for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   meter.Close();
-  // The working lists go before the normals' own are made.
+  // The working lists go before the pack.
   std::vector<uint32_t>().swap(at.start);
   UnsetVector<FaceDirection>().swap(directions);
   UnsetVector<uint32_t>().swap(at.faces);
