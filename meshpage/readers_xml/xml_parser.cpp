@@ -439,11 +439,13 @@ XmlTakenRuns::XmlTakenRuns() {
   mark_.assign(mark, sizeof mark);
 }
 
-void XmlTakenRuns::Extend(Xml_E& parent, size_t size) {
+void XmlTakenRuns::Extend(Xml_E& parent, size_t size, size_t count) {
+  if (count == 0) return;
+  const size_t begin = size - count;
   // The parent's last child is the marker of the last run, which ends where
-  // the list ended before this element: the run grows.
+  // the list ended before these elements: the run grows.
   const std::vector<Xml_E>& children = parent.Children();
-  if (!runs_.empty() && runs_.back().end + 1 == size && !children.empty() && children.back().Name() == mark_ &&
+  if (!runs_.empty() && runs_.back().end == begin && !children.empty() && children.back().Name() == mark_ &&
       children.back().Value() == lastValue_) {
     runs_.back().end = size;
     return;
@@ -451,7 +453,7 @@ void XmlTakenRuns::Extend(Xml_E& parent, size_t size) {
   lastValue_ = std::to_string(runs_.size());
   Xml_E marker(mark_);
   marker.SetValue(lastValue_);
-  runs_.push_back({size - 1, size});
+  runs_.push_back({begin, size});
   parent.AddChild(std::move(marker));
 }
 
