@@ -113,6 +113,9 @@ struct ThreeMF_Compactor::Block {
   size_t firstTextured = 0;
   std::vector<Style> styles;
   std::unordered_map<std::string, uint32_t> styleIndex;
+  // Where the joined lists take its items, and its styles' numbers there.
+  size_t offset = 0;
+  std::vector<uint32_t> styleMap;
 
   bool Early() const { return next < limit; }
   void Read(std::string_view text, bool inVertices);
@@ -182,31 +185,69 @@ uint32_t ThreeMF_Compactor::StyleOf(std::string_view pid, std::string_view color
   return it->second;
 }
 
-void ThreeMF_Compactor::Join(const Block& block, Xml_E& parent, bool vertices) {
-  if (vertices) {
-    lists.vertices.insert(lists.vertices.end(), block.vertices.begin(), block.vertices.end());
-    lists.vertexRuns.Extend(parent, lists.vertices.size(), block.vertices.size());
+namespace {
+
+// Room for needed items, and for as many more per byte of the text after
+// the wave as the wave held per byte (so bounded by the bytes present): a
+// big list grows once or twice instead of by doubling, and never by less.
+template <class List>
+void MakeRoom(List& list, size_t needed, size_t waveItems, size_t waveBytes, size_t bytesAfter) {
+  if (list.capacity() >= needed) return;
+  waveBytes = std::max<size_t>(waveBytes, 1);
+  const size_t ahead = waveItems / waveBytes * bytesAfter + waveItems % waveBytes * bytesAfter / waveBytes;
+  list.reserve(std::max(needed + ahead, 2 * list.capacity()));
+}
+
+}  // namespace
+
+void ThreeMF_Compactor::Join(size_t count, std::string_view text, Xml_E& parent, bool inVertices) {
+  const size_t base = inVertices ? lists.vertices.size() : lists.triangles.size();
+  size_t total = 0;
+  for (size_t b = 0; b < count; ++b) {
+    Block& block = blocks_[b];
+    block.offset = base + total;
+    total += inVertices ? block.vertices.size() : block.triangles.size();
+  }
+  const size_t waveEnd = blocks_[count - 1].limit;
+  const size_t waveBytes = waveEnd - blocks_[0].cut;
+  if (inVertices) {
+    MakeRoom(lists.vertices, base + total, total, waveBytes, text.size() - waveEnd);
+    lists.vertices.resize(base + total);
+    // Parallel: the blocks' items are copied into their places on several threads.
+    ParallelFor(count, 1, [&](size_t begin, size_t end) {
+      for (size_t b = begin; b < end; ++b)
+        std::copy(blocks_[b].vertices.begin(), blocks_[b].vertices.end(), lists.vertices.begin() + blocks_[b].offset);
+    });
+    lists.vertexRuns.Extend(parent, base + total, total);
     return;
   }
-  // The block's styles in the order it met them: new ones join the list in
-  // the order the triangles one by one would have added them.
-  styleMap_.clear();
-  for (const Block::Style& s : block.styles) styleMap_.push_back(StyleOf(s.pid, s.color, s.p2));
-  const size_t base = lists.triangles.size();
-  const size_t count = block.triangles.size();
-  if (!block.textures.empty() || !lists.textures.empty()) {
-    // Triangles before the first textured one have no texture indices.
-    const size_t plain = block.textures.empty() ? count : block.firstTextured;
-    lists.textures.resize(base + plain, {kThreeMfNoTexture, kThreeMfNoTexture, kThreeMfNoTexture});
-    lists.textures.insert(lists.textures.end(), block.textures.begin(), block.textures.end());
+  for (size_t b = 0; b < count; ++b) {
+    Block& block = blocks_[b];
+    // The block's styles in the order it met them: new ones join the list
+    // in the order the triangles one by one would have added them.
+    block.styleMap.clear();
+    for (const Block::Style& s : block.styles) block.styleMap.push_back(StyleOf(s.pid, s.color, s.p2));
+    if (!block.textures.empty() || !lists.textures.empty()) {
+      // Triangles before the first textured one have no texture indices.
+      const size_t plain = block.textures.empty() ? block.triangles.size() : block.firstTextured;
+      lists.textures.resize(block.offset + plain, {kThreeMfNoTexture, kThreeMfNoTexture, kThreeMfNoTexture});
+      lists.textures.insert(lists.textures.end(), block.textures.begin(), block.textures.end());
+    }
   }
-  lists.triangles.resize(base + count);
-  for (size_t k = 0; k < count; ++k) {
-    ThreeMF_Compact::Triangle t = block.triangles[k];
-    t.style = styleMap_[t.style];
-    lists.triangles[base + k] = t;
-  }
-  lists.triangleRuns.Extend(parent, lists.triangles.size(), count);
+  MakeRoom(lists.triangles, base + total, total, waveBytes, text.size() - waveEnd);
+  lists.triangles.resize(base + total);
+  // Parallel: the blocks' items are copied into their places on several threads.
+  ParallelFor(count, 1, [&](size_t begin, size_t end) {
+    for (size_t b = begin; b < end; ++b) {
+      const Block& block = blocks_[b];
+      ThreeMF_Compact::Triangle* out = lists.triangles.data() + block.offset;
+      for (ThreeMF_Compact::Triangle t : block.triangles) {
+        t.style = block.styleMap[t.style];
+        *out++ = t;
+      }
+    }
+  });
+  lists.triangleRuns.Extend(parent, base + total, total);
 }
 
 size_t ThreeMF_Compactor::TakeText(std::string_view text, size_t at, Xml_E& parent) {
@@ -229,20 +270,18 @@ size_t ThreeMF_Compactor::TakeText(std::string_view text, size_t at, Xml_E& pare
   ParallelFor(count, 1, [&](size_t begin, size_t end) {
     for (size_t b = begin; b < end; ++b) blocks_[b].Read(text, inVertices);
   });
-  size_t last = npos;
-  size_t joined = 0;
+  // A block joins where the one before read on to its limit, and then
+  // starts at the first "<" after that block's last tag (which holds none):
+  // the tags it read are those the reading one by one reaches.
+  size_t joined = 1;
+  size_t last = blocks_[0].last;
   for (; joined < count; ++joined) {
+    const Block& before = blocks_[joined - 1];
     const Block& block = blocks_[joined];
-    if (joined > 0) {
-      // A block joins where the one before read on to its limit, and then
-      // starts at the first "<" after that block's last tag (which holds
-      // none): the tags it read are those the reading one by one reaches.
-      const Block& before = blocks_[joined - 1];
-      if (before.Early() || (before.last != npos && block.begin < block.limit && block.begin <= before.last)) break;
-    }
-    Join(block, parent, inVertices);
+    if (before.Early() || (before.last != npos && block.begin < block.limit && block.begin <= before.last)) break;
     if (block.last != npos) last = block.last;
   }
+  Join(joined, text, parent, inVertices);
   // The next wave of a run read to the end of this one starts at the first
   // "<" after it; a stop ends the run.
   const bool whole = joined == count && !blocks_[count - 1].Early() && last != npos;

@@ -33,6 +33,7 @@
 
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/vectors.h"
 #include "meshpage/readers_xml/xml_parser.h"
 
@@ -84,9 +85,10 @@ struct ThreeMF_Compact {
     bool p2 = false;
   };
 
-  std::vector<Vec3d> vertices;
+  // Left unset where they grow: the threads that fill them touch them first.
+  UnsetVector<Vec3d> vertices;
   XmlTakenRuns vertexRuns;
-  std::vector<Triangle> triangles;
+  UnsetVector<Triangle> triangles;
   // The texture indices of triangles, once any triangle had one (earlier
   // triangles have none): at most one entry per triangle.
   std::vector<std::array<int64_t, 3>> textures;
@@ -117,7 +119,8 @@ class ThreeMF_Compactor : public XmlTaker {
   struct Block;
 
   uint32_t StyleOf(std::string_view pid, std::string_view color, bool p2);
-  void Join(const Block& block, Xml_E& parent, bool vertices);
+  // The items of the first count blocks of the wave added to the lists.
+  void Join(size_t count, std::string_view text, Xml_E& parent, bool inVertices);
 
   size_t blockBytes_;
   // The blocks of a wave, kept so that their room serves the next waves.
@@ -127,5 +130,4 @@ class ThreeMF_Compactor : public XmlTaker {
   size_t resumeAt_ = std::string_view::npos;
   size_t resumeBlocks_ = 1;
   std::unordered_map<std::string, uint32_t> styleIndex_;
-  std::vector<uint32_t> styleMap_;
 };
