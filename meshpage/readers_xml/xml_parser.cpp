@@ -231,7 +231,9 @@ class XmlScanner {
   bool endTagsMade_ = false;
   std::vector<Frame> stack_;
   std::unique_ptr<MessageBase> meter_;
+  static constexpr size_t kProgressBytes = size_t{1} << 20;
   uint32_t shown_ = 0;
+  size_t askedAt_ = 0;  // where the clock was last asked
   bool stopped_ = false;
 };
 
@@ -335,8 +337,11 @@ void XmlScanner::Add(Frame& parent, Xml_E&& child, bool markup) {
 void XmlScanner::Progress(size_t i) {
   if (!meter_) return;
   meter_->SetCurrent(static_cast<uint32_t>(std::min<size_t>(i, UINT32_MAX)));
-  // The clock is asked every 64 items; output comes at most every 100 ms anyway.
-  if (++shown_ % 64 == 0 && MessageBase::ProgressDue()) meter_->Print();
+  // The clock is asked every 64 items, or after a long stretch of text (a
+  // run a taker read at once); output comes at most every 100 ms anyway.
+  if (++shown_ % 64 != 0 && i - askedAt_ < kProgressBytes) return;
+  askedAt_ = i;
+  if (MessageBase::ProgressDue()) meter_->Print();
 }
 
 TopItem XmlScanner::Import(size_t& i) {
