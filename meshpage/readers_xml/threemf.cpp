@@ -153,6 +153,11 @@ GonsA ThreeMF_ToGonsA(const ReadContext& context) {
     if (!packageRoot.empty()) {
       if (!FileExists(modelPath, false)) return GonsA();
       part.emplace(modelPath);
+      // Said as the whole-file read says it: a source does not read so much.
+      if (part->TooLarge()) {
+        DumpLine("Can't read rb  " + modelPath);
+        return GonsA();
+      }
     }
     ModelSource& text = part ? *part : source;
     const Xml_E root = ParseXml(text.DecodedText(), &compactor);
