@@ -1,6 +1,7 @@
 #include "meshpage/readers_text/ac3d.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -57,6 +58,19 @@ class LineReader {
   // The last line comes again with the next Next.
   void HoldBack() { held_ = true; }
 
+  // Where a line that Next gave starts in the text.
+  size_t Offset(std::string_view line) const { return static_cast<size_t>(line.data() - text_.data()); }
+  // The bytes after the line.
+  size_t BytesAfter(std::string_view line) const { return text_.size() - Offset(line) - line.size(); }
+  // Where the line ends.
+  size_t End(std::string_view line) const { return Offset(line) + line.size(); }
+  // The lines again from a line start to an end, cut the same way (the end
+  // bounds the cursor's searches for line ends, so many short reads cost no
+  // more than one long one).
+  LineCursor Between(size_t begin, size_t end) const {
+    return LineCursor::Slice(text_, LineBlock{begin, end, 0, 0, cursor_.CutsAtPairs()});
+  }
+
   // Counted lists that ended before their count (for the debug dump).
   size_t shortLists = 0;
 
@@ -78,8 +92,9 @@ bool EndsBlock(std::string_view first) { return first == "kids" || first == "OBJ
 // The lines of a counted list: lines of at least three tokens, each handed to
 // take, until `count` are read; shorter lines pass (the next surface's lines
 // too, for a reference list); the line that ends the block is held back.
+// Returns how many were read.
 template <class Take>
-void ReadCounted(LineReader& in, int32_t count, Take take) {
+size_t ReadCounted(LineReader& in, int32_t count, Take take) {
   std::string_view line;
   int32_t read = 0;
   while (read < count && in.Next(line)) {
@@ -90,69 +105,139 @@ void ReadCounted(LineReader& in, int32_t count, Take take) {
       break;
     }
     if (t.count < 3) continue;
-    take(line);
+    take(line, static_cast<size_t>(read));
     ++read;
   }
   if (read < count) ++in.shortLists;
+  return static_cast<size_t>(read);
 }
 
-// The numbers of one block, read after its last line: the block pass keeps
-// the vertex and reference lines, and their numbers are read on several
-// threads into the object's lists, each line into its own place.
-struct BlockLines {
-  std::vector<std::string_view> vertices;  // each of at least three tokens
-  std::vector<std::string_view> refs;      // each surface corner's line, as the object's corner lists
+// The lines a counted list took, again from the line start of its first
+// one: the first n lines of at least three tokens, each handed to take with
+// its tokens (no line that ends a block comes before them).
+template <class Take>
+void ReadAgain(LineCursor lines, size_t n, Take take) {
+  std::string_view line;
+  for (size_t k = 0; k < n && lines.Next(line);) {
+    const FirstTokens<3> t(line, kBlankSet);
+    if (t.count < 3) continue;
+    take(k++, t);
+  }
+}
 
-  // Runs on several threads.
-  void ReadNumbers(Ac3dObject& object) {
-    constexpr size_t kLinesPerBlock = 16384;
-    object.vertices.resize(vertices.size());
-    ParallelFor(vertices.size(), kLinesPerBlock, [&](size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i) {
-        const FirstTokens<3> t(vertices[i], kBlankSet);
-        object.vertices[i] = Vec3d(ReadDouble(t[0]), ReadDouble(t[1]), ReadDouble(t[2]));
-      }
+// Lines per block of the parallel number passes.
+constexpr size_t kLinesPerBlock = 16384;
+// Surfaces per block of the parallel reference passes.
+constexpr size_t kSurfacesPerBlock = 4096;
+
+// Where the numbers of one block lie, found by the block pass: the vertex
+// list as the line start of every kLinesPerBlock-th vertex line, each
+// surface's reference lines as the line start of its first one. No line is
+// kept: the numbers are read afterwards on several threads straight into the
+// object's lists, which get their sizes from the lines counted.
+struct BlockLines {
+  size_t vertexCount = 0;
+  std::vector<size_t> vertexStarts;  // the start of vertex lines 0, kLinesPerBlock, ...
+  size_t vertexEnd = 0;              // the end of the last vertex line
+  std::vector<size_t> refStarts;     // per surface stored, its first reference line's start
+  size_t refEnd = 0;                 // the end of the last stored surface's last reference line
+  size_t corners = 0;                // the surfaces' corners
+
+  // Runs on several threads. With sharedUvs, a file whose corners all give
+  // the same texture coordinate text gets one entry for them all.
+  void ReadNumbers(const LineReader& in, Ac3dObject& object, bool sharedUvs) {
+    object.vertices.resize(vertexCount);
+    ParallelFor(vertexStarts.size(), 1, [&](size_t b, size_t) {
+      Vec3d* out = object.vertices.data() + b * kLinesPerBlock;
+      const size_t end = b + 1 < vertexStarts.size() ? vertexStarts[b + 1] : vertexEnd;
+      ReadAgain(in.Between(vertexStarts[b], end), std::min(kLinesPerBlock, vertexCount - b * kLinesPerBlock),
+                [&](size_t k, const FirstTokens<3>& t) {
+                  out[k] = Vec3d(ReadDouble(t[0]), ReadDouble(t[1]), ReadDouble(t[2]));
+                });
     });
-    object.indices.resize(refs.size());
-    object.uvs.resize(refs.size());
-    ParallelFor(refs.size(), kLinesPerBlock, [&](size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i) {
-        const FirstTokens<3> t(refs[i], kBlankSet);
-        object.indices[i] = ReadInt32(t[0]);
-        object.uvs[i] = Vec2d{ReadDouble(t[1]), ReadDouble(t[2])};
-      }
+    const std::vector<Ac3dSurface>& surfaces = object.surfaces;
+    // A surface's lines end where the next one's begin.
+    auto refLines = [&](size_t s) {
+      return in.Between(refStarts[s], s + 1 < surfaces.size() ? refStarts[s + 1] : refEnd);
+    };
+    // Calls take(corner, tokens) for each corner of the surfaces, in blocks.
+    auto eachCorner = [&](auto take) {
+      ParallelFor(surfaces.size(), kSurfacesPerBlock, [&](size_t begin, size_t end) {
+        for (size_t s = begin; s < end; ++s)
+          ReadAgain(refLines(s), surfaces[s].count,
+                    [&](size_t k, const FirstTokens<3>& t) { take(surfaces[s].first + k, t); });
+      });
+    };
+    object.indices.resize(corners);
+    object.uvs.clear();
+    // Read for the conversion, the texture coordinates are first only
+    // compared with the first corner's text, and read when one differs.
+    const bool compare = sharedUvs && corners > 0;
+    std::string_view u0, v0;
+    if (compare) ReadAgain(refLines(0), 1, [&](size_t, const FirstTokens<3>& t) { u0 = t[1], v0 = t[2]; });
+    else object.uvs.resize(corners);
+    std::atomic<bool> mixed = false;
+    eachCorner([&](size_t c, const FirstTokens<3>& t) {
+      object.indices[c] = ReadInt32(t[0]);
+      if (!compare) object.uvs[c] = Vec2d{ReadDouble(t[1]), ReadDouble(t[2])};
+      else if (!mixed.load(std::memory_order_relaxed) && (t[1] != u0 || t[2] != v0))
+        mixed.store(true, std::memory_order_relaxed);
     });
+    object.sharedUv = compare && !mixed;
+    if (object.sharedUv) {
+      object.uvs.push_back(Vec2d{ReadDouble(u0), ReadDouble(v0)});
+    } else if (compare) {
+      object.uvs.resize(corners);
+      eachCorner(
+          [&](size_t c, const FirstTokens<3>& t) { object.uvs[c] = Vec2d{ReadDouble(t[1]), ReadDouble(t[2])}; });
+    }
     *this = BlockLines();
   }
 };
 
 // "numvert n": the vertex lines.
 void ReadVertices(LineReader& in, int32_t count, BlockLines& lines) {
-  lines.vertices.clear();
-  ReadCounted(in, count, [&](std::string_view line) { lines.vertices.push_back(line); });
+  lines.vertexStarts.clear();
+  lines.vertexCount = ReadCounted(in, count, [&](std::string_view line, size_t k) {
+    if (k % kLinesPerBlock == 0) lines.vertexStarts.push_back(in.Offset(line));
+    lines.vertexEnd = in.End(line);
+  });
 }
 
 // "refs k": (index, u, v) lines, which replace the surface's corners (the
 // last ones of the object's).
-void ReadRefs(LineReader& in, int32_t count, BlockLines& lines, Ac3dSurface& surface) {
-  lines.refs.resize(surface.first);
-  ReadCounted(in, count, [&](std::string_view line) { lines.refs.push_back(line); });
-  surface.count = static_cast<uint32_t>(lines.refs.size() - surface.first);
+void ReadRefs(LineReader& in, int32_t count, size_t& start, size_t& end, Ac3dSurface& surface) {
+  surface.count = static_cast<uint32_t>(ReadCounted(in, count, [&](std::string_view line, size_t k) {
+    if (k == 0) start = in.Offset(line);
+    end = in.End(line);
+  }));
 }
 
 // "numsurf n": surfaces until n are stored. A surface is stored at the next
 // "SURF" or at the block's end when it has a corner; one still open when n
 // are stored or the lines end is dropped, with its corners. The line that
 // ends the block is held back for the block.
-void ReadSurfaces(LineReader& in, int32_t count, Ac3dObject& object, BlockLines& lines) {
+void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dObject& object,
+                  BlockLines& lines) {
   std::vector<Ac3dSurface>& out = object.surfaces;
   out.clear();
-  lines.refs.clear();
+  lines.refStarts.clear();
+  // Room for the count, but no more than the bytes left could hold (a stored
+  // surface takes a "refs" line and a line of three tokens: 12 bytes at least).
+  const size_t room = std::min<size_t>(static_cast<size_t>(std::max(count, 0)), in.BytesAfter(numsurf) / 12 + 1);
+  out.reserve(room);
+  lines.refStarts.reserve(room);
   Ac3dSurface current;
+  size_t start = 0, end = 0;
   auto store = [&] {
-    if (current.count > 0) out.push_back(current);
+    if (current.count > 0) {
+      out.push_back(current);
+      lines.refStarts.push_back(start);
+      lines.refEnd = end;
+    }
+    const uint32_t first = current.first + current.count;
     current = Ac3dSurface();
-    current.first = static_cast<uint32_t>(lines.refs.size());
+    current.first = first;
   };
   std::string_view line;
   while (static_cast<int64_t>(out.size()) < count && in.Next(line)) {
@@ -165,19 +250,19 @@ void ReadSurfaces(LineReader& in, int32_t count, Ac3dObject& object, BlockLines&
     } else if (key == "mat") {
       current.material = ReadInt32(t[1]);
     } else if (key == "refs") {
-      ReadRefs(in, ReadInt32(t[1]), lines, current);
+      ReadRefs(in, ReadInt32(t[1]), start, end, current);
     } else if (EndsBlock(key)) {
       store();
       in.HoldBack();
       break;
     }
   }
-  lines.refs.resize(current.first);
+  lines.corners = current.first;
   if (static_cast<int64_t>(out.size()) < count) ++in.shortLists;
 }
 
 // One "OBJECT poly" block, from the line after its OBJECT line to its end.
-Ac3dObject ReadBlock(LineReader& in) {
+Ac3dObject ReadBlock(LineReader& in, bool sharedUvs) {
   Ac3dObject object;
   BlockLines lines;
   Vec3d location;
@@ -200,10 +285,10 @@ Ac3dObject ReadBlock(LineReader& in) {
     } else if (key == "numvert") {
       ReadVertices(in, ReadInt32(t[1]), lines);
     } else if (key == "numsurf") {
-      ReadSurfaces(in, ReadInt32(t[1]), object, lines);
+      ReadSurfaces(in, line, ReadInt32(t[1]), object, lines);
     }
   }
-  lines.ReadNumbers(object);
+  lines.ReadNumbers(in, object, sharedUvs);
   if (location != Vec3d(0, 0, 0))
     for (Vec3d& v : object.vertices) v = v + location;
   return object;
@@ -212,11 +297,12 @@ Ac3dObject ReadBlock(LineReader& in) {
 // Every polygon block from the line on, handed to the sink as it is read;
 // returns how many counted lists ended before their count.
 template <class Sink>
-size_t ForEachObject(std::string_view text, size_t fromLine, Sink sink) {
+size_t ForEachObject(std::string_view text, size_t fromLine, bool sharedUvs, Sink sink) {
   LineReader in(text, fromLine);
   std::string_view line;
   while (in.Next(line)) {
-    if (const FirstTokens<2> t(line, kBlankSet); t[0] == "OBJECT" && t[1] == "poly") sink(ReadBlock(in));
+    if (const FirstTokens<2> t(line, kBlankSet); t[0] == "OBJECT" && t[1] == "poly")
+      sink(ReadBlock(in, sharedUvs));
   }
   return in.shortLists;
 }
@@ -250,12 +336,14 @@ struct LeftOut {
 };
 
 // The faces of one surface, each corner naming its own texture coordinate
-// (from `first` on in the part's): a polygon is one face; a strip's triangle
-// k takes corners k, k + 1, k + 2, every odd one with its first two swapped
-// so that all face the way the strip does.
+// (from `first` on in the part's), or with a shared one all the part's first:
+// a polygon is one face; a strip's triangle k takes corners k, k + 1, k + 2,
+// every odd one with its first two swapped so that all face the way the
+// strip does.
 void AddSurfaceFaces(const Ac3dObject& object, const Ac3dSurface& surface, int32_t first, Gons& part) {
   const int32_t* indices = object.indices.data() + surface.first;
-  auto corner = [&](size_t c) { return CornerIdx{indices[c], -1, first + static_cast<int32_t>(c)}; };
+  const int32_t step = object.sharedUv ? 0 : 1;
+  auto corner = [&](size_t c) { return CornerIdx{indices[c], -1, first + step * static_cast<int32_t>(c)}; };
   const size_t corners = surface.count;
   if (surface.type != kAc3dStrip) {
     Face& face = part.faces.emplace_back(corners);
@@ -301,7 +389,7 @@ Ac3dHeader AC3D_ReadHeader(std::string_view text) {
 
 std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine) {
   std::vector<Ac3dObject> objects;
-  ForEachObject(text, fromLine, [&](Ac3dObject&& object) { objects.push_back(std::move(object)); });
+  ForEachObject(text, fromLine, false, [&](Ac3dObject&& object) { objects.push_back(std::move(object)); });
   return objects;
 }
 
@@ -311,13 +399,19 @@ Gons AC3D_MakeGons(Ac3dObject&& object, const std::vector<int32_t>& colors, cons
   part.vertices = std::move(object.vertices);
   int32_t color = kAc3dDefaultColor;
   const bool anyLine = std::any_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine);
-  // Without line surfaces every corner keeps its texture coordinate where it is.
-  if (!anyLine) part.texCoords = std::move(object.uvs);
+  if (object.sharedUv) {
+    // One entry for every face corner, none without a face.
+    if (!std::all_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine))
+      part.texCoords = std::move(object.uvs);
+  } else if (!anyLine) {
+    // Without line surfaces every corner keeps its texture coordinate where it is.
+    part.texCoords = std::move(object.uvs);
+  }
   part.faces.reserve(object.surfaces.size());
   for (const Ac3dSurface& surface : object.surfaces) {
     if (IsAc3dLine(surface)) continue;
-    int32_t first = static_cast<int32_t>(surface.first);
-    if (anyLine) {
+    int32_t first = object.sharedUv ? 0 : static_cast<int32_t>(surface.first);
+    if (anyLine && !object.sharedUv) {
       first = static_cast<int32_t>(part.texCoords.size());
       const auto from = object.uvs.begin() + static_cast<std::ptrdiff_t>(surface.first);
       part.texCoords.insert(part.texCoords.end(), from, from + static_cast<std::ptrdiff_t>(surface.count));
@@ -349,7 +443,9 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOption
   };
   GonsA model;
   LeftOut leftOut;
-  leftOut.shortLists = ForEachObject(text, header.objectLine, [&](Ac3dObject&& object) {
+  // The conversion packs the model: corners that all give the same texture
+  // coordinate may share one entry.
+  leftOut.shortLists = ForEachObject(text, header.objectLine, options.normalsRedone, [&](Ac3dObject&& object) {
     leftOut.Add(object);
     const Text texture = object.texture.empty() ? Text() : lookUp(object.texture);
     KeepPart(model, AC3D_MakeGons(std::move(object), header.colors, texture, options.normalsRedone));

@@ -70,6 +70,7 @@ struct Ac3dObject {
   std::vector<Ac3dSurface> surfaces;  // in file order
   std::vector<int32_t> indices;       // each surface corner's vertex index
   std::vector<Vec2d> uvs;             // each surface corner's texture coordinate
+  bool sharedUv = false;              // uvs holds one entry, every corner's
 };
 
 // What the header pass finds: one colour per MATERIAL line, and the line
@@ -80,7 +81,9 @@ struct Ac3dHeader {
 };
 
 // The reader on the source reader selection hands it; with the context's
-// normalsRedone the parts get no normals.
+// normalsRedone the parts get no normals, and an object whose corners all
+// give the same texture coordinate text gets one entry for them all (what
+// packing makes of them).
 GonsA AC3D_ToGonsA(const ReadContext& context);
 // The reader over decoded text; the path names the model and finds its textures.
 GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {});

@@ -74,21 +74,6 @@ std::string_view AfterKeyword(std::string_view head) {
 struct PendingPart {
   FaceList faces;
   std::vector<Vec2d> texCoords;
-
-  // One face: corners in reverse order, each with a texture coordinate of its
-  // own where the face has one for its position.
-  void Add(const IndexFace& face) {
-    Face& corners = faces.emplace_back(face.indices.size());
-    const size_t n = face.indices.size();
-    for (size_t j = 0; j < n; ++j) {
-      CornerIdx& corner = corners[n - 1 - j];
-      corner = CornerIdx{face.indices[j], -1, -1};
-      if (j < face.uvs.size()) {
-        corner.texCoord = static_cast<int32_t>(texCoords.size());
-        texCoords.emplace_back(face.uvs[j].u, 1 - face.uvs[j].v);
-      }
-    }
-  }
 };
 
 // Builds parts from pending ones: each part gets the object vertices its
@@ -123,13 +108,22 @@ class PartVertices {
   std::vector<int32_t> used_;
 };
 
-// The face lines of one run of a face chunk, read on a thread of their own:
-// each kept face with its part (a material index, -1 for none known), its
-// texture coordinates numbered within the run.
+// The face lines of one run of a face chunk, read on a thread of their own
+// and kept compact until they join their parts (a face list entry is several
+// times the size of a triangle's numbers): each kept face's part (a material
+// index, -1 for none known), its corner count and how many of its first
+// corners have a texture coordinate; the corners' vertex indices and texture
+// coordinates, in file order, one face after the other.
 struct FaceRun {
+  struct Kept {
+    int32_t material;
+    uint32_t corners;
+    uint32_t texCoords;
+  };
   size_t begin = 0, end = 0;  // the lines' bytes in the chunk's body
-  std::vector<int32_t> materials;
-  PendingPart faces;
+  std::vector<Kept> faces;
+  std::vector<int32_t> vertices;
+  std::vector<Vec2d> texCoords;  // (u, 1 - v)
   size_t dropped = 0;
 };
 
@@ -195,12 +189,10 @@ class ObjectReader {
     // Each part grows once, to what the runs hold for it.
     std::unordered_map<int32_t, std::pair<size_t, size_t>> added;  // faces, texture coordinates
     for (const FaceRun& run : runs)
-      for (size_t f = 0; f < run.materials.size(); ++f) {
-        auto& [faces, texCoords] = added[run.materials[f]];
+      for (const FaceRun::Kept& face : run.faces) {
+        auto& [faces, texCoords] = added[face.material];
         ++faces;
-        const Face& face = run.faces.faces[f];
-        texCoords += static_cast<size_t>(
-            std::count_if(face.begin(), face.end(), [](const CornerIdx& c) { return c.texCoord >= 0; }));
+        texCoords += face.texCoords;
       }
     for (const auto& [m, count] : added) {
       PendingPart& part = m < 0 ? undefined_ : byMaterial_[static_cast<size_t>(m)];
@@ -229,29 +221,31 @@ class ObjectReader {
         ++run.dropped;
         continue;
       }
-      run.materials.push_back(HasMaterial(face, materials_) ? face.material : -1);
-      run.faces.Add(face);
+      const size_t uvs = std::min(face.indices.size(), face.uvs.size());
+      run.faces.push_back(FaceRun::Kept{HasMaterial(face, materials_) ? face.material : -1,
+                                        static_cast<uint32_t>(face.indices.size()), static_cast<uint32_t>(uvs)});
+      run.vertices.insert(run.vertices.end(), face.indices.begin(), face.indices.end());
+      for (size_t j = 0; j < uvs; ++j) run.texCoords.emplace_back(face.uvs[j].u, 1 - face.uvs[j].v);
     }
   }
 
-  // A run's faces go to the ends of their parts, their texture coordinates
-  // renumbered into the part's.
+  // A run's faces go to the ends of their parts: corners in reverse order,
+  // each with a texture coordinate of its own (the part's next) where the
+  // face has one for its position.
   void Join(FaceRun&& run) {
     dropped_ += run.dropped;
-    size_t uv = 0;
-    for (size_t f = 0; f < run.materials.size(); ++f) {
-      PendingPart& part = run.materials[f] < 0 ? undefined_ : byMaterial_[static_cast<size_t>(run.materials[f])];
-      Face& face = run.faces.faces[f];
-      // The face's texture coordinates follow each other in the run's list.
-      const size_t count = static_cast<size_t>(
-          std::count_if(face.begin(), face.end(), [](const CornerIdx& c) { return c.texCoord >= 0; }));
-      const auto shift = static_cast<int32_t>(part.texCoords.size()) - static_cast<int32_t>(uv);
-      const auto from = run.faces.texCoords.begin() + static_cast<std::ptrdiff_t>(uv);
-      part.texCoords.insert(part.texCoords.end(), from, from + static_cast<std::ptrdiff_t>(count));
-      uv += count;
-      for (CornerIdx& c : face)
-        if (c.texCoord >= 0) c.texCoord += shift;
-      part.faces.push_back(std::move(face));
+    const int32_t* vertex = run.vertices.data();
+    auto uv = run.texCoords.begin();
+    for (const FaceRun::Kept& kept : run.faces) {
+      PendingPart& part = kept.material < 0 ? undefined_ : byMaterial_[static_cast<size_t>(kept.material)];
+      const auto first = static_cast<int32_t>(part.texCoords.size());
+      part.texCoords.insert(part.texCoords.end(), uv, uv + kept.texCoords);
+      uv += kept.texCoords;
+      const size_t n = kept.corners;
+      Face& face = part.faces.emplace_back(n);
+      for (size_t j = 0; j < n; ++j)
+        face[n - 1 - j] = CornerIdx{vertex[j], -1, j < kept.texCoords ? first + static_cast<int32_t>(j) : -1};
+      vertex += n;
     }
     run = FaceRun();
   }

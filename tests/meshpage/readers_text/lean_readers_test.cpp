@@ -106,6 +106,29 @@ TEST(LeanReadersTest, ConversionWritesTheSameWithoutTheReadersNormals) {
        Ac3d("0 0 0\n1 0 0\n1 1 0\n0 1 0\n7 7 7\n", 5,
             "SURF 0x10\nrefs 2\n0 0 0\n1 0 0\nrefs 3\n2 0.5 0.5\n1 0 1\n0 1 1\nSURF 0x10\nrefs 0\n"),
        AC3D_ToGonsA},
+      {"AC3D, every corner at one texture coordinate: polygons, strips, a line", "c.ac",
+       Ac3d("0 0 0\n1 0 0\n1 1 0\n0 1 0\n", 4,
+            "SURF 0x10\nmat 0\nrefs 3\n0 0.5 0.25\n1 0.5 0.25\n2 0.5 0.25\n"
+            "SURF 0x14\nrefs 4\n0 0.5 0.25\n1 0.5 0.25\n2 0.5 0.25\n3 0.5 0.25\n"
+            "SURF 0x14\nrefs 2\n0 0.5 0.25\n1 0.5 0.25\nSURF 0x12\nrefs 2\n3 0.5 0.25\n1 0.5 0.25\n"
+            "SURF 0x10\nrefs 3\n3 0.5 0.25\n9 0.5 0.25\n2 0.5 0.25\n"),
+       AC3D_ToGonsA},
+      {"AC3D, one texture coordinate in line surfaces only", "d.ac",
+       Ac3d("0 0 0\n1 0 0\n1 1 0\n", 3, "SURF 0x12\nrefs 3\n0 0 0\n1 0 0\n2 0 0\nSURF 0x11\nrefs 2\n0 0 0\n1 0 0\n"),
+       AC3D_ToGonsA},
+      {"AC3D, one texture coordinate written two ways, one not finite", "e.ac",
+       Ac3d("0 0 0\n1 0 0\n1 1 0\n0 1 0\n", 4,
+            "SURF 0x10\nrefs 3\n0 0 0\n1 0.0 0\n2 -0 0\nSURF 0x10\nrefs 3\n0 1e999 0\n1 0 0\n3 0 0\n"),
+       AC3D_ToGonsA},
+      {"AC3D, one texture coordinate not finite", "f.ac",
+       Ac3d("0 0 0\n1 0 0\n1 1 0\n", 3, "SURF 0x10\nrefs 3\n0 nan 1\n1 nan 1\n2 nan 1\n"), AC3D_ToGonsA},
+      {"AC3D, two objects and a kid, one at one texture coordinate", "g.ac",
+       "AC3Db\nMATERIAL \"m\" rgb 1 0 0 amb 0 0 0 emis 0 0 0 spec 0 0 0 shi 1 trans 0\nOBJECT world\nkids 2\n"
+       "OBJECT poly\nname \"a\"\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 3\n0 1 1\n"
+       "1 1 1\n2 1 1\nkids 1\nOBJECT poly\nname \"kid\"\nloc 0 0 1\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\n"
+       "numsurf 1\nSURF 0x10\nrefs 3\n0 0 0\n1 1 0\n2 1 1\nkids 0\nOBJECT poly\nname \"b\"\nnumvert 2\n0 0 0\n"
+       "1 0 0\nnumsurf 2\nSURF 0x10\nrefs 3\n0 0 0\n1 0 0\n0 0 0\nSURF 0x10\nrefs 3\n1 0 0\n0 0 0\n1 0 0\nkids 0\n",
+       AC3D_ToGonsA},
       {"MQO, two materials, no material, a face outside", "a.mqo",
        Mqo("0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 0\n-0 0 0\n",
            "3 V(0 1 2) M(0) UV(0 0 1 0 1 1)\n3 V(2 3 0) M(1)\n4 V(0 1 2 3) M(5)\n3 V(0 1 9) M(0)\n3 V(4 5 1) M(0)\n"),
@@ -148,20 +171,40 @@ TEST(LeanReadersTest, LongShapesReadTheSameOnOneTwoAndEightThreads) {
   scratch.Write("long.wrl", Vrml2(points, index));
   scratch.Write("long.mqo", Mqo(mqoVertices, mqoFaces));
   scratch.Write("long.ac", Ac3d(mqoVertices, (side + 1) * (side + 1), acSurfaces));
-  const std::pair<const char*, Reader> files[] = {
-      {"long.wrl", WRL_ToGonsA}, {"long.mqo", MQO_ToGonsA}, {"long.ac", AC3D_ToGonsA}};
-  for (const auto& [file, reader] : files) {
-    SetWorkerThreads(1);
-    const GonsA single = ReadWith(reader, scratch.Join(file), ReadOptions{});
-    ASSERT_FALSE(single.empty()) << file;
-    for (int threads : {2, 8}) {
-      SCOPED_TRACE(testing::Message() << file << ", " << threads << " threads");
-      SetWorkerThreads(threads);
-      const GonsA model = ReadWith(reader, scratch.Join(file), ReadOptions{});
-      ASSERT_EQ(model.size(), single.size());
-      for (size_t i = 0; i < model.size(); ++i) ExpectSameGeometry(model[i], single[i]);
-    }
+  // Every corner at one texture coordinate: one entry for them all when read for the conversion.
+  std::string sharedSurfaces;
+  for (size_t at = 0, end; (end = acSurfaces.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = acSurfaces.substr(at, end - at);
+    sharedSurfaces += (line[0] >= '0' && line[0] <= '9' ? line.substr(0, line.find(' ')) + " 0 0" : line) + "\n";
   }
+  scratch.Write("shared.ac", Ac3d(mqoVertices, (side + 1) * (side + 1), sharedSurfaces));
+  const std::pair<const char*, Reader> files[] = {{"long.wrl", WRL_ToGonsA},
+                                                  {"long.mqo", MQO_ToGonsA},
+                                                  {"long.ac", AC3D_ToGonsA},
+                                                  {"shared.ac", AC3D_ToGonsA}};
+  for (const auto& [file, reader] : files)
+    for (const bool lean : {false, true}) {
+      const ReadOptions options{.normalsRedone = lean};
+      SetWorkerThreads(1);
+      const GonsA single = ReadWith(reader, scratch.Join(file), options);
+      ASSERT_FALSE(single.empty()) << file;
+      for (int threads : {2, 8}) {
+        SCOPED_TRACE(testing::Message() << file << ", " << threads << " threads, lean " << lean);
+        SetWorkerThreads(threads);
+        const GonsA model = ReadWith(reader, scratch.Join(file), options);
+        ASSERT_EQ(model.size(), single.size());
+        for (size_t i = 0; i < model.size(); ++i) ExpectSameGeometry(model[i], single[i]);
+      }
+    }
+  // The shared entry is the conversion's own packing, done while reading.
+  for (const char* file : {"long.ac", "shared.ac"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(Converted(AC3D_ToGonsA, scratch.Join(file), true, scratch),
+              Converted(AC3D_ToGonsA, scratch.Join(file), false, scratch));
+  }
+  const GonsA shared = ReadWith(AC3D_ToGonsA, scratch.Join("shared.ac"), ReadOptions{.normalsRedone = true});
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(shared[0].texCoords.size(), 1u);
   SetWorkerThreads(0);
 }
 
