@@ -2,7 +2,8 @@
 // colours, objects and triangle runs; every part must have something to draw
 // and its indices lie inside its own lists, and every texture path, resolved as a package's would be,
 // must stay inside the package folder. The parse that keeps vertices and
-// triangles in compact lists must give the same parts to the bit.
+// triangles in compact lists must give the same parts to the bit, with the
+// runs read in blocks of any size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ThreeMF_Compactor compactor;
   const Xml_E compactRoot = ParseXml(std::string_view(reinterpret_cast<const char*>(data), size), &compactor);
   CheckSame(model, ThreeMF_TreeToGonsA(compactRoot, {&compactor.lists, false}));
+  // Runs read in small blocks, cut at every few bytes, give the same parts.
+  ThreeMF_Compactor blocks(1 + size % 17);
+  const Xml_E blockRoot = ParseXml(std::string_view(reinterpret_cast<const char*>(data), size), &blocks);
+  CheckSame(model, ThreeMF_TreeToGonsA(blockRoot, {&blocks.lists, false}));
   CheckParts(model);
   CheckParts(ThreeMF_FindResources(root));
   CheckParts(ThreeMF_ReadObject(root, ThreeMF_Resources()));

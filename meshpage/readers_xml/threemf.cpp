@@ -1,5 +1,6 @@
 #include "meshpage/readers_xml/threemf.h"
 
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "lib/files/file_ops.h"
 #include "meshpage/archive/zip_extract.h"
 #include "meshpage/io/content_tests.h"
+#include "meshpage/io/model_source.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/readers_xml/threemf_objects.h"
@@ -145,16 +147,23 @@ GonsA ThreeMF_ToGonsA(const ReadContext& context) {
   ThreeMF_Compactor compactor;
   GonsA model;
   {
-    // The part's text is parsed where its bytes lie; only text that decoding
-    // changes is decoded into a copy.
-    Bytes unpacked;
-    if (!packageRoot.empty() && FileExists(modelPath, false)) unpacked = ReadFileBytes(modelPath);
-    Text decoded;
-    const Xml_E root =
-        ParseXml(packageRoot.empty() ? source.DecodedText() : XmlTextView(unpacked, decoded), &compactor);
+    // The part's text is parsed where its bytes lie, read from the file
+    // straight into them; only text that decoding changes is decoded into a copy.
+    std::optional<ModelSource> part;
+    if (!packageRoot.empty()) {
+      if (!FileExists(modelPath, false)) return GonsA();
+      part.emplace(modelPath);
+      // Said as the whole-file read says it: a source does not read so much.
+      if (part->TooLarge()) {
+        DumpLine("Can't read rb  " + modelPath);
+        return GonsA();
+      }
+    }
+    ModelSource& text = part ? *part : source;
+    const Xml_E root = ParseXml(text.DecodedText(), &compactor);
     if (root.Name() != "model") return GonsA();
-    // The tree and the lists hold all that is read: the file's bytes can go.
-    if (packageRoot.empty()) source.Release();
+    // The tree and the lists hold all that is read: the text can go.
+    text.Release();
     model = ThreeMF_TreeToGonsA(root, {&compactor.lists, context.Options().normalsRedone});
   }
 

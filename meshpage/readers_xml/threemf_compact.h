@@ -13,6 +13,15 @@
 // element with children or with "&" in a value) stays in the tree as the
 // parser reads it, so the reader meets the marker runs (XmlTakenRuns) and
 // the tree's elements in document order and reads both the same way.
+//
+// A run is read in blocks of the text on several threads: the text ahead is
+// cut at fixed byte steps, each block reads the plain tags that start in it
+// (from the first "<" after its cut) until its end or the first thing that
+// is not such a tag, and the blocks are joined in order while each began
+// where the one before it stopped. A cut inside a comment or a value only
+// ever lies in a block after one that stopped early, which is not joined:
+// the parser reads on from the stop, and the lists are what reading the tags
+// one by one gives, whatever the threads or the block size.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -24,6 +33,7 @@
 
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/vectors.h"
 #include "meshpage/readers_xml/xml_parser.h"
 
@@ -75,9 +85,10 @@ struct ThreeMF_Compact {
     bool p2 = false;
   };
 
-  std::vector<Vec3d> vertices;
+  // Left unset where they grow: the threads that fill them touch them first.
+  UnsetVector<Vec3d> vertices;
   XmlTakenRuns vertexRuns;
-  std::vector<Triangle> triangles;
+  UnsetVector<Triangle> triangles;
   // The texture indices of triangles, once any triangle had one (earlier
   // triangles have none): at most one entry per triangle.
   std::vector<std::array<int64_t, 3>> textures;
@@ -88,16 +99,35 @@ struct ThreeMF_Compact {
   ThreeMF_TriangleRecord Record(size_t k) const;
 };
 
+// Bytes of text per block of a run; tests and fuzzing give small blocks.
+inline constexpr size_t kThreeMfRunBlockBytes = size_t{1} << 17;
+
 class ThreeMF_Compactor : public XmlTaker {
  public:
+  explicit ThreeMF_Compactor(size_t blockBytes = kThreeMfRunBlockBytes);
+  ~ThreeMF_Compactor() override;
+  ThreeMF_Compactor(const ThreeMF_Compactor&) = delete;
+  ThreeMF_Compactor& operator=(const ThreeMF_Compactor&) = delete;
+
   bool Take(Xml_E& child, Xml_E& parent) override;
   size_t TakeText(std::string_view text, size_t at, Xml_E& parent) override;
 
   ThreeMF_Compact lists;
 
  private:
-  uint32_t StyleOf(const ThreeMF_TriangleRecord& record);
+  // What one block of a run read.
+  struct Block;
 
-  XmlPlainTag tag_;
+  uint32_t StyleOf(std::string_view pid, std::string_view color, bool p2);
+  // The items of the first count blocks of the wave added to the lists.
+  void Join(size_t count, std::string_view text, Xml_E& parent, bool inVertices);
+
+  size_t blockBytes_;
+  // The blocks of a wave, kept so that their room serves the next waves.
+  std::vector<Block> blocks_;
+  // Where the last wave stopped inside a run, and the blocks of the next
+  // wave: a run read on grows its waves, a new run starts with one block.
+  size_t resumeAt_ = std::string_view::npos;
+  size_t resumeBlocks_ = 1;
   std::unordered_map<std::string, uint32_t> styleIndex_;
 };

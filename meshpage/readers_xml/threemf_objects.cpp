@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,16 @@ struct RunTriangle {
   int64_t texture[3];
 };
 
+// Triangles [begin, end) of the current run, of the compact list or of the
+// reader's own list of triangles read from the tree: a run of a big mesh is
+// a few stretches of the compact list, not a copy of it.
+struct RunStretch {
+  bool compact;
+  size_t begin, end;
+};
+
+constexpr size_t kFromTree = SIZE_MAX;
+
 // New, compact indices of the entries a run uses, in first-use order; only
 // the entries touched are reset, so a run costs its own size.
 class Renumbering {
@@ -32,9 +43,9 @@ class Renumbering {
     }
     return f;
   }
-  template <class P>
-  std::vector<P> Take(const std::vector<P>& list) {
-    std::vector<P> out;
+  template <class List>
+  auto Take(const List& list) {
+    std::vector<typename List::value_type> out;
     out.reserve(used_.size());
     for (size_t old : used_) {
       out.push_back(list[old]);
@@ -57,18 +68,19 @@ struct RunState {
 
 class TriangleReader {
  public:
-  TriangleReader(const std::vector<Vec3d>& vertices, const std::vector<Vec2d>& textureVertices,
-                 const ThreeMF_Resources& resources, std::string_view objectPid)
-      : vertices_(vertices), resources_(resources), objectPid_(objectPid), texList_(&textureVertices) {}
+  TriangleReader(std::span<const Vec3d> vertices, const std::vector<Vec2d>& textureVertices,
+                 const ThreeMF_Resources& resources, std::string_view objectPid, const ThreeMF_Compact* compact)
+      : vertices_(vertices), resources_(resources), objectPid_(objectPid), compact_(compact),
+        texList_(&textureVertices) {}
 
-  GonsA Read(const Xml_E& triangles, const ThreeMF_Compact* compact) {
+  GonsA Read(const Xml_E& triangles) {
     for (const Xml_E& triangle : triangles.Children()) {
       if (triangle.Name() == "triangle") {
         ThreeMF_TriangleAttributes attributes;
         for (const Xml_Attribute& a : triangle.Attributes()) attributes.Add(a.Name(), a.Value());
-        Add(attributes.Record());
-      } else if (const XmlTakenRuns::Run* run = compact ? compact->triangleRuns.Of(triangle) : nullptr) {
-        for (size_t k = run->begin; k < run->end; ++k) Add(compact->Record(k));
+        Add(attributes.Record(), kFromTree);
+      } else if (const XmlTakenRuns::Run* run = compact_ ? compact_->triangleRuns.Of(triangle) : nullptr) {
+        for (size_t k = run->begin; k < run->end; ++k) Add(compact_->Record(k), k);
       }
     }
     if (!run_.empty()) CloseRun();
@@ -78,7 +90,8 @@ class TriangleReader {
   size_t Dropped() const { return dropped_; }
 
  private:
-  void Add(const ThreeMF_TriangleRecord& t) {
+  // Triangle t, number k of the compact list (kFromTree: read from the tree).
+  void Add(const ThreeMF_TriangleRecord& t, size_t k) {
     const RunState now{t.pid, t.color, t.p2};
     const bool newRun = now.pid != last_.pid || (!now.p2 && now.color != last_.color);
     if (newRun && !run_.empty()) CloseRun();
@@ -93,7 +106,27 @@ class TriangleReader {
       r.vertex[c] = t.vertex[c];
       r.texture[c] = t.texture[c];
     }
-    run_.push_back(r);
+    const bool compact = k != kFromTree;
+    if (!compact) {
+      k = fromTree_.size();
+      fromTree_.push_back(r);
+    }
+    if (!run_.empty() && run_.back().compact == compact && run_.back().end == k) {
+      ++run_.back().end;
+    } else {
+      run_.push_back({compact, k, k + 1});
+    }
+  }
+
+  RunTriangle At(const RunStretch& stretch, size_t k) const {
+    if (!stretch.compact) return fromTree_[k];
+    const ThreeMF_TriangleRecord t = compact_->Record(k);
+    RunTriangle r;
+    for (int c = 0; c < 3; ++c) {
+      r.vertex[c] = t.vertex[c];
+      r.texture[c] = t.texture[c];
+    }
+    return r;
   }
 
   void CloseRun() {
@@ -108,44 +141,63 @@ class TriangleReader {
       if (!group.GetUVs().empty()) texList_ = &group.GetUVs();
     }
     const std::vector<Vec2d>& texList = *texList_;
-    part.faces.reserve(run_.size());
-    for (const RunTriangle& t : run_) {
-      // Into an empty list a texture index means none, as packing reads it.
-      bool inside = true;
-      for (int c = 0; c < 3 && !texList.empty(); ++c)
-        inside = inside && (t.texture[c] == kThreeMfNoTexture ||
-                            (t.texture[c] >= 0 && static_cast<uint64_t>(t.texture[c]) < texList.size()));
-      if (!inside) {
-        ++dropped_;
-        continue;
+    size_t count = 0;
+    for (const RunStretch& stretch : run_) count += stretch.end - stretch.begin;
+    part.faces.reserve(count);
+    for (const RunStretch& stretch : run_) {
+      for (size_t k = stretch.begin; k < stretch.end; ++k) {
+        const RunTriangle t = At(stretch, k);
+        // Into an empty list a texture index means none, as packing reads it.
+        bool inside = true;
+        for (int c = 0; c < 3 && !texList.empty(); ++c)
+          inside = inside && (t.texture[c] == kThreeMfNoTexture ||
+                              (t.texture[c] >= 0 && static_cast<uint64_t>(t.texture[c]) < texList.size()));
+        if (!inside) {
+          ++dropped_;
+          continue;
+        }
+        Face& face = part.faces.emplace_back(3);
+        for (int c = 0; c < 3; ++c) {
+          face[c].vertex = t.vertex[c] < 0 ? -1 : vertexNumbers_.Index(static_cast<size_t>(t.vertex[c]));
+          face[c].texCoord = texList.empty() || t.texture[c] == kThreeMfNoTexture
+                                 ? -1
+                                 : texNumbers_.Index(static_cast<size_t>(t.texture[c]));
+        }
       }
-      Face face(3);
-      for (int c = 0; c < 3; ++c) {
-        face[c].vertex = t.vertex[c] < 0 ? -1 : vertexNumbers_.Index(static_cast<size_t>(t.vertex[c]));
-        face[c].texCoord = texList.empty() || t.texture[c] == kThreeMfNoTexture
-                               ? -1
-                               : texNumbers_.Index(static_cast<size_t>(t.texture[c]));
-      }
-      part.faces.push_back(std::move(face));
     }
     part.vertices = vertexNumbers_.Take(vertices_);
     part.texCoords = texNumbers_.Take(texList);
     run_.clear();
+    fromTree_.clear();
     KeepPart(result_, std::move(part));
   }
 
-  const std::vector<Vec3d>& vertices_;
+  std::span<const Vec3d> vertices_;
   const ThreeMF_Resources& resources_;
   std::string_view objectPid_;
+  const ThreeMF_Compact* compact_;
   // The list the texture indices point into: the object's texture vertices
   // until a run with "p2" brings the group's coordinates.
   const std::vector<Vec2d>* texList_;
-  std::vector<RunTriangle> run_;
+  std::vector<RunStretch> run_;
+  std::vector<RunTriangle> fromTree_;
   RunState last_;
   Renumbering vertexNumbers_, texNumbers_;
   GonsA result_;
   size_t dropped_ = 0;
 };
+
+// The vertices of a "vertices" element: where they are one run of the
+// compact list, that stretch of it, else read into held.
+std::span<const Vec3d> VerticesOf(const Xml_E& list, const ThreeMF_Compact* compact, std::vector<Vec3d>& held) {
+  const std::vector<Xml_E>& children = list.Children();
+  if (const XmlTakenRuns::Run* run = compact && children.size() == 1 ? compact->vertexRuns.Of(children[0]) : nullptr) {
+    held.clear();
+    return std::span<const Vec3d>(compact->vertices).subspan(run->begin, run->end - run->begin);
+  }
+  held = ThreeMF_ReadVertices(list, compact);
+  return held;
+}
 
 void TakeColor(Gons& part, const ThreeMF_Color& color) {
   part.SetColor(color.GetColorValue());
@@ -179,13 +231,13 @@ std::vector<Vec2d> ThreeMF_ReadTextureVertices(const Xml_E& textureVertices) {
   return ThreeMF_ReadUVs(textureVertices, "texturevertex");
 }
 
-GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, const std::vector<Vec3d>& vertices,
+GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, std::span<const Vec3d> vertices,
                             const std::vector<Vec2d>& textureVertices, const ThreeMF_Resources& resources,
                             size_t* dropped, std::string_view objectPid, const ThreeMF_Compact* compact) {
   if (dropped) *dropped = 0;
   if (vertices.empty()) return GonsA();
-  TriangleReader reader(vertices, textureVertices, resources, objectPid);
-  GonsA parts = reader.Read(triangles, compact);
+  TriangleReader reader(vertices, textureVertices, resources, objectPid, compact);
+  GonsA parts = reader.Read(triangles);
   if (dropped) *dropped = reader.Dropped();
   return parts;
 }
@@ -200,16 +252,17 @@ GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const Three
                              const ThreeMF_MeshWay& way) {
   if (object.Name() != "object" || !mesh) return GonsA();
   std::vector<Vec3d> vertices;
+  std::span<const Vec3d> vertexView;
   std::vector<Vec2d> textureVertices;
   for (const Xml_E& child : mesh->Children()) {
-    if (child.Name() == "vertices") vertices = ThreeMF_ReadVertices(child, way.compact);
+    if (child.Name() == "vertices") vertexView = VerticesOf(child, way.compact, vertices);
     else if (child.Name() == "texturevertices") textureVertices = ThreeMF_ReadTextureVertices(child);
   }
   GonsA result;
   for (const Xml_E& child : mesh->Children()) {
     if (child.Name() != "triangles") continue;
     size_t dropped = 0;
-    result = ThreeMF_ReadTriangles(child, vertices, textureVertices, resources, &dropped, object.AttributeView("pid"),
+    result = ThreeMF_ReadTriangles(child, vertexView, textureVertices, resources, &dropped, object.AttributeView("pid"),
                                    way.compact);
     if (dropped)
       DumpLine("ThreeMF_ReadObject   " + std::to_string(dropped) +

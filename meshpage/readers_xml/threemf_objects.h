@@ -25,6 +25,7 @@
 // means none. An object without vertices gives no part.
 #pragma once
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -57,7 +58,7 @@ std::vector<Vec2d> ThreeMF_ReadTextureVertices(const Xml_E& textureVertices);
 // The parts of a "triangles" element, one per run with triangles left;
 // dropped counts the triangles left out for indices outside the lists;
 // objectPid is the "pid" of the object they belong to.
-GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, const std::vector<Vec3d>& vertices,
+GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, std::span<const Vec3d> vertices,
                             const std::vector<Vec2d>& textureVertices, const ThreeMF_Resources& resources,
                             size_t* dropped = nullptr, std::string_view objectPid = {},
                             const ThreeMF_Compact* compact = nullptr);

@@ -231,7 +231,9 @@ class XmlScanner {
   bool endTagsMade_ = false;
   std::vector<Frame> stack_;
   std::unique_ptr<MessageBase> meter_;
+  static constexpr size_t kProgressBytes = size_t{1} << 20;
   uint32_t shown_ = 0;
+  size_t askedAt_ = 0;  // where the clock was last asked
   bool stopped_ = false;
 };
 
@@ -335,8 +337,11 @@ void XmlScanner::Add(Frame& parent, Xml_E&& child, bool markup) {
 void XmlScanner::Progress(size_t i) {
   if (!meter_) return;
   meter_->SetCurrent(static_cast<uint32_t>(std::min<size_t>(i, UINT32_MAX)));
-  // The clock is asked every 64 items; output comes at most every 100 ms anyway.
-  if (++shown_ % 64 == 0 && MessageBase::ProgressDue()) meter_->Print();
+  // The clock is asked every 64 items, or after a long stretch of text (a
+  // run a taker read at once); output comes at most every 100 ms anyway.
+  if (++shown_ % 64 != 0 && i - askedAt_ < kProgressBytes) return;
+  askedAt_ = i;
+  if (MessageBase::ProgressDue()) meter_->Print();
 }
 
 TopItem XmlScanner::Import(size_t& i) {
@@ -439,11 +444,13 @@ XmlTakenRuns::XmlTakenRuns() {
   mark_.assign(mark, sizeof mark);
 }
 
-void XmlTakenRuns::Extend(Xml_E& parent, size_t size) {
+void XmlTakenRuns::Extend(Xml_E& parent, size_t size, size_t count) {
+  if (count == 0) return;
+  const size_t begin = size - count;
   // The parent's last child is the marker of the last run, which ends where
-  // the list ended before this element: the run grows.
+  // the list ended before these elements: the run grows.
   const std::vector<Xml_E>& children = parent.Children();
-  if (!runs_.empty() && runs_.back().end + 1 == size && !children.empty() && children.back().Name() == mark_ &&
+  if (!runs_.empty() && runs_.back().end == begin && !children.empty() && children.back().Name() == mark_ &&
       children.back().Value() == lastValue_) {
     runs_.back().end = size;
     return;
@@ -451,7 +458,7 @@ void XmlTakenRuns::Extend(Xml_E& parent, size_t size) {
   lastValue_ = std::to_string(runs_.size());
   Xml_E marker(mark_);
   marker.SetValue(lastValue_);
-  runs_.push_back({size - 1, size});
+  runs_.push_back({begin, size});
   parent.AddChild(std::move(marker));
 }
 

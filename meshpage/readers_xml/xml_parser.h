@@ -66,8 +66,9 @@ class XmlTaker {
   // and end tag are to come).
   virtual bool Take(Xml_E& child, Xml_E& parent) = 0;
   // Offered before the parser reads a child of parent whose tag starts at
-  // text[at] (a "<"): a taker that reads the whole child itself, giving
-  // what the parser and Take would have given, answers the position of the
+  // text[at] (a "<"): a taker that reads the whole child itself, or a run
+  // of children in a row (with only text between them), giving what the
+  // parser and Take would have given, answers the position of the last
   // child's last character (the ">" of its empty tag or end tag); npos
   // leaves the child to the parser. The taker may add children to parent.
   // Lets the long runs of small elements of a big mesh go by without a tree
@@ -87,9 +88,10 @@ class XmlTakenRuns {
     size_t begin = 0, end = 0;
   };
   XmlTakenRuns();
-  // The list grew by one element to size, taken as parent's next child: the
-  // run of the parent's last child grows, or a new run starts with a marker.
-  void Extend(Xml_E& parent, size_t size);
+  // The list grew by count elements to size, taken as parent's next
+  // children in a row: the run of the parent's last child grows, or a new
+  // run starts with a marker.
+  void Extend(Xml_E& parent, size_t size, size_t count = 1);
   // The run a marker stands for; null for any other element.
   const Run* Of(const Xml_E& e) const;
   // The markers' name.

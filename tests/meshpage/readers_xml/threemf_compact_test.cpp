@@ -2,14 +2,18 @@
 // parts are those of the whole tree to the bit, however the file writes its
 // elements (attribute order, missing or repeated attributes, references,
 // comments and other elements between them, odd spacing), and the runs of
-// plain elements leave no tree node each.
+// plain elements leave no tree node each. Runs read in blocks on several
+// threads give the lists and the tree of the reading one tag at a time, for
+// every block size (so every cut position) and thread count.
 #include "meshpage/readers_xml/threemf_compact.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_xml/threemf.h"
 #include "meshpage/readers_xml/xml_parser.h"
 
@@ -48,6 +52,71 @@ std::string Object(const std::string& vertices, const std::string& triangles) {
 const std::string kFour =
     "<vertex x='0' y='0' z='0'/>\n  <vertex x=\"1\" y=\"0\" z=\"0\" />\t<vertex x='1' y='1' z='0'/><vertex x='0' "
     "y='1' z='1.5'/>";
+
+// The tree as text, each marker written as the list entries of its run.
+void DumpTree(const Xml_E& e, const ThreeMF_Compact& lists, std::string& out) {
+  if (const XmlTakenRuns::Run* run = lists.vertexRuns.Of(e)) {
+    out += "[vertices " + std::to_string(run->begin) + "-" + std::to_string(run->end) + "]";
+    return;
+  }
+  if (const XmlTakenRuns::Run* run = lists.triangleRuns.Of(e)) {
+    out += "[triangles " + std::to_string(run->begin) + "-" + std::to_string(run->end) + "]";
+    return;
+  }
+  out += "<" + e.Name();
+  for (const Xml_Attribute& a : e.Attributes()) out += " " + a.Name() + "=" + a.Value();
+  out += ">" + e.Value();
+  for (const Xml_E& c : e.Children()) DumpTree(c, lists, out);
+  out += "</>";
+}
+
+// The tree and the lists as text: equal for equal parses.
+std::string Dump(const Xml_E& root, const ThreeMF_Compact& lists) {
+  std::string out;
+  DumpTree(root, lists, out);
+  out += "\nvertices";
+  for (const Vec3d& v : lists.vertices) {
+    uint64_t bits[3];
+    std::memcpy(bits, &v, sizeof bits);
+    out += " " + std::to_string(bits[0]) + "," + std::to_string(bits[1]) + "," + std::to_string(bits[2]);
+  }
+  out += "\ntriangles";
+  for (const ThreeMF_Compact::Triangle& t : lists.triangles)
+    out += " " + std::to_string(t.vertex[0]) + "," + std::to_string(t.vertex[1]) + "," + std::to_string(t.vertex[2]) +
+           "/" + std::to_string(t.style);
+  out += "\ntextures";
+  for (const auto& t : lists.textures)
+    out += " " + std::to_string(t[0]) + "," + std::to_string(t[1]) + "," + std::to_string(t[2]);
+  out += "\nstyles";
+  for (const ThreeMF_Compact::Style& s : lists.styles) out += " [" + s.pid + "|" + s.color + "|" + (s.p2 ? "1]" : "0]");
+  return out;
+}
+
+std::string CompactDump(const std::string& doc, size_t blockBytes) {
+  ThreeMF_Compactor compactor(blockBytes);
+  const Xml_E root = ParseXml(doc, &compactor);
+  return Dump(root, compactor.lists);
+}
+
+// Block reads against the reading one tag at a time (one block holding the
+// whole text): every block size from one byte up, on 1, 2 and 8 threads.
+void ExpectSameInBlocks(const std::string& doc, const std::vector<size_t>& blockSizes) {
+  SetWorkerThreads(1);
+  const std::string one = CompactDump(doc, doc.size() + 1);
+  for (const int threads : {1, 2, 8}) {
+    SetWorkerThreads(threads);
+    for (const size_t bytes : blockSizes)
+      ASSERT_EQ(CompactDump(doc, bytes), one) << "block " << bytes << " threads " << threads << "\n" << doc;
+  }
+  SetWorkerThreads(0);
+}
+
+std::vector<size_t> SmallBlocks() {
+  std::vector<size_t> sizes;
+  for (size_t b = 1; b <= 48; ++b) sizes.push_back(b);
+  for (const size_t b : {61, 97, 128, 200, 512, 4096}) sizes.push_back(b);
+  return sizes;
+}
 
 TEST(ThreeMfCompactTest, SamePartsAsTheWholeTree) {
   const std::string docs[] = {
@@ -103,7 +172,68 @@ TEST(ThreeMfCompactTest, SamePartsAsTheWholeTree) {
     const GonsA whole = ThreeMF_TreeToGonsA(ParseXml(doc));
     EXPECT_EQ(Differs(compact, whole), "") << doc;
     EXPECT_FALSE(whole.empty()) << doc;
+    ExpectSameInBlocks(doc, SmallBlocks());
   }
+}
+
+// Cuts that land inside what is not a plain tag of the run: comments and
+// CDATA holding tags, "<" and ">" in values, references, text between the
+// tags, other elements, runs ending at the text's end.
+TEST(ThreeMfCompactTest, BlockCutsAnywhereChangeNothing) {
+  const std::string docs[] = {
+      Model(Object(kFour + "<!-- <vertex x='8' y='8' z='8'/> <vertex x='9'/> -->" + kFour,
+                   "<triangle v1='0' v2='1' v3='2'/><![CDATA[ <triangle v1='1' v2='2' v3='3'/> ]]>"
+                   "<triangle v1='3' v2='1' v3='2'/><triangle v1='0' v2='2' v3='3'/>")),
+      Model(Object("<vertex x='1' y='2' z='3'/><vertex x='1<2' y='<vertex x=\"5\"/>' z='3'/><vertex x='2' y='2' "
+                   "z='2'/><vertex x='a>b' y='0' z='0'/><vertex x='4' y='4' z='4'/><vertex x='&lt;' y='1' z='1'/>"
+                   "<vertex x='5' y='5' z='5'/>",
+                   "<triangle v1='0' v2='1' v3='2'/> text <triangle v1='1' v2='2' v3='3'/>\n\n  \t"
+                   "<triangle v1='2' v2='3' v3='4'/>&amp;<triangle v1='3' v2='4' v3='5'/><triangle/>"
+                   "<triangle v1='4' v2='5' v3='6'></triangle><triangle v1='0' v2='5' v3='6'/>")),
+      Model(Object(kFour + "<?pi <vertex x='1' y='1' z='1'/> ?>" + kFour + "<vertex/><vertices><vertex x='1' "
+                   "y='1' z='1'/></vertices>" + kFour,
+                   "<triangle v1='0' v2='1' v3='2' pid='3' p1='0'/><triangle v1='0' v2='2' v3='3' pid='3' p1='1'/>"
+                   "<triangle v1='0' v2='1' v3='3' pid='4' p1='0' p2='1' p3='2'/><triangle v1='1' v2='2' v3='3'/>"
+                   "<triangle v1='1' v2='2' v3='3' cv1='0' cv2='1' cv3='1'/><triangle v1='1' v2='2' v3='3'/>"
+                   "<triangle v1='1' v2='2' v3='3' pid='3' p1='1'/><triangle v1='1' v2='2' v3='3' colorid='0'/>")),
+      // The text ends inside a run.
+      "<model><resources><object><mesh><vertices>" + kFour + kFour + "</vertices><triangles><triangle v1='0' "
+      "v2='1' v3='2'/><triangle v1='0' v2='2' v3='3'/><triangle v1='0' v2='1' v3='3'/>",
+      "<model><resources><object><mesh><vertices>" + kFour + "</vertices><triangles><triangle v1='0' v2='1' "
+      "v3='2'/><triangle v1='0' v2='2' v3='3'/><triangle v1='0' v2='1' v3='3",
+  };
+  for (const std::string& doc : docs) {
+    ThreeMF_Compactor compactor(7);
+    const Xml_E root = ParseXml(doc, &compactor);
+    EXPECT_EQ(Differs(ThreeMF_TreeToGonsA(root, {&compactor.lists, false}), ThreeMF_TreeToGonsA(ParseXml(doc))), "")
+        << doc;
+    ExpectSameInBlocks(doc, SmallBlocks());
+  }
+}
+
+// Runs many blocks long, with styles and texture indices starting in later
+// blocks, read in waves of growing size.
+TEST(ThreeMfCompactTest, LongRunsInBlocks) {
+  std::string vertices, triangles;
+  for (int k = 0; k < 3000; ++k) {
+    vertices += "<vertex x='" + std::to_string(k) + ".25' y='" + std::to_string(k % 7) + "' z='-1e-3'/>\n";
+    if (k < 2) continue;
+    std::string extra;
+    if (k % 500 == 0) extra = " pid='3' p1='" + std::to_string(k % 2) + "'";
+    if (k > 1700 && k % 3 == 0) extra += " cv1='0' cv2='1' cv3='2'";
+    if (k % 997 == 0) extra = " colorid='c" + std::to_string(k) + "'";
+    triangles += "<triangle v1='" + std::to_string(k - 2) + "' v2='" + std::to_string(k - 1) + "' v3='" +
+                 std::to_string(k) + "'" + extra + "/>";
+    if (k == 2500) triangles += "<!-- a comment -->";
+  }
+  const std::string doc = Model(Object(vertices, triangles));
+  ExpectSameInBlocks(doc, {1, 13, 64, 100, 1000, 4096, kThreeMfRunBlockBytes});
+  ThreeMF_Compactor compactor(64);
+  const Xml_E root = ParseXml(doc, &compactor);
+  EXPECT_EQ(Differs(ThreeMF_TreeToGonsA(root, {&compactor.lists, false}), ThreeMF_TreeToGonsA(ParseXml(doc))), "");
+  EXPECT_EQ(root.FindDescendant("vertices")->Children().size(), 1u);
+  // The comment splits the triangles into two runs.
+  EXPECT_EQ(root.FindDescendant("triangles")->Children().size(), 3u);
 }
 
 // Plain elements in a row cost one marker node; the normals are left out
