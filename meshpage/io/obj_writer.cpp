@@ -100,11 +100,15 @@ const Vec3d kTurn(-std::numbers::pi / 2, 0, 0);
 
 void PutText(Utf8LineWriter& out, std::string_view text) { out.Write(text); }
 
-// Fills text through put(p), which writes at most room bytes from p and
-// returns the new end.
-template <typename Put>
-void FillText(TextBlock& text, size_t room, Put put) {
-  text.SetEnd(put(text.Room(room)));
+// Fills text with the lines begin..end: put(p, i) writes line i from p,
+// at most lineRoom(i) bytes, and returns its end. The room is taken for
+// lines of the usual length (guess bytes for all), and grows for a block
+// of longer ones: the ring of blocks then holds about the text itself.
+template <typename LineRoom, typename PutLine>
+void FillLines(TextBlock& text, size_t begin, size_t end, size_t guess, LineRoom lineRoom, PutLine put) {
+  char* p = text.Room(guess);
+  for (size_t i = begin; i < end; ++i) p = put(text.Fit(p, lineRoom(i)), i);
+  text.SetEnd(p);
 }
 
 // Points are turned as the file holds them, each on its own.
@@ -113,54 +117,55 @@ const Matrix4d& FileTurn() {
   return turn;
 }
 
+// The usual length of a number: 15 decimals, the point, a sign and a few
+// digits before the point (a float: 7 decimals).
+constexpr size_t kUsualNum = 22, kUsualFloat = 12;
+
 void PutVertices(Utf8LineWriter& out, const std::vector<Vec3d>& vertices) {
-  constexpr size_t kRoom = 8 + 3 * kNumRoom + 2 * 4;
+  constexpr size_t kRoom = 8 + 3 * kNumRoom + 2 * 4, kUsual = 8 + 3 * kUsualNum + 2 * 4;
   ParallelTextBlocks(
       vertices.size(), kLinesPerBlock,
       [&](size_t begin, size_t end, TextBlock& text) {
-        FillText(text, (end - begin) * kRoom, [&](char* p) {
-          for (size_t i = begin; i < end; ++i) {
-            const Vec3d v = TurnPoint(FileTurn(), vertices[i]);
-            p = PutCrLf(PutTriple(Put(p, "v   "), v.x, v.y, v.z, kNumDecimals));
-          }
-          return p;
-        });
+        FillLines(
+            text, begin, end, (end - begin) * kUsual, [](size_t) { return kRoom; },
+            [&](char* p, size_t i) {
+              const Vec3d v = TurnPoint(FileTurn(), vertices[i]);
+              return PutCrLf(PutTriple(Put(p, "v   "), v.x, v.y, v.z, kNumDecimals));
+            });
       },
       [&](std::string_view text) { PutText(out, text); });
 }
 
 void PutNormals(Utf8LineWriter& out, const std::vector<Vec3d>& normals) {
-  constexpr size_t kRoom = 16 + 3 * kNumRoom + 2 * 4 + 8;
+  constexpr size_t kRoom = 16 + 3 * kNumRoom + 2 * 4 + 8, kUsual = 16 + 3 * kUsualFloat + 2 * 4 + 8;
   ParallelTextBlocks(
       normals.size(), kLinesPerBlock,
       [&](size_t begin, size_t end, TextBlock& text) {
-        FillText(text, (end - begin) * kRoom, [&](char* p) {
-          for (size_t i = begin; i < end; ++i) {
-            const Vec3d v = TurnPoint(FileTurn(), normals[i]);
-            const Vec3f f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
-            p = PutTriple(Put(p, "vn  "), f.x, f.y, f.z, kFloatDecimals);
-            p = Put(p, "# ");
-            p = PutCrLf(std::to_chars(p, p + 8, static_cast<uint32_t>(DirectionCode(f)), 16).ptr);
-          }
-          return p;
-        });
+        FillLines(
+            text, begin, end, (end - begin) * kUsual, [](size_t) { return kRoom; },
+            [&](char* p, size_t i) {
+              const Vec3d v = TurnPoint(FileTurn(), normals[i]);
+              const Vec3f f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+              p = PutTriple(Put(p, "vn  "), f.x, f.y, f.z, kFloatDecimals);
+              p = Put(p, "# ");
+              return PutCrLf(std::to_chars(p, p + 8, static_cast<uint32_t>(DirectionCode(f)), 16).ptr);
+            });
       },
       [&](std::string_view text) { PutText(out, text); });
 }
 
 void PutTexCoords(Utf8LineWriter& out, const std::vector<Vec2d>& texCoords) {
-  constexpr size_t kRoom = 8 + 2 * kNumRoom + 4;
+  constexpr size_t kRoom = 8 + 2 * kNumRoom + 4, kUsual = 8 + 2 * kUsualFloat + 4;
   ParallelTextBlocks(
       texCoords.size(), kLinesPerBlock,
       [&](size_t begin, size_t end, TextBlock& text) {
-        FillText(text, (end - begin) * kRoom, [&](char* p) {
-          for (size_t i = begin; i < end; ++i) {
-            const Vec2f f = ToVec2f(texCoords[i]);
-            p = PutFloat(Put(p, "vt  "), f.u);
-            p = PutCrLf(PutFloat(Put(p, kGap), f.v));
-          }
-          return p;
-        });
+        FillLines(
+            text, begin, end, (end - begin) * kUsual, [](size_t) { return kRoom; },
+            [&](char* p, size_t i) {
+              const Vec2f f = ToVec2f(texCoords[i]);
+              p = PutFloat(Put(p, "vt  "), f.u);
+              return PutCrLf(PutFloat(Put(p, kGap), f.v));
+            });
       },
       [&](std::string_view text) { PutText(out, text); });
 }
@@ -183,19 +188,29 @@ char* PutFace(char* const start, const Face& face, int64_t vBase, int64_t tBase,
   return EndLine(start, p);
 }
 
+// The digits of the largest 1-based index into a list of count values after base.
+size_t IndexDigits(int64_t base, size_t count) {
+  char digits[kIndexRoom];
+  return static_cast<size_t>(PutInt(digits, base + static_cast<int64_t>(count)) - digits);
+}
+
 // The part's face lines; the meter steps once per face as the blocks are written.
-void PutFaces(Utf8LineWriter& out, const FaceList& faces, int64_t vBase, int64_t tBase, int64_t nBase,
+void PutFaces(Utf8LineWriter& out, const Gons& part, int64_t vBase, int64_t tBase, int64_t nBase,
               MessageBase& meter) {
+  const FaceList& faces = part.faces;
+  // A corner that names values of the part's own lists: its three indices,
+  // two slashes and the gap.
+  const size_t usualCorner = IndexDigits(vBase, part.vertices.size()) + IndexDigits(tBase, part.texCoords.size()) +
+                             IndexDigits(nBase, part.normals.size()) + 2 + 4;
   size_t written = 0;
   ParallelTextBlocks(
       faces.size(), kLinesPerBlock,
       [&](size_t begin, size_t end, TextBlock& text) {
-        size_t room = 0;
-        for (size_t i = begin; i < end; ++i) room += FaceRoom(faces[i]);
-        FillText(text, room, [&](char* p) {
-          for (size_t i = begin; i < end; ++i) p = PutFace(p, faces[i], vBase, tBase, nBase);
-          return p;
-        });
+        size_t guess = 0;
+        for (size_t i = begin; i < end; ++i) guess += 8 + faces[i].size() * usualCorner;
+        FillLines(
+            text, begin, end, guess, [&](size_t i) { return FaceRoom(faces[i]); },
+            [&](char* p, size_t i) { return PutFace(p, faces[i], vBase, tBase, nBase); });
       },
       [&](std::string_view text) {
         PutText(out, text);
@@ -356,7 +371,7 @@ bool Export_OBJ(const GonsA& model, const Text& path, const ObjStamps& stamps) {
     out.Line("g       " + n);
     meter->SetTotal(meter->Total() + static_cast<uint32_t>(part.faces.size()));
     out.Line(CountLine(part.faces.size(), n));
-    PutFaces(out, part.faces, vBase, tBase, nBase, *meter);
+    PutFaces(out, part, vBase, tBase, nBase, *meter);
     out.Line("g       " + n);
     for (const Polyline& polyline : part.lines) PutPolyline(out, polyline, vBase);
 

@@ -41,10 +41,11 @@ Pool& ThePool() {
 
 size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) & ~(unit - 1); }
 
-// A block's size: whole huge pages, or whole small ones below a huge page.
-size_t BlockBytes(size_t bytes) {
-  return RoundUp(bytes, bytes >= plat::kHugePageBytes ? plat::kHugePageBytes : kSmallPage);
-}
+// A block's size: whole small pages. Its whole huge pages start on huge
+// page bounds; the rest past the last of them keeps small pages, so that a
+// list a little longer than some huge pages (a part's among many) does not
+// make one more of them whole.
+size_t BlockBytes(size_t bytes) { return RoundUp(bytes, kSmallPage); }
 
 }  // namespace
 

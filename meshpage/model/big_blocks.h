@@ -14,9 +14,10 @@
 #include <cstddef>
 
 // The smallest request served (the size from which malloc maps memory of its
-// own, and gives it back when freed). Blocks are counted in whole huge
-// pages; one of less than a huge page keeps small pages, so that only what
-// its list touches is made.
+// own, and gives it back when freed). Blocks are counted in whole small
+// pages: their whole huge pages come as huge pages, the rest past them (and
+// a block of less than a huge page) keeps small ones, so that only what its
+// list touches is made.
 constexpr size_t kBigBlockMin = size_t{128} << 10;
 
 // A block of at least bytes, aligned to the huge page: a kept one that is

@@ -177,72 +177,90 @@ bool NormalsInCornerOrder(const Gons& part) {
 
 }  // namespace
 
-void PackNormalEntries(Gons& part, std::span<const Vec3d> entries, std::span<const uint32_t> firstCorner,
-                       size_t corners) {
-  // Equal entries form a class; the class's first reference is the least
-  // first corner of its entries, and the new list holds one value per class,
-  // in the order of their first references, with the bits of the entry that
-  // holds that corner (each NaN entry a class of its own).
+CornerMarks::CornerMarks(size_t corners) : marks_((corners + 63) / 64, 0) {}
+
+size_t CornerMarks::Count() {
+  before_.assign(marks_.size() + 1, 0);
+  for (size_t w = 0; w < marks_.size(); ++w)
+    before_[w + 1] = before_[w] + static_cast<uint32_t>(std::popcount(marks_[w]));
+  return before_.back();
+}
+
+void PackOrderedNormals(Gons& part, std::vector<Vec3d> entries) {
+  // Equal entries form a class (each NaN entry a class of its own); the
+  // entries come in the order of their first corners, so a class's first
+  // reference is its first entry, and the new list is the classes' first
+  // entries in their order, made in place.
   ModelMeter meter("Pack ...", part.FaceCount());
   const size_t n = entries.size();
-  auto firstOf = [&](size_t j) { return firstCorner.empty() ? static_cast<uint32_t>(j) : firstCorner[j]; };
   std::vector<int32_t> index = FirstEqual(entries);  // each entry's class, then its new index
-  auto classOf = [&](size_t j) { return index[j] < 0 ? j : static_cast<size_t>(index[j]); };
-  UnsetVector<uint32_t> classFirst(n);
+  const size_t blocks = (n + kPackBlock - 1) / kPackBlock;
+  std::vector<uint32_t> blockFirsts(blocks + 1, 0);
+  auto first = [&](size_t j) { return index[j] < 0 || static_cast<size_t>(index[j]) == j; };
   ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
-    for (size_t j = begin; j < end; ++j)
-      if (classOf(j) == j) classFirst[j] = firstOf(j);
+    uint32_t count = 0;
+    for (size_t j = begin; j < end; ++j) count += first(j);
+    blockFirsts[begin / kPackBlock + 1] = count;
   });
-  // Entries in corner order (firstCorner empty) come after their class's first.
-  if (!firstCorner.empty())
+  for (size_t b = 0; b < blocks; ++b) blockFirsts[b + 1] += blockFirsts[b];
+  const size_t kept = blockFirsts[blocks];
+  if (kept < n) {
+    // A class's first entry takes the number of first entries before it,
+    // written as ~number (below zero: told from the class indices left);
+    // then the other entries take their class's.
     ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
-      for (size_t j = begin; j < end; ++j) {
-        const size_t c = classOf(j);
-        if (c == j) continue;
-        std::atomic_ref<uint32_t> least(classFirst[c]);
-        uint32_t seen = least.load(std::memory_order_relaxed);
-        while (firstOf(j) < seen && !least.compare_exchange_weak(seen, firstOf(j), std::memory_order_relaxed)) {
-        }
-      }
+      auto fresh = static_cast<int32_t>(blockFirsts[begin / kPackBlock]);
+      for (size_t j = begin; j < end; ++j)
+        if (first(j)) index[j] = ~fresh++;
     });
-  // A class's new index: the number of first references before its own.
-  const size_t words = (corners + 63) / 64;
-  std::vector<uint64_t> marks(words, 0);
-  ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
-    for (size_t j = begin; j < end; ++j)
-      if (classOf(j) == j)
-        std::atomic_ref<uint64_t>(marks[classFirst[j] / 64])
-            .fetch_or(uint64_t{1} << (classFirst[j] % 64), std::memory_order_relaxed);
-  });
-  std::vector<uint32_t> before(words + 1, 0);
-  for (size_t w = 0; w < words; ++w) before[w + 1] = before[w] + static_cast<uint32_t>(std::popcount(marks[w]));
-  auto rank = [&](uint32_t corner) {
-    return before[corner / 64] + static_cast<uint32_t>(std::popcount(marks[corner / 64] & ((uint64_t{1} << (corner % 64)) - 1)));
-  };
-  std::vector<Vec3d> points(before[words]);
-  ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
-    for (size_t j = begin; j < end; ++j) {
-      const uint32_t first = classFirst[classOf(j)], fresh = rank(first);
-      if (firstOf(j) == first) points[fresh] = entries[j];
-      index[j] = static_cast<int32_t>(fresh);
-    }
-  });
-  ParallelFor(part.faces.size(), kPackBlock, [&](size_t begin, size_t end) {
-    for (size_t f = begin; f < end; ++f)
-      for (CornerIdx& c : part.faces[f]) c.normal = index[c.normal];
-  });
-  part.normals = std::move(points);
+    ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
+      for (size_t j = begin; j < end; ++j)
+        if (index[j] >= 0) index[j] = index[index[j]];
+    });
+    // In place, in order: the first entries take the numbers one after the
+    // other (an entry whose class came before has a number already given).
+    size_t next = 0;
+    for (size_t j = 0; j < n; ++j)
+      if (static_cast<size_t>(~index[j]) == next) entries[next++] = entries[j];
+    entries.resize(kept);
+    // Far fewer values than entries (shared flat normals): the room not kept.
+    if (kept <= n / 2) entries.shrink_to_fit();
+    ParallelFor(part.faces.size(), kPackBlock, [&](size_t begin, size_t end) {
+      for (size_t f = begin; f < end; ++f)
+        for (CornerIdx& c : part.faces[f]) c.normal = ~index[c.normal];
+    });
+  }
+  part.normals = std::move(entries);
   for (size_t f = 0; f < part.faces.size(); ++f) meter.Step();
 }
 
+void PackNormalEntries(Gons& part, std::span<const Vec3d> entries, std::span<const uint32_t> firstCorner,
+                       size_t corners) {
+  // The entries put in the order of their first corners: an entry's place
+  // is the number of first corners before its own.
+  CornerMarks firsts(corners);
+  ParallelFor(entries.size(), kPackBlock, [&](size_t begin, size_t end) {
+    for (size_t j = begin; j < end; ++j) firsts.Mark(firstCorner[j]);
+  });
+  firsts.Count();
+  std::vector<Vec3d> ordered(entries.size());
+  ParallelFor(entries.size(), kPackBlock, [&](size_t begin, size_t end) {
+    for (size_t j = begin; j < end; ++j) ordered[firsts.Place(firstCorner[j])] = entries[j];
+  });
+  ParallelFor(part.faces.size(), kPackBlock, [&](size_t begin, size_t end) {
+    for (size_t f = begin; f < end; ++f)
+      for (CornerIdx& c : part.faces[f]) c.normal = static_cast<int32_t>(firsts.Place(firstCorner[c.normal]));
+  });
+  PackOrderedNormals(part, std::move(ordered));
+}
+
 void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals) {
-  PackNormalEntries(part, cornerNormals, {}, cornerNormals.size());
+  PackOrderedNormals(part, std::vector<Vec3d>(cornerNormals.begin(), cornerNormals.end()));
 }
 
 bool PackNormals(Gons& part) {
   if (NormalsInCornerOrder(part)) {
-    const std::vector<Vec3d> cornerNormals = std::move(part.normals);
-    PackCornerNormals(part, cornerNormals);
+    PackOrderedNormals(part, std::move(part.normals));
     return true;
   }
   ModelMeter meter("Pack ...", part.FaceCount());

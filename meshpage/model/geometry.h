@@ -5,7 +5,11 @@
 // flag and spare vectors carried over); part operations change the Gons they
 // are given and return true.
 #pragma once
+#include <atomic>
+#include <bit>
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include "meshpage/model/gons.h"
 
@@ -31,13 +35,39 @@ bool PackNormals(Gons& part);
 // each once (as CalcNormal numbers them), given as a list apart: the part
 // gets the packed list and its corners the new indices. On several threads.
 void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals);
-// The same for normals given as entries that several corners may name: each
+// The same for normals given as entries that several corners may name, in
+// the order of their first corners (each corner names one entry; an entry
+// with a NaN is named by one corner only): the entries become the part's
+// list, packed in place.
+void PackOrderedNormals(Gons& part, std::vector<Vec3d> entries);
+// The same for entries in any order: each
 // corner names one entry, and firstCorner holds the number (in corner order)
 // of each entry's first corner; entries of one value may come in any order,
 // and an entry with a NaN is named by one corner only (each NaN a value of
 // its own). corners is the part's number of corners.
 void PackNormalEntries(Gons& part, std::span<const Vec3d> entries, std::span<const uint32_t> firstCorner,
                        size_t corners);
+
+// Some of a part's corners, marked by their numbers in corner order (by
+// several threads at once), and each marked one's place among them.
+class CornerMarks {
+ public:
+  explicit CornerMarks(size_t corners);
+  void Mark(uint32_t corner) {
+    std::atomic_ref<uint64_t>(marks_[corner / 64]).fetch_or(uint64_t{1} << (corner % 64), std::memory_order_relaxed);
+  }
+  // After the marks: the number marked; then Place answers.
+  size_t Count();
+  // The number of marked corners before corner.
+  uint32_t Place(uint32_t corner) const {
+    const uint64_t below = marks_[corner / 64] & ((uint64_t{1} << (corner % 64)) - 1);
+    return before_[corner / 64] + static_cast<uint32_t>(std::popcount(below));
+  }
+
+ private:
+  std::vector<uint64_t> marks_;
+  std::vector<uint32_t> before_;  // marks in the words before each
+};
 
 // Vertices and normals turned about the fixed X, then Y, then Z axes
 // (radians). Like PackAll, a model the caller gives up is reused.

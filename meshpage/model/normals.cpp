@@ -149,13 +149,15 @@ uint64_t SmoothingWork(const VertexFaces& at, size_t begin, size_t end) {
 }
 
 // A vertex's corners mostly get a few distinct normals, so the vertex pass
-// keeps each distinct one once, with the serial number of its first corner,
-// and the corners name their entry: a list of some normals per vertex in
-// place of one normal per corner. Entries match to the bit (a NaN matches
-// nothing), so every corner's own normal stays as calculated.
+// keeps each distinct one once, and the corners name their entry: a list of
+// some normals per vertex in place of one normal per corner. Entries match
+// to the bit (a NaN matches nothing), so every corner's own normal stays as
+// calculated. The entries stand in the order of their first corners (a
+// first pass marks those), as the pack takes them, in place.
 struct NormalEntries {
-  UnsetVector<Vec3d> values;
-  UnsetVector<uint32_t> firstCorner;
+  explicit NormalEntries(size_t corners) : firsts(corners) {}
+  CornerMarks firsts;  // the corners (by serial number) that come first to their entry
+  std::vector<Vec3d> values;
 };
 
 bool SameBits(const Vec3d& a, const Vec3d& b) { return a == b && std::memcmp(&a, &b, sizeof a) == 0; }
@@ -165,17 +167,18 @@ struct VertexRoom {
   std::vector<FaceDirection> directions;
   std::vector<Vec3d> sums, normals;
   std::vector<uint32_t> entryOf;  // each corner's entry among the vertex's own
+  std::vector<uint32_t> placeOf;  // each entry's place in the list of all
 };
 
 // The entries of vertex v (the corners outside the vertex list when v is
-// the vertex count): their number, and with entries their values written
-// from `first` on and each corner's c.normal (its serial number until then)
-// turned into its entry.
-size_t VertexEntries(size_t v, const VertexFaces& at, FaceList& faces, const UnsetVector<FaceDirection>& directions,
-                     double threshold, VertexRoom& room, NormalEntries* entries, size_t first) {
+// the vertex count): without fill, their first corners marked; with fill,
+// their values written at their places and each corner's c.normal (its
+// serial number until then) turned into its entry's place.
+void VertexEntries(size_t v, const VertexFaces& at, FaceList& faces, const UnsetVector<FaceDirection>& directions,
+                   double threshold, VertexRoom& room, NormalEntries& entries, bool fill) {
   const uint32_t* corners = at.faces.data() + at.start[v];
   const size_t n = at.start[v + 1] - at.start[v];
-  if (n == 0) return 0;
+  if (n == 0) return;
   const bool outside = v + 1 == at.start.size() - 1;
   room.normals.resize(n);
   if (outside) {
@@ -197,7 +200,7 @@ size_t VertexEntries(size_t v, const VertexFaces& at, FaceList& faces, const Uns
     room.entryOf[a] = static_cast<uint32_t>(e);
     if (e == count) ++count;
   }
-  if (!entries) return count;
+  room.placeOf.resize(count);
   const auto vertex = static_cast<int64_t>(v);
   auto atVertex = [&](int64_t i) { return outside ? i < 0 || i >= vertex : i == vertex; };
   size_t k = 0, made = 0;
@@ -207,15 +210,19 @@ size_t VertexEntries(size_t v, const VertexFaces& at, FaceList& faces, const Uns
     if (a == 0 || corners[a] != corners[a - 1]) k = 0;
     while (!atVertex(face[k].vertex)) ++k;
     CornerIdx& c = face[k++];
-    const size_t e = first + room.entryOf[a];
-    if (room.entryOf[a] == made) {
-      entries->values[e] = room.normals[a];
-      entries->firstCorner[e] = static_cast<uint32_t>(c.normal);
+    const uint32_t e = room.entryOf[a];
+    if (e == made) {
       ++made;
+      const auto serial = static_cast<uint32_t>(c.normal);
+      if (!fill) {
+        entries.firsts.Mark(serial);
+        continue;
+      }
+      room.placeOf[e] = entries.firsts.Place(serial);
+      entries.values[room.placeOf[e]] = room.normals[a];
     }
-    c.normal = static_cast<int32_t>(e);
+    if (fill) c.normal = static_cast<int32_t>(room.placeOf[e]);
   }
-  return count;
 }
 
 // CalcNormal; with pack, the normals are then packed as PackNormals packs
@@ -332,33 +339,27 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
     return true;
   }
 
-  // Vertex pass, on several threads, twice: the entries each block of
-  // vertices makes, then the entries themselves from where the block's start.
+  // Vertex pass, on several threads, twice: the first corners of the
+  // entries marked, then the entries themselves written at their places.
   // Each vertex sets the normal indices of its own corners only.
-  std::vector<uint64_t> blockEntries(spotBlocks + 1, 0);
+  NormalEntries entries(serials);
   ParallelFor(spots, kBlock, [&](size_t begin, size_t end) {
     VertexRoom room;
-    uint64_t count = 0;
-    for (size_t v = begin; v < end; ++v) count += VertexEntries(v, at, faces, directions, threshold, room, nullptr, 0);
-    blockEntries[begin / kBlock + 1] = count;
+    for (size_t v = begin; v < end; ++v) VertexEntries(v, at, faces, directions, threshold, room, entries, false);
   });
-  for (size_t b = 0; b < spotBlocks; ++b) blockEntries[b + 1] += blockEntries[b];
-  NormalEntries entries;
-  entries.values.resize(blockEntries[spotBlocks]);
-  entries.firstCorner.resize(blockEntries[spotBlocks]);
+  entries.values.resize(entries.firsts.Count());
   ParallelFor(spots, kBlock, [&](size_t begin, size_t end) {
     VertexRoom room;
-    size_t next = blockEntries[begin / kBlock];
-    for (size_t v = begin; v < end; ++v) next += VertexEntries(v, at, faces, directions, threshold, room, &entries, next);
+    for (size_t v = begin; v < end; ++v) VertexEntries(v, at, faces, directions, threshold, room, entries, true);
   });
   for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   meter.Close();
-  // The working lists go before the normals' own are made.
+  // The working lists go before the pack.
   std::vector<uint32_t>().swap(at.start);
   UnsetVector<FaceDirection>().swap(directions);
   UnsetVector<uint32_t>().swap(at.faces);
   if (pack) {
-    PackNormalEntries(part, entries.values, entries.firstCorner, serials);
+    PackOrderedNormals(part, std::move(entries.values));
     return true;
   }
   // Each corner its own normal again, numbered in corner order.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -104,6 +105,18 @@ char* TextBlock::Room(size_t n) {
   }
   size_ = 0;
   return data_.get();
+}
+
+char* TextBlock::Grow(char* p, size_t n) {
+  const size_t used = static_cast<size_t>(p - data_.get());
+  // Half as large again at least, so that a block of many pieces grows a few
+  // times only, and one whose guess fell a little short not far past its need.
+  const size_t capacity = std::max(used + n, capacity_ + capacity_ / 2);
+  std::unique_ptr<char[]> grown(new char[capacity]);  // not cleared, as in Room
+  if (used > 0) std::memcpy(grown.get(), data_.get(), used);
+  data_ = std::move(grown);
+  capacity_ = capacity;
+  return data_.get() + used;
 }
 
 int WorkerThreads() {

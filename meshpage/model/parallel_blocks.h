@@ -17,14 +17,25 @@
 
 // One block's text, made in place: room is taken without clearing it (the
 // maker writes every byte it keeps), then the end of what was written is set.
+// The room taken first may be a guess of the usual size: before each piece
+// the maker asks Fit for the most that piece can need, and the room grows
+// when the guess falls short. A block keeps its room for the next text.
 class TextBlock {
  public:
   // At least n bytes of room at the start; what the block held is dropped.
   char* Room(size_t n);
+  // At least n bytes of room from p (the end of what was written so far, in
+  // the room): p, or the same place in a larger room that holds the bytes
+  // written before it.
+  char* Fit(char* p, size_t n) {
+    return static_cast<size_t>(data_.get() + capacity_ - p) >= n ? p : Grow(p, n);
+  }
   void SetEnd(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
   std::string_view View() const { return {data_.get(), size_}; }
 
  private:
+  char* Grow(char* p, size_t n);
+
   std::unique_ptr<char[]> data_;
   size_t capacity_ = 0;
   size_t size_ = 0;

@@ -289,6 +289,48 @@ TEST_F(ObjWriterTest, TheSameBytesOnAnyNumberOfThreads) {
   EXPECT_GT(first.size(), 10000000u);
 }
 
+TEST_F(ObjWriterTest, LinesLongerThanUsualAreWrittenWhole) {
+  // Blocks are made in room for lines of the usual length and grow for
+  // longer ones: numbers of many digits, faces of many corners and indices
+  // far past the part's lists (in the middle of a block and at its start)
+  // must come whole and in order, on any number of threads.
+  GonsA model;
+  Gons part;
+  for (int i = 0; i < 20000; ++i) {
+    const double big = i % 100 == 0 ? -1.2345678901234567e300 : i * 0.37;
+    part.vertices.push_back({big, std::sin(i * 0.01) * 100, -i / 7.0});
+    part.normals.push_back(Vec3d(std::cos(i * 0.1), 0.5, std::sin(i * 0.1)).Normalized());
+  }
+  for (int f = 0; f < 30000; ++f) {
+    Face face;
+    const int corners = f % 37 == 0 || f % 1024 == 0 ? 40 : 3;
+    for (int c = 0; c < corners; ++c) {
+      const int32_t far = 2147483600 - c;
+      face.push_back({.vertex = corners == 3 ? (f + c) % 20000 : far, .normal = corners == 3 ? f % 20000 : far});
+    }
+    part.faces.push_back(face);
+  }
+  model.push_back(part);
+
+  const GonsA turned = RotateGonsA(model, Vec3d(-std::numbers::pi / 2, 0, 0));
+  std::string vertices, faces;
+  for (const Vec3d& v : turned[0].vertices) vertices += "v   " + Vec3dToText(v, "    ") + "\r\n";
+  for (const Face& face : part.faces) {
+    std::string line = "f   ";
+    for (const CornerIdx& c : face)
+      line += std::to_string(int64_t{c.vertex} + 1) + "//" + std::to_string(int64_t{c.normal} + 1) + "    ";
+    faces += line.substr(0, line.size() - 4) + "\r\n";
+  }
+  for (int threads : {1, 2, 8}) {
+    SetWorkerThreads(threads);
+    ASSERT_TRUE(Export_OBJ(model, dir_ + "/long.qmo", FixedStamps()));
+    const std::string file = Output("long.qmo");
+    EXPECT_NE(file.find("\r\n#\t20000\tGons_001\r\n" + vertices + "#\r\n"), std::string::npos) << threads;
+    EXPECT_NE(file.find("\r\n#\t30000\tGons_001\r\n" + faces + "g       Gons_001\r\n"), std::string::npos) << threads;
+  }
+  SetWorkerThreads(0);
+}
+
 TEST_F(ObjWriterTest, TheModelIsNotChanged) {
   const GonsA model = SampleModel(dir_);
   GonsA copy = model;

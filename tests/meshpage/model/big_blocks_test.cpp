@@ -53,14 +53,16 @@ TEST_F(BigBlocksTest, SmallRequestsAndForeignPointersAreNotServed) {
 }
 
 TEST_F(BigBlocksTest, AGivenBlockServesTheNextRequestWithItsPages) {
-  const size_t bytes = 4 * kMiB + 1;  // rounded up to whole huge pages
+  // Rounded up to whole small pages: the bytes past the last whole huge
+  // page do not make another huge page.
+  const size_t bytes = 4 * kMiB + 1;
   void* a = TakeBigBlock(bytes);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % kHuge, 0u);
-  EXPECT_EQ(CountBigBlocks().taken, 6 * kMiB);
+  EXPECT_EQ(CountBigBlocks().taken, 4 * kMiB + 4096);
   Fill(a, bytes, 7);
   ASSERT_TRUE(GiveBigBlock(a));
-  EXPECT_EQ(CountBigBlocks().kept, 6 * kMiB);
+  EXPECT_EQ(CountBigBlocks().kept, 4 * kMiB + 4096);
   void* b = TakeBigBlock(bytes);
   EXPECT_EQ(b, a);
   EXPECT_TRUE(Holds(b, bytes, 7));  // the same pages, not fresh ones
@@ -71,7 +73,7 @@ TEST_F(BigBlocksTest, AGivenBlockServesTheNextRequestWithItsPages) {
   void* small = TakeBigBlock(kBigBlockMin);
   EXPECT_EQ(small, a);
   EXPECT_EQ(CountBigBlocks().taken, kHuge);
-  EXPECT_EQ(CountBigBlocks().kept, 4 * kMiB);
+  EXPECT_EQ(CountBigBlocks().kept, 2 * kMiB + 4096);
   EXPECT_TRUE(GiveBigBlock(small));
   ReleaseBigBlocks();
   void* fresh = TakeBigBlock(kBigBlockMin + 1);

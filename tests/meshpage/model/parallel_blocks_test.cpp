@@ -95,6 +95,38 @@ TEST_P(ParallelBlocksTest, StagesInsideStagesFinish) {
   }
 }
 
+// Makers that take a small first room and grow it piece by piece: every
+// text comes whole and in order, the slots' grown rooms serving later
+// blocks, in stages nested in a stage too.
+TEST_P(ParallelBlocksTest, TextsLongerThanTheirFirstRoomComeWhole) {
+  // Item i is i letters; a block may run far past its first room of 8 bytes.
+  auto piece = [](size_t i) { return std::string(i % 97 == 0 ? 5000 : i % 13, static_cast<char>('a' + i % 26)) + ";"; };
+  auto makeBlock = [&](size_t begin, size_t end, TextBlock& text) {
+    char* p = text.Room(8);
+    for (size_t i = begin; i < end; ++i) {
+      const std::string s = piece(i);
+      p = text.Fit(p, s.size());
+      p = std::copy(s.begin(), s.end(), p);
+    }
+    text.SetEnd(p);
+  };
+  auto expected = [&](size_t count) {
+    std::string all;
+    for (size_t i = 0; i < count; ++i) all += piece(i);
+    return all;
+  };
+  for (size_t count : {0u, 1u, 97u, 3001u}) {
+    std::string joined;
+    ParallelTextBlocks(count, 11, makeBlock, [&](std::string_view text) { joined += text; });
+    ASSERT_TRUE(joined == expected(count)) << count << " items";
+  }
+  std::vector<std::string> texts(24);
+  ParallelFor(texts.size(), 1, [&](size_t outer, size_t) {
+    ParallelTextBlocks(500 + outer, 7, makeBlock, [&](std::string_view text) { texts[outer] += text; });
+  });
+  for (size_t outer = 0; outer < texts.size(); ++outer) ASSERT_TRUE(texts[outer] == expected(500 + outer)) << outer;
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, ParallelBlocksTest, ::testing::Values(1, 2, 8));
 
 TEST(WorkerThreadsTest, SetAndBackToTheCores) {
