@@ -234,30 +234,6 @@ void PackOrderedNormals(Gons& part, std::vector<Vec3d> entries) {
   for (size_t f = 0; f < part.faces.size(); ++f) meter.Step();
 }
 
-void PackNormalEntries(Gons& part, std::span<const Vec3d> entries, std::span<const uint32_t> firstCorner,
-                       size_t corners) {
-  // The entries put in the order of their first corners: an entry's place
-  // is the number of first corners before its own.
-  CornerMarks firsts(corners);
-  ParallelFor(entries.size(), kPackBlock, [&](size_t begin, size_t end) {
-    for (size_t j = begin; j < end; ++j) firsts.Mark(firstCorner[j]);
-  });
-  firsts.Count();
-  std::vector<Vec3d> ordered(entries.size());
-  ParallelFor(entries.size(), kPackBlock, [&](size_t begin, size_t end) {
-    for (size_t j = begin; j < end; ++j) ordered[firsts.Place(firstCorner[j])] = entries[j];
-  });
-  ParallelFor(part.faces.size(), kPackBlock, [&](size_t begin, size_t end) {
-    for (size_t f = begin; f < end; ++f)
-      for (CornerIdx& c : part.faces[f]) c.normal = static_cast<int32_t>(firsts.Place(firstCorner[c.normal]));
-  });
-  PackOrderedNormals(part, std::move(ordered));
-}
-
-void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals) {
-  PackOrderedNormals(part, std::vector<Vec3d>(cornerNormals.begin(), cornerNormals.end()));
-}
-
 bool PackNormals(Gons& part) {
   if (NormalsInCornerOrder(part)) {
     PackOrderedNormals(part, std::move(part.normals));

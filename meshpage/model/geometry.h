@@ -31,22 +31,12 @@ GonsA PackAll(GonsA model);
 GonsA PackAllNormals(GonsA model);
 // The same on one part.
 bool PackNormals(Gons& part);
-// The normals' pack for normals that the corners name one after the other,
-// each once (as CalcNormal numbers them), given as a list apart: the part
-// gets the packed list and its corners the new indices. On several threads.
-void PackCornerNormals(Gons& part, std::span<const Vec3d> cornerNormals);
-// The same for normals given as entries that several corners may name, in
-// the order of their first corners (each corner names one entry; an entry
-// with a NaN is named by one corner only): the entries become the part's
-// list, packed in place.
+// The normals' pack for normals given as entries that several corners may
+// name, in the order of their first corners (each corner names one entry;
+// an entry with a NaN is named by one corner only): the entries become the
+// part's list, packed in place, and the corners get the new indices. On
+// several threads.
 void PackOrderedNormals(Gons& part, std::vector<Vec3d> entries);
-// The same for entries in any order: each
-// corner names one entry, and firstCorner holds the number (in corner order)
-// of each entry's first corner; entries of one value may come in any order,
-// and an entry with a NaN is named by one corner only (each NaN a value of
-// its own). corners is the part's number of corners.
-void PackNormalEntries(Gons& part, std::span<const Vec3d> entries, std::span<const uint32_t> firstCorner,
-                       size_t corners);
 
 // Some of a part's corners, marked by their numbers in corner order (by
 // several threads at once), and each marked one's place among them.

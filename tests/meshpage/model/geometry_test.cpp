@@ -308,6 +308,21 @@ TEST(PackTest, NormalsAloneOnAnyNumberOfThreadsAndInAnyNumbering) {
   }
 }
 
+// Entries that several corners share, in any order, put in the order of
+// their first corners with CornerMarks (as the normal calculation places
+// them) and packed: firstCorner holds each entry's first corner.
+void PackEntriesInAnyOrder(Gons& part, const std::vector<Vec3d>& entries, const std::vector<uint32_t>& firstCorner,
+                           size_t corners) {
+  CornerMarks firsts(corners);
+  for (uint32_t c : firstCorner) firsts.Mark(c);
+  firsts.Count();
+  std::vector<Vec3d> ordered(entries.size());
+  for (size_t j = 0; j < entries.size(); ++j) ordered[firsts.Place(firstCorner[j])] = entries[j];
+  for (Face& face : part.faces)
+    for (CornerIdx& c : face) c.normal = static_cast<int32_t>(firsts.Place(firstCorner[c.normal]));
+  PackOrderedNormals(part, std::move(ordered));
+}
+
 // Normals given as entries that several corners share, in an order of their
 // own (as the normal calculation leaves them per vertex): the pack gives what
 // packing every corner's own normal gives, the bits of each value's first
@@ -353,7 +368,7 @@ TEST(PackTest, SharedEntriesPackAsEveryCornersOwnNormal) {
     for (int threads : {1, 2, 8}) {
       SetWorkerThreads(threads);
       Gons g = shared;
-      PackNormalEntries(g, entries, firstCorner, named.size());
+      PackEntriesInAnyOrder(g, entries, firstCorner, named.size());
       ExpectSameGeometry(g, own);
       if (HasFailure()) {
         ADD_FAILURE() << "round " << round << ", " << threads << " threads";
