@@ -105,6 +105,12 @@ const Bytes& ModelSource::AllBytes() {
   if (!IsFile() || TooLarge()) return kNone;
   if (textOnly_) ReadAgain();
   Open();
+  if (state_ == State::kFailed) {
+    // Said once, here or by Head: a part read whole without a look at its head is said too.
+    if (!logged_) DumpLine("Can't open rb  " + path_);
+    logged_ = true;
+    return kNone;
+  }
   if (TooLarge()) return kNone;  // grown since it was looked at
   LoadTo(size_);
   if (!readError_) return bytes_;

@@ -50,8 +50,9 @@ class ModelSource {
   // empty when the file cannot be opened ("::ReadHead   Can't open   " +
   // path logged the first time).
   Bytes Head(size_t n);
-  // The whole file; empty when it cannot be opened, is too large or a read
-  // fails ("Can't read rb  " + path logged).
+  // The whole file; empty when it cannot be opened ("Can't open rb  " + path
+  // logged, unless Head said it), is too large or a read fails ("Can't read
+  // rb  " + path logged).
   const Bytes& AllBytes();
   // DecodeText of AllBytes, as a view into the bytes where decoding changes
   // nothing, else into a decoded copy. It stays valid until Release.

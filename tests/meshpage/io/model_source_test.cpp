@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,6 +130,23 @@ TEST_F(ModelSourceTest, MissingFile) {
   EXPECT_TRUE(head.Head(10).empty());
   EXPECT_EQ(clock_.slept_total(), 0u);
   EXPECT_EQ(log_, TextList{"::ReadHead   Can't open   " + scratch_.Join("none")});
+}
+
+// A file that is there but cannot be opened, read whole with no look at its
+// head first (as a reader reads a part it unpacked): said once.
+TEST_F(ModelSourceTest, UnopenableFileReadWholeIsSaid) {
+  const Text path = Put("locked.model", "<model/>");
+  namespace fs = std::filesystem;
+  fs::permissions(scratch_.Join("locked.model"), fs::perms::none);
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+    GTEST_SKIP() << "this user opens any file";
+  }
+  ModelSource source(path);
+  EXPECT_TRUE(source.AllBytes().empty());
+  EXPECT_TRUE(source.DecodedText().empty());
+  EXPECT_TRUE(source.Head(4).empty());
+  EXPECT_EQ(log_, TextList{"Can't open rb  " + path});
 }
 
 TEST_F(ModelSourceTest, ReadHeadGivesTheFirstBytesInAZeroedBuffer) {
