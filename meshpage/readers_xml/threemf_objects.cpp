@@ -30,6 +30,15 @@ struct RunStretch {
 
 constexpr size_t kFromTree = SIZE_MAX;
 
+RunTriangle ToRunTriangle(const ThreeMF_TriangleRecord& t) {
+  RunTriangle r;
+  for (int c = 0; c < 3; ++c) {
+    r.vertex[c] = t.vertex[c];
+    r.texture[c] = t.texture[c];
+  }
+  return r;
+}
+
 // New, compact indices of the entries a run uses, in first-use order; only
 // the entries touched are reset, so a run costs its own size.
 class Renumbering {
@@ -96,20 +105,17 @@ class TriangleReader {
     const bool newRun = now.pid != last_.pid || (!now.p2 && now.color != last_.color);
     if (newRun && !run_.empty()) CloseRun();
     last_ = now;
-    RunTriangle r;
     for (int c = 0; c < 3; ++c) {
       // -1: not written; any other number outside the list drops the triangle.
       if (t.vertex[c] != -1 && (t.vertex[c] < 0 || static_cast<size_t>(t.vertex[c]) >= vertices_.size())) {
         ++dropped_;
         return;
       }
-      r.vertex[c] = t.vertex[c];
-      r.texture[c] = t.texture[c];
     }
     const bool compact = k != kFromTree;
     if (!compact) {
       k = fromTree_.size();
-      fromTree_.push_back(r);
+      fromTree_.push_back(ToRunTriangle(t));
     }
     if (!run_.empty() && run_.back().compact == compact && run_.back().end == k) {
       ++run_.back().end;
@@ -119,14 +125,7 @@ class TriangleReader {
   }
 
   RunTriangle At(const RunStretch& stretch, size_t k) const {
-    if (!stretch.compact) return fromTree_[k];
-    const ThreeMF_TriangleRecord t = compact_->Record(k);
-    RunTriangle r;
-    for (int c = 0; c < 3; ++c) {
-      r.vertex[c] = t.vertex[c];
-      r.texture[c] = t.texture[c];
-    }
-    return r;
+    return stretch.compact ? ToRunTriangle(compact_->Record(k)) : fromTree_[k];
   }
 
   void CloseRun() {
