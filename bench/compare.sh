@@ -10,7 +10,7 @@
 # peer does not read (VRML 2, Metasequoia) run meshpage alone.
 #
 #   bench/compare.sh [--install-peer] [--cores N] [--formats a,b,...]
-#                    [--peer-limit SECONDS] [TRIANGLES]
+#                    [--peer-limit SECONDS] [--peer-written] [TRIANGLES]
 #
 # --install-peer  installs the peer (Debian's assimp-utils) with apt-get first;
 #                 without it a missing peer is skipped and only meshpage runs.
@@ -18,11 +18,15 @@
 # --formats       the extensions to run (default: all; obj always runs first).
 # --peer-limit    stops a peer run after this many seconds (default 120); the
 #                 peer then runs once for that file and its time shows as ">N".
+# --peer-written  the COLLADA, X3D, 3DS and 3MF files are written by the peer
+#                 from the generated OBJ (`assimp export sphere.obj sphere.EXT`),
+#                 as a user of the peer would have them, in place of the
+#                 generator's more compact ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 
-install=0 cores= triangles=1000000 peer_limit=120
+install=0 cores= triangles=1000000 peer_limit=120 peer_written=0
 formats=stl,obj,ply,dae,x3d,3ds,3mf,amf,wrl,ac,mqo
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -30,6 +34,7 @@ while [ $# -gt 0 ]; do
     --cores) cores=$2; shift ;;
     --formats) formats=$2; shift ;;
     --peer-limit) peer_limit=$2; shift ;;
+    --peer-written) peer_written=1 ;;
     *) triangles=$1 ;;
   esac
   shift
@@ -111,6 +116,13 @@ peer_reads() { [ "$have_peer" = 1 ] && assimp listext | tr ';' '\n' | grep -qx "
 have_peer=0
 command -v assimp >/dev/null && have_peer=1
 [ "$have_peer" = 1 ] || echo "(assimp not found: only meshpage runs; --install-peer installs it)"
+if [ "$peer_written" = 1 ]; then
+  [ "$have_peer" = 1 ] || { echo "--peer-written needs the peer (--install-peer installs it)" >&2; exit 1; }
+  for ext in dae x3d 3ds 3mf; do
+    assimp export "$work/in/sphere.obj" "$work/in/sphere.$ext" >/dev/null
+  done
+  echo "COLLADA, X3D, 3DS and 3MF written by the peer"
+fi
 echo "cores: ${cores:-all ($(nproc))}, triangles: $triangles"
 printf '%-5s %8s %8s %6s %8s %7s %9s %6s %9s %6s %8s\n' \
   file "MB" meshpage "x obj" peer ratio "peak ours" "/text" "peak peer" "sys" faults
