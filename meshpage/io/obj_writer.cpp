@@ -93,8 +93,9 @@ char* EndLine(char* lineStart, char* p) {
 }
 
 // The long sections (points and faces) are made by several threads in
-// blocks of a fixed number of lines and written in block order: the bytes are
-// the same on any number of cores.
+// blocks of lines and written in block order: the bytes are the same on any
+// number of cores. A long list has blocks of kLinesPerBlock lines, a shorter
+// one (a part among many) smaller ones (BlockFor).
 constexpr size_t kLinesPerBlock = 8192;
 const Vec3d kTurn(-std::numbers::pi / 2, 0, 0);
 
@@ -124,7 +125,7 @@ constexpr size_t kUsualNum = 22, kUsualFloat = 12;
 void PutVertices(Utf8LineWriter& out, const std::vector<Vec3d>& vertices) {
   constexpr size_t kRoom = 8 + 3 * kNumRoom + 2 * 4, kUsual = 8 + 3 * kUsualNum + 2 * 4;
   ParallelTextBlocks(
-      vertices.size(), kLinesPerBlock,
+      vertices.size(), BlockFor(vertices.size(), kLinesPerBlock),
       [&](size_t begin, size_t end, TextBlock& text) {
         FillLines(
             text, begin, end, (end - begin) * kUsual, [](size_t) { return kRoom; },
@@ -139,7 +140,7 @@ void PutVertices(Utf8LineWriter& out, const std::vector<Vec3d>& vertices) {
 void PutNormals(Utf8LineWriter& out, const std::vector<Vec3d>& normals) {
   constexpr size_t kRoom = 16 + 3 * kNumRoom + 2 * 4 + 8, kUsual = 16 + 3 * kUsualFloat + 2 * 4 + 8;
   ParallelTextBlocks(
-      normals.size(), kLinesPerBlock,
+      normals.size(), BlockFor(normals.size(), kLinesPerBlock),
       [&](size_t begin, size_t end, TextBlock& text) {
         FillLines(
             text, begin, end, (end - begin) * kUsual, [](size_t) { return kRoom; },
@@ -157,7 +158,7 @@ void PutNormals(Utf8LineWriter& out, const std::vector<Vec3d>& normals) {
 void PutTexCoords(Utf8LineWriter& out, const std::vector<Vec2d>& texCoords) {
   constexpr size_t kRoom = 8 + 2 * kNumRoom + 4, kUsual = 8 + 2 * kUsualFloat + 4;
   ParallelTextBlocks(
-      texCoords.size(), kLinesPerBlock,
+      texCoords.size(), BlockFor(texCoords.size(), kLinesPerBlock),
       [&](size_t begin, size_t end, TextBlock& text) {
         FillLines(
             text, begin, end, (end - begin) * kUsual, [](size_t) { return kRoom; },
@@ -203,8 +204,9 @@ void PutFaces(Utf8LineWriter& out, const Gons& part, int64_t vBase, int64_t tBas
   const size_t usualCorner = IndexDigits(vBase, part.vertices.size()) + IndexDigits(tBase, part.texCoords.size()) +
                              IndexDigits(nBase, part.normals.size()) + 2 + 4;
   size_t written = 0;
+  const size_t block = BlockFor(faces.size(), kLinesPerBlock);
   ParallelTextBlocks(
-      faces.size(), kLinesPerBlock,
+      faces.size(), block,
       [&](size_t begin, size_t end, TextBlock& text) {
         size_t guess = 0;
         for (size_t i = begin; i < end; ++i) guess += 8 + faces[i].size() * usualCorner;
@@ -214,7 +216,7 @@ void PutFaces(Utf8LineWriter& out, const Gons& part, int64_t vBase, int64_t tBas
       },
       [&](std::string_view text) {
         PutText(out, text);
-        const size_t end = std::min(faces.size(), written + kLinesPerBlock);
+        const size_t end = std::min(faces.size(), written + block);
         for (; written < end; ++written) meter.Step();
       });
 }

@@ -140,17 +140,19 @@ void PackPart(Gons& part) {
   if (texCoords) part.texCoords = newTexCoords.Release();
 }
 
-// Faces per block of the parallel passes below.
+// Items per block of the parallel passes below, for long lists (BlockFor:
+// shorter ones get smaller blocks).
 constexpr size_t kPackBlock = 8192;
 
-// Where each block of kPackBlock faces starts counting corners.
+// Where each block of BlockFor(faces, kPackBlock) faces starts counting corners.
 std::vector<uint32_t> CornerBlockStarts(const FaceList& faces) {
-  const size_t blocks = (faces.size() + kPackBlock - 1) / kPackBlock;
+  const size_t block = BlockFor(faces.size(), kPackBlock);
+  const size_t blocks = (faces.size() + block - 1) / block;
   std::vector<uint32_t> start(blocks + 1, 0);
-  ParallelFor(faces.size(), kPackBlock, [&](size_t begin, size_t end) {
+  ParallelFor(faces.size(), block, [&](size_t begin, size_t end) {
     uint32_t corners = 0;
     for (size_t f = begin; f < end; ++f) corners += static_cast<uint32_t>(faces[f].size());
-    start[begin / kPackBlock + 1] = corners;
+    start[begin / block + 1] = corners;
   });
   for (size_t b = 0; b < blocks; ++b) start[b + 1] += start[b];
   return start;
@@ -163,8 +165,9 @@ bool NormalsInCornerOrder(const Gons& part) {
   const std::vector<uint32_t> start = CornerBlockStarts(faces);
   if (start.back() != part.normals.size()) return false;
   std::atomic<bool> inOrder{true};
-  ParallelFor(faces.size(), kPackBlock, [&](size_t begin, size_t end) {
-    uint32_t serial = start[begin / kPackBlock];
+  const size_t block = BlockFor(faces.size(), kPackBlock);
+  ParallelFor(faces.size(), block, [&](size_t begin, size_t end) {
+    uint32_t serial = start[begin / block];
     for (size_t f = begin; f < end; ++f)
       for (const CornerIdx& c : faces[f])
         if (c.normal != static_cast<int32_t>(serial++)) {
@@ -194,13 +197,13 @@ void PackOrderedNormals(Gons& part, std::vector<Vec3d> entries) {
   ModelMeter meter("Pack ...", part.FaceCount());
   const size_t n = entries.size();
   std::vector<int32_t> index = FirstEqual(entries);  // each entry's class, then its new index
-  const size_t blocks = (n + kPackBlock - 1) / kPackBlock;
+  const size_t block = BlockFor(n, kPackBlock), blocks = (n + block - 1) / block;
   std::vector<uint32_t> blockFirsts(blocks + 1, 0);
   auto first = [&](size_t j) { return index[j] < 0 || static_cast<size_t>(index[j]) == j; };
-  ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
+  ParallelFor(n, block, [&](size_t begin, size_t end) {
     uint32_t count = 0;
     for (size_t j = begin; j < end; ++j) count += first(j);
-    blockFirsts[begin / kPackBlock + 1] = count;
+    blockFirsts[begin / block + 1] = count;
   });
   for (size_t b = 0; b < blocks; ++b) blockFirsts[b + 1] += blockFirsts[b];
   const size_t kept = blockFirsts[blocks];
@@ -208,12 +211,12 @@ void PackOrderedNormals(Gons& part, std::vector<Vec3d> entries) {
     // A class's first entry takes the number of first entries before it,
     // written as ~number (below zero: told from the class indices left);
     // then the other entries take their class's.
-    ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
-      auto fresh = static_cast<int32_t>(blockFirsts[begin / kPackBlock]);
+    ParallelFor(n, block, [&](size_t begin, size_t end) {
+      auto fresh = static_cast<int32_t>(blockFirsts[begin / block]);
       for (size_t j = begin; j < end; ++j)
         if (first(j)) index[j] = ~fresh++;
     });
-    ParallelFor(n, kPackBlock, [&](size_t begin, size_t end) {
+    ParallelFor(n, block, [&](size_t begin, size_t end) {
       for (size_t j = begin; j < end; ++j)
         if (index[j] >= 0) index[j] = index[index[j]];
     });
@@ -225,7 +228,7 @@ void PackOrderedNormals(Gons& part, std::vector<Vec3d> entries) {
     entries.resize(kept);
     // Far fewer values than entries (shared flat normals): the room not kept.
     if (kept <= n / 2) entries.shrink_to_fit();
-    ParallelFor(part.faces.size(), kPackBlock, [&](size_t begin, size_t end) {
+    ParallelFor(part.faces.size(), BlockFor(part.faces.size(), kPackBlock), [&](size_t begin, size_t end) {
       for (size_t f = begin; f < end; ++f)
         for (CornerIdx& c : part.faces[f]) c.normal = ~index[c.normal];
     });

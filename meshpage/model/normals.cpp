@@ -86,7 +86,8 @@ void SmoothVertexAsWritten(const uint32_t* faces, size_t n, const FaceDirection*
 // (their turns). Each sum is built on its own, with the pairings tested once.
 constexpr size_t kFewCorners = 16;
 
-// Faces and vertices per block of the parallel passes.
+// Faces and vertices per block of the parallel passes, for long lists
+// (BlockFor: shorter ones get smaller blocks).
 constexpr size_t kBlock = 8192;
 
 void SmoothVertex(const uint32_t* faces, size_t n, const FaceDirection* d, double threshold,
@@ -242,12 +243,13 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
 
   ModelMeter meter("CalcNormal ...", static_cast<int>(2 * faceCount));
   size_t stepsLeft = 0;  // second-pass steps: one per face with corners
+  const size_t faceBlock = BlockFor(faceCount, kBlock);
 
   // One normal per face: each corner names its face's. On several threads,
   // each block of faces on its own.
   auto flatNormals = [&] {
     std::vector<Vec3d> normals(faceCount);
-    ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
+    ParallelFor(faceCount, faceBlock, [&](size_t begin, size_t end) {
       for (size_t f = begin; f < end; ++f) {
         normals[f] = FaceUnit(faces[f], vertices);
         for (CornerIdx& c : faces[f]) c.normal = static_cast<int32_t>(f);
@@ -271,16 +273,16 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
   // (each block counts on from the corners of the blocks before it), kept in
   // the corners' normal index for now, the number of corners at each vertex
   // (those outside the list at one more) and the face directions.
-  const size_t blockCount = (faceCount + kBlock - 1) / kBlock;
+  const size_t blockCount = (faceCount + faceBlock - 1) / faceBlock;
   std::vector<uint64_t> blockSerial(blockCount + 1, 0), blockFaces(blockCount, 0);
-  ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
+  ParallelFor(faceCount, faceBlock, [&](size_t begin, size_t end) {
     uint64_t corners = 0, withCorners = 0;
     for (size_t f = begin; f < end; ++f) {
       corners += faces[f].size();
       withCorners += !faces[f].empty();
     }
-    blockSerial[begin / kBlock + 1] = corners;
-    blockFaces[begin / kBlock] = withCorners;
+    blockSerial[begin / faceBlock + 1] = corners;
+    blockFaces[begin / faceBlock] = withCorners;
   });
   for (size_t b = 0; b < blockCount; ++b) {
     blockSerial[b + 1] += blockSerial[b];
@@ -293,8 +295,8 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
   VertexFaces at;
   at.start.assign(spots + 1, 0);
   auto spotOf = [&](int32_t v) { return valid(v) ? static_cast<size_t>(v) : vertexCount; };
-  ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
-    auto serial = static_cast<int32_t>(blockSerial[begin / kBlock]);
+  ParallelFor(faceCount, faceBlock, [&](size_t begin, size_t end) {
+    auto serial = static_cast<int32_t>(blockSerial[begin / faceBlock]);
     for (size_t f = begin; f < end; ++f) {
       for (CornerIdx& c : faces[f]) {
         c.normal = serial++;
@@ -312,7 +314,7 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
   at.faces.resize(serials);
   {
     std::vector<uint32_t> fill(at.start.begin(), at.start.end() - 1);
-    ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
+    ParallelFor(faceCount, faceBlock, [&](size_t begin, size_t end) {
       for (size_t f = begin; f < end; ++f)
         for (const CornerIdx& c : faces[f]) {
           const uint32_t slot = std::atomic_ref<uint32_t>(fill[spotOf(c.vertex)]).fetch_add(1, std::memory_order_relaxed);
@@ -320,11 +322,12 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
         }
     });
   }
-  const size_t spotBlocks = (spots + kBlock - 1) / kBlock;
+  const size_t spotBlock = BlockFor(spots, kBlock);
+  const size_t spotBlocks = (spots + spotBlock - 1) / spotBlock;
   std::vector<uint64_t> blockWork(spotBlocks, 0);
-  ParallelFor(spots, kBlock, [&](size_t begin, size_t end) {
+  ParallelFor(spots, spotBlock, [&](size_t begin, size_t end) {
     for (size_t v = begin; v < end; ++v) std::sort(at.faces.begin() + at.start[v], at.faces.begin() + at.start[v + 1]);
-    blockWork[begin / kBlock] = SmoothingWork(at, begin, std::min(end, vertexCount));
+    blockWork[begin / spotBlock] = SmoothingWork(at, begin, std::min(end, vertexCount));
   });
   uint64_t work = 0;
   for (uint64_t w : blockWork) work += w;
@@ -343,12 +346,12 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
   // entries marked, then the entries themselves written at their places.
   // Each vertex sets the normal indices of its own corners only.
   NormalEntries entries(serials);
-  ParallelFor(spots, kBlock, [&](size_t begin, size_t end) {
+  ParallelFor(spots, spotBlock, [&](size_t begin, size_t end) {
     VertexRoom room;
     for (size_t v = begin; v < end; ++v) VertexEntries(v, at, faces, directions, threshold, room, entries, false);
   });
   entries.values.resize(entries.firsts.Count());
-  ParallelFor(spots, kBlock, [&](size_t begin, size_t end) {
+  ParallelFor(spots, spotBlock, [&](size_t begin, size_t end) {
     VertexRoom room;
     for (size_t v = begin; v < end; ++v) VertexEntries(v, at, faces, directions, threshold, room, entries, true);
   });
@@ -364,8 +367,8 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
   }
   // Each corner its own normal again, numbered in corner order.
   std::vector<Vec3d> normals(serials);
-  ParallelFor(faceCount, kBlock, [&](size_t begin, size_t end) {
-    auto serial = static_cast<int32_t>(blockSerial[begin / kBlock]);
+  ParallelFor(faceCount, faceBlock, [&](size_t begin, size_t end) {
+    auto serial = static_cast<int32_t>(blockSerial[begin / faceBlock]);
     for (size_t f = begin; f < end; ++f)
       for (CornerIdx& c : faces[f]) {
         normals[serial] = entries.values[c.normal];

@@ -133,10 +133,61 @@ int WorkerThreads() {
 
 void SetWorkerThreads(int count) { g_threads = std::max(count, 0); }
 
+size_t BlockFor(size_t count, size_t most) {
+  // About this many blocks for a list below most of them; a block of fewer
+  // items than the least costs more to hand out than to do.
+  constexpr size_t kBlocksWanted = 32, kLeast = 256;
+  return std::clamp(count / kBlocksWanted, std::min(kLeast, most), most);
+}
+
 void ParallelFor(size_t count, size_t block, const std::function<void(size_t, size_t)>& work) {
   block = std::max<size_t>(block, 1);
   const size_t blocks = (count + block - 1) / block;
   RunJobs(blocks, WorkerThreads(), [&](size_t i) { work(i * block, std::min(count, (i + 1) * block)); });
+}
+
+void ParallelInOrder(size_t count, size_t ahead, const std::function<void(size_t)>& make,
+                     const std::function<void(size_t)>& take) {
+  const int threads = WorkerThreads();
+  if (threads <= 1 || count <= 1) {
+    for (size_t i = 0; i < count; ++i) {
+      make(i);
+      take(i);
+    }
+    return;
+  }
+  // The other threads make the items, each waiting until the item ahead
+  // places before it was taken; the calling thread takes them in order as
+  // they are done, so taking and making overlap.
+  const size_t ring = std::clamp<size_t>(ahead, 1, count);
+  std::vector<std::atomic<size_t>> done(ring);  // the item a slot holds, plus one; 0 for none yet
+  std::atomic<size_t> next{0}, taken{0};
+  auto makeItems = [&] {
+    for (size_t i = next++; i < count; i = next++) {
+      for (size_t t = taken.load(); t + ring <= i; t = taken.load()) taken.wait(t);
+      make(i);
+      done[i % ring].store(i + 1);
+      done[i % ring].notify_all();
+    }
+  };
+  // The helpers make items; the calling thread takes them in order, and
+  // makes an item itself when no helper has claimed it yet (they may all be
+  // busy elsewhere), so it never waits for a helper that has not begun.
+  auto takeItems = [&] {
+    for (size_t i = 0; i < count; ++i) {
+      std::atomic<size_t>& slot = done[i % ring];
+      size_t unclaimed = i;
+      if (next.compare_exchange_strong(unclaimed, i + 1)) {
+        make(i);
+        slot.store(i + 1);
+      }
+      for (size_t v = slot.load(); v != i + 1; v = slot.load()) slot.wait(v);
+      take(i);
+      taken.store(i + 1);
+      taken.notify_all();
+    }
+  };
+  TheHelpers().Run(std::min(count, static_cast<size_t>(threads - 1)), makeItems, takeItems);
 }
 
 void ParallelTextBlocks(size_t count, size_t block,
@@ -144,47 +195,12 @@ void ParallelTextBlocks(size_t count, size_t block,
                         const std::function<void(std::string_view)>& take) {
   block = std::max<size_t>(block, 1);
   const size_t blocks = (count + block - 1) / block;
+  // Two slots per thread, their room used again for later blocks.
   const int threads = WorkerThreads();
-  auto bounds = [&](size_t b, TextBlock& text) { make(b * block, std::min(count, (b + 1) * block), text); };
-  if (threads <= 1 || blocks <= 1) {
-    TextBlock text;
-    for (size_t b = 0; b < blocks; ++b) {
-      bounds(b, text);
-      take(text.View());
-    }
-    return;
-  }
-  // The other threads make the blocks into a ring of two slots per thread,
-  // each waiting for its slot to be handed on; the calling thread hands them
-  // on in order as they are done, so taking and making overlap.
-  const size_t ring = std::min(blocks, static_cast<size_t>(threads) * 2);
-  std::vector<TextBlock> texts(ring);
-  std::vector<std::atomic<size_t>> done(ring);  // the block a slot holds, plus one; 0 for none yet
-  std::atomic<size_t> next{0}, taken{0};
-  auto makeBlocks = [&] {
-    for (size_t b = next++; b < blocks; b = next++) {
-      for (size_t t = taken.load(); t + ring <= b; t = taken.load()) taken.wait(t);
-      bounds(b, texts[b % ring]);
-      done[b % ring].store(b + 1);
-      done[b % ring].notify_all();
-    }
-  };
-  // The helpers make blocks; the calling thread takes them in order, and
-  // makes a block itself when no helper has claimed it yet (they may all be
-  // busy elsewhere), so it never waits for a helper that has not begun.
-  auto takeBlocks = [&] {
-    for (size_t b = 0; b < blocks; ++b) {
-      std::atomic<size_t>& slot = done[b % ring];
-      size_t unclaimed = b;
-      if (next.compare_exchange_strong(unclaimed, b + 1)) {
-        bounds(b, texts[b % ring]);
-        slot.store(b + 1);
-      }
-      for (size_t v = slot.load(); v != b + 1; v = slot.load()) slot.wait(v);
-      take(texts[b % ring].View());
-      taken.store(b + 1);
-      taken.notify_all();
-    }
-  };
-  TheHelpers().Run(std::min(blocks, static_cast<size_t>(threads - 1)), makeBlocks, takeBlocks);
+  const size_t ring = threads <= 1 ? 1 : std::min(blocks, static_cast<size_t>(threads) * 2);
+  std::vector<TextBlock> texts(std::max<size_t>(ring, 1));
+  ParallelInOrder(
+      blocks, ring,
+      [&](size_t b) { make(b * block, std::min(count, (b + 1) * block), texts[b % ring]); },
+      [&](size_t b) { take(texts[b % ring].View()); });
 }

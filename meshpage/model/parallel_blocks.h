@@ -68,11 +68,25 @@ int WorkerThreads();
 // Sets the thread count (tests compare 1, 2 and 8); 0 goes back to the cores.
 void SetWorkerThreads(int count);
 
+// The items per block of a list of count items: `most` for a long list, fewer
+// for a shorter one (down to a few hundred), so that a list of some tens of
+// thousands of items, one part among many, still keeps many threads busy. It
+// follows the count alone, never the thread count.
+size_t BlockFor(size_t count, size_t most);
+
 // Calls work(begin, end) for the blocks [0, block), [block, 2 block), ... of
 // count items, on up to WorkerThreads() threads; returns when all are done.
 // Blocks may run in any order and at the same time: each writes only its own
 // items.
 void ParallelFor(size_t count, size_t block, const std::function<void(size_t, size_t)>& work);
+
+// Calls make(i) for i in [0, count) on the other threads, and take(i) on the
+// calling thread in order, each after its make(i), while later items are
+// being made. make(i) begins only after take(i - ahead) has returned, so a
+// caller may keep the items in a ring of ahead slots (i % ahead). On one
+// thread each item is made and taken in turn.
+void ParallelInOrder(size_t count, size_t ahead, const std::function<void(size_t)>& make,
+                     const std::function<void(size_t)>& take);
 
 // Calls make(begin, end, text) for each block on the other threads, and
 // take(text) for the blocks' texts one after the other in block order, on the

@@ -257,12 +257,15 @@ TEST_F(ObjWriterTest, LargePartsAreTurnedAndWrittenWhole) {
 }
 
 TEST_F(ObjWriterTest, TheSameBytesOnAnyNumberOfThreads) {
-  // Three parts of many blocks each, faces of 0 to 6 corners with absent
-  // indices, written on 1, 2 and 8 threads.
+  // Parts of many blocks each, faces of 0 to 6 corners with absent indices,
+  // written on 1, 2 and 8 threads. Blocks follow each list's length: parts
+  // below the smallest block, around it, of some tens of thousands of lines
+  // (an exporter's parts of 65,535 vertices) and one of blocks of the most.
   GonsA model;
-  for (int p = 0; p < 3; ++p) {
+  const int sizes[] = {30000, 37919, 45838, 1, 255, 257, 8195, 21800, 262149};
+  for (int p = 0; p < static_cast<int>(std::size(sizes)); ++p) {
     Gons part;
-    const int n = 30000 + 7919 * p;
+    const int n = sizes[p];
     for (int i = 0; i < n; ++i) {
       part.vertices.push_back({i * 0.37 + p, std::sin(i * 0.01) * 100, -i / 7.0});
       part.normals.push_back(Vec3d(std::cos(i * 0.1), 0.5, std::sin(i * 0.1 + p)).Normalized());

@@ -392,21 +392,41 @@ TEST(CalcPackedNormalsTest, TheSameAsNormalsThenPack) {
   odd.push_back(Fan(40, true));
   expectSame(odd, 30, "odd parts");
 
-  GonsA big;
-  Gons grid;
-  const int side = 120;
-  for (int y = 0; y <= side; ++y)
-    for (int x = 0; x <= side; ++x) grid.vertices.push_back({x * 1.0, y * 1.0, ((x * 5 + y * 3) % 4) * 0.3});
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) {
-      const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
-      grid.faces.push_back({{a, -1, -1}, {b, -1, -1}, {d, -1, -1}});
-      grid.faces.push_back({{a, -1, -1}, {d, -1, -1}, {(x + y) % 53 == 0 ? -4 : c, -1, -1}});
+  auto grid = [](int side) {
+    Gons g;
+    for (int y = 0; y <= side; ++y)
+      for (int x = 0; x <= side; ++x) g.vertices.push_back({x * 1.0, y * 1.0, ((x * 5 + y * 3) % 4) * 0.3});
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+        g.faces.push_back({{a, -1, -1}, {b, -1, -1}, {d, -1, -1}});
+        g.faces.push_back({{a, -1, -1}, {d, -1, -1}, {(x + y) % 53 == 0 ? -4 : c, -1, -1}});
+      }
+    return g;
+  };
+  // Blocks follow each list's length: one part of many blocks; many parts of
+  // fewer faces than the smallest block, of a few blocks, of some tens of
+  // thousands of faces (as an exporter's parts of 65,535 vertices) and one of
+  // blocks of the most.
+  struct Case {
+    const char* what;
+    std::vector<int> sides;
+  };
+  const Case cases[] = {{"grid", {120}}, {"many parts", {3, 8, 40, 105, 7, 105, 366, 1, 60}}};
+  for (const Case& c : cases) {
+    GonsA model;
+    for (int side : c.sides) model.push_back(grid(side));
+    // And the written steps, part by part.
+    GonsA literal = PackAll(model);
+    for (Gons& part : literal) LiteralCalcNormal(part, 30);
+    literal = PackAll(std::move(literal));
+    for (int threads : {1, 2, 8}) {
+      SetWorkerThreads(threads);
+      expectSame(model, 30, c.what);
+      const GonsA oneStep = CalcPackedNormals(PackAll(model), 30);
+      for (size_t i = 0; i < oneStep.size(); ++i) ExpectSameGeometry(oneStep[i], literal[i]);
+      if (HasFailure()) ADD_FAILURE() << c.what << ", " << threads << " threads";
     }
-  big.push_back(grid);
-  for (int threads : {1, 2, 8}) {
-    SetWorkerThreads(threads);
-    expectSame(big, 30, "grid");
   }
   SetWorkerThreads(0);
 }

@@ -127,7 +127,64 @@ TEST_P(ParallelBlocksTest, TextsLongerThanTheirFirstRoomComeWhole) {
   for (size_t outer = 0; outer < texts.size(); ++outer) ASSERT_TRUE(texts[outer] == expected(500 + outer)) << outer;
 }
 
+// Items made on any thread and taken in order on the calling one: each made
+// once, before it is taken, and never more than `ahead` past the last taken
+// (the caller's ring of slots is safe).
+TEST_P(ParallelBlocksTest, ItemsInOrderNeverMoreThanAheadPastTheTaken) {
+  struct Case {
+    size_t count, ahead;
+  };
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const Case c : {Case{0, 4}, Case{1, 4}, Case{2, 1}, Case{50, 1}, Case{50, 3}, Case{500, 16}, Case{40, 100}}) {
+    std::vector<std::atomic<int>> made(c.count);
+    std::atomic<size_t> taken{0};
+    std::vector<size_t> order;
+    ParallelInOrder(
+        c.count, c.ahead,
+        [&](size_t i) {
+          EXPECT_GE(taken.load() + c.ahead, i + 1) << c.count << " items, " << c.ahead << " ahead, item " << i;
+          if (i % 7 == 0)
+            for (int k = 0; k < 20000; ++k) made[i].fetch_add(0);  // a slow one
+          ++made[i];
+        },
+        [&](size_t i) {
+          EXPECT_EQ(std::this_thread::get_id(), caller);
+          EXPECT_EQ(made[i].load(), 1) << "item " << i;
+          order.push_back(i);
+          ++taken;
+        });
+    ASSERT_EQ(order.size(), c.count);
+    for (size_t i = 0; i < c.count; ++i) ASSERT_EQ(order[i], i);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, ParallelBlocksTest, ::testing::Values(1, 2, 8));
+
+// Blocks follow the list's length alone: a list of some tens of thousands of
+// items (one part among many) is split into enough blocks to keep many
+// threads busy, a long one into blocks of the most, and no block is empty
+// or larger than the most.
+TEST(BlockForTest, BlocksFollowTheLength) {
+  struct Case {
+    size_t count, most, least, greatest;  // the block lies in [least, greatest]
+  };
+  const Case cases[] = {
+      {0, 8192, 1, 8192},         {1, 8192, 1, 8192},           {20000, 8192, 256, 1024},
+      {65535, 8192, 256, 2048},   {262144, 8192, 8192, 8192},   {3000000, 8192, 8192, 8192},
+      {100, 7, 1, 7},             {20000, 100, 100, 100},
+  };
+  for (const Case& c : cases) {
+    SetWorkerThreads(1);
+    const size_t block = BlockFor(c.count, c.most);
+    EXPECT_GE(block, c.least) << c.count << " items";
+    EXPECT_LE(block, c.greatest) << c.count << " items";
+    SetWorkerThreads(8);
+    EXPECT_EQ(BlockFor(c.count, c.most), block) << c.count << " items";
+  }
+  SetWorkerThreads(0);
+  // A part of 21,800 faces: at least 16 blocks.
+  EXPECT_GE(21800 / BlockFor(21800, 8192), 16u);
+}
 
 TEST(WorkerThreadsTest, SetAndBackToTheCores) {
   const int cores = WorkerThreads();
