@@ -1,6 +1,7 @@
 #include "meshpage/readers_bin/model_3ds.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -9,24 +10,37 @@
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
+#include "meshpage/model/point_search.h"
 
 namespace {
 
 // The values of one object's list that a part's corners use, in order of
 // first use, with each corner's index into them. Packing this short list
 // gives the part that packing the whole list gives: both keep the distinct
-// values in order of first reference. A number outside the list takes one
-// zero value, as Pack reads it; into an empty list it stays, and Pack turns
-// it into -1. The file's values (From) become the model's (P) as they are
-// taken.
+// values in order of first reference. Values of the same bits are taken
+// once, so the part comes packed already but for what the pack itself must
+// decide (values equal without the same bits, such as 0.0 and -0.0, and
+// values with a NaN): a file that writes every triangle's corners apart
+// gives a list of its distinct points, not of its corners. A number outside
+// the list takes one zero value, as Pack reads it; into an empty list it
+// stays, and Pack turns it into -1. The file's values (From) become the
+// model's (P) once per object.
 template <class P, class From>
 class UsedValues {
  public:
-  explicit UsedValues(const std::vector<From>& all) : all_(all), slot_(all.size(), -1) {}
+  explicit UsedValues(const std::vector<From>& all) : all_(all.size()), slot_(all.size(), -1) {
+    for (size_t i = 0; i < all.size(); ++i) all_[i] = Convert(all[i]);
+    same_ = FirstEqual(all_);
+    for (size_t i = 0; i < same_.size(); ++i) {
+      const int32_t first = same_[i];
+      if (first < 0 || std::memcmp(&all_[first], &all_[i], sizeof(P)) != 0) same_[i] = static_cast<int32_t>(i);
+      distinct_ += same_[i] == static_cast<int32_t>(i);
+    }
+  }
 
   // Room for the values of a part of corners corners: no more than the
-  // list holds, and the one zero value.
-  void Expect(size_t corners) { used_.reserve(std::min(corners, all_.size() + 1)); }
+  // list's distinct values, and the one zero value.
+  void Expect(size_t corners) { used_.reserve(std::min(corners, distinct_ + 1)); }
 
   int32_t Corner(uint16_t index) {
     if (all_.empty()) return index;
@@ -34,17 +48,18 @@ class UsedValues {
       if (zeroSlot_ < 0) zeroSlot_ = Append(P());
       return zeroSlot_;
     }
-    int32_t& slot = slot_[index];
+    const int32_t first = same_[index];
+    int32_t& slot = slot_[first];
     if (slot < 0) {
-      slot = Append(Convert(all_[index]));
-      taken_.push_back(index);
+      slot = Append(all_[first]);
+      taken_.push_back(first);
     }
     return slot;
   }
 
   // The values used since the last call; the object's slots are free again.
   std::vector<P> Release() {
-    for (uint16_t i : taken_) slot_[i] = -1;
+    for (int32_t i : taken_) slot_[i] = -1;
     taken_.clear();
     zeroSlot_ = -1;
     return std::move(used_);
@@ -59,9 +74,13 @@ class UsedValues {
     return static_cast<int32_t>(used_.size()) - 1;
   }
 
-  const std::vector<From>& all_;
-  std::vector<int32_t> slot_;  // per value of the object: its index in used_, -1 while unused
-  std::vector<uint16_t> taken_;
+  std::vector<P> all_;
+  // Per value of the object: the first value of the same bits (itself for
+  // a NaN), whose slot the value takes.
+  std::vector<int32_t> same_;
+  size_t distinct_ = 0;
+  std::vector<int32_t> slot_;  // per first value: its index in used_, -1 while unused
+  std::vector<int32_t> taken_;
   std::vector<P> used_;
   int32_t zeroSlot_ = -1;
 };
@@ -85,12 +104,13 @@ ObjectMesh MeshOf(const Chunk3DS& object) {
 
 // One part of an object: the faces given by number (numbers at or above the
 // face count dropped), over the values they use, with the material; kept
-// only when it has something to draw. A lean part is left to the caller's
-// packing: it holds the values its faces use, in order of first use.
+// only when it has something to draw, unpacked and without normals (the
+// maker's Add gives them where it must). It holds the values its faces use,
+// in order of first use.
 template <class Numbers>
 void AddPart(const Numbers& numbers, const std::vector<ChunkFace3DS>& faces, const GonsMtl& material,
-             UsedValues<Vec3d, Vec3f>& usedVertices, UsedValues<Vec2d, Vec2f>& usedTexCoords, bool lean,
-             GonsA& model) {
+             UsedValues<Vec3d, Vec3f>& usedVertices, UsedValues<Vec2d, Vec2f>& usedTexCoords, size_t child,
+             ThreeDS_ModelMaker::ObjectParts& made) {
   Gons part;
   part.faces.reserve(numbers.size());
   usedVertices.Expect(3 * numbers.size());
@@ -108,11 +128,8 @@ void AddPart(const Numbers& numbers, const std::vector<ChunkFace3DS>& faces, con
   part.vertices = usedVertices.Release();
   part.texCoords = usedTexCoords.Release();
   if (!HasDrawing(part)) return;  // a group of no face, or none left
-  if (!lean) {
-    Pack(part);
-    CalcNormal(part, 30);
-  }
-  model.push_back(std::move(part));
+  made.parts.push_back(std::move(part));
+  made.madeAt.push_back(child);
 }
 
 }  // namespace
@@ -155,15 +172,14 @@ bool ThreeDS_ObjectHasParts(const Chunk3DS& object) {
   return m.faceList && !m.faceList->faces.empty();
 }
 
-void ThreeDS_ModelMaker::AddObject(const Chunk3DS& object) {
+ThreeDS_ModelMaker::ObjectParts ThreeDS_ModelMaker::MakeParts(const Chunk3DS& object) const {
+  ObjectParts made;
   const auto [mesh, faceList] = MeshOf(object);
-  if (!faceList) return;
+  if (!faceList) return made;
   const std::vector<ChunkFace3DS>& faces = faceList->faces;
-  // One step per face record and one per group; the records are used as
-  // they stand, so their share passes at once.
-  MessageBase& meter = *meter_;
-  meter.SetTotal(static_cast<uint32_t>(faces.size() + faceList->children.size()));
-  for (size_t i = 0; i < faces.size(); ++i) meter.Step();
+  made.meshed = true;
+  made.faceRecords = faces.size();
+  made.children = faceList->children.size();
 
   UsedValues<Vec3d, Vec3f> usedVertices(VerticesOf(mesh->Find(kChunkVertexList)));
   UsedValues<Vec2d, Vec2f> usedTexCoords(TexCoordsOf(mesh->Find(kChunkMappingCoords)));
@@ -172,20 +188,45 @@ void ThreeDS_ModelMaker::AddObject(const Chunk3DS& object) {
   // A group without a material of its name keeps the one the object's
   // previous group had; the first starts from the default part's.
   GonsMtl material = Gons().GetMtl();
-  for (const Chunk3DS& group : faceList->children) {
-    meter.Step();
+  for (size_t child = 0; child < made.children; ++child) {
+    const Chunk3DS& group = faceList->children[child];
     if (group.id != kChunkMeshMatGroup) continue;
     for (uint16_t n : group.faceNumbers)
       if (n < faces.size()) named[n] = true;
     if (const auto hit = byName_.find(group.name); hit != byName_.end()) material.Assign(materials_[hit->second]);
-    AddPart(group.faceNumbers, faces, material, usedVertices, usedTexCoords, lean_, model_);
+    AddPart(group.faceNumbers, faces, material, usedVertices, usedTexCoords, child, made);
   }
   // Those faces form one more part, with the default material.
   std::vector<size_t> rest;
   for (size_t n = 0; n < faces.size(); ++n)
     if (!named[n]) rest.push_back(n);
-  AddPart(rest, faces, Gons().GetMtl(), usedVertices, usedTexCoords, lean_, model_);
+  AddPart(rest, faces, Gons().GetMtl(), usedVertices, usedTexCoords, made.children, made);
+  return made;
 }
+
+void ThreeDS_ModelMaker::Add(ObjectParts made) {
+  if (!made.meshed) return;
+  // One step per face record and one per child of the face list; the
+  // records are used as they stand, so their share passes at once. Each
+  // part comes after the step of the group that made it.
+  MessageBase& meter = *meter_;
+  meter.SetTotal(static_cast<uint32_t>(made.faceRecords + made.children));
+  for (size_t i = 0; i < made.faceRecords; ++i) meter.Step();
+  size_t p = 0;
+  for (size_t child = 0; child <= made.children; ++child) {
+    if (child < made.children) meter.Step();
+    for (; p < made.parts.size() && made.madeAt[p] == child; ++p) {
+      Gons& part = made.parts[p];
+      if (!lean_) {
+        Pack(part);
+        CalcNormal(part, 30);
+      }
+      model_.push_back(std::move(part));
+    }
+  }
+}
+
+void ThreeDS_ModelMaker::AddObject(const Chunk3DS& object) { Add(MakeParts(object)); }
 
 GonsA ThreeDS_ModelMaker::Take() { return std::move(model_); }
 

@@ -67,6 +67,20 @@ class ThreeDS_ModelMaker {
   void AddObject(const Chunk3DS& object);
   GonsA Take();
 
+  // AddObject in two halves. MakeParts reads the object and changes nothing
+  // of the maker, so several threads may make the parts of several objects
+  // at once; Add then joins them to the model in file order, on the maker's
+  // thread, with the meter's steps, packing them and giving them normals
+  // unless lean.
+  struct ObjectParts {
+    bool meshed = false;  // a mesh with a face list: it moves the meter
+    size_t faceRecords = 0, children = 0;  // of the face list
+    GonsA parts;
+    std::vector<size_t> madeAt;  // per part: its group's child number (children for the rest)
+  };
+  ObjectParts MakeParts(const Chunk3DS& object) const;
+  void Add(ObjectParts made);
+
  private:
   std::vector<GonsMtl> materials_;
   std::unordered_map<Text, size_t> byName_;

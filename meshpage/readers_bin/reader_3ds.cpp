@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/bytes/byte_reader.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_bin/model_3ds.h"
 
 namespace {
@@ -271,11 +272,19 @@ GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options) {
     if (id == kChunkMaterial) materials.push_back(Material3DS(walk.Parse(at, Kind::kMaterial, childDepth)));
     return true;
   });
-  ThreeDS_ModelMaker maker(std::move(materials), children, options.normalsRedone);
+  std::vector<size_t> objects;
   walk.EachChild(edit, editLength, kChunkHeaderSize, 1, [&](size_t at, uint16_t id) {
-    if (id == kChunkObject) maker.AddObject(walk.Parse(at, Kind::kObject, childDepth));
+    if (id == kChunkObject) objects.push_back(at);
     return true;
   });
+  ThreeDS_ModelMaker maker(std::move(materials), children, options.normalsRedone);
+  // On several threads, a few objects ahead of the one joining the model.
+  const size_t ahead = 2 * static_cast<size_t>(WorkerThreads());
+  std::vector<ThreeDS_ModelMaker::ObjectParts> made(ahead);
+  ParallelInOrder(
+      objects.size(), ahead,
+      [&](size_t i) { made[i % ahead] = maker.MakeParts(walk.Parse(objects[i], Kind::kObject, childDepth)); },
+      [&](size_t i) { maker.Add(std::move(made[i % ahead])); });
   return maker.Take();
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -227,7 +228,25 @@ TEST(Model3DSTest, TheMeterCountsFacesAndGroups) {
 // reused from group to group; packed with the plain linear search. The faces
 // no group names make a part of the default material; a part without faces
 // is left out.
-GonsA LiteralToGonsA(const Chunk3DS& root) {
+// With lean, each part is as the conversion makes it of a lean read: the
+// faces of values that are not finite dropped, then packed, no normals.
+GonsA LiteralToGonsA(const Chunk3DS& root, bool lean = false);
+
+// The faces the conversion leaves out before it packs: those naming a vertex
+// or texture coordinate that is not finite.
+void DropNonFiniteFaces(Gons& part) {
+  auto bad = [](const auto& list, int32_t i, auto finite) {
+    return i >= 0 && static_cast<size_t>(i) < list.size() && !finite(list[static_cast<size_t>(i)]);
+  };
+  std::erase_if(part.faces, [&](const Face& face) {
+    return std::any_of(face.begin(), face.end(), [&](const CornerIdx& c) {
+      return bad(part.vertices, c.vertex, [](const Vec3d& p) { return p.IsFinite(); }) ||
+             bad(part.texCoords, c.texCoord, [](const Vec2d& t) { return t.IsFiniteAsFloat(); });
+    });
+  });
+}
+
+GonsA LiteralToGonsA(const Chunk3DS& root, bool lean) {
   GonsA model;
   if (root.GetId() != kChunkMain3DS) return model;
   Chunk3DS edit = Chunk3DS::Empty();
@@ -257,9 +276,11 @@ GonsA LiteralToGonsA(const Chunk3DS& root) {
       part.SetVertices(vertices);
       part.SetTexCoords(texCoords);
       part.SetFaces(partFaces);
+      const bool kept = !part.faces.empty();
+      if (lean) DropNonFiniteFaces(part);
       PackLinear(part);
-      CalcNormal(part, 30);
-      if (!part.faces.empty()) model.push_back(part);
+      if (!lean) CalcNormal(part, 30);
+      if (kept) model.push_back(part);
     };
     std::vector<bool> named(faces.size(), false);
     for (int g = 0; g < faceList.ChildCount(); ++g) {
@@ -330,6 +351,27 @@ TEST(Model3DSTest, PartsFromTheValuesUsedEqualPartsFromAllValues) {
   for (uint32_t seed = 1; seed <= 400; ++seed) {
     const Chunk3DS file = RandomFile(seed);
     ExpectSameParts(ThreeDS_ToGonsA(file), LiteralToGonsA(file), seed);
+  }
+}
+
+// The conversion's road: lean parts, the faces of values that are not
+// finite dropped, then packed. Values of the same bits are taken once while
+// reading; equal values of other bits (0.0 and -0.0) are left to the pack,
+// which keeps the one the first face left names: taking them once would keep
+// the one a dropped face named first.
+TEST(Model3DSTest, LeanPartsPackAsTheFullOnesAfterFacesAreDropped) {
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    const Chunk3DS file = RandomFile(seed);
+    const Chunk3DS& edit = file.children[0];
+    ThreeDS_ModelMaker maker(Materials3DS(edit), edit.children.size(), /*lean=*/true);
+    for (const Chunk3DS& child : edit.children) maker.AddObject(child);
+    GonsA lean = maker.Take();
+    for (Gons& part : lean) {
+      EXPECT_TRUE(part.normals.empty()) << seed;
+      DropNonFiniteFaces(part);
+    }
+    ExpectSameParts(PackAll(std::move(lean)), LiteralToGonsA(file, /*lean=*/true), seed);
+    if (HasFailure()) return;
   }
 }
 

@@ -7,10 +7,12 @@
 #include <random>
 #include <string>
 
+#include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_bin/model_3ds.h"
 #include "tests/meshpage/model/model_fixtures.h"
 #include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
 #include "tests/support/read_file.h"
+#include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -396,6 +398,69 @@ TEST(Reader3DSTest, ObjectByObjectGivesTheTreesModel) {
   for (const Case& c : cases) {
     ExpectTheTreesModel(c.file, c.what);
     EXPECT_EQ(ThreeDS_BytesToGonsA(ToBytes(c.file)).size(), c.parts) << c.what;
+  }
+}
+
+// The objects are read on several threads and join the model in file order:
+// a file of many objects (as an exporter splits a big mesh into objects of at
+// most 65,535 vertices, each corner of a triangle written apart), some of
+// groups, some of no face or no face list, gives the tree's model, and the
+// lean read the same parts on 1, 2 and 8 threads, with the same meter steps.
+TEST(Reader3DSTest, ManyObjectsGiveTheSameModelOnAnyNumberOfThreads) {
+  std::string edit = Material("red", 255, 0, 0) + Material("blue", 0, 0, 255, "b.png");
+  for (int o = 0; o < 40; ++o) {
+    const int triangles = o % 9 == 0 ? 0 : (o * 397) % 700 + 1;
+    std::vector<std::vector<float>> points, uvs;
+    std::vector<Triangle> faces;
+    for (int t = 0; t < triangles; ++t) {
+      for (int k = 0; k < 3; ++k) {
+        // Neighbouring triangles share their points' values, not their numbers.
+        const int corner = (t + k) / 2 + o;
+        points.push_back({float(corner % 17), float(corner / 17), k == 2 && t % 5 == 0 ? -0.0f : 0.0f});
+        uvs.push_back({float(corner % 3) / 2, 0.5f});
+      }
+      faces.push_back({uint16_t(3 * t), uint16_t(3 * t + 1), uint16_t(t % 11 == 0 ? 60000 : 3 * t + 2)});
+    }
+    std::vector<Group> groups;
+    if (o % 4 == 1) groups = {{"red", {0, 2, 4}}, {"none", {1}}, {"blue", {3, uint16_t(triangles)}}};
+    const std::string mesh = VertexListChunk(points) + (o % 3 == 0 ? std::string() : MapListChunk(uvs)) +
+                             (o % 13 == 5 ? std::string() : FaceListChunk(faces, groups));
+    edit += Object("part" + std::to_string(o), mesh);
+  }
+  const std::string file = Main(Edit(edit));
+  struct Read {
+    GonsA full, lean;
+    testsupport::RecordingMeters::Entries meters;
+  };
+  auto read = [&](int threads) {
+    SetWorkerThreads(threads);
+    Read r;
+    testsupport::RecordingMeters meters;
+    r.full = ThreeDS_BytesToGonsA(ToBytes(file));
+    r.lean = ThreeDS_BytesToGonsA(ToBytes(file), ReadOptions{.normalsRedone = true});
+    r.meters = meters.entries();
+    SetWorkerThreads(0);
+    return r;
+  };
+  const Read one = read(1);
+  ASSERT_GT(one.full.size(), 30u);
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    ExpectTheTreesModel(file, "many objects");
+    const Read r = threads == 1 ? one : read(threads);
+    ASSERT_EQ(r.full.size(), one.full.size());
+    ASSERT_EQ(r.lean.size(), one.full.size());
+    for (size_t i = 0; i < r.full.size(); ++i) {
+      ExpectSameGeometry(r.full[i], one.full[i]);
+      ExpectSameGeometry(r.lean[i], one.lean[i]);
+      EXPECT_EQ(r.lean[i].ToString(), one.full[i].ToString());
+    }
+    ASSERT_EQ(r.meters.size(), one.meters.size());
+    for (size_t i = 0; i < r.meters.size(); ++i) {
+      EXPECT_EQ(r.meters[i].caption, one.meters[i].caption) << i;
+      EXPECT_EQ(r.meters[i].total, one.meters[i].total) << i;
+      EXPECT_EQ(r.meters[i].steps, one.meters[i].steps) << i;
+    }
   }
 }
 
