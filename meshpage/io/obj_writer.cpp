@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 #include <numbers>
 
 #include "lib/files/paths.h"
@@ -93,24 +96,85 @@ char* EndLine(char* lineStart, char* p) {
 }
 
 // The long sections (points and faces) are made by several threads in
-// blocks of lines and written in block order: the bytes are the same on any
-// number of cores. A long list has blocks of kLinesPerBlock lines, a shorter
-// one (a part among many) smaller ones (BlockFor).
+// blocks of a fixed number of lines and written in block order: the bytes are
+// the same on any number of cores. The blocks run across the parts, so a
+// model of many parts keeps as many threads busy as one part of all their
+// lines.
 constexpr size_t kLinesPerBlock = 8192;
 const Vec3d kTurn(-std::numbers::pi / 2, 0, 0);
 
-void PutText(Utf8LineWriter& out, std::string_view text) { out.Write(text); }
+// The lines of one section over all parts: part p's are lines start[p] to
+// start[p + 1], after its head (as written) and before its tail.
+struct Section {
+  std::vector<size_t> start;       // per part, then the number of lines
+  std::vector<std::string> heads;  // per part
 
-// Fills text with the lines begin..end: put(p, i) writes line i from p,
-// at most lineRoom(i) bytes, and returns its end. The room is taken for
-// lines of the usual length (guess bytes for all), and grows for a block
-// of longer ones: the ring of blocks then holds about the text itself.
-template <typename LineRoom, typename PutLine>
-void FillLines(TextBlock& text, size_t begin, size_t end, size_t guess, LineRoom lineRoom, PutLine put) {
-  char* p = text.Room(guess);
-  for (size_t i = begin; i < end; ++i) p = put(text.Fit(p, lineRoom(i)), i);
-  text.SetEnd(p);
+  template <class Count>
+  Section(const GonsA& model, Count count) : start(model.size() + 1, 0), heads(model.size()) {
+    for (size_t i = 0; i < model.size(); ++i) start[i + 1] = start[i] + count(model[i]);
+  }
+  size_t Parts() const { return heads.size(); }
+  size_t Lines() const { return start.back(); }
+  // The part of line g (below Lines()): the last one that starts at or before it.
+  size_t PartOf(size_t g) const {
+    return static_cast<size_t>(std::upper_bound(start.begin(), start.end() - 1, g) - start.begin()) - 1;
+  }
+};
+
+char* PutBytes(TextBlock& text, char* p, std::string_view bytes) { return Put(text.Fit(p, bytes.size()), bytes); }
+
+// What stands between line g - 1 and line g of the section (g up to the
+// number of lines): the tail of the part that ends at g, head and tail of
+// each part of no line there, and the head of the part that begins at g.
+// putTail(text, p, part) writes a tail and returns its end.
+template <typename PutTail>
+char* PutBetween(TextBlock& text, char* p, const Section& s, size_t g, PutTail putTail) {
+  // The first part that ends at g or later; none ends inside another.
+  auto q = static_cast<size_t>(std::lower_bound(s.start.begin() + 1, s.start.end(), g) - (s.start.begin() + 1));
+  for (; q < s.Parts() && s.start[q] <= g; ++q) {
+    if (s.start[q] < g) {
+      p = putTail(text, p, q);
+      continue;
+    }
+    p = PutBytes(text, p, s.heads[q]);
+    if (s.start[q + 1] > g) break;
+    p = putTail(text, p, q);
+  }
+  return p;
 }
+
+// Writes the section: put(p, part, i) writes line i of the part from p, at
+// most lineRoom(part, i) bytes, and returns its end; guess(begin, end) is
+// the room a block of lines usually needs (it grows for longer ones).
+// taken(end) follows each block as it is written, end its last line plus one.
+template <typename Guess, typename LineRoom, typename PutLine, typename PutTail>
+void PutSection(Utf8LineWriter& out, const Section& s, Guess guess, LineRoom lineRoom, PutLine put, PutTail putTail,
+                const std::function<void(size_t)>& taken = nullptr) {
+  size_t written = 0;
+  ParallelTextBlocks(
+      s.Lines(), kLinesPerBlock,
+      [&](size_t begin, size_t end, TextBlock& text) {
+        char* p = text.Room(guess(begin, end));
+        size_t part = s.PartOf(begin);
+        for (size_t g = begin; g < end; ++g) {
+          if (g == s.start[part + 1]) part = s.PartOf(g);
+          if (g == s.start[part]) p = PutBetween(text, p, s, g, putTail);
+          p = put(text.Fit(p, lineRoom(part, g - s.start[part])), part, g - s.start[part]);
+        }
+        text.SetEnd(p);
+      },
+      [&](std::string_view text) {
+        out.Write(text);
+        written = std::min(s.Lines(), written + kLinesPerBlock);
+        if (taken) taken(written);
+      });
+  TextBlock last;
+  last.SetEnd(PutBetween(last, last.Room(256), s, s.Lines(), putTail));
+  out.Write(last.View());
+}
+
+// The tail of the point sections' parts.
+char* PutHash(TextBlock& text, char* p, size_t) { return PutBytes(text, p, "#\r\n"); }
 
 // Points are turned as the file holds them, each on its own.
 const Matrix4d& FileTurn() {
@@ -122,53 +186,52 @@ const Matrix4d& FileTurn() {
 // digits before the point (a float: 7 decimals).
 constexpr size_t kUsualNum = 22, kUsualFloat = 12;
 
-void PutVertices(Utf8LineWriter& out, const std::vector<Vec3d>& vertices) {
+// The count line of each part in a point section.
+template <class Count>
+Section PointSection(const GonsA& model, const GonsA& named, Count count) {
+  Section s(model, count);
+  for (size_t i = 0; i < model.size(); ++i) s.heads[i] = LineBytes(CountLine(count(model[i]), named[i].name));
+  return s;
+}
+
+void PutVertices(Utf8LineWriter& out, const GonsA& model, const GonsA& named) {
   constexpr size_t kRoom = 8 + 3 * kNumRoom + 2 * 4, kUsual = 8 + 3 * kUsualNum + 2 * 4;
-  ParallelTextBlocks(
-      vertices.size(), BlockFor(vertices.size(), kLinesPerBlock),
-      [&](size_t begin, size_t end, TextBlock& text) {
-        FillLines(
-            text, begin, end, (end - begin) * kUsual, [](size_t) { return kRoom; },
-            [&](char* p, size_t i) {
-              const Vec3d v = TurnPoint(FileTurn(), vertices[i]);
-              return PutCrLf(PutTriple(Put(p, "v   "), v.x, v.y, v.z, kNumDecimals));
-            });
+  const Section s = PointSection(model, named, [](const Gons& g) { return g.vertices.size(); });
+  PutSection(
+      out, s, [](size_t begin, size_t end) { return (end - begin) * kUsual; }, [](size_t, size_t) { return kRoom; },
+      [&](char* p, size_t part, size_t i) {
+        const Vec3d v = TurnPoint(FileTurn(), model[part].vertices[i]);
+        return PutCrLf(PutTriple(Put(p, "v   "), v.x, v.y, v.z, kNumDecimals));
       },
-      [&](std::string_view text) { PutText(out, text); });
+      PutHash);
 }
 
-void PutNormals(Utf8LineWriter& out, const std::vector<Vec3d>& normals) {
+void PutNormals(Utf8LineWriter& out, const GonsA& model, const GonsA& named) {
   constexpr size_t kRoom = 16 + 3 * kNumRoom + 2 * 4 + 8, kUsual = 16 + 3 * kUsualFloat + 2 * 4 + 8;
-  ParallelTextBlocks(
-      normals.size(), BlockFor(normals.size(), kLinesPerBlock),
-      [&](size_t begin, size_t end, TextBlock& text) {
-        FillLines(
-            text, begin, end, (end - begin) * kUsual, [](size_t) { return kRoom; },
-            [&](char* p, size_t i) {
-              const Vec3d v = TurnPoint(FileTurn(), normals[i]);
-              const Vec3f f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
-              p = PutTriple(Put(p, "vn  "), f.x, f.y, f.z, kFloatDecimals);
-              p = Put(p, "# ");
-              return PutCrLf(std::to_chars(p, p + 8, static_cast<uint32_t>(DirectionCode(f)), 16).ptr);
-            });
+  const Section s = PointSection(model, named, [](const Gons& g) { return g.normals.size(); });
+  PutSection(
+      out, s, [](size_t begin, size_t end) { return (end - begin) * kUsual; }, [](size_t, size_t) { return kRoom; },
+      [&](char* p, size_t part, size_t i) {
+        const Vec3d v = TurnPoint(FileTurn(), model[part].normals[i]);
+        const Vec3f f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+        p = PutTriple(Put(p, "vn  "), f.x, f.y, f.z, kFloatDecimals);
+        p = Put(p, "# ");
+        return PutCrLf(std::to_chars(p, p + 8, static_cast<uint32_t>(DirectionCode(f)), 16).ptr);
       },
-      [&](std::string_view text) { PutText(out, text); });
+      PutHash);
 }
 
-void PutTexCoords(Utf8LineWriter& out, const std::vector<Vec2d>& texCoords) {
+void PutTexCoords(Utf8LineWriter& out, const GonsA& model, const GonsA& named) {
   constexpr size_t kRoom = 8 + 2 * kNumRoom + 4, kUsual = 8 + 2 * kUsualFloat + 4;
-  ParallelTextBlocks(
-      texCoords.size(), BlockFor(texCoords.size(), kLinesPerBlock),
-      [&](size_t begin, size_t end, TextBlock& text) {
-        FillLines(
-            text, begin, end, (end - begin) * kUsual, [](size_t) { return kRoom; },
-            [&](char* p, size_t i) {
-              const Vec2f f = ToVec2f(texCoords[i]);
-              p = PutFloat(Put(p, "vt  "), f.u);
-              return PutCrLf(PutFloat(Put(p, kGap), f.v));
-            });
+  const Section s = PointSection(model, named, [](const Gons& g) { return g.texCoords.size(); });
+  PutSection(
+      out, s, [](size_t begin, size_t end) { return (end - begin) * kUsual; }, [](size_t, size_t) { return kRoom; },
+      [&](char* p, size_t part, size_t i) {
+        const Vec2f f = ToVec2f(model[part].texCoords[i]);
+        p = PutFloat(Put(p, "vt  "), f.u);
+        return PutCrLf(PutFloat(Put(p, kGap), f.v));
       },
-      [&](std::string_view text) { PutText(out, text); });
+      PutHash);
 }
 
 // A corner index: the 1-based global index, or nothing when absent.
@@ -195,34 +258,9 @@ size_t IndexDigits(int64_t base, size_t count) {
   return static_cast<size_t>(PutInt(digits, base + static_cast<int64_t>(count)) - digits);
 }
 
-// The part's face lines; the meter steps once per face as the blocks are written.
-void PutFaces(Utf8LineWriter& out, const Gons& part, int64_t vBase, int64_t tBase, int64_t nBase,
-              MessageBase& meter) {
-  const FaceList& faces = part.faces;
-  // A corner that names values of the part's own lists: its three indices,
-  // two slashes and the gap.
-  const size_t usualCorner = IndexDigits(vBase, part.vertices.size()) + IndexDigits(tBase, part.texCoords.size()) +
-                             IndexDigits(nBase, part.normals.size()) + 2 + 4;
-  size_t written = 0;
-  const size_t block = BlockFor(faces.size(), kLinesPerBlock);
-  ParallelTextBlocks(
-      faces.size(), block,
-      [&](size_t begin, size_t end, TextBlock& text) {
-        size_t guess = 0;
-        for (size_t i = begin; i < end; ++i) guess += 8 + faces[i].size() * usualCorner;
-        FillLines(
-            text, begin, end, guess, [&](size_t i) { return FaceRoom(faces[i]); },
-            [&](char* p, size_t i) { return PutFace(p, faces[i], vBase, tBase, nBase); });
-      },
-      [&](std::string_view text) {
-        PutText(out, text);
-        const size_t end = std::min(faces.size(), written + block);
-        for (; written < end; ++written) meter.Step();
-      });
-}
+size_t PolylineRoom(const Polyline& polyline) { return 8 + polyline.size() * 2 * (kIndexRoom + 4); }
 
-void PutPolyline(Utf8LineWriter& out, const Polyline& polyline, int64_t vBase) {
-  char* const start = out.Reserve(8 + polyline.size() * 2 * (kIndexRoom + 4));
+char* PutPolyline(char* const start, const Polyline& polyline, int64_t vBase) {
   char* p = Put(start, "l   ");
   for (size_t i = 1; i < polyline.size(); ++i) {
     p = PutInt(p, polyline[i - 1] + vBase + 1);
@@ -230,7 +268,60 @@ void PutPolyline(Utf8LineWriter& out, const Polyline& polyline, int64_t vBase) {
     p = PutInt(p, polyline[i] + vBase + 1);
     p = Put(p, "/   ");
   }
-  out.Commit(EndLine(start, p));
+  return EndLine(start, p);
+}
+
+// The face section: each part's material and group lines and count before
+// its faces, the group line and its polylines after them. The meter takes
+// the part's faces into its total as the part begins and steps once per
+// face as the blocks are written.
+void PutFaces(Utf8LineWriter& out, const GonsA& model, const GonsA& named, MessageBase& meter) {
+  Section s(model, [](const Gons& g) { return g.faces.size(); });
+  std::vector<int64_t> vBase(model.size() + 1, 0), tBase(vBase), nBase(vBase);
+  std::vector<std::string> groups(model.size());
+  // A corner that names values of the part's own lists: its three indices,
+  // two slashes and the gap.
+  std::vector<size_t> usualCorner(model.size());
+  for (size_t i = 0; i < model.size(); ++i) {
+    const Gons& part = model[i];
+    const Text& n = named[i].name;
+    groups[i] = LineBytes("g       " + n);
+    s.heads[i] = LineBytes("#") + LineBytes("usemtl  " + n) + groups[i] + LineBytes(CountLine(part.faces.size(), n));
+    usualCorner[i] = IndexDigits(vBase[i], part.vertices.size()) + IndexDigits(tBase[i], part.texCoords.size()) +
+                     IndexDigits(nBase[i], part.normals.size()) + 2 + 4;
+    vBase[i + 1] = vBase[i] + static_cast<int64_t>(part.vertices.size());
+    tBase[i + 1] = tBase[i] + static_cast<int64_t>(part.texCoords.size());
+    nBase[i + 1] = nBase[i] + static_cast<int64_t>(part.normals.size());
+  }
+  size_t opened = 0, stepped = 0;
+  auto meterTo = [&](size_t end) {
+    for (; stepped < end; ++stepped) {
+      for (; opened < model.size() && s.start[opened] <= stepped; ++opened)
+        meter.SetTotal(meter.Total() + static_cast<uint32_t>(model[opened].faces.size()));
+      meter.Step();
+    }
+  };
+  PutSection(
+      out, s,
+      [&](size_t begin, size_t end) {
+        size_t guess = 0;
+        for (size_t g = begin, part = s.PartOf(begin); g < end; ++g) {
+          if (g == s.start[part + 1]) part = s.PartOf(g);
+          guess += 8 + model[part].faces[g - s.start[part]].size() * usualCorner[part];
+        }
+        return guess;
+      },
+      [&](size_t part, size_t i) { return FaceRoom(model[part].faces[i]); },
+      [&](char* p, size_t part, size_t i) { return PutFace(p, model[part].faces[i], vBase[part], tBase[part], nBase[part]); },
+      [&](TextBlock& text, char* p, size_t part) {
+        p = PutBytes(text, p, groups[part]);
+        for (const Polyline& polyline : model[part].lines)
+          p = PutPolyline(text.Fit(p, PolylineRoom(polyline)), polyline, vBase[part]);
+        return p;
+      },
+      meterTo);
+  // Parts of no face after the last face.
+  for (; opened < model.size(); ++opened) meter.SetTotal(meter.Total() + static_cast<uint32_t>(model[opened].faces.size()));
 }
 
 // The parts' materials with the names they are written under (made unique
@@ -344,43 +435,15 @@ bool Export_OBJ(const GonsA& model, const Text& path, const ObjStamps& stamps) {
   for (const Text& line : {header, Text("#"), "mtllib  " + mtlName, Text("#")}) out.Line(line);
 
   out.Line(kSectionVertex);
-  for (size_t i = 0; i < model.size(); ++i) {
-    out.Line(CountLine(model[i].vertices.size(), named[i].name));
-    PutVertices(out, model[i].vertices);
-    out.Line("#");
-  }
+  PutVertices(out, model, named);
   out.Line(kSectionTexture);
-  for (size_t i = 0; i < model.size(); ++i) {
-    out.Line(CountLine(model[i].texCoords.size(), named[i].name));
-    PutTexCoords(out, model[i].texCoords);
-    out.Line("#");
-  }
+  PutTexCoords(out, model, named);
   out.Line(kSectionNormal);
-  for (size_t i = 0; i < model.size(); ++i) {
-    out.Line(CountLine(model[i].normals.size(), named[i].name));
-    PutNormals(out, model[i].normals);
-    out.Line("#");
-  }
+  PutNormals(out, model, named);
 
   const auto meter = MakeMeter("Export OBJ ...", static_cast<uint32_t>(model.size()));
   out.Line(kSectionFace);
-  int64_t vBase = 0, tBase = 0, nBase = 0;
-  for (size_t i = 0; i < model.size(); ++i) {
-    const Gons& part = model[i];
-    const Text& n = named[i].name;
-    out.Line("#");
-    out.Line("usemtl  " + n);
-    out.Line("g       " + n);
-    meter->SetTotal(meter->Total() + static_cast<uint32_t>(part.faces.size()));
-    out.Line(CountLine(part.faces.size(), n));
-    PutFaces(out, part, vBase, tBase, nBase, *meter);
-    out.Line("g       " + n);
-    for (const Polyline& polyline : part.lines) PutPolyline(out, polyline, vBase);
-
-    vBase += static_cast<int64_t>(part.vertices.size());
-    tBase += static_cast<int64_t>(part.texCoords.size());
-    nBase += static_cast<int64_t>(part.normals.size());
-  }
+  PutFaces(out, model, named, *meter);
   for (const Text& line : mtl) out.Line(line);
   meter->Reset();
   return out.Close() && mtlOk;

@@ -268,6 +268,11 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+std::string LineBytes(std::string_view line) {
+  if (IsAscii(line)) return std::string(line) + "\r\n";
+  return TextToUtf8(Text(line) + "\r\n");
+}
+
 std::FILE* FOpen(const Text& path, const char* mode) {
   if (path.empty()) return nullptr;
   return plat::OpenFile(plat::OsPath(path), mode);
@@ -319,7 +324,7 @@ void Utf8LineWriter::Line(std::string_view line) {
     Commit(p);
     return;
   }
-  const std::string utf8 = TextToUtf8(Text(line) + "\r\n");
+  const std::string utf8 = LineBytes(line);
   char* p = Reserve(utf8.size());
   std::memcpy(p, utf8.data(), utf8.size());
   Commit(p + utf8.size());

@@ -117,6 +117,8 @@ TextList ReadTextLines(const Text& path);
 
 // No byte from 0x80 up: the same bytes in code page 932 and UTF-8.
 bool IsAscii(std::string_view text);
+// The bytes Utf8LineWriter::Line writes for a code page 932 line: UTF-8, with "\r\n".
+std::string LineBytes(std::string_view line);
 
 // One fopen of the path; nullptr for an empty path.
 std::FILE* FOpen(const Text& path, const char* mode);
@@ -151,7 +153,7 @@ class Utf8LineWriter {
   Utf8LineWriter& operator=(const Utf8LineWriter&) = delete;
 
   bool IsOpen() const { return file_ != nullptr; }
-  // The line and "\r\n".
+  // The line and "\r\n" (LineBytes).
   void Line(std::string_view line);
   // Room for n bytes at the returned place; Commit takes the end of what was put there.
   char* Reserve(size_t n);

@@ -258,9 +258,9 @@ TEST_F(ObjWriterTest, LargePartsAreTurnedAndWrittenWhole) {
 
 TEST_F(ObjWriterTest, TheSameBytesOnAnyNumberOfThreads) {
   // Parts of many blocks each, faces of 0 to 6 corners with absent indices,
-  // written on 1, 2 and 8 threads. Blocks follow each list's length: parts
-  // below the smallest block, around it, of some tens of thousands of lines
-  // (an exporter's parts of 65,535 vertices) and one of blocks of the most.
+  // written on 1, 2 and 8 threads. The blocks run across the parts: parts of
+  // a line or a few hundred, some of tens of thousands of lines (an
+  // exporter's parts of 65,535 vertices) and one of many blocks.
   GonsA model;
   const int sizes[] = {30000, 37919, 45838, 1, 255, 257, 8195, 21800, 262149};
   for (int p = 0; p < static_cast<int>(std::size(sizes)); ++p) {
@@ -290,6 +290,57 @@ TEST_F(ObjWriterTest, TheSameBytesOnAnyNumberOfThreads) {
   }
   SetWorkerThreads(0);
   EXPECT_GT(first.size(), 10000000u);
+}
+
+// The sections run in blocks across the parts: every part's count line,
+// lines and closing lines stand in place however the parts and the blocks
+// meet. Parts of no line at the start, between and at the end, a part that
+// ends where a block ends, one a block long, one across two blocks,
+// polylines without faces.
+TEST_F(ObjWriterTest, PartsStandInPlaceAcrossTheBlocks) {
+  const int sizes[] = {0, 3, 0, 8189, 0, 8192, 5, 0};
+  GonsA model;
+  int64_t base = 0;
+  std::string vertices, faces;
+  for (size_t p = 0; p < std::size(sizes); ++p) {
+    Gons part;
+    const int n = sizes[p];
+    for (int i = 0; i < n; ++i) part.vertices.push_back({i + 0.25 * p, -i / 3.0, 1.0 * p});
+    for (int f = 0; f + 2 < n; ++f) part.faces.push_back({{f, -1, -1}, {f + 1, -1, -1}, {f + 2, -1, -1}});
+    if (p % 3 == 1) part.lines = {{0, 1}, {1, 0, 1}};
+    model.push_back(part);
+
+    const std::string name = "Gons_00" + std::to_string(p + 1);
+    vertices += "#\t" + std::to_string(n) + "\t" + name + "\r\n";
+    const GonsA turned = RotateGonsA(model, Vec3d(-std::numbers::pi / 2, 0, 0));
+    for (const Vec3d& v : turned[p].vertices) vertices += "v   " + Vec3dToText(v, "    ") + "\r\n";
+    vertices += "#\r\n";
+    faces += "#\r\nusemtl  " + name + "\r\ng       " + name + "\r\n#\t" + std::to_string(part.faces.size()) + "\t" +
+             name + "\r\n";
+    for (const Face& face : part.faces) {
+      faces += "f   ";
+      for (const CornerIdx& c : face) faces += std::to_string(c.vertex + base + 1) + "//    ";
+      faces.resize(faces.size() - 4);
+      faces += "\r\n";
+    }
+    faces += "g       " + name + "\r\n";
+    for (const Polyline& line : part.lines) {
+      faces += "l   ";
+      for (size_t i = 1; i < line.size(); ++i)
+        faces += std::to_string(line[i - 1] + base + 1) + "/   " + std::to_string(line[i] + base + 1) + "/   ";
+      faces.resize(faces.size() - 3);
+      faces += "\r\n";
+    }
+    base += n;
+  }
+  for (int threads : {1, 2, 8}) {
+    SetWorkerThreads(threads);
+    ASSERT_TRUE(Export_OBJ(model, dir_ + "/parts.qmo", FixedStamps()));
+    const std::string file = Output("parts.qmo");
+    EXPECT_NE(file.find("-- vertex ---------------------\r\n" + vertices + "#\t-"), std::string::npos) << threads;
+    EXPECT_NE(file.find("-- face -----------------------\r\n" + faces + "#\r\n#\t\tOBJ Exporter"), std::string::npos) << threads;
+  }
+  SetWorkerThreads(0);
 }
 
 TEST_F(ObjWriterTest, LinesLongerThanUsualAreWrittenWhole) {
