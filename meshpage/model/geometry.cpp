@@ -190,11 +190,20 @@ size_t CornerMarks::Count() {
 }
 
 void PackOrderedNormals(Gons& part, std::vector<Vec3d> entries) {
+  PackOrderedNormalsQuietly(part, std::move(entries));
+  ShowPackSteps(part);
+}
+
+void ShowPackSteps(const Gons& part) {
+  ModelMeter meter("Pack ...", part.FaceCount());
+  for (size_t f = 0; f < part.faces.size(); ++f) meter.Step();
+}
+
+void PackOrderedNormalsQuietly(Gons& part, std::vector<Vec3d> entries) {
   // Equal entries form a class (each NaN entry a class of its own); the
   // entries come in the order of their first corners, so a class's first
   // reference is its first entry, and the new list is the classes' first
   // entries in their order, made in place.
-  ModelMeter meter("Pack ...", part.FaceCount());
   const size_t n = entries.size();
   std::vector<int32_t> index = FirstEqual(entries);  // each entry's class, then its new index
   const size_t block = BlockFor(n, kPackBlock), blocks = (n + block - 1) / block;
@@ -234,7 +243,6 @@ void PackOrderedNormals(Gons& part, std::vector<Vec3d> entries) {
     });
   }
   part.normals = std::move(entries);
-  for (size_t f = 0; f < part.faces.size(); ++f) meter.Step();
 }
 
 bool PackNormals(Gons& part) {

@@ -37,6 +37,11 @@ bool PackNormals(Gons& part);
 // part's list, packed in place, and the corners get the new indices. On
 // several threads.
 void PackOrderedNormals(Gons& part, std::vector<Vec3d> entries);
+// PackOrderedNormals in two halves: the work without a meter, on any thread,
+// and the meter's steps ("Pack ...", one per face), which a caller packing on
+// another thread shows afterwards on its own, in order.
+void PackOrderedNormalsQuietly(Gons& part, std::vector<Vec3d> entries);
+void ShowPackSteps(const Gons& part);
 
 // Some of a part's corners, marked by their numbers in corner order (by
 // several threads at once), and each marked one's place among them.

@@ -226,49 +226,31 @@ void VertexEntries(size_t v, const VertexFaces& at, FaceList& faces, const Unset
   }
 }
 
-// CalcNormal; with pack, the normals are then packed as PackNormals packs
-// them, without a list of every corner's normal.
-bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
-  if (part.faces.empty() || part.vertices.empty()) {
-    if (pack) PackNormals(part);
-    return false;
-  }
-  const bool flat = creaseDegrees == 0 || creaseDegrees >= 180;
-  const double threshold = std::cos(creaseDegrees * kRadPerDeg + 0.0017453292519943296);
+// The threshold of the smoothing: the crease angle plus 0.1 degree.
+double SmoothingThreshold(uint16_t creaseDegrees) {
+  return std::cos(creaseDegrees * kRadPerDeg + 0.0017453292519943296);
+}
 
+bool Flat(uint16_t creaseDegrees) { return creaseDegrees == 0 || creaseDegrees >= 180; }
+
+// What the smoothing of a part came to.
+enum class Smoothed { kEntries, kTooManyPairings };
+
+// The smooth normals of a part with faces and vertices, without a meter or a
+// message, so that it may run on any thread: the entries of each vertex in
+// the order of their first corners, each corner's normal index naming its
+// entry; with perCorner, each corner's own normal, numbered in corner order.
+// A part whose pairings exceed the budget keeps nothing (its corners' normal
+// indices are spoilt: the flat normals set them all again). steps: the faces
+// with corners, the steps of each of the meter's two passes.
+Smoothed SmoothEntries(Gons& part, double threshold, bool perCorner, std::vector<Vec3d>& normalsOut,
+                       size_t& steps) {
   FaceList& faces = part.faces;
   const std::vector<Vec3d>& vertices = part.vertices;
   const size_t faceCount = faces.size(), vertexCount = vertices.size();
   auto valid = [vertexCount](int32_t v) { return v >= 0 && static_cast<size_t>(v) < vertexCount; };
-
-  ModelMeter meter("CalcNormal ...", static_cast<int>(2 * faceCount));
-  size_t stepsLeft = 0;  // second-pass steps: one per face with corners
   const size_t faceBlock = BlockFor(faceCount, kBlock);
-
-  // One normal per face: each corner names its face's. On several threads,
-  // each block of faces on its own.
-  auto flatNormals = [&] {
-    std::vector<Vec3d> normals(faceCount);
-    ParallelFor(faceCount, faceBlock, [&](size_t begin, size_t end) {
-      for (size_t f = begin; f < end; ++f) {
-        normals[f] = FaceUnit(faces[f], vertices);
-        for (CornerIdx& c : faces[f]) c.normal = static_cast<int32_t>(f);
-      }
-    });
-    meter.Close();
-    part.normals = std::move(normals);
-    if (pack) PackNormals(part);
-  };
-  if (flat) {
-    for (size_t f = 0; f < faceCount; ++f)
-      if (!faces[f].empty()) {
-        meter.Step();
-        meter.Step();
-      }
-    flatNormals();
-    return true;
-  }
-
+  steps = 0;
   // Face pass, on several threads in blocks of faces: corner serial numbers
   // (each block counts on from the corners of the blocks before it), kept in
   // the corners' normal index for now, the number of corners at each vertex
@@ -286,7 +268,7 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
   });
   for (size_t b = 0; b < blockCount; ++b) {
     blockSerial[b + 1] += blockSerial[b];
-    stepsLeft += blockFaces[b];
+    steps += blockFaces[b];
   }
   const size_t serials = static_cast<size_t>(blockSerial[blockCount]);
 
@@ -306,7 +288,6 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
       directions[f].codes = ClassifyDirection(directions[f].unit);
     }
   });
-  for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
   for (size_t v = 0; v < spots; ++v) at.start[v + 1] += at.start[v];
 
   // The faces at each vertex, on several threads: placed in any order, then
@@ -332,15 +313,7 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
   uint64_t work = 0;
   for (uint64_t w : blockWork) work += w;
 
-  // The written smoothing meets every pair of corners at a vertex once per
-  // corner of their faces there: a face that repeats one vertex n times costs
-  // n^3 additions. A part (hostile or broken) whose pairings would exceed the
-  // budget gets the flat result instead of running for hours.
-  if (work > kSmoothingBudget) {
-    DumpLine(TX("CalcNormal   too many corner pairings at one vertex: flat normals"));
-    flatNormals();
-    return true;
-  }
+  if (work > kSmoothingBudget) return Smoothed::kTooManyPairings;
 
   // Vertex pass, on several threads, twice: the first corners of the
   // entries marked, then the entries themselves written at their places.
@@ -355,15 +328,13 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
     VertexRoom room;
     for (size_t v = begin; v < end; ++v) VertexEntries(v, at, faces, directions, threshold, room, entries, true);
   });
-  for (size_t f = 0; f < stepsLeft; ++f) meter.Step();
-  meter.Close();
   // The working lists go before the pack.
   std::vector<uint32_t>().swap(at.start);
   UnsetVector<FaceDirection>().swap(directions);
   UnsetVector<uint32_t>().swap(at.faces);
-  if (pack) {
-    PackOrderedNormals(part, std::move(entries.values));
-    return true;
+  if (!perCorner) {
+    normalsOut = std::move(entries.values);
+    return Smoothed::kEntries;
   }
   // Each corner its own normal again, numbered in corner order.
   std::vector<Vec3d> normals(serials);
@@ -375,7 +346,70 @@ bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
         c.normal = serial++;
       }
   });
-  part.normals = std::move(normals);
+  normalsOut = std::move(normals);
+  return Smoothed::kEntries;
+}
+
+// The steps of the meter of the smooth normals, shown after the work.
+void ShowSmoothSteps(size_t faceCount, size_t steps) {
+  ModelMeter meter("CalcNormal ...", static_cast<int>(2 * faceCount));
+  for (size_t f = 0; f < 2 * steps; ++f) meter.Step();
+}
+
+// CalcNormal; with pack, the normals are then packed as PackNormals packs
+// them, without a list of every corner's normal.
+bool CalcNormalAs(Gons& part, uint16_t creaseDegrees, bool pack) {
+  if (part.faces.empty() || part.vertices.empty()) {
+    if (pack) PackNormals(part);
+    return false;
+  }
+  FaceList& faces = part.faces;
+  const std::vector<Vec3d>& vertices = part.vertices;
+  const size_t faceCount = faces.size();
+
+  // One normal per face: each corner names its face's. On several threads,
+  // each block of faces on its own.
+  auto flatNormals = [&](ModelMeter& meter) {
+    std::vector<Vec3d> normals(faceCount);
+    ParallelFor(faceCount, BlockFor(faceCount, kBlock), [&](size_t begin, size_t end) {
+      for (size_t f = begin; f < end; ++f) {
+        normals[f] = FaceUnit(faces[f], vertices);
+        for (CornerIdx& c : faces[f]) c.normal = static_cast<int32_t>(f);
+      }
+    });
+    meter.Close();
+    part.normals = std::move(normals);
+    if (pack) PackNormals(part);
+  };
+  if (Flat(creaseDegrees)) {
+    ModelMeter meter("CalcNormal ...", static_cast<int>(2 * faceCount));
+    for (size_t f = 0; f < faceCount; ++f)
+      if (!faces[f].empty()) {
+        meter.Step();
+        meter.Step();
+      }
+    flatNormals(meter);
+    return true;
+  }
+
+  std::vector<Vec3d> normals;
+  size_t steps = 0;
+  if (SmoothEntries(part, SmoothingThreshold(creaseDegrees), !pack, normals, steps) == Smoothed::kTooManyPairings) {
+    // The written smoothing meets every pair of corners at a vertex once per
+    // corner of their faces there: a face that repeats one vertex n times
+    // costs n^3 additions. A part (hostile or broken) whose pairings would
+    // exceed the budget gets the flat result instead of running for hours.
+    ModelMeter meter("CalcNormal ...", static_cast<int>(2 * faceCount));
+    for (size_t f = 0; f < steps; ++f) meter.Step();
+    DumpLine(TX("CalcNormal   too many corner pairings at one vertex: flat normals"));
+    flatNormals(meter);
+    return true;
+  }
+  ShowSmoothSteps(faceCount, steps);
+  if (pack)
+    PackOrderedNormals(part, std::move(normals));
+  else
+    part.normals = std::move(normals);
   return true;
 }
 
@@ -389,6 +423,42 @@ GonsA CalcNormals(GonsA model, uint16_t creaseDegrees) {
 }
 
 GonsA CalcPackedNormals(GonsA model, uint16_t creaseDegrees) {
-  for (Gons& part : model) CalcNormalAs(part, creaseDegrees, true);
+  if (Flat(creaseDegrees)) {
+    for (Gons& part : model) CalcNormalAs(part, creaseDegrees, true);
+    return model;
+  }
+  // The parts on several threads, a few ahead of the one whose meters and
+  // message are shown, in order, on this thread: a model of many parts keeps
+  // the threads as busy as one part of all their faces. A part of no face or
+  // no vertex, or too many pairings, takes the written road there.
+  const double threshold = SmoothingThreshold(creaseDegrees);
+  struct Made {
+    bool smoothed = false;
+    size_t steps = 0;
+  };
+  const size_t ahead = 2 * static_cast<size_t>(WorkerThreads());
+  std::vector<Made> made(ahead);
+  ParallelInOrder(
+      model.size(), ahead,
+      [&](size_t i) {
+        Gons& part = model[i];
+        Made& m = made[i % ahead];
+        m = Made();
+        if (part.faces.empty() || part.vertices.empty()) return;
+        std::vector<Vec3d> entries;
+        if (SmoothEntries(part, threshold, false, entries, m.steps) != Smoothed::kEntries) return;
+        PackOrderedNormalsQuietly(part, std::move(entries));
+        m.smoothed = true;
+      },
+      [&](size_t i) {
+        Gons& part = model[i];
+        const Made& m = made[i % ahead];
+        if (!m.smoothed) {
+          CalcNormalAs(part, creaseDegrees, true);
+          return;
+        }
+        ShowSmoothSteps(part.faces.size(), m.steps);
+        ShowPackSteps(part);
+      });
   return model;
 }

@@ -431,6 +431,62 @@ TEST(CalcPackedNormalsTest, TheSameAsNormalsThenPack) {
   SetWorkerThreads(0);
 }
 
+// The conversion's step runs the parts on several threads and shows their
+// meters in order on the calling one: normals, and the meters' captions,
+// totals and steps, are those of each part's own normals and pack one after
+// the other, for parts of faces, of no face and of too many pairings.
+TEST(CalcPackedNormalsTest, PartsOnSeveralThreadsAsOneByOne) {
+  GonsA model;
+  model.push_back(Cube());
+  Gons noFaces = Cube();
+  noFaces.faces.clear();
+  model.push_back(noFaces);
+  Gons hostile;  // 600^3 additions at each vertex
+  hostile.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  Face repeated;
+  for (int r = 0; r < 600; ++r)
+    for (int v : {0, 1, 2}) repeated.push_back(CornerIdx{v, -1, -1});
+  hostile.faces = {repeated};
+  for (int k = 0; k < 20; ++k) {
+    model.push_back(RandomPart(77 + k, false));
+    if (k == 9) model.push_back(hostile);
+    if (k % 7 == 3) model.push_back(Fan(30 + k, true));
+  }
+  const GonsA packed = PackAll(model);
+  testsupport::RecordingMeters::Entries oneByOne;
+  GonsA expected = packed;
+  {
+    testsupport::RecordingMeters meters;
+    for (Gons& part : expected) {
+      CalcNormal(part, 30);
+      PackNormals(part);
+    }
+    oneByOne = meters.entries();
+  }
+  // The cube's meters: both passes step once per face, then the pack once.
+  ASSERT_GE(oneByOne.size(), 2u);
+  EXPECT_EQ(oneByOne[0].caption, "CalcNormal ...");
+  EXPECT_EQ(oneByOne[0].steps, 2 * model[0].faces.size());
+  EXPECT_EQ(oneByOne[1].caption, "Pack ...");
+  EXPECT_EQ(oneByOne[1].steps, model[0].faces.size());
+  for (int threads : {1, 2, 8}) {
+    SetWorkerThreads(threads);
+    testsupport::RecordingMeters meters;
+    const GonsA got = CalcPackedNormals(packed, 30);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) ExpectSameGeometry(got[i], expected[i]);
+    const auto& e = meters.entries();
+    ASSERT_EQ(e.size(), oneByOne.size()) << threads << " threads";
+    for (size_t i = 0; i < e.size(); ++i) {
+      EXPECT_EQ(e[i].caption, oneByOne[i].caption) << threads << " threads, meter " << i;
+      EXPECT_EQ(e[i].total, oneByOne[i].total) << threads << " threads, meter " << i;
+      EXPECT_EQ(e[i].steps, oneByOne[i].steps) << threads << " threads, meter " << i;
+    }
+    if (HasFailure()) break;
+  }
+  SetWorkerThreads(0);
+}
+
 TEST(CalcNormalsTest, MovedModelGetsTheSameNormals) {
   GonsA model;
   for (uint32_t seed = 1; seed <= 30; ++seed) model.push_back(RandomPart(seed, false));
