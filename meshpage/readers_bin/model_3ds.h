@@ -59,8 +59,9 @@ class MessageBase;
 class ThreeDS_ModelMaker {
  public:
   // childCount: the editor chunk's children, for the meter. Lean parts are
-  // left unpacked and without normals, for a caller that packs the model
-  // and computes its normals afresh (ReadOptions::normalsRedone).
+  // left without normals and not packed further (values of the same bits
+  // are taken once as they are read), for a caller that packs the model and
+  // computes its normals afresh (ReadOptions::normalsRedone).
   ThreeDS_ModelMaker(std::vector<GonsMtl> materials, size_t childCount, bool lean = false);
   ~ThreeDS_ModelMaker();
   // The parts of an OBJECT chunk; any other chunk gives none.

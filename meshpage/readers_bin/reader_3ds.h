@@ -36,12 +36,13 @@ using ChunkBytes3DS = std::span<const uint8_t>;
 // ThreeDS_BytesToGonsA of the file's bytes (none for a file below 6 bytes,
 // one that cannot be read whole, or one of 4 GiB or more), the model named
 // after the path (modified flag set) and its texture names resolved beside
-// the file. With the context's normalsRedone the parts are left unpacked and
-// without normals (ThreeDS_ModelMaker's lean parts).
+// the file. With the context's normalsRedone the parts are left without
+// normals and not packed further (ThreeDS_ModelMaker's lean parts).
 GonsA ThreeDS_FileToGonsA(const ReadContext& context);
 // ThreeDS_ToGonsA (ParseMain3DS (bytes)) without the whole tree: the walk
-// reads the editor's materials, then its objects one at a time, so a file of
-// many objects costs its parts and one object's subtree.
+// reads the editor's materials, then its objects, a few at a time on several
+// threads, so a file of many objects costs its parts and a few objects'
+// subtrees.
 GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options = {});
 
 // The file's tree; the empty chunk for a file below 6 bytes, one that cannot
