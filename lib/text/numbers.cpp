@@ -296,7 +296,7 @@ U128 Pow10Wide(int n) { return n < 20 ? U128{kPow10[n]} : U128{kPow10[n - 19]} *
 }
 
 // n / 10^k for k up to 17, by a constant divisor in each case.
-uint64_t DivPow10(uint64_t n, int k) {
+[[gnu::always_inline]] inline uint64_t DivPow10(uint64_t n, int k) {
   switch (k) {
 #define TW_DIV_CASE(K) \
   case K: return n / kPow10[K];
