@@ -395,7 +395,7 @@ FaceList DAE_ReadPrimitives(const Xml_E& element, const DAE_VertexInputs& inputs
     facesBefore[begin / kFaceBlock + 1] = made;
   });
   for (size_t b = 0; b < blocks; ++b) facesBefore[b + 1] += facesBefore[b];
-  FaceList faces(facesBefore[blocks]);
+  FaceList faces = ListTouchedOnAllCores<Face>(facesBefore[blocks]);
   ParallelFor(counts.size(), kFaceBlock, [&](size_t begin, size_t end) {
     size_t f = facesBefore[begin / kFaceBlock];
     forEachFace(begin, end, [&](uint64_t first, uint64_t take) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -125,6 +126,17 @@ TEST_P(ParallelBlocksTest, TextsLongerThanTheirFirstRoomComeWhole) {
     ParallelTextBlocks(500 + outer, 7, makeBlock, [&](std::string_view text) { texts[outer] += text; });
   });
   for (size_t outer = 0; outer < texts.size(); ++outer) ASSERT_TRUE(texts[outer] == expected(500 + outer)) << outer;
+}
+
+TEST_P(ParallelBlocksTest, ListsTouchedOnAllCoresAreThoseOfTheirSize) {
+  // Empty, within one page, across a page, and over several stretches of
+  // 2 MiB that are not whole (the last page partly the list's).
+  for (const size_t n : {size_t{0}, size_t{1}, size_t{300}, size_t{5000}, (size_t{5} << 20) / 24 + 7}) {
+    const std::vector<std::array<double, 3>> list = ListTouchedOnAllCores<std::array<double, 3>>(n);
+    ASSERT_EQ(list.size(), n);
+    EXPECT_TRUE(std::all_of(list.begin(), list.end(), [](const auto& p) { return p == std::array<double, 3>{}; }))
+        << n;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ParallelBlocksTest, ::testing::Values(1, 2, 8));
