@@ -278,7 +278,7 @@ U128 Pow10Wide(int n) { return n < 20 ? U128{kPow10[n]} : U128{kPow10[n - 19]} *
 
 // The value m x 2^e x 10^s rounded to an integer, ties to even (as
 // std::to_chars rounds); false where the product does not fit 128 bits.
-bool ScaledRound(uint64_t m, int e, int s, uint64_t& q) {
+[[gnu::always_inline]] inline bool ScaledRound(uint64_t m, int e, int s, uint64_t& q) {
   if (s < 0 || s > 22) return false;
   const U128 product = U128{m} * Pow10Wide(s);  // below 2^127: m < 2^53, 10^22 < 2^74
   if (e >= 0) {
@@ -296,61 +296,68 @@ bool ScaledRound(uint64_t m, int e, int s, uint64_t& q) {
 }
 
 // n / 10^k for k up to 17, by a constant divisor in each case.
-uint64_t DivPow10(uint64_t n, int k) {
+[[gnu::always_inline]] inline uint64_t DivPow10(uint64_t n, int k) {
   switch (k) {
 #define TW_DIV_CASE(K) \
   case K: return n / kPow10[K];
     TW_DIV_CASE(0) TW_DIV_CASE(1) TW_DIV_CASE(2) TW_DIV_CASE(3) TW_DIV_CASE(4) TW_DIV_CASE(5) TW_DIV_CASE(6)
     TW_DIV_CASE(7) TW_DIV_CASE(8) TW_DIV_CASE(9) TW_DIV_CASE(10) TW_DIV_CASE(11) TW_DIV_CASE(12) TW_DIV_CASE(13)
-    TW_DIV_CASE(14) TW_DIV_CASE(15) TW_DIV_CASE(16)
+    TW_DIV_CASE(14) TW_DIV_CASE(15) TW_DIV_CASE(16) TW_DIV_CASE(17)
 #undef TW_DIV_CASE
     default: return n / kPow10[k];
   }
 }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// Powers of ten from 10^kLowPow10 as doubles: the nearest doubles, which a
+// magnitude within an ulp of a negative power may sit on the wrong side of.
+constexpr int kLowPow10 = -8;
+constexpr double kPow10Double[] = {1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4, 1e5,
+                                   1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
-// n written as exactly `width` digits, leading zeros kept.
-char* WriteDigitsPadded(char* out, uint64_t n, int width) {
-  int i = width;
-  for (; i >= 2; i -= 2) {
-    std::memcpy(out + i - 2, kDigitPairs + 2 * (n % 100), 2);
-    n /= 100;
-  }
-  if (i == 1) out[0] = static_cast<char>('0' + n % 10);
-  return out + width;
+// n below 10^8 as 8 ASCII digits in a word, leading zeros kept, the first
+// digit in the lowest byte (as a little-endian store puts it first): the
+// halves, quarters and digits are split in the word's lanes at once (x / 100
+// as x * 10486 >> 20 for x below 10^4, x / 10 as x * 103 >> 10 for x below
+// 100), so that no digit waits for the one before it.
+static_assert(std::endian::native == std::endian::little, "digit words are stored little-endian");
+[[gnu::always_inline]] inline uint64_t EightDigits(uint32_t n) {
+  const uint64_t halves = uint64_t{n / 10000} | (uint64_t{n % 10000} << 32);
+  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
+  const uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+  const uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000Full;
+  return (tens | ((quarters - tens * 10) << 8)) + 0x3030303030303030ull;
 }
 
 // The trimmed fixed text of a finite non-zero |value| below 1e17 and from
 // about 1e-6 up, as FormatDouble and TrimNumberZeros make it: 17 significant
 // digits (the point after p of them), then rounded half up to `precision`
-// decimals. nullptr where the value lies outside that range.
+// decimals. nullptr where the value lies outside that range. out has room
+// for DoubleTrimRoom(precision) characters less one for a sign.
 char* WriteFixedFast(char* out, double magnitude, int precision) {
   const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
   const int biased = static_cast<int>(bits >> 52) & 0x7FF;
   if (biased == 0 || biased == 0x7FF) return nullptr;
   const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
   const int e = biased - 1075, b = biased - 1023;  // magnitude = m 2^e, in [2^b, 2^(b+1))
-  // floor(b log10 2) + 1 is p or one less; a carry of the rounding adds one more.
+  // floor(b log10 2) + 1 is p or one less: one more when the magnitude
+  // reaches the next power. The search below mends what the table's rounding
+  // or a carry of the rounding gets wrong.
   int p = ((b * 78913) >> 18) + 1;
+  if (p >= kLowPow10 && p - kLowPow10 < static_cast<int>(std::size(kPow10Double)) &&
+      magnitude >= kPow10Double[p - kLowPow10])
+    ++p;
   if (p + 2 + precision < 0) {  // rounds to zero at any p it can have
     *out++ = '0';
     return out;
   }
   uint64_t q = 0;
-  for (int tries = 0;; ++tries) {
+  if (!ScaledRound(m, e, 17 - p, q)) return nullptr;
+  for (int tries = 1; q >= kPow10[17] || q < kPow10[16]; ++tries) {
+    p += q >= kPow10[17] ? 1 : -1;
     if (tries == 3 || !ScaledRound(m, e, 17 - p, q)) return nullptr;
-    if (q >= kPow10[17])
-      ++p;
-    else if (q < kPow10[16])
-      --p;
-    else
-      break;
   }
-  // N / 10^F is the rounded value.
+  // N / 10^F is the rounded value: N below 10^17, F at most 16 (precision
+  // at most 16, or 17 - p decimals where p + precision reaches 17).
   const int keep = p + precision;
   uint64_t n = q;
   int f = 17 - p;
@@ -359,25 +366,35 @@ char* WriteFixedFast(char* out, double magnitude, int precision) {
     if (keep < 0) {
       n = 0;
     } else {
-      const uint64_t r = DivPow10(q, 16 - keep);
-      n = r / 10 + (r % 10 >= 5 ? 1 : 0);
+      // Half up at the last kept place: q / 10^j rounded is (q + 5 10^(j-1)) / 10^j.
+      const int j = 17 - keep;
+      n = DivPow10(q + 5 * kPow10[j - 1], j);
     }
   }
   const uint64_t whole = DivPow10(n, f);
   out = std::to_chars(out, out + 24, whole).ptr;
-  uint64_t fraction = n - whole * kPow10[f];
+  const uint64_t fraction = n - whole * kPow10[f];
   if (fraction == 0) return out;
-  while (fraction % 10 == 0) {
-    fraction /= 10;
-    --f;
-  }
-  *out++ = '.';
-  return WriteDigitsPadded(out, fraction, f);
+  // The fraction's f digits and zeros up to 16 are stored whole, then the
+  // end moves back over the zeros at the end (some digit is not zero).
+  const uint64_t sixteen = fraction * kPow10[16 - f], high = sixteen / kPow10[8];
+  const uint64_t first = EightDigits(static_cast<uint32_t>(high));
+  const uint64_t second = EightDigits(static_cast<uint32_t>(sixteen - high * kPow10[8]));
+  *out = '.';
+  std::memcpy(out + 1, &first, 8);
+  std::memcpy(out + 9, &second, 8);
+  // A '0' xor '0' is a zero byte; the last digits are the highest bytes.
+  constexpr uint64_t kZeros = 0x3030303030303030ull;
+  const int kept = (second ^ kZeros) != 0 ? 16 - std::countl_zero(second ^ kZeros) / 8
+                                          : 8 - std::countl_zero(first ^ kZeros) / 8;
+  return out + 1 + kept;
 }
 
 }  // namespace
 
-char* WriteDoubleTrim(char* out, double value, int precision) {
+// Hot: without it the compiler guesses the digit work rare and divides by
+// the constant powers of ten with the divide instruction, not a multiply.
+[[gnu::hot]] char* WriteDoubleTrim(char* out, double value, int precision) {
   if (precision >= 0 && precision <= 16 && value >= -1e50 && value <= 1e50) {
     char* start = out;
     if (std::signbit(value)) *out++ = '-';

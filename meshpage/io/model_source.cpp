@@ -7,6 +7,7 @@
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
 #include "meshpage/io/text_file.h"
+#include "meshpage/model/parallel_blocks.h"
 #include "platform/fs.h"
 
 namespace {
@@ -54,7 +55,9 @@ void ModelSource::Close() {
 void ModelSource::LoadTo(uint64_t n) {
   n = std::min(n, size_);
   if (state_ != State::kOpen || bytes_.size() >= n) return;
+  const size_t had = bytes_.size();
   bytes_.reserve(static_cast<size_t>(n));
+  TouchPages(bytes_.data() + had, static_cast<size_t>(n) - had);
   // Read through a small buffer and appended, so that the room for the
   // bytes is never cleared first: it only ever holds bytes that were read.
   uint8_t chunk[64 * 1024];

@@ -56,7 +56,7 @@ std::vector<Item> ReadInBlocks(std::string_view text, const CharSet& separators,
     start[b + 1] = tokens;
   });
   for (size_t b = 0; b < blocks.size(); ++b) start[b + 1] += start[b];
-  std::vector<Item> out(start.back() / kWidth);
+  std::vector<Item> out = ListTouchedOnAllCores<Item>(start.back() / kWidth);
   const size_t used = out.size() * kWidth;  // a rest of fewer than kWidth tokens is left out
   ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
     size_t k = start[b];

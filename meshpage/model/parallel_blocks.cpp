@@ -190,6 +190,14 @@ void ParallelInOrder(size_t count, size_t ahead, const std::function<void(size_t
   TheHelpers().Run(std::min(count, static_cast<size_t>(threads - 1)), makeItems, takeItems);
 }
 
+void TouchPages(void* begin, size_t bytes) {
+  constexpr size_t kPage = 4096, kStretch = size_t{2} << 20;
+  char* const bytesAt = static_cast<char*>(begin);
+  ParallelFor(bytes, kStretch, [bytesAt](size_t from, size_t to) {
+    for (size_t at = from; at < to; at += kPage) bytesAt[at] = 0;
+  });
+}
+
 void ParallelTextBlocks(size_t count, size_t block,
                         const std::function<void(size_t, size_t, TextBlock&)>& make,
                         const std::function<void(std::string_view)>& take) {

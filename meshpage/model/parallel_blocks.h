@@ -63,6 +63,23 @@ struct UnsetAllocator : std::allocator<T> {
 template <class T>
 using UnsetVector = std::vector<T, UnsetAllocator<T>>;
 
+// Writes a byte in each page of [begin, begin + bytes) on several threads:
+// the system makes and clears fresh memory (the room a big list reserves)
+// on all cores at once, instead of on the one thread that writes it first.
+// What the bytes hold afterwards is unset.
+void TouchPages(void* begin, size_t bytes);
+
+// std::vector<T>(n) with its fresh memory touched on several threads first:
+// the items are then made on the calling thread in memory that is there.
+template <class T>
+std::vector<T> ListTouchedOnAllCores(size_t n) {
+  std::vector<T> list;
+  list.reserve(n);
+  TouchPages(list.data(), n * sizeof(T));
+  list.resize(n);
+  return list;
+}
+
 // The threads the parallel stages use: the machine's cores unless set.
 int WorkerThreads();
 // Sets the thread count (tests compare 1, 2 and 8); 0 goes back to the cores.

@@ -26,21 +26,63 @@ int64_t TupleCount(const DAE_PrimitiveData& d) {
   return (length + width - 1) / width;
 }
 
+// True when the faces' indices in member (the negative ones left out), read
+// in corner order, first use 0, 1, 2, ... count - 1 in turn: the list of the
+// values in order of first use is the shared list as it stands. Runs on
+// several threads: each block of faces notes its largest index and the
+// largest one the blocks before it must reach (an index more than one past
+// every index before it in the block needs the blocks before to reach it
+// less one).
+bool UsesAllInOrder(const FaceList& faces, int32_t CornerIdx::*member, size_t count) {
+  if (count == 0 || count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+  const size_t blocks = (faces.size() + kFaceBlock - 1) / kFaceBlock;
+  std::vector<int64_t> largest(blocks, -1), needed(blocks, -1);
+  ParallelFor(faces.size(), kFaceBlock, [&](size_t begin, size_t end) {
+    int64_t most = -1, need = -1;
+    for (size_t f = begin; f < end; ++f)
+      for (const CornerIdx& c : faces[f]) {
+        const int64_t index = c.*member;
+        if (index > most + 1) need = std::max(need, index - 1);
+        most = std::max(most, index);
+      }
+    largest[begin / kFaceBlock] = most;
+    needed[begin / kFaceBlock] = need;
+  });
+  int64_t reached = -1;
+  for (size_t b = 0; b < blocks; ++b) {
+    if (needed[b] > reached) return false;
+    reached = std::max(reached, largest[b]);
+  }
+  return reached == static_cast<int64_t>(count) - 1;
+}
+
 // Gives the values of a mesh's shared list that a part uses their places in
 // the part's own list, in order of first use. One per list and mesh: a stamp
 // per value tells whether the current part has taken it, so no part costs
-// more than its own corners.
+// more than its own corners. The stamps are made at the first part that
+// needs them: a mesh of one part that uses its whole list in order (nearly
+// every mesh) needs none.
 template <class Value>
 class PartValues {
  public:
-  explicit PartValues(std::vector<Value>& shared)
-      : shared_(shared), place_(shared.size()), stamp_(shared.size(), 0) {}
+  explicit PartValues(std::vector<Value>& shared) : shared_(shared) {}
 
-  void Begin(std::vector<Value>& own) {
+  // Starts the part of these faces; true when its indices stay as they are
+  // (but for negative ones, which become -1) and Place is not called: the
+  // shared list is empty, or the mesh's last part uses all of it in order
+  // and takes it over.
+  bool Begin(std::vector<Value>& own, const FaceList& faces, int32_t CornerIdx::*member, bool last) {
     own_ = &own;
     ++generation_;
     outside_ = false;
     used_.clear();
+    takesAll_ = last && UsesAllInOrder(faces, member, shared_.size());
+    if (takesAll_ || shared_.empty()) return true;
+    if (stamp_.size() != shared_.size()) {
+      place_.assign(shared_.size(), 0);
+      stamp_.assign(shared_.size(), 0);
+    }
+    return false;
   }
 
   int32_t Place(int32_t index) {
@@ -67,7 +109,7 @@ class PartValues {
   // corners all lie outside keeps one (unused) value, so that Pack still
   // reads them as zero values instead of dropping them.
   void End(bool last) {
-    if (last && InOrder()) {
+    if (takesAll_ || (last && InOrder())) {
       *own_ = std::move(shared_);
     } else {
       own_->reserve(used_.size());
@@ -91,6 +133,7 @@ class PartValues {
   std::vector<Value>* own_ = nullptr;
   uint32_t generation_ = 0;
   bool outside_ = false;
+  bool takesAll_ = false;
 };
 
 struct MeshLists {
@@ -108,15 +151,23 @@ class PartBuilder {
   Gons Build(const Text& material, FaceList faces, bool last) {
     Gons part;
     part.SetName(material);
-    vertices_.Begin(part.vertices);
-    normals_.Begin(part.normals);
-    texCoords_.Begin(part.texCoords);
-    for (Face& face : faces)
-      for (CornerIdx& c : face) {
-        c.vertex = vertices_.Place(c.vertex);
-        c.normal = normals_.Place(c.normal);
-        c.texCoord = texCoords_.Place(c.texCoord);
-      }
+    const bool vertexAsIs = vertices_.Begin(part.vertices, faces, &CornerIdx::vertex, last);
+    const bool normalAsIs = normals_.Begin(part.normals, faces, &CornerIdx::normal, last);
+    const bool texCoordAsIs = texCoords_.Begin(part.texCoords, faces, &CornerIdx::texCoord, last);
+    if (vertexAsIs && normalAsIs && texCoordAsIs) {
+      // Nothing to place: only the negative indices change, on several threads.
+      ParallelFor(faces.size(), kFaceBlock, [&faces](size_t begin, size_t end) {
+        for (size_t f = begin; f < end; ++f)
+          for (CornerIdx& c : faces[f]) c = CornerIdx{AsIs(c.vertex), AsIs(c.normal), AsIs(c.texCoord)};
+      });
+    } else {
+      for (Face& face : faces)
+        for (CornerIdx& c : face) {
+          c.vertex = vertexAsIs ? AsIs(c.vertex) : vertices_.Place(c.vertex);
+          c.normal = normalAsIs ? AsIs(c.normal) : normals_.Place(c.normal);
+          c.texCoord = texCoordAsIs ? AsIs(c.texCoord) : texCoords_.Place(c.texCoord);
+        }
+    }
     vertices_.End(last);
     normals_.End(last);
     texCoords_.End(last);
@@ -125,6 +176,8 @@ class PartBuilder {
   }
 
  private:
+  static int32_t AsIs(int32_t index) { return index < 0 ? -1 : index; }
+
   PartValues<Vec3d> vertices_;
   PartValues<Vec3d> normals_;
   PartValues<Vec2d> texCoords_;
@@ -342,7 +395,7 @@ FaceList DAE_ReadPrimitives(const Xml_E& element, const DAE_VertexInputs& inputs
     facesBefore[begin / kFaceBlock + 1] = made;
   });
   for (size_t b = 0; b < blocks; ++b) facesBefore[b + 1] += facesBefore[b];
-  FaceList faces(facesBefore[blocks]);
+  FaceList faces = ListTouchedOnAllCores<Face>(facesBefore[blocks]);
   ParallelFor(counts.size(), kFaceBlock, [&](size_t begin, size_t end) {
     size_t f = facesBefore[begin / kFaceBlock];
     forEachFace(begin, end, [&](uint64_t first, uint64_t take) {

@@ -84,7 +84,7 @@ FaceList SplitFaces(const std::vector<int32_t>& coords, const std::vector<int32_
     openFrom[b] = open;
     if (lastClose[b] != kNone) open = lastClose[b] + 1;
   }
-  FaceList faces(firstFace[blocks] + (open < n ? 1 : 0));
+  FaceList faces = ListTouchedOnAllCores<Face>(firstFace[blocks] + (open < n ? 1 : 0));
   auto make = [&](size_t from, size_t to, size_t face) {
     Face& corners = faces[face];
     corners.resize(to - from);

@@ -385,4 +385,51 @@ TEST_F(DoubleTrimFast, NearDecimalRoundingBoundaries) {
   }
 }
 
+// Every split of up to 17 digits into a whole part and a fraction, the
+// fraction's last digits zero at every place (within and across groups of
+// eight), and rounding that carries into a new leading digit or clears the
+// fraction.
+TEST_F(DoubleTrimFast, DigitCountsZerosAtTheEndAndCarries) {
+  const struct {
+    double value;
+    int precision;
+    const char* text;
+  } cases[] = {
+      {12345678901234567.0, 15, "12345678901234568"},
+      {1234567890123456.7, 15, "1234567890123456.8"},
+      {0.1000000000000001, 16, "0.1000000000000001"},
+      {0.10000000000000001, 15, "0.1"},
+      {0.123456780000001, 15, "0.123456780000001"},
+      {0.12345678, 15, "0.12345678"},
+      {0.1234567, 15, "0.1234567"},
+      {0.000001, 15, "0.000001"},
+      {0.0000015, 6, "0.000002"},
+      {0.0000004, 6, "0"},
+      {9.99999951, 6, "10"},
+      {99999999.999999995, 7, "100000000"},
+      {0.99999999999999995, 15, "1"},
+      {999.9999999999999, 12, "1000"},
+      {1e16, 15, "10000000000000000"},
+      {9e16, 3, "90000000000000000"},
+  };
+  for (const auto& c : cases) {
+    char buf[DoubleTrimRoom(40)];
+    EXPECT_EQ(std::string(buf, WriteDoubleTrim(buf, c.value, c.precision)), c.text) << c.value;
+    Check(c.value, c.precision);
+  }
+  std::uniform_int_distribution<int> digit(1, 9);
+  for (int whole = 0; whole <= 17; ++whole)
+    for (int fraction = 0; whole + fraction <= 17; ++fraction)
+      for (int zeros = 0; zeros <= fraction; ++zeros) {
+        // whole digits, then the fraction's digits, the last `zeros` of them 0.
+        std::string text = whole == 0 ? "0" : "";
+        for (int k = 0; k < whole; ++k) text += static_cast<char>('0' + digit(random_));
+        text += '.';
+        for (int k = 0; k < fraction; ++k) text += k < fraction - zeros ? static_cast<char>('0' + digit(random_)) : '0';
+        const double v = std::strtod(text.c_str(), nullptr);
+        CheckAround(v);
+        for (int precision = 0; precision <= 16; ++precision) Check(v, precision);
+      }
+}
+
 }  // namespace

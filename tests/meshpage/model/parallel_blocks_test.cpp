@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -155,6 +156,17 @@ TEST_P(ParallelBlocksTest, ItemsInOrderNeverMoreThanAheadPastTheTaken) {
         });
     ASSERT_EQ(order.size(), c.count);
     for (size_t i = 0; i < c.count; ++i) ASSERT_EQ(order[i], i);
+  }
+}
+
+TEST_P(ParallelBlocksTest, ListsTouchedOnAllCoresAreThoseOfTheirSize) {
+  // Empty, within one page, across a page, and over several stretches of
+  // 2 MiB that are not whole (the last page partly the list's).
+  for (const size_t n : {size_t{0}, size_t{1}, size_t{300}, size_t{5000}, (size_t{5} << 20) / 24 + 7}) {
+    const std::vector<std::array<double, 3>> list = ListTouchedOnAllCores<std::array<double, 3>>(n);
+    ASSERT_EQ(list.size(), n);
+    EXPECT_TRUE(std::all_of(list.begin(), list.end(), [](const auto& p) { return p == std::array<double, 3>{}; }))
+        << n;
   }
 }
 

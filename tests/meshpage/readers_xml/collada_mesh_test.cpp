@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "meshpage/model/geometry.h"
@@ -423,6 +424,112 @@ TEST(ColladaMeshTest, ManyCountsMakeTheFacesOfAPlainWalkOnOneTwoAndEightThreads)
     for (const int threads : {1, 2, 8}) {
       SetWorkerThreads(threads);
       EXPECT_EQ(Faces(primitive), expected) << threads << " threads, round " << round;
+    }
+  }
+  SetWorkerThreads(0);
+}
+
+// A part as the reader makes it of one primitive's vertex indices into the
+// shared positions: the values in order of first use and the corners
+// renumbered; a negative index gives -1, one past the list the list's size
+// (the part then keeps the first value when it has none).
+struct PlainPart {
+  std::vector<Vec3d> vertices;
+  std::vector<int32_t> indices;
+};
+
+PlainPart PlainRenumber(const std::vector<Vec3d>& shared, const std::vector<int32_t>& indices) {
+  PlainPart part;
+  std::unordered_map<int32_t, int32_t> place;
+  bool outside = false;
+  for (const int32_t i : indices) {
+    if (i < 0) {
+      part.indices.push_back(-1);
+    } else if (static_cast<size_t>(i) >= shared.size()) {
+      outside = true;
+      part.indices.push_back(static_cast<int32_t>(shared.size()));
+    } else {
+      const auto [at, fresh] = place.try_emplace(i, static_cast<int32_t>(part.vertices.size()));
+      if (fresh) part.vertices.push_back(shared[static_cast<size_t>(i)]);
+      part.indices.push_back(at->second);
+    }
+  }
+  if (outside && part.vertices.empty()) part.vertices.push_back(shared.front());
+  return part;
+}
+
+// Indices whose first uses come in order (the mesh's last part then takes the
+// shared list as it is) and ones that miss that by little, over more faces
+// than one block holds: the parts are those of a plain renumbering by first
+// use, on 1, 2 and 8 threads.
+TEST(ColladaMeshTest, PartsInOrderOfFirstUseOverManyBlocksOnOneTwoAndEightThreads) {
+  constexpr int32_t kCorners = 3 * 70000;  // two blocks of faces
+  constexpr int32_t kBlockStart = 3 * 65536;  // the second block's first corner
+  std::vector<int32_t> ordered(kCorners);
+  for (int32_t k = 0; k < kCorners; ++k) ordered[static_cast<size_t>(k)] = k;
+  // Shared vertices: a corner takes an earlier one or the next new one.
+  std::mt19937 rng(40);
+  std::vector<int32_t> walk;
+  int32_t most = -1;
+  for (int32_t k = 0; k < kCorners; ++k)
+    walk.push_back(most >= 0 && rng() % 3 == 0 ? static_cast<int32_t>(rng() % (most + 1)) : ++most);
+  auto changed = [](std::vector<int32_t> list, auto change) {
+    change(list);
+    return list;
+  };
+  struct Case {
+    const char* what;
+    int32_t positions;
+    std::vector<std::vector<int32_t>> parts;
+  };
+  const Case cases[] = {
+      {"a new vertex at every corner", kCorners, {ordered}},
+      {"shared vertices first used in order", most + 1, {walk}},
+      {"one vertex more than the corners use", most + 2, {walk}},
+      {"a first use two past the largest at a block's first corner", kCorners,
+       {changed(ordered, [](auto& l) { std::swap(l[kBlockStart], l[kBlockStart + 1]); })}},
+      {"two first uses swapped within a block", kCorners,
+       {changed(ordered, [](auto& l) { std::swap(l[10], l[11]); })}},
+      {"an index past the list", kCorners, {changed(ordered, [](auto& l) { l[5000] = kCorners + 3; })}},
+      {"negative indices among ordered ones", most + 1,
+       {changed(walk, [](auto& l) { l[7] = -1, l[kBlockStart] = -7, l[kCorners - 1] = -2; })}},
+      {"the first index is 1", kCorners + 1,
+       {changed(ordered, [](auto& l) {
+         for (int32_t& i : l) ++i;
+       })}},
+      {"a first part, then a last one using every vertex in order", kCorners, {{5, 2, 5, 9, 1, 2}, ordered}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Vec3d> shared;
+    std::string points;
+    for (int32_t i = 0; i < c.positions; ++i) {
+      shared.emplace_back(i, 0.5, -i);
+      points += std::to_string(i) + " 0.5 " + std::to_string(-i) + " ";
+    }
+    std::string mesh = Source("pos", points, 3) + Vertices("pos");
+    for (const std::vector<int32_t>& part : c.parts) {
+      mesh += "<triangles material='m' count='" + std::to_string(part.size() / 3) + "'>" + Input("VERTEX", 0) + "<p>";
+      for (const int32_t i : part) mesh += std::to_string(i) + " ";
+      mesh += "</p></triangles>";
+    }
+    const Xml_E element = ParseXml("<mesh>" + mesh + "</mesh>");
+    std::vector<PlainPart> expected;
+    for (const std::vector<int32_t>& part : c.parts) expected.push_back(PlainRenumber(shared, part));
+    collada_test::CaughtDumps dumps;
+    for (const int threads : {1, 2, 8}) {
+      SetWorkerThreads(threads);
+      const GonsA model = DAE_ReadMesh(element);
+      ASSERT_EQ(model.size(), c.parts.size()) << c.what;
+      for (size_t k = 0; k < c.parts.size(); ++k) {
+        std::vector<int32_t> indices;
+        for (const Face& face : model[k].faces)
+          for (const CornerIdx& corner : face) {
+            indices.push_back(corner.vertex);
+            ASSERT_EQ(corner.normal, -1) << c.what;
+          }
+        EXPECT_TRUE(model[k].vertices == expected[k].vertices) << c.what << ", part " << k << ", " << threads << " threads";
+        EXPECT_TRUE(indices == expected[k].indices) << c.what << ", part " << k << ", " << threads << " threads";
+      }
     }
   }
   SetWorkerThreads(0);
