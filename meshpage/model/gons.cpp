@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lib/text/strings.h"
+#include "meshpage/model/parallel_blocks.h"
 
 bool GonsGeo::SetVertices(const std::vector<Vec3d>& list) {
   vertices = list;
@@ -91,15 +92,37 @@ bool GonsA::SetModified(bool value) {
 
 void NameAfterPath(GonsA& model, const Text& path) { model.SetName(path.c_str()); }
 
+namespace {
+
+// Vertices per block of the box pass.
+constexpr size_t kBoxBlock = 65536;
+
+void Widen(Box3d& box, const Vec3d& p) {
+  box.min = box.min.MinFinite(p);
+  box.max = box.max.MaxFinite(p);
+}
+
+}  // namespace
+
 Box3d GetBox(const GonsGeo& part) {
   const std::vector<Vec3d>& v = part.vertices;
   if (v.empty()) return {};
   // Values that are not finite are skipped; an axis without a finite value
-  // keeps the first vertex's, so the caller sees the box is not finite.
-  Box3d box(v[0], v[0]);
-  for (size_t i = 1; i < v.size(); ++i) {
-    box.min = box.min.MinFinite(v[i]);
-    box.max = box.max.MaxFinite(v[i]);
+  // keeps the first vertex's, so the caller sees the box is not finite. Of
+  // equal values (0 and -0) the first stays. On several threads: each block
+  // widens a box from its own first vertex, and the blocks' boxes are then
+  // taken in order, which keeps the same values, to the bit.
+  const size_t blocks = (v.size() + kBoxBlock - 1) / kBoxBlock;
+  std::vector<Box3d> boxes(blocks);
+  ParallelFor(v.size(), kBoxBlock, [&](size_t begin, size_t end) {
+    Box3d box(v[begin], v[begin]);
+    for (size_t i = begin + 1; i < end; ++i) Widen(box, v[i]);
+    boxes[begin / kBoxBlock] = box;
+  });
+  Box3d box = boxes[0];
+  for (size_t b = 1; b < blocks; ++b) {
+    box.min = box.min.MinFinite(boxes[b].min);
+    box.max = box.max.MaxFinite(boxes[b].max);
   }
   return box;
 }

@@ -1,8 +1,11 @@
 #include "meshpage/model/gons.h"
 
+#include "meshpage/model/parallel_blocks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -96,6 +99,53 @@ TEST(GonsGeoTest, GetBoxSkipsValuesThatAreNotFinite) {
   EXPECT_EQ(box.max.y, 2);
   EXPECT_EQ(box.min.z, inf);
   EXPECT_EQ(box.max.z, inf);
+}
+
+// A long list's box is made in blocks on several threads: it must keep the
+// values one pass over the list keeps, to the bit (the first of equal zeros,
+// the first vertex's value on an axis without a finite one), wherever the
+// non-finite values and the zeros stand against the blocks' bounds.
+TEST(GonsGeoTest, GetBoxOfALongListIsThatOfOnePassOnAnyNumberOfThreads) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const auto onePass = [](const std::vector<Vec3d>& v) {
+    Box3d box(v[0], v[0]);
+    for (size_t i = 1; i < v.size(); ++i) {
+      box.min = box.min.MinFinite(v[i]);
+      box.max = box.max.MaxFinite(v[i]);
+    }
+    return box;
+  };
+  const auto sameBits = [](const Vec3d& a, const Vec3d& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  constexpr size_t kBlock = 65536;  // the box pass's block, and places around its bounds
+  struct Case {
+    const char* name;
+    size_t count;
+    std::vector<std::pair<size_t, Vec3d>> set;  // vertex, value; the others are (1, 1, 1)
+  };
+  const std::vector<Case> cases = {
+      {"one block", 1000, {{10, {-0.0, 0.0, 2}}, {20, {0.0, -0.0, 2}}}},
+      {"zeros in later blocks", 3 * kBlock + 5,
+       {{0, {0.0, 5, 5}}, {kBlock, {-0.0, -0.0, 0.0}}, {2 * kBlock - 1, {0.0, 0.0, -0.0}}, {3 * kBlock, {-0.0, 0.0, 0.0}}}},
+      {"no finite x in the first block", 2 * kBlock + 1,
+       {{0, {NAN, 1, 1}}, {5, {inf, 1, 1}}, {kBlock, {NAN, 1, 1}}, {kBlock + 1, {-0.0, 1, 1}}, {2 * kBlock, {0.0, 1, 1}}}},
+      {"a block of one non-finite vertex", 2 * kBlock + 1, {{2 * kBlock, {NAN, -inf, inf}}, {3, {-7, 8, -9}}}},
+      {"no finite value at all", kBlock + 2, {}},
+  };
+  for (const Case& c : cases) {
+    Gons g;
+    const bool allNaN = c.set.empty();
+    g.vertices.assign(c.count, allNaN ? Vec3d(NAN, -inf, inf) : Vec3d(1, 1, 1));
+    if (allNaN) g.vertices[0] = Vec3d(-inf, NAN, inf);
+    for (const auto& [i, p] : c.set) g.vertices[i] = p;
+    const Box3d expected = onePass(g.vertices);
+    for (const int threads : {1, 2, 8}) {
+      SetWorkerThreads(threads);
+      const Box3d box = GetBox(g);
+      EXPECT_TRUE(sameBits(box.min, expected.min)) << c.name << ", " << threads << " threads";
+      EXPECT_TRUE(sameBits(box.max, expected.max)) << c.name << ", " << threads << " threads";
+    }
+    SetWorkerThreads(0);
+  }
 }
 
 TEST(GonsGeoTest, GetAllCopiesOnlyWhatIsAsked) {
