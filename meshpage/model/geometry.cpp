@@ -144,9 +144,8 @@ void PackPart(Gons& part) {
 // shorter ones get smaller blocks).
 constexpr size_t kPackBlock = 8192;
 
-// Where each block of BlockFor(faces, kPackBlock) faces starts counting corners.
-std::vector<uint32_t> CornerBlockStarts(const FaceList& faces) {
-  const size_t block = BlockFor(faces.size(), kPackBlock);
+// Where each block of faces (block faces long) starts counting corners.
+std::vector<uint32_t> CornerBlockStarts(const FaceList& faces, size_t block) {
   const size_t blocks = (faces.size() + block - 1) / block;
   std::vector<uint32_t> start(blocks + 1, 0);
   ParallelFor(faces.size(), block, [&](size_t begin, size_t end) {
@@ -162,10 +161,10 @@ std::vector<uint32_t> CornerBlockStarts(const FaceList& faces) {
 // CalcNormal numbers them.
 bool NormalsInCornerOrder(const Gons& part) {
   const FaceList& faces = part.faces;
-  const std::vector<uint32_t> start = CornerBlockStarts(faces);
+  const size_t block = BlockFor(faces.size(), kPackBlock);
+  const std::vector<uint32_t> start = CornerBlockStarts(faces, block);
   if (start.back() != part.normals.size()) return false;
   std::atomic<bool> inOrder{true};
-  const size_t block = BlockFor(faces.size(), kPackBlock);
   ParallelFor(faces.size(), block, [&](size_t begin, size_t end) {
     uint32_t serial = start[begin / block];
     for (size_t f = begin; f < end; ++f)
