@@ -3,8 +3,10 @@
 // and names no row lists), the second byte what is asked of a read-once
 // source before its content tests run; the rest is the file.
 //
-// Promise kept: the read-once source answers as a fresh read of the file
-// does, whatever was asked of it before (heads, the whole file, releases).
+// Promises kept: the read-once source answers as a fresh read of the file
+// does, whatever was asked of it before (heads, the whole file, releases);
+// the report gives a reason exactly when there is no model, and never says
+// that a file just written is missing or no file.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -52,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Bytes file(data + 2, data + size);
   const Text path = fuzzsupport::Folder().Fresh(name, fuzzsupport::AsText(data + 2, size - 2));
 
-  ImportModel(path);
+  ImportReport report;
+  const bool model = !ImportModel(path, {}, &report).empty();
+  Check((report.failure == ImportFailure::kNone) == model, "a reason exactly when there is no model");
+  Check(report.failure != ImportFailure::kNotFound && report.failure != ImportFailure::kNotAFile,
+        "the file written is found as a file");
 
   ModelSource source(path);
   for (int k = 0; k < 4; ++k) {

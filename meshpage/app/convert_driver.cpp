@@ -79,18 +79,56 @@ Text NewOutputFolder() { return NewTimeFolder(GetDateFolder()); }
 
 namespace {
 
-void ConvertStages(const Text& path) {
+// The line for a file that gives no output: the reason, then the file as it
+// was chosen. Returns false, what the conversion then returns.
+bool NothingWritten(const Text& path, const Text& reason) {
+  TellUser("meshpage", reason + ", nothing written: " + path);
+  return false;
+}
+
+// Why the file gave no model, in the user's words.
+Text NoModelReason(const ImportReport& report) {
+  switch (report.failure) {
+    case ImportFailure::kNone: break;
+    case ImportFailure::kNotFound: return "not found";
+    case ImportFailure::kNotReadable: return "not readable";
+    case ImportFailure::kNotAFile: return "not readable (not a file)";
+    case ImportFailure::kTooLarge: return "not readable (4 GiB or larger)";
+    case ImportFailure::kEmptyFile: return "nothing to draw (the file is empty)";
+    case ImportFailure::kNoReader: return "no model read from it (its format is not read)";
+    case ImportFailure::kNothingRead: {
+      if (report.archive) return "no model read from it (nothing in the archive is read as a model)";
+      // Readers cannot tell a file without faces from one whose faces they do not read.
+      const TextList readers(report.readers.begin(), report.readers.end());
+      return "nothing to draw (no faces or lines that the " + Join(readers, " or ") + " reader reads)";
+    }
+  }
+  return "no model read from it";
+}
+
+// A face the model text writes as a face (three corners or more) or a line
+// of two points or more.
+bool HasFacesOrLines(const GonsA& model) {
+  return std::any_of(model.begin(), model.end(), [](const Gons& part) {
+    return std::any_of(part.faces.begin(), part.faces.end(), [](const Face& f) { return f.size() >= 3; }) ||
+           std::any_of(part.lines.begin(), part.lines.end(), [](const Polyline& l) { return l.size() >= 2; });
+  });
+}
+
+bool ConvertStages(const Text& path) {
   // Packing and the normals below replace what readers would make of their own.
-  GonsA model = ImportModel(path, ReadOptions{.normalsRedone = true});
+  ImportReport report;
+  GonsA model = ImportModel(path, ReadOptions{.normalsRedone = true}, &report);
+  if (model.empty()) return NothingWritten(path, NoModelReason(report));
+  if (!HasFacesOrLines(model)) return NothingWritten(path, "nothing to draw (no faces or lines)");
   const Box3d box = GetBox(model);
   const Vec3d extent = box.max - box.min;
-  if (extent.x == 0.0 && extent.y == 0.0 && extent.z == 0.0) return;
+  if (extent.x == 0.0 && extent.y == 0.0 && extent.z == 0.0)
+    return NothingWritten(path, "nothing to draw (all its vertices lie on one point)");
   // A box (or size) not finite even without the values that are not (the box
   // skips them): nothing to draw, and the page must never get such a number.
-  if (!std::isfinite(extent.x) || !std::isfinite(extent.y) || !std::isfinite(extent.z)) {
-    TellUser("meshpage", "the model's box is not finite, nothing written: " + path);
-    return;
-  }
+  if (!std::isfinite(extent.x) || !std::isfinite(extent.y) || !std::isfinite(extent.z))
+    return NothingWritten(path, "the model's box is not finite");
 
   // Nothing that is not finite reaches the model text; what is left out is said.
   NonFiniteDrops dropped;
@@ -98,6 +136,7 @@ void ConvertStages(const Text& path) {
   if (dropped.faces || dropped.lines)
     TellUser("meshpage", ToRadixDigits(dropped.faces, 10) + " faces and " + ToRadixDigits(dropped.lines, 10) +
                          " lines with values that are not finite left out: " + path);
+  if (!HasFacesOrLines(model)) return NothingWritten(path, "nothing to draw (no faces or lines)");
 
   const Text folder = NewOutputFolder();
   // Not checked: the model's and the page's writes into it fail and are reported.
@@ -107,18 +146,26 @@ void ConvertStages(const Text& path) {
   model = PackAll(std::move(model));
   model = CalcPackedNormals(std::move(model), 30);
   model = CopyTextures(std::move(model), outputPath);
-  if (!Export_OBJ(model, outputPath)) TellUser("meshpage", "model not written: " + outputPath);
-  if (!Export_HTML(outputPath, box, nullptr))
+  bool written = true;
+  if (!Export_OBJ(model, outputPath)) {
+    TellUser("meshpage", "model not written: " + outputPath);
+    written = false;
+  }
+  if (!Export_HTML(outputPath, box, nullptr)) {
     TellUser("meshpage", "page not written: " + ChangeExt(outputPath, "html"));
+    written = false;
+  }
   OpenWithExplorer(folder);
+  return written;
 }
 
 }  // namespace
 
-void ConvertFile(const Text& path) {
-  ConvertStages(path);
+bool ConvertFile(const Text& path) {
+  const bool written = ConvertStages(path);
   // The big lists' memory serves the stages of one conversion, not the next.
   ReleaseBigBlocks();
+  return written;
 }
 
 GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped) {

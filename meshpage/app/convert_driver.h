@@ -1,17 +1,20 @@
-// The conversion of one model file: read it, stop when it has no extent,
-// leave out what names values that are not finite, make a fresh
-// time-stamped output folder, merge duplicate values, compute
-// normals, copy its textures beside the output, write the ".qmo" text and the
-// page, and open the folder in the file explorer.
+// The conversion of one model file: read it, stop when it has nothing to
+// draw (no faces or lines, no extent), leave out what names values that are
+// not finite, make a fresh time-stamped output folder, merge duplicate
+// values, compute normals, copy its textures beside the output, write the
+// ".qmo" text and the page, and open the folder in the file explorer.
 //
-//   ConvertFile(path);   // nothing is reported to the caller
+//   if (!ConvertFile(path)) ...   // the error stream has said why
 #pragma once
 #include <cstddef>
 
 #include "lib/text/text.h"
 #include "meshpage/model/gons.h"
 
-void ConvertFile(const Text& path);
+// False when the ".qmo" text or the page was not written. A file that gives
+// nothing to write gets one line on the error stream: the reason (not found,
+// not readable, no model read from it, nothing to draw) and the path.
+bool ConvertFile(const Text& path);
 
 // NewTimeFolder of the date folder: "<date folder>/%H%M%S", "_1" ... after
 // a conversion in the same second.

@@ -25,6 +25,12 @@ Text& LastChosenPath() {
   static Text path;
   return path;
 }
+
+// Names the dialog gave and that could not be taken, this run.
+int& SkippedNames() {
+  static int count = 0;
+  return count;
+}
 }  // namespace
 
 void ResetLastChosenPath() { LastChosenPath().clear(); }
@@ -56,6 +62,7 @@ Text OpenFileDlg(const Text& initialPath, const Text& filter, const Text& title)
     Text path;
     if (plat::Utf8ToCp932Exact(chosen, path)) return path;
     std::fprintf(stderr, "meshpage: the name cannot be held in code page 932: %s\n", chosen.c_str());
+    ++SkippedNames();
   }
 }
 
@@ -78,10 +85,13 @@ int MeshpageMain(int argc, char** argv) {
       std::fprintf(stderr, "meshpage: the argument cannot be held in code page 932: %s\n", argv[i]);
   }
   SetSavedArguments(arguments);
+  // A file that gives no output does not end the session; it sets the status.
+  bool allWritten = true;
+  SkippedNames() = 0;
   for (;;) {
     const Text path = SelectModelFile(kModelDialogTitle, kModelDialogFilter);
     if (path.empty()) break;
-    ConvertFile(path);
+    if (!ConvertFile(path)) allWritten = false;
   }
-  return 0;
+  return allWritten && SkippedNames() == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The console front end of meshpage: ask for a model file, convert it, ask
 // again; Cancel ends the program. Files named on the command line are only
-// stored (get_arv), not converted.
+// stored (get_arv), not converted. The exit status is 1 when a file chosen
+// in the run gave no output (its line on the error stream says why), else 0.
 #pragma once
 #include "lib/text/text.h"
 
@@ -8,7 +9,8 @@
 extern const char kModelDialogTitle[];
 extern const char kModelDialogFilter[];
 
-// The program: keeps the arguments, then the dialog loop. Returns 0.
+// The program: keeps the arguments, then the dialog loop. Returns the exit
+// status: 0 when every file chosen was written, else 1.
 int MeshpageMain(int argc, char** argv);
 
 // One dialog: the path chosen, or empty text on Cancel. Remembers the path

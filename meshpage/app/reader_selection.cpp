@@ -1,7 +1,9 @@
 #include "meshpage/app/reader_selection.h"
 
 #include <algorithm>
+#include <cerrno>
 
+#include "lib/files/file_records.h"
 #include "lib/files/paths.h"
 #include "meshpage/archive/unpack_budget.h"
 #include "meshpage/io/content_tests.h"
@@ -26,30 +28,20 @@ const ReaderRow* RowBy(const ReaderTable& table, std::string_view ReaderRow::*fi
   return FindRow(table, [&](const ReaderRow& row) { return row.*field == key; });
 }
 
-}  // namespace
-
-const ReaderTable& Readers() { return Table(); }
-
-ReaderTable SetReaders(ReaderTable table) {
-  ReaderTable prev = std::move(Table());
-  Table() = std::move(table);
-  return prev;
-}
-
-GonsA ImportModel(const Text& path, const ReadOptions& options) {
-  // The file the user chose and everything read for it share one budget for
-  // the archives they unpack, nested ones included, and one listing of each
-  // folder tree their references are looked up in.
-  const UnpackBudgetScope unpackBudget(path);
-  const ReferencedFilesScope lookups;
-  return ImportModelAt(path, 0, options);
-}
-
-GonsA ImportModelAt(const Text& path, int depth, const ReadOptions& options) {
+// Reader selection on a source; the readers that take the file go into the
+// report when there is one.
+GonsA ImportFrom(ModelSource& source, int depth, const ReadOptions& options, ImportReport* report) {
   const ReaderTable& table = Table();
-  ModelSource source(path);
+  const Text& path = source.Path();
   const ReadContext context(source, &ImportModelAt, depth, options);
-  auto call = [&](const ReaderRow* row) { return row && row->entry ? row->entry(context) : GonsA(); };
+  auto call = [&](const ReaderRow* row) {
+    if (!row || !row->entry) return GonsA();
+    if (report && std::find(report->readers.begin(), report->readers.end(), row->name) == report->readers.end()) {
+      report->readers.push_back(row->name);
+      report->archive = report->archive || row->archive;
+    }
+    return row->entry(context);
+  };
 
   const Text ext = GetExtLower(path);
   const ReaderRow* byExtension = ext.empty() ? nullptr : FindRow(table, [&](const ReaderRow& row) {
@@ -66,4 +58,51 @@ GonsA ImportModelAt(const Text& path, int depth, const ReadOptions& options) {
   else model = call(RowBy(table, &ReaderRow::sniffWord, SniffFormat(source)));
   if (model.empty()) model = call(RowBy(table, &ReaderRow::lastResort, ext));
   return model;
+}
+
+// Why a file read by these readers gave no model: first what the path names,
+// then whether a reader took it.
+ImportFailure WhyNoModel(ModelSource& source, const ImportReport& report) {
+  const F_Stat stat(source.Path());
+  if (stat.HasError())
+    return stat.Error() == ENOENT || stat.Error() == ENOTDIR ? ImportFailure::kNotFound : ImportFailure::kNotReadable;
+  if (stat.IsFile()) {
+    // Opens it, when no test or reader has, to see that it can be.
+    (void)source.Head(1);
+    if (!source.IsFile()) return ImportFailure::kNotReadable;
+    if (source.TooLarge()) return ImportFailure::kTooLarge;
+    if (source.Size() == 0) return ImportFailure::kEmptyFile;
+  } else if (!report.archive) {
+    // Only the archive readers search a folder.
+    return ImportFailure::kNotAFile;
+  }
+  return report.readers.empty() ? ImportFailure::kNoReader : ImportFailure::kNothingRead;
+}
+
+}  // namespace
+
+const ReaderTable& Readers() { return Table(); }
+
+ReaderTable SetReaders(ReaderTable table) {
+  ReaderTable prev = std::move(Table());
+  Table() = std::move(table);
+  return prev;
+}
+
+GonsA ImportModel(const Text& path, const ReadOptions& options, ImportReport* report) {
+  // The file the user chose and everything read for it share one budget for
+  // the archives they unpack, nested ones included, and one listing of each
+  // folder tree their references are looked up in.
+  const UnpackBudgetScope unpackBudget(path);
+  const ReferencedFilesScope lookups;
+  ModelSource source(path);
+  if (report) *report = ImportReport();
+  GonsA model = ImportFrom(source, 0, options, report);
+  if (report && model.empty()) report->failure = WhyNoModel(source, *report);
+  return model;
+}
+
+GonsA ImportModelAt(const Text& path, int depth, const ReadOptions& options) {
+  ModelSource source(path);
+  return ImportFrom(source, depth, options, nullptr);
 }

@@ -1,6 +1,8 @@
 // Reader selection: which reader turns a model file into a GonsA.
 //
 //   GonsA model = ImportModel(path);   // no parts when nothing could read it
+//   ImportReport report;                // why not, for the user
+//   GonsA model = ImportModel(path, {}, &report);
 //
 // The readers stand in one ordered table, a row per format (reader_table.cpp).
 // For a file, in this order:
@@ -23,7 +25,28 @@
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
-GonsA ImportModel(const Text& path, const ReadOptions& options = {});
+// Why the chosen file gave no model.
+enum class ImportFailure {
+  kNone,         // it gave a model with parts
+  kNotFound,     // the path names nothing
+  kNotReadable,  // it cannot be looked at or opened
+  kNotAFile,     // a folder, device or pipe, and no archive reader searched it
+  kTooLarge,     // kModelFileLimit bytes or more: never read whole
+  kEmptyFile,    // a file of no bytes
+  kNoReader,     // no reader of this build takes its format
+  kNothingRead,  // readers took it and gave no part
+};
+struct ImportReport {
+  ImportFailure failure = ImportFailure::kNone;
+  // The readers that took it (a row with an entry was called), each once, in
+  // the order they were called.
+  std::vector<std::string_view> readers;
+  // One of them is an archive reader.
+  bool archive = false;
+};
+
+// The report, when given, is filled in anew.
+GonsA ImportModel(const Text& path, const ReadOptions& options = {}, ImportReport* report = nullptr);
 // The same for a file unpacked from an archive `depth` levels down (0: the
 // file the user chose); the archive readers reach it through ReadContext::Import.
 GonsA ImportModelAt(const Text& path, int depth, const ReadOptions& options = {});
@@ -41,6 +64,9 @@ struct ReaderRow {
   bool zipSignature = false;
   // An extension it takes last, for a text file that gave no model otherwise.
   std::string_view lastResort = {};
+  // An archive reader: it reads no model itself but hands the files it
+  // unpacks back to reader selection.
+  bool archive = false;
   // nullptr: the reader is not part of this build.
   ReaderEntry entry = nullptr;
 };

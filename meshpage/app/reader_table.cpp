@@ -31,10 +31,10 @@ ReaderTable BuiltinReaders() {
       {.name = "3DS", .extensions = {"3ds"}, .entry = ThreeDS_FileToGonsA},
       {.name = "qx3", .extensions = {"qx3"}, .xmlRoot = "q_xml_3DS", .entry = QX3_FileToGonsA},
       {.name = "COLLADA", .extensions = {"dae"}, .xmlRoot = "COLLADA", .entry = DAE_FileToGonsA},
-      {.name = "ZAE", .extensions = {"zae"}, .entry = ZAE_FileToGonsA},
+      {.name = "ZAE", .extensions = {"zae"}, .archive = true, .entry = ZAE_FileToGonsA},
       {.name = "STL", .extensions = {"stl"}, .sniffWord = "stl", .entry = STL_FileToGonsA},
       {.name = "qpl", .extensions = {"qpl"}, .entry = QPL_FileToGonsA},
-      {.name = "ZIP", .zipSignature = true, .entry = ZIP_FileToGonsA},
+      {.name = "ZIP", .zipSignature = true, .archive = true, .entry = ZIP_FileToGonsA},
       {.name = "PLY", .sniffWord = "ply", .entry = PLY_ToGonsA},
       {.name = "MQO", .sniffWord = "mqo", .lastResort = "mqo", .entry = MQO_ToGonsA},
   };

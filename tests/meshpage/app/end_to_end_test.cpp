@@ -3,6 +3,7 @@
 // template, and the explorer request (a recording opener).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
@@ -64,15 +65,16 @@ class EndToEnd : public ::testing::Test {
   }
 
   // Runs the program with these answers to its prompt (and these arguments
-  // after its own path); returns what it wrote on the error stream.
-  std::string Run(const std::string& answers, std::vector<std::string> arguments = {}) {
+  // after its own path) and expects its exit status; returns what its prompt
+  // wrote.
+  std::string Run(const std::string& answers, std::vector<std::string> arguments = {}, int status = 0) {
     testsupport::DialogStreams dialog(answers);
     // In this process the program is the test binary.
     arguments.insert(arguments.begin(), fs::read_symlink("/proc/self/exe").string());
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(MeshpageMain(static_cast<int>(arguments.size()), argv.data()), 0);
+    EXPECT_EQ(MeshpageMain(static_cast<int>(arguments.size()), argv.data()), status) << answers;
     return dialog.Written();
   }
 
@@ -187,20 +189,23 @@ TEST_F(EndToEnd, TheSameFilesUnderALocaleWithADecimalComma) {
   ExpectGolden(out / "textured_cube.html", "textured_cube.html");
 }
 
+// The files of the house sample and then the textured cube, converted in the
+// same second.
+const std::vector<std::string> kHouseThenCube = {
+    "20261214/123456/house.html",
+    "20261214/123456/house.qmo",
+    "20261214/123456_1/checker.png",
+    "20261214/123456_1/textured_cube.html",
+    "20261214/123456_1/textured_cube.qmo",
+    "w_Conf/three_js_2021_08.html",
+};
+
 TEST_F(EndToEnd, SeveralModelsThenCancel) {
   // Two models in the same second get their own folders; the empty line ends
   // the program before the third.
   const std::string err = Run(kSamples + "house/house.obj\n" + kSamples + "textured_cube/textured_cube.obj\n\n" +
                               kSamples + "house/house.obj\n");
-  const std::vector<std::string> expected = {
-      "20261214/123456/house.html",
-      "20261214/123456/house.qmo",
-      "20261214/123456_1/checker.png",
-      "20261214/123456_1/textured_cube.html",
-      "20261214/123456_1/textured_cube.qmo",
-      "w_Conf/three_js_2021_08.html",
-  };
-  EXPECT_EQ(Files(), expected);
+  EXPECT_EQ(Files(), kHouseThenCube);
   ExpectGolden(Work() / "20261214/123456/house.qmo", "house.qmo");
 }
 
@@ -208,8 +213,9 @@ TEST_F(EndToEnd, SeveralModelsThenCancel) {
 // on with the next line, and an argument is not dropped silently either.
 TEST_F(EndToEnd, NamesCodePage932CannotHoldAreReportedAndSkipped) {
   testing::internal::CaptureStderr();
+  // The name skipped gave no output: the status says so.
   const std::string prompt =
-      Run("caf\xC3\xA9.obj\n" + kSamples + "house/house.obj\n", {"caf\xC3\xA9.stl", "plain.obj"});
+      Run("caf\xC3\xA9.obj\n" + kSamples + "house/house.obj\n", {"caf\xC3\xA9.stl", "plain.obj"}, 1);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::vector<std::string> expected = {
       "20261214/123456/house.html",
@@ -226,9 +232,112 @@ TEST_F(EndToEnd, NamesCodePage932CannotHoldAreReportedAndSkipped) {
 TEST_F(EndToEnd, ModelWithoutExtentCreatesNothing) {
   scratch_.Write("point.obj", "v 1 2 3\nv 1 2 3\nf 1 2 1\n");
   scratch_.Write("empty.obj", "");
-  Run(scratch_.Join("point.obj") + "\n" + scratch_.Join("empty.obj") + "\n" + scratch_.Join("missing.obj") + "\n");
+  testing::internal::CaptureStderr();
+  Run(scratch_.Join("point.obj") + "\n" + scratch_.Join("empty.obj") + "\n" + scratch_.Join("missing.obj") + "\n", {}, 1);
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(Files(), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(scratch_.Join("opened.txt")));
+}
+
+// Each file that gives no output gets one line on the error stream, its
+// reason and its path, and writes nothing; the exit status says so.
+TEST_F(EndToEnd, AFileThatGivesNoOutputSaysWhy) {
+  const std::string points = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  const std::string plyHeader = "element vertex 3\nproperty float x\nproperty float y\nproperty float z\nend_header\n";
+  const std::string nosurf = "AC3Db\nMATERIAL \"red\" rgb 1 0 0  amb 0.2 0.2 0.2  emis 0 0 0  spec 0.5 0.5 0.5  shi 10  trans 0\n"
+                             "OBJECT world\nkids 1\nOBJECT poly\nname \"box\"\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\n"
+                             "numsurf 0\nkids 0\n";
+  const struct Case {
+    const char* file;
+    std::string content;  // the file holds this; "missing", "folder", "loop", "locked", "huge" make those
+    const char* reason;
+  } cases[] = {
+      {"missing.stl", "missing", "not found"},
+      {"folder.obj", "folder", "not readable (not a file)"},
+      {"loop.obj", "loop", "not readable"},
+      {"locked.obj", "locked", "not readable"},
+      {"huge.stl", "huge", "not readable (4 GiB or larger)"},
+      {"empty.obj", "", "nothing to draw (the file is empty)"},
+      {"points.obj", points, "nothing to draw (no faces or lines that the OBJ reader reads)"},
+      {"points.ply", "ply\nformat ascii 1.0\n" + plyHeader + "0 0 0\n1 0 0\n0 1 0\n",
+       "nothing to draw (no faces or lines that the PLY reader reads)"},
+      {"binary.ply", "ply\nformat binary_little_endian 1.0\n" + plyHeader + std::string(36, '\0'),
+       "no model read from it (its format is not read)"},
+      {"notes.txt", "a shopping list\n", "no model read from it (its format is not read)"},
+      {"nurbs.x3d", "<?xml version=\"1.0\"?>\n<X3D><Scene><Shape><NurbsPatchSurface/></Shape></Scene></X3D>\n",
+       "nothing to draw (no faces or lines that the X3D reader reads)"},
+      {"nothing.zip", testsupport::MakeZip({testsupport::ZipFile("readme.txt", "no model here")}),
+       "no model read from it (nothing in the archive is read as a model)"},
+      {"nosurf.ac", nosurf, "nothing to draw (no faces or lines)"},
+      {"point.obj", "v 1 2 3\nv 1 2 3\nf 1 2 1\n", "nothing to draw (all its vertices lie on one point)"},
+      // Faces of two corners the model text does not write as faces.
+      {"edges.obj", points + "f 1 2\nf 2 3\n", "nothing to draw (no faces or lines)"},
+  };
+  testsupport::EnvVar noTools("PATH", "");
+  for (const Case& c : cases) {
+    const std::string path = scratch_.Join(c.file);
+    if (c.content == "folder") {
+      fs::create_directories(path);
+    } else if (c.content == "loop") {
+      fs::create_symlink(c.file, path);
+    } else if (c.content == "locked") {
+      if (geteuid() == 0) continue;  // root reads it all the same
+      scratch_.Write(c.file, points + "f 1 2 3\n");
+      chmod(path.c_str(), 0);
+    } else if (c.content == "huge") {
+      std::ofstream(path, std::ios::binary).close();
+      std::error_code error;
+      fs::resize_file(path, uint64_t{4} << 30, error);  // sparse
+      if (error) continue;
+    } else if (c.content != "missing") {
+      scratch_.Write(c.file, c.content);
+    }
+    fs::remove_all(Work());
+    testing::internal::CaptureStderr();
+    Run(path + "\n", {}, 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "meshpage: " + std::string(c.reason) + ", nothing written: " + path + "\n";
+    EXPECT_NE(err.find(line), std::string::npos) << c.file << "\n" << err;
+    EXPECT_EQ(err.find("nothing written"), err.rfind("nothing written")) << c.file << "\n" << err;
+    EXPECT_FALSE(fs::exists(Work() / "20261214")) << c.file;
+    EXPECT_FALSE(fs::exists(scratch_.Join("opened.txt"))) << c.file;
+    if (c.content == "huge") fs::remove(path);
+  }
+}
+
+// The session goes on after a file that gives no output; only the status
+// at the end tells. A run of files that were all written ends with 0.
+TEST_F(EndToEnd, AFailureDoesNotEndTheSession) {
+  scratch_.Write("empty.obj", "");
+  testing::internal::CaptureStderr();
+  Run(scratch_.Join("missing.obj") + "\n" + kSamples + "house/house.obj\n" + scratch_.Join("empty.obj") + "\n" + kSamples +
+          "textured_cube/textured_cube.obj\n",
+      {}, 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Files(), kHouseThenCube);
+  EXPECT_NE(err.find("meshpage: not found, nothing written: " + scratch_.Join("missing.obj") + "\n"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("meshpage: nothing to draw (the file is empty), nothing written: " + scratch_.Join("empty.obj") + "\n"),
+            std::string::npos)
+      << err;
+
+  testing::internal::CaptureStderr();
+  Run(kSamples + "house/house.obj\n", {}, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("nothing written"), std::string::npos);
+}
+
+// A conversion whose model text cannot be written ends without its output,
+// and the status says so: a name of 255 bytes is one the system holds, and
+// with the ".qmo" in place of its short extension it is one it does not.
+TEST_F(EndToEnd, AModelNotWrittenSetsTheStatus) {
+  const std::string name = std::string(253, 'm') + ".s";
+  scratch_.Write(name, "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
+                       "endfacet\nendsolid t\n");
+  testing::internal::CaptureStderr();
+  Run(scratch_.Join(name) + "\n", {}, 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("meshpage: model not written: "), std::string::npos) << err;
+  EXPECT_NE(err.find("meshpage: page not written: "), std::string::npos) << err;
 }
 
 TEST_F(EndToEnd, RerunRescuesThePage) {

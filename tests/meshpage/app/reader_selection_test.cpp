@@ -138,6 +138,54 @@ TEST_F(ReaderSelection, MissingFiles) {
   EXPECT_EQ(g_calls, "STL");
 }
 
+// Why a file gave no model: what the path names first, then whether a
+// reader took it; the readers that took it are named once each.
+TEST_F(ReaderSelection, TheReportSaysWhyNoModel) {
+  scratch_.Write("dir.stl/x", "solid");
+  scratch_.Write("dir.zae/x", "");
+  const struct {
+    const char* name;
+    const char* content;  // nullptr: as it is in the scratch folder
+    const char* gives;
+    ImportFailure failure;
+    std::vector<std::string_view> readers;
+    bool archive;
+  } cases[] = {
+      {"gone.stl", nullptr, "", ImportFailure::kNotFound, {"STL"}, false},
+      {"gone.dat/a.obj", nullptr, "", ImportFailure::kNotFound, {"OBJ"}, false},
+      // A folder is no model file, unless an archive reader searched it.
+      {"dir.stl", nullptr, "", ImportFailure::kNotAFile, {"STL"}, false},
+      {"dir.zae", nullptr, "", ImportFailure::kNothingRead, {"ZAE"}, true},
+      {"empty.obj", "", "", ImportFailure::kEmptyFile, {"OBJ"}, false},
+      {"a.dat", "nothing to read", "", ImportFailure::kNoReader, {}, false},
+      {"a.bin", kBinary.c_str(), "", ImportFailure::kNoReader, {}, false},
+      // The same reader twice is named once; readers of the extension and of the content.
+      {"a.stl", "solid x\n", "", ImportFailure::kNothingRead, {"STL"}, false},
+      {"a.obj", "#VRML V2.0 utf8\n", "", ImportFailure::kNothingRead, {"OBJ", "VRML"}, false},
+      {"a.foo", nullptr, "", ImportFailure::kNothingRead, {"ZIP"}, true},
+      {"a.obj", "v 0 0 0\n", "OBJ", ImportFailure::kNone, {"OBJ"}, false},
+  };
+  scratch_.Write("a.foo", kZip);
+  for (const auto& c : cases) {
+    if (c.content) scratch_.Write(c.name, c.content);
+    g_gives = c.gives;
+    ImportReport report;
+    report.readers = {"left from before"};
+    ImportModel(scratch_.Join(c.name), {}, &report);
+    EXPECT_EQ(report.failure, c.failure) << c.name;
+    EXPECT_EQ(report.readers, c.readers) << c.name;
+    EXPECT_EQ(report.archive, c.archive) << c.name;
+  }
+  // A row without its reader takes its files and reads nothing: no reader.
+  ReaderTable table = Recorders();
+  for (ReaderRow& row : table)
+    if (row.name == "AMF") row.entry = nullptr;
+  SetReaders(table);
+  ImportReport report;
+  ImportModel(Put("b.amf", kZip), {}, &report);
+  EXPECT_EQ(report.failure, ImportFailure::kNoReader);
+}
+
 // A row whose reader is not in the build still takes its extension: a
 // ZIP-packed ".amf" never reaches the ZIP reader.
 TEST_F(ReaderSelection, RowWithoutEntryKeepsItsFiles) {
