@@ -87,8 +87,8 @@ UploadNames PlanUploadNames(const TextList& files, const Text& page, bool safe) 
   for (size_t i = 0; i < files.size(); ++i) {
     plan.files.push_back({files[i], names[i]});
     if (plan.pageDropped && i != index && (own[i] == u"index.html" || own[i] == u"index.htm") && names[i] == own[i])
-      plan.notes.push_back(files[i] + u": uploaded as " + names[i] + u", not as the index page " + page + u": that is " +
-                           files[index]);
+      plan.notes.push_back(files[i] + u": uploaded as " + names[i] + u", not as the index page " + page +
+                           u": that is " + files[index]);
   }
   return plan;
 }

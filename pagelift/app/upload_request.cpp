@@ -213,7 +213,9 @@ UploadResult UploadFiles(const TextList& paths, const Text& scheme, const Text& 
   const Text serverText = server.empty() ? GetServer() : server;
   const Text script = scriptPath.empty() ? GetScriptPath() : scriptPath;
   const std::vector<UploadAttempt> attempts = UploadAttempts(scheme, serverText);
-  auto origin = [](const UploadAttempt& a) { return AttemptOrigin(a.scheme.empty() ? GetOpenHttp() : a.scheme, a.server); };
+  auto origin = [](const UploadAttempt& a) {
+    return AttemptOrigin(a.scheme.empty() ? GetOpenHttp() : a.scheme, a.server);
+  };
   const Text meant = origin(attempts[0]);
   plat::HttpClient client;
   UploadResult result;

@@ -29,7 +29,7 @@ struct UploadResult {
   TextList notDelivered;  // else the names of the files that were not, in order
   Text unreachable;       // the server text when no attempt got an answer from it
   Text why;               // the first failure, as on the error stream
-  TextList receivedThere; // files delivered to another address than the first attempt's,
+  TextList receivedThere; // files delivered to another address than the first attempt's
   Text receivedBy;        // that address ("http://host", AttemptOrigin)
   TextList notes;         // files not under their own names or not the index page (the driver's)
 };

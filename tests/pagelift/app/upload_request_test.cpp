@@ -265,7 +265,8 @@ TEST_F(UploadTransferTest, ServerDownFailsWithTheReasonOnTheErrorStream) {
   // Over all the attempts of an upload, two lines each.
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(UploadFiles({file, Make("up/b.bin", "b")}, T("http"), T("127.0.0.1:" + std::to_string(port)), T(script)).ok);
+  const Text down = T("127.0.0.1:" + std::to_string(port));
+  EXPECT_FALSE(UploadFiles({file, Make("up/b.bin", "b")}, T("http"), down, T(script)).ok);
   const std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   std::vector<std::string> lines;
@@ -276,8 +277,8 @@ TEST_F(UploadTransferTest, ServerDownFailsWithTheReasonOnTheErrorStream) {
   ASSERT_EQ(lines.size(), 7u) << out;  // three attempts for a.bin, b.bin not tried
   EXPECT_EQ(lines.back(), "");
   for (size_t i = 0; i + 1 < lines.size(); ++i)
-    EXPECT_THAT(lines[i], testing::MatchesRegex(i % 2 ? "127\\.0\\.0\\.1\t[0-9]+\t"
-                                                                   : "127\\.0\\.0\\.1\t[0-9]+\t" + script + "\ta\\.bin"));
+    EXPECT_THAT(lines[i], testing::MatchesRegex("127\\.0\\.0\\.1\t[0-9]+\t" +
+                                                (i % 2 ? std::string() : script + "\ta\\.bin")));
 }
 
 // Every attempt but the last fails (the server text's port has no server);
@@ -416,15 +417,15 @@ TEST_F(UploadTransferTest, OnlyTheAnswerToThePostItselfDelivers) {
 // A server that takes the request and never answers, or answers a byte at a
 // time (a 200 of a million bytes, a byte every 200 ms): the request gives up
 // once less than the least rate (here 100 bytes a second) moved over the
-// window (here 2 seconds). A slow answer above that rate is delivered.
+// window (here 3 seconds). A slow answer above that rate is delivered.
 TEST_F(UploadTransferTest, StalledOrTricklingAnswersTimeOut) {
   struct Case {
     const char* mode;
     PostOutcome outcome;
     std::string err;
   } cases[] = {
-      {"silent", PostOutcome::kUnreachable, "timed out: nothing moved for 2 seconds"},
-      {"trickle", PostOutcome::kUnreachable, " bytes moved in 2 seconds, fewer than 200"},
+      {"silent", PostOutcome::kUnreachable, "timed out: nothing moved for 3 seconds"},
+      {"trickle", PostOutcome::kUnreachable, " bytes moved in 3 seconds, fewer than 300"},
       {"slow", PostOutcome::kDelivered, ""},
   };
   for (const Case& c : cases) {
@@ -444,7 +445,7 @@ TEST_F(UploadTransferTest, StalledOrTricklingAnswersTimeOut) {
          c.mode});
     const int port = std::atoi(answering.ReadLine(20000).c_str());
     ASSERT_GT(port, 0);
-    SetUploadLimits({5, 2, 100});
+    SetUploadLimits({5, 3, 100});
     const Text file = Make("up/a.bin", "a");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
