@@ -2,12 +2,15 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <utility>
 
 namespace plat {
 
@@ -39,11 +42,13 @@ struct Transfer {
   HttpBody* body = nullptr;
   bool bodyFailed = false;
   std::string statusLine;
-  // Stall watch: the byte counts last seen and when they last changed.
-  uint32_t stallSeconds = 0;
-  curl_off_t sent = -1, received = -1;
-  std::chrono::steady_clock::time_point lastMove;
+  // Progress watch: the bytes moved so far at moments of the last window, the
+  // first of them at least a window old once the transfer is that old.
+  std::chrono::steady_clock::duration window{};
+  curl_off_t need = 1;  // bytes that must move in a window
+  std::deque<std::pair<std::chrono::steady_clock::time_point, curl_off_t>> marks;
   bool stalled = false;
+  curl_off_t movedInWindow = 0;  // when stalled
 };
 
 size_t ReadBody(char* out, size_t size, size_t count, void* user) {
@@ -74,19 +79,20 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Gives up once no byte went either way for the stall time (libcurl's own
-// low-speed check averages over seconds before, so it would wait longer).
+// Gives up once fewer than the needed bytes went either way in the last
+// window (libcurl's own low-speed check averages the speed over a few seconds
+// before, so it would wait longer and less exactly). A mark is kept at most
+// every window / 16, so the window measured is at most that much longer.
 int WatchProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
   auto* t = static_cast<Transfer*>(user);
   const auto now = std::chrono::steady_clock::now();
-  if (sent != t->sent || received != t->received) {
-    t->sent = sent;
-    t->received = received;
-    t->lastMove = now;
-    return 0;
-  }
-  if (now - t->lastMove < std::chrono::seconds(t->stallSeconds)) return 0;
+  const curl_off_t moved = sent + received;
+  if (now - t->marks.back().first >= t->window / 16) t->marks.emplace_back(now, moved);
+  while (t->marks.size() > 1 && now - t->marks[1].first >= t->window) t->marks.pop_front();
+  const auto& [since, then] = t->marks.front();
+  if (now - since < t->window || moved - then >= t->need) return 0;
   t->stalled = true;
+  t->movedInWindow = moved - then;
   return 1;
 }
 
@@ -131,8 +137,10 @@ HttpResponse SendOnce(CURL* curl, const std::string& url, const HttpRequest& req
   curl_easy_reset(curl);
   Transfer transfer;
   transfer.body = &body;
-  transfer.stallSeconds = request.limits.stallSeconds;
-  transfer.lastMove = std::chrono::steady_clock::now();
+  const HttpLimits& limits = request.limits;
+  transfer.window = std::chrono::seconds(limits.stallSeconds);
+  transfer.need = std::max<curl_off_t>(1, curl_off_t{limits.minBytesPerSecond} * limits.stallSeconds);
+  transfer.marks.emplace_back(std::chrono::steady_clock::now(), 0);
   char errorText[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -167,8 +175,13 @@ HttpResponse SendOnce(CURL* curl, const std::string& url, const HttpRequest& req
   if (code != CURLE_OK) {
     response.error = errorText[0] ? errorText : curl_easy_strerror(code);
     if (transfer.bodyFailed) response.error = "the file could not be read to its end";
-    if (transfer.stalled)
-      response.error = "timed out: nothing moved for " + std::to_string(request.limits.stallSeconds) + " seconds";
+    if (transfer.stalled) {
+      const std::string window = std::to_string(limits.stallSeconds) + " seconds";
+      response.error = transfer.movedInWindow == 0
+                           ? "timed out: nothing moved for " + window
+                           : "timed out: " + std::to_string(transfer.movedInWindow) + " bytes moved in " + window +
+                                 ", fewer than " + std::to_string(transfer.need);
+    }
     return response;
   }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);

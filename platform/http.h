@@ -25,9 +25,13 @@
 
 namespace plat {
 
+// A transfer that moves fewer than minBytesPerSecond * stallSeconds bytes
+// (both ways together) in any stallSeconds gives up: a stalled one, and an
+// answer that trickles in a byte every few seconds. A slow link goes on.
 struct HttpLimits {
   uint32_t connectSeconds = 30;  // to reach the server (TCP and TLS)
-  uint32_t stallSeconds = 60;    // the transfer gives up when nothing moved this long
+  uint32_t stallSeconds = 60;    // the window over which progress is measured
+  uint32_t minBytesPerSecond = 1;
 };
 
 // The bytes of a request body, pulled in order.

@@ -127,8 +127,12 @@ void CPageliftDlg::OnUpload(plat::DialogWindow& window) {
   m_Url = address;
   UpdateData(window, false);
   window.SetWaitCursor(false);
-  // The program has no console: a failure is said here.
-  if (!result.ok) MessageBoxLog(UploadFailureText(result), plat::kMbOk | plat::kMbIconError);
+  // The program has no console: what the user must know is said here.
+  const Text message = UploadMessageText(result, GetResultUrl(), GetServer());
+  const unsigned icon = !result.ok                     ? plat::kMbIconError
+                        : !result.receivedThere.empty() ? plat::kMbIconWarning
+                                                        : plat::kMbIconInformation;
+  if (!message.empty()) MessageBoxLog(message, plat::kMbOk | icon);
 }
 
 void CPageliftDlg::OnOpenBrowser(plat::DialogWindow& window) {
@@ -146,21 +150,47 @@ void CPageliftDlg::UpdateData(plat::DialogWindow& window, bool save) {
     window.SetControlText(kIdcUrl, TextToUtf8(m_Url));
 }
 
-Text UploadFailureText(const UploadResult& result) {
-  // OS names as the user knows them (a '\\' in a name as it is).
-  auto shown = [](const Text& text) { return FromUtf8(plat::OsNameText(text)); };
-  Text text = u"The upload failed.";
-  if (!result.unreachable.empty()) text += u"\nThe server " + shown(result.unreachable) + u" could not be reached.";
-  if (!result.why.empty()) text += u"\n" + shown(result.why);
-  if (!result.notDelivered.empty()) {
-    text += u"\n\nNot delivered (" + ToRadixStringSigned(static_cast<int32_t>(result.notDelivered.size()), 10) + u"):";
-    const size_t shownNames = std::min(result.notDelivered.size(), kFailureNames);
-    for (size_t i = 0; i < shownNames; ++i) text += u"\n" + shown(result.notDelivered[i]);
-    if (shownNames < result.notDelivered.size())
-      text += u"\n... and " + ToRadixStringSigned(static_cast<int32_t>(result.notDelivered.size() - shownNames), 10) +
-              u" more";
-  }
+namespace {
+
+// OS names as the user knows them (a '\\' in a name as it is).
+Text Shown(const Text& text) { return FromUtf8(plat::OsNameText(text)); }
+
+// A blank line, the heading with the count, and the first kFailureNames
+// lines, then how many more.
+Text ListText(const Text& heading, const TextList& lines) {
+  if (lines.empty()) return Text();
+  auto count = [](size_t n) { return ToRadixStringSigned(static_cast<int32_t>(n), 10); };
+  Text text = u"\n\n" + heading + u" (" + count(lines.size()) + u"):";
+  const size_t shownLines = std::min(lines.size(), kFailureNames);
+  for (size_t i = 0; i < shownLines; ++i) text += u"\n" + Shown(lines[i]);
+  if (shownLines < lines.size()) text += u"\n... and " + count(lines.size() - shownLines) + u" more";
   return text;
+}
+
+// The shown address with the scheme and server replaced by the origin.
+Text MovedAddress(const Text& shown, const Text& server, const Text& origin) {
+  const size_t at = shown.find(u"//" + server);
+  return at == Text::npos ? origin + u"/" : origin + shown.substr(at + 2 + server.size());
+}
+
+}  // namespace
+
+Text UploadFailureText(const UploadResult& result) {
+  Text text = u"The upload failed.";
+  if (!result.unreachable.empty()) text += u"\nThe server " + Shown(result.unreachable) + u" could not be reached.";
+  if (!result.why.empty()) text += u"\n" + Shown(result.why);
+  return text + ListText(u"Not delivered", result.notDelivered);
+}
+
+Text UploadMessageText(const UploadResult& result, const Text& shownFolder, const Text& server) {
+  Text text = result.ok ? Text() : UploadFailureText(result);
+  if (!result.receivedThere.empty())
+    text += ListText(u"Received by " + MovedAddress(shownFolder, server, result.receivedBy) +
+                         u", the server without its port, not by the address shown",
+                     result.receivedThere);
+  text += ListText(u"File names", result.notes);
+  if (text.empty()) return text;
+  return result.ok ? u"The upload is done." + text : text;
 }
 
 Text MakeFileLine(const Text& path) {

@@ -1,5 +1,6 @@
 #include "pagelift/app/upload_driver.h"
 
+#include <map>
 #include <set>
 
 #include "lib/filelists/filelists.h"
@@ -55,6 +56,43 @@ UploadResult WithMissingFiles(UploadResult result, const TextList& files) {
 
 }  // namespace
 
+UploadNames PlanUploadNames(const TextList& files, const Text& page, bool safe) {
+  UploadNames plan;
+  std::vector<Text> own;
+  for (const Text& path : files) own.push_back(safe ? ToSafeName(GetFileName(path)) : GetFileName(path));
+  // index.html before index.htm, as web servers look for them.
+  size_t index = files.size();
+  for (const char16_t* wanted : {u"index.html", u"index.htm"})
+    for (size_t i = 0; i < files.size() && index == files.size(); ++i)
+      if (own[i] == wanted) index = i;
+  plan.pageDropped = index < files.size();
+
+  // Who holds each name (lower case); the page first, then the files that
+  // keep their own names, then the ones that must take another.
+  std::set<Text> taken = {ToLower(page)};
+  std::map<Text, Text> holder = {{ToLower(page), u"the index page"}};
+  std::vector<Text> names(files.size());
+  if (plan.pageDropped) names[index] = page;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (i == index || !taken.insert(ToLower(own[i])).second) continue;
+    names[i] = own[i];
+    holder[ToLower(own[i])] = files[i];
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!names[i].empty()) continue;
+    names[i] = TakeDistinctName(own[i], taken);
+    plan.notes.push_back(files[i] + u": uploaded as " + names[i] + u", the name " + own[i] + u" is taken by " +
+                         holder[ToLower(own[i])]);
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    plan.files.push_back({files[i], names[i]});
+    if (plan.pageDropped && i != index && (own[i] == u"index.html" || own[i] == u"index.htm") && names[i] == own[i])
+      plan.notes.push_back(files[i] + u": uploaded as " + names[i] + u", not as the index page " + page +
+                           u": that is " + files[index]);
+  }
+  return plan;
+}
+
 UploadResult UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
                           const Text& scriptPath) {
   const bool safe = GetNameTo7bit() == u"1";
@@ -73,36 +111,26 @@ UploadResult UploadDriver(const TextList& files, const Text& indexPageName, cons
     return WithMissingFiles(NothingPosted(files, u"Can't create " + folder), files);
   }
 
-  std::set<Text> taken;
-  for (const Text& path : files) {
-    if (!IsFileToUpload(path)) continue;
-    const Text own = GetFileName(path);
-    const Text name = TakeDistinctName(safe ? ToSafeName(own) : own, taken);
-    if (!CopyFileTo(path, AddSeparator(folder) + name, false)) {
-      TellUser(u"Can't copy " + path);
-      return WithMissingFiles(NothingPosted(files, u"Can't copy " + path), files);
+  TextList toCopy;
+  for (const Text& path : files)
+    if (IsFileToUpload(path)) toCopy.push_back(path);
+  const UploadNames plan = PlanUploadNames(toCopy, page, safe);
+  for (const UploadName& file : plan.files) {
+    if (!CopyFileTo(file.path, AddSeparator(folder) + file.name, false)) {
+      TellUser(u"Can't copy " + file.path);
+      return WithMissingFiles(NothingPosted(files, u"Can't copy " + file.path), files);
     }
   }
-
-  bool pagePresent = false;
-  for (const Text& entry : ListFiles(folder, true)) {
-    const Text name = GetFileName(entry);
-    if (name == u"index.htm" || name == u"index.html") {
-      // A page that keeps its own name is no page: one is made below instead.
-      if (MoveFileTo(entry, AddSeparator(folder) + page, false))
-        pagePresent = true;
-      else
-        TellUser(u"Can't rename " + entry);
-    }
-  }
-  if (!pagePresent) {
+  for (const Text& note : plan.notes) TellUser(note);
+  if (!plan.pageDropped) {
     SetIndexPageSettings({&GetResultUrl, &GetPathLinkHtml});
     // The files go up without their page rather than not at all.
     if (!MakeIndexPage(folder, page)) TellUser(u"Can't write " + AddSeparator(folder) + page);
   }
 
   const TextList entries = ListFiles(folder, true);
-  const UploadResult result = UploadFiles(entries, scheme, server, scriptPath);
+  UploadResult result = UploadFiles(entries, scheme, server, scriptPath);
+  result.notes = plan.notes;
   if (!result.ok) return WithMissingFiles(result, files);
 
   DelFF_E& previous = PreviousUploadQueue();

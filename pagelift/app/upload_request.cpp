@@ -79,6 +79,14 @@ std::vector<UploadAttempt> UploadAttempts(const Text& scheme, const Text& server
   return {{scheme, server}, {fallback, server}, {fallback, host}};
 }
 
+Text AttemptOrigin(const Text& scheme, const Text& server) {
+  const UploadTarget target = ResolveUploadTarget(scheme, server);
+  const uint16_t own = target.secure ? 443 : 80;
+  const bool portShown = target.port != 0 && target.port != own;
+  return (target.secure ? Text(u"https://") : Text(u"http://")) + target.host +
+         (portShown ? u":" + ToRadixStringSigned(target.port, 10) : Text());
+}
+
 std::string EncodeRequestTarget(const Text& scriptPath) {
   const std::string utf8 = TextToUtf8(scriptPath);
   // Sub-delims, ":", "@", "/" and "?" have their meaning in a path and query.
@@ -167,7 +175,7 @@ PostResult SendFile(plat::HttpClient& client, const Text& scheme, const Text& se
       const bool unread = body.Failed();
       const std::string why = unread ? "cannot read " + plat::OsNameText(path) : response.error.substr(0, 1024);
       PrintUtf8(stderr, why + "\n");
-      PrintUtf8(stdout, host + "\t" + port + "\t");
+      PrintUtf8(stdout, host + "\t" + port + "\t\n");
       return PostResult{unread ? PostOutcome::kFileFailed : PostOutcome::kUnreachable, why};
     }
     if (response.status / 100 != 2) return Failed(PostOutcome::kRefused, AnswerFailure(response));
@@ -205,18 +213,33 @@ UploadResult UploadFiles(const TextList& paths, const Text& scheme, const Text& 
   const Text serverText = server.empty() ? GetServer() : server;
   const Text script = scriptPath.empty() ? GetScriptPath() : scriptPath;
   const std::vector<UploadAttempt> attempts = UploadAttempts(scheme, serverText);
+  auto origin = [](const UploadAttempt& a) {
+    return AttemptOrigin(a.scheme.empty() ? GetOpenHttp() : a.scheme, a.server);
+  };
+  const Text meant = origin(attempts[0]);
   plat::HttpClient client;
   UploadResult result;
   for (size_t i = 0; i < paths.size(); ++i) {
     if (!FileExists(paths[i], false)) continue;
     PostResult best;
-    for (size_t a = 0; a < attempts.size(); ++a) {
+    size_t a = 0;
+    for (; a < attempts.size(); ++a) {
       const PostResult post = PostFile(client, attempts[a].scheme, attempts[a].server, script, paths[i]);
       if (a == 0 || post.delivered() || Weight(post.outcome) > Weight(best.outcome)) best = post;
       // The fallbacks change the way, not the file.
       if (post.delivered() || post.outcome == PostOutcome::kFileFailed) break;
     }
-    if (best.delivered()) continue;
+    if (best.delivered()) {
+      const Text there = origin(attempts[a]);
+      if (there != meant) {
+        // The address shown and copied names the server asked for.
+        PrintUtf8(stderr, plat::OsNameText(GetFileName(paths[i])) + ": received by " + TextToUtf8(there) +
+                              ", the server without its port, not by " + TextToUtf8(meant) + "\n");
+        result.receivedBy = there;
+        result.receivedThere.push_back(GetFileName(paths[i]));
+      }
+      continue;
+    }
     result.why = FromUtf8(best.why);
     if (best.outcome == PostOutcome::kUnreachable) result.unreachable = serverText;
     for (size_t j = i; j < paths.size(); ++j)

@@ -2,13 +2,16 @@
 // POST of a multipart/form-data body per file (see multipart.h), in list
 // order, with fallbacks when a post fails.
 //
-// Each attempt prints "host TAB port TAB script TAB file name" on the standard
-// output; a failure prints its reason on the standard error (a file over the
-// size limit, the status line of an answer other than 2xx, a redirect not
-// followed with its target, why no answer came). Only a 2xx answer to the POST
-// itself counts as a file delivered. An attempt over https never falls back to
-// plain http: its retries stay secure. The result says what failed, for the
-// window to show.
+// Each attempt prints the line "host TAB port TAB script TAB file name" on
+// the standard output, and one that got no answer the line "host TAB port
+// TAB" after it; a failure prints its reason on the standard error (a file
+// over the size limit, the status line of an answer other than 2xx, a
+// redirect not followed with its target, why no answer came). Only a 2xx
+// answer to the POST itself counts as a file delivered. An attempt over https
+// never falls back to plain http: its retries stay secure. The last attempt
+// goes to the server without its port: a file delivered there is on another
+// server than the result address names, which the standard error says. The
+// result says what failed and where files went, for the window to show.
 //
 //   UploadResult r = UploadFiles(ListFiles(folder, true), u"", u"", u"");   // from the settings
 //   if (!r.ok) ... r.notDelivered, r.unreachable, r.why ...
@@ -26,6 +29,9 @@ struct UploadResult {
   TextList notDelivered;  // else the names of the files that were not, in order
   Text unreachable;       // the server text when no attempt got an answer from it
   Text why;               // the first failure, as on the error stream
+  TextList receivedThere; // files delivered to another address than the first attempt's
+  Text receivedBy;        // that address ("http://host", AttemptOrigin)
+  TextList notes;         // files not under their own names or not the index page (the driver's)
 };
 
 // How one post of a file ended.
@@ -85,6 +91,9 @@ struct UploadAttempt {
 // server and with the host alone; when the first attempt is secure the two
 // fallbacks are "https" instead. scheme empty means GetOpenHttp().
 std::vector<UploadAttempt> UploadAttempts(const Text& scheme, const Text& server);
+// Where an attempt posts to: "http://" or "https://", the host, and ":" and
+// the port unless it is the scheme's own (80, 443). scheme must be settled.
+Text AttemptOrigin(const Text& scheme, const Text& server);
 
 // The script path as a request target: UTF-8, starting with "/", every byte
 // outside the characters a path and query may hold percent-encoded ("%" is

@@ -393,6 +393,40 @@ TEST_F(MainDialogUploadTest, FileOverTheSizeLimitIsNamed) {
   EXPECT_EQ(window.TextOf(kIdcUrl), Address());
 }
 
+// Files that only the last attempt, to the server without its port, could
+// deliver are on another server than the address shown and copied: the box
+// and the error stream say which address received them.
+TEST_F(MainDialogUploadTest, FilesReceivedWithoutThePortAreSaid) {
+  uploadtest::PortDropProxy network(server.port());
+  ASSERT_GT(network.port(), 0);
+  Ini({"server=127.0.0.1:8080", "php_fn=/Test/upload/up.php", "open_http=http", "name_to_7bit=0"});
+  dlg.OnDropFiles(window, UriList({File("in/a.txt", "alpha")}));
+  Upload();
+  EXPECT_EQ(Served("a.txt"), "alpha");
+  const std::string page = TextToUtf8(GetSafeUserName()) + ".htm";
+  EXPECT_EQ(window.TextOf(kIdcUrl), "http://127.0.0.1:8080/Test/upload/data/" + page);
+  EXPECT_THAT(host.Only("box"),
+              ElementsAre(HasSubstr("|The upload is done.\n\nReceived by http://127.0.0.1/Test/upload/data/, the "
+                                    "server without its port, not by the address shown (2):\na.txt\n" +
+                                    page + "|48")));
+  EXPECT_THAT(err, HasSubstr("a.txt: received by http://127.0.0.1, the server without its port, not by "
+                             "http://127.0.0.1:8080\n"));
+}
+
+// Files that went up under other names than their own, or an index file that
+// is not the page, are named in the box after a successful upload.
+TEST_F(MainDialogUploadTest, FilesNotUnderTheirOwnNamesAreSaid) {
+  const std::string htm = File("in/index.htm", "htm"), html = File("in/index.html", "html");
+  dlg.OnDropFiles(window, UriList({htm, html}));
+  Upload();
+  const std::string page = TextToUtf8(GetSafeUserName()) + ".htm";
+  EXPECT_EQ(Served(page), "html");
+  EXPECT_EQ(Served("index.htm"), "htm");
+  const std::string note = htm + ": uploaded as index.htm, not as the index page " + page + ": that is " + html;
+  EXPECT_THAT(host.Only("box"), ElementsAre(HasSubstr("|The upload is done.\n\nFile names (1):\n" + note + "|64")));
+  EXPECT_EQ(err, note + "\n");
+}
+
 // The box names at most twenty files, then how many more.
 TEST(UploadFailureTextTest, LongListsAreCut) {
   UploadResult result;

@@ -110,6 +110,79 @@ TEST_F(UploadDriverTest, DroppedIndexHtmlIsUploadedUnderThePageName) {
   EXPECT_EQ(ServedNames(), (std::vector<std::string>{"Index.htm", "kim.htm"}));
 }
 
+// Every file goes up under a name of its own: index.html is the page before
+// index.htm, which keeps its name; a file named like the page (letter case
+// aside) takes the first free numbered name; each such file is said.
+TEST_F(UploadDriverTest, EveryDroppedFileKeepsANameOfItsOwn) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // relative path, bytes
+    std::vector<std::pair<std::string, std::string>> served;  // name, bytes ("*": the built page)
+    std::vector<std::string> notes;                           // the start of each, after the path
+  } cases[] = {
+      {"both index files",
+       {{"site/index.htm", "htm"}, {"site/index.html", "html"}, {"site/b.png", "b"}},
+       {{"b.png", "b"}, {"index.htm", "htm"}, {"kim.htm", "html"}},
+       {"site/index.htm: uploaded as index.htm, not as the index page kim.htm: that is "}},
+      {"two index.html",
+       {{"a/index.html", "first"}, {"b/index.html", "second"}},
+       {{"index.html", "second"}, {"kim.htm", "first"}},
+       {"b/index.html: uploaded as index.html, not as the index page kim.htm: that is "}},
+      {"the page's name",
+       {{"site/kim.htm", "mine"}, {"site/b.png", "b"}},
+       {{"b.png", "b"}, {"kim.htm", "*"}, {"kim_1.htm", "mine"}},
+       {"site/kim.htm: uploaded as kim_1.htm, the name kim.htm is taken by the index page"}},
+      {"the page's name in other letters",
+       {{"site/Kim.HTM", "mine"}},
+       {{"Kim_1.HTM", "mine"}, {"kim.htm", "*"}},
+       {"site/Kim.HTM: uploaded as Kim_1.HTM, the name Kim.HTM is taken by the index page"}},
+      {"the page's name beside a dropped page and a numbered name",
+       {{"x/index.html", "page"}, {"x/kim.htm", "mine"}, {"x/kim_1.htm", "one"}},
+       {{"kim.htm", "page"}, {"kim_1.htm", "one"}, {"kim_2.htm", "mine"}},
+       {"x/kim.htm: uploaded as kim_2.htm, the name kim.htm is taken by the index page"}},
+      {"Index.htm is no page but keeps its name",
+       {{"a/Index.htm", "capital"}, {"b/index.htm", "page"}},
+       {{"Index.htm", "capital"}, {"kim.htm", "page"}},
+       {}},
+      {"the same name twice",
+       {{"a/A.png", "1"}, {"b/a.PNG", "2"}},
+       {{"A.png", "1"}, {"a_1.PNG", "2"}, {"kim.htm", "*"}},
+       {"b/a.PNG: uploaded as a_1.PNG, the name a.PNG is taken by "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uploadtest::fs::remove_all(root());
+    uploadtest::fs::create_directories(root());
+    TextList files;
+    for (const auto& [rel, bytes] : c.files) files.push_back(Make(std::string(c.what) + "/" + rel, bytes));
+    ASSERT_TRUE(Upload(files));
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : c.served) {
+      names.push_back(name);
+      if (bytes == "*") {
+        EXPECT_THAT(Served(name), HasSubstr("<!DOCTYPE html>"));
+      } else {
+        EXPECT_EQ(Served(name), bytes) << name;
+      }
+    }
+    EXPECT_EQ(ServedNames(), names);
+    ASSERT_EQ(result.notes.size(), c.notes.size());
+    for (size_t i = 0; i < c.notes.size(); ++i) {
+      const std::string note = scratch.Join(std::string(c.what) + "/" + c.notes[i]);
+      EXPECT_THAT(TextToUtf8(result.notes[i]), testing::StartsWith(note));
+      EXPECT_THAT(err, HasSubstr(TextToUtf8(result.notes[i]) + "\n"));
+    }
+    if (c.notes.empty()) {
+      EXPECT_EQ(err, "");
+    }
+  }
+  // The built page lists the file that could not keep the page's name.
+  uploadtest::fs::remove_all(root());
+  uploadtest::fs::create_directories(root());
+  ASSERT_TRUE(Upload({Make("again/kim.htm", "mine")}));
+  EXPECT_THAT(Served("kim.htm"), HasSubstr("kim_1.htm"));
+}
+
 TEST_F(UploadDriverTest, EmptyPageNameMeansTheUserIndex) {
   ASSERT_TRUE(Upload({Make("a.txt", "a")}, ""));
   EXPECT_TRUE(exists(root() / TextToUtf8(GetSafeUserName() + T("_index.htm"))));

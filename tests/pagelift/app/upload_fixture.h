@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -64,6 +65,36 @@ class ReceivingServer {
  private:
   std::unique_ptr<testsupport::ChildProcess> process_;
   int port_ = 0;
+};
+
+// A proxy for plain http on 127.0.0.1 that stands for the network while it
+// lives (http_proxy points at it): a request for an address without a port
+// (port 80) goes on to the receiving server at target; any other gets its
+// connection closed without an answer, as a server that is not there.
+class PortDropProxy {
+ public:
+  explicit PortDropProxy(int target)
+      : process_({TW_NODE, "-e",
+                  "const http=require('http');const target=+process.argv[1];"
+                  "const s=http.createServer((req,res)=>{const u=new URL(req.url);"
+                  "if(u.port!==''){req.socket.destroy();return;}"
+                  "const f=http.request({host:'127.0.0.1',port:target,method:req.method,path:u.pathname+u.search,"
+                  "headers:req.headers},r=>{res.writeHead(r.statusCode,r.headers);r.pipe(res);});"
+                  "f.on('error',()=>req.socket.destroy());req.pipe(f);});"
+                  "s.listen(0,'127.0.0.1',()=>console.log(s.address().port));",
+                  std::to_string(target)}) {
+    port_ = std::atoi(process_.ReadLine(20000).c_str());
+    address_ = "http://127.0.0.1:" + std::to_string(port_);
+    proxy_ = std::make_unique<testsupport::EnvVar>("http_proxy", address_.c_str());
+  }
+  int port() const { return port_; }
+
+ private:
+  testsupport::ChildProcess process_;
+  int port_ = 0;
+  std::string address_;
+  testsupport::EnvVar noProxy_{"no_proxy", nullptr}, noProxyUpper_{"NO_PROXY", nullptr};
+  std::unique_ptr<testsupport::EnvVar> proxy_;
 };
 
 // A CA and two server certificates signed by it: one for 127.0.0.1, one for

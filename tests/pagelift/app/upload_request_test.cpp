@@ -1,5 +1,6 @@
 #include "pagelift/app/upload_request.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -72,6 +73,32 @@ TEST_F(UploadRequestTest, AttemptsNeverFallBackFromSecureToPlain) {
     for (const UploadAttempt& a : UploadAttempts(T(c.scheme), T(c.server)))
       got.emplace_back(TextToUtf8(a.scheme), TextToUtf8(a.server));
     EXPECT_EQ(got, c.attempts);
+  }
+}
+
+// The address an attempt goes to; the last attempt's differs from the first's
+// only when the server text names a port other than the scheme's own.
+TEST_F(UploadRequestTest, OriginOfEachAttempt) {
+  struct Case {
+    const char* scheme;
+    const char* server;
+    std::vector<std::string> origins;
+  } cases[] = {
+      {"https", "h:8080", {"https://h:8080", "https://h:8080", "https://h"}},
+      {"http", "h:8080", {"http://h:8080", "http://h:8080", "http://h"}},
+      {"https", "h:80", {"https://h:80", "https://h:80", "https://h"}},
+      {"http", "h", {"http://h", "http://h", "http://h"}},
+      {"http", "h:80", {"http://h", "http://h", "http://h"}},
+      {"https", "h:443", {"https://h", "https://h", "https://h"}},
+      {"http", "h:443", {"https://h", "https://h", "https://h"}},  // 443 is secure
+      {"HTTPS", "h", {"https://h", "https://h", "https://h"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scheme) + " " + c.server);
+    std::vector<std::string> got;
+    for (const UploadAttempt& a : UploadAttempts(T(c.scheme), T(c.server)))
+      got.push_back(TextToUtf8(AttemptOrigin(a.scheme, a.server)));
+    EXPECT_EQ(got, c.origins);
   }
 }
 
@@ -230,9 +257,63 @@ TEST_F(UploadTransferTest, ServerDownFailsWithTheReasonOnTheErrorStream) {
   const PostResult post = PostFile(T("http"), T("127.0.0.1:" + std::to_string(port)), T(script), file);
   EXPECT_EQ(post.outcome, PostOutcome::kUnreachable);
   EXPECT_THAT(post.why, HasSubstr("onnect"));
+  // Each record is a line, the failed attempt's too.
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "127.0.0.1\t" + std::to_string(port) + "\t" + script +
-                                                         "\ta.bin\n127.0.0.1\t" + std::to_string(port) + "\t");
+                                                         "\ta.bin\n127.0.0.1\t" + std::to_string(port) + "\t\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), post.why + "\n");
+
+  // Over all the attempts of an upload, two lines each.
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const Text down = T("127.0.0.1:" + std::to_string(port));
+  EXPECT_FALSE(UploadFiles({file, Make("up/b.bin", "b")}, T("http"), down, T(script)).ok);
+  const std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; at <= out.size(); at = end + 1) {
+    end = std::min(out.find('\n', at), out.size());
+    lines.push_back(out.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 7u) << out;  // three attempts for a.bin, b.bin not tried
+  EXPECT_EQ(lines.back(), "");
+  for (size_t i = 0; i + 1 < lines.size(); ++i)
+    EXPECT_THAT(lines[i], testing::MatchesRegex("127\\.0\\.0\\.1\t[0-9]+\t" +
+                                                (i % 2 ? std::string() : script + "\ta\\.bin")));
+}
+
+// Every attempt but the last fails (the server text's port has no server);
+// the last one, to the server without its port, delivers: each file says on
+// the error stream which address received it, and so does the result.
+TEST_F(UploadTransferTest, FilesReceivedWithoutThePortSayWhere) {
+  uploadtest::ReceivingServer server(root(), script);
+  ASSERT_GT(server.port(), 0);
+  uploadtest::PortDropProxy network(server.port());
+  ASSERT_GT(network.port(), 0);
+  const TextList files = {Make("up/a.bin", "a"), Make("up/b.bin", "b")};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const UploadResult result = UploadFiles(files, T("http"), T("127.0.0.1:8080"), T(script));
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(Served("a.bin"), "a");
+  EXPECT_EQ(Served("b.bin"), "b");
+  EXPECT_THAT(out, HasSubstr("127.0.0.1\t0\t" + script + "\ta.bin\n"));
+  EXPECT_EQ(result.receivedBy, T("http://127.0.0.1"));
+  EXPECT_EQ(result.receivedThere, (TextList{T("a.bin"), T("b.bin")}));
+  for (const char* name : {"a.bin", "b.bin"})
+    EXPECT_THAT(err, HasSubstr(std::string(name) + ": received by http://127.0.0.1, the server without its port, "
+                                                   "not by http://127.0.0.1:8080\n"));
+
+  // Delivered by the first attempt: nothing to say.
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const UploadResult direct = UploadFiles(files, T("http"), T("127.0.0.1"), T(script));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(direct.ok);
+  EXPECT_TRUE(direct.receivedThere.empty());
+  EXPECT_EQ(direct.receivedBy, T(""));
 }
 
 // Only a 2xx answer delivers a file: a 500 (the server cannot store it) or a
@@ -333,23 +414,50 @@ TEST_F(UploadTransferTest, OnlyTheAnswerToThePostItselfDelivers) {
   }
 }
 
-// A server that takes the request and never answers: the request gives up
-// after the stall limit.
-TEST_F(UploadTransferTest, SilentServerTimesOut) {
-  testsupport::ChildProcess silent(
-      {TW_NODE, "-e",
-       "const s=require('net').createServer(c=>c.on('data',()=>{}));"
-       "s.listen(0,'127.0.0.1',()=>console.log(s.address().port));"});
-  const int port = std::atoi(silent.ReadLine(20000).c_str());
-  ASSERT_GT(port, 0);
-  SetUploadLimits({5, 1});
-  const Text file = Make("up/a.bin", "a");
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(PostFile(T("http"), T("127.0.0.1:" + std::to_string(port)), T(script), file).outcome,
-            PostOutcome::kUnreachable);
-  testing::internal::GetCapturedStdout();
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("timed out"));
+// A server that takes the request and never answers, or answers a byte at a
+// time (a 200 of a million bytes, a byte every 200 ms): the request gives up
+// once less than the least rate (here 100 bytes a second) moved over the
+// window (here 3 seconds). A slow answer above that rate is delivered.
+TEST_F(UploadTransferTest, StalledOrTricklingAnswersTimeOut) {
+  struct Case {
+    const char* mode;
+    PostOutcome outcome;
+    std::string err;
+  } cases[] = {
+      {"silent", PostOutcome::kUnreachable, "timed out: nothing moved for 3 seconds"},
+      {"trickle", PostOutcome::kUnreachable, " bytes moved in 3 seconds, fewer than 300"},
+      {"slow", PostOutcome::kDelivered, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    // Answers once the request's body is in; the trickle ends after 20 s.
+    testsupport::ChildProcess answering(
+        {TW_NODE, "-e",
+         "const mode=process.argv[1];"
+         "const s=require('net').createServer(c=>{let got='',started=false;c.on('error',()=>{});"
+         "c.on('data',d=>{got+=d.toString('latin1');"
+         "if(started||mode==='silent'||!got.endsWith('--\\r\\n'))return;started=true;"
+         "const slow=mode==='slow';"
+         "c.write('HTTP/1.1 200 OK\\r\\nContent-Length: '+(slow?20000:1000000)+'\\r\\n\\r\\n');let n=0;"
+         "const t=setInterval(()=>{if(c.destroyed||++n>(slow?20:100)){clearInterval(t);c.end();return;}"
+         "c.write(slow?'x'.repeat(1000):'x');},slow?50:200);});});"
+         "s.listen(0,'127.0.0.1',()=>console.log(s.address().port));",
+         c.mode});
+    const int port = std::atoi(answering.ReadLine(20000).c_str());
+    ASSERT_GT(port, 0);
+    SetUploadLimits({5, 3, 100});
+    const Text file = Make("up/a.bin", "a");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PostFile(T("http"), T("127.0.0.1:" + std::to_string(port)), T(script), file).outcome, c.outcome);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.err.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_THAT(err, testing::AllOf(testing::StartsWith("timed out: "), HasSubstr(c.err)));
+    }
+  }
 }
 
 // A folder or a missing file: not posted, without output. A file over the
