@@ -152,7 +152,23 @@ ImageTIF& ImageTIF::operator=(const ImageTIF& other) {
   m_RowsPerStrip = other.m_RowsPerStrip;
   m_SampleCount = other.m_SampleCount;
   m_SampleBits = other.m_SampleBits;
+  m_BitsCount = other.m_BitsCount;
+  m_BitsDiffer = other.m_BitsDiffer;
   m_HasColorMap = other.m_HasColorMap;
+  m_SamplesTag = other.m_SamplesTag;
+  m_HasPhotometric = other.m_HasPhotometric;
+  m_ColorMapGiven = other.m_ColorMapGiven;
+  m_ExtraEntry = other.m_ExtraEntry;
+  m_SampleFormatEntry = other.m_SampleFormatEntry;
+  m_FillOrder = other.m_FillOrder;
+  m_Planar = other.m_Planar;
+  m_InkSet = other.m_InkSet;
+  m_Colour = other.m_Colour;
+  m_Channels = other.m_Channels;
+  m_Alpha = other.m_Alpha;
+  m_Associated = other.m_Associated;
+  m_MinIsWhite = other.m_MinIsWhite;
+  m_KindRefused = other.m_KindRefused;
   m_EntryFields = other.m_EntryFields;
   m_PagePixels = other.m_PagePixels;
   m_Work = other.m_Work;
@@ -183,12 +199,22 @@ void ImageTIF::ClearFormat() {
   m_IfdOffsets.clear();
   m_IfdNext.clear();
   m_RowsPerStrip = 0xFFFFFFFFu;
-  m_SampleCount = m_SampleBits = 1;
+  m_SampleCount = m_SampleBits = m_BitsCount = 1;
+  m_BitsDiffer = false;
   m_HasColorMap = false;
+  m_SamplesTag = 0;
+  m_HasPhotometric = m_ColorMapGiven = false;
+  m_ExtraEntry = m_SampleFormatEntry = kNoEntry;
+  m_FillOrder = m_Planar = m_InkSet = 1;
+  m_Colour = Colour::kGrey;
+  m_Channels = 1;
+  m_Alpha = m_Associated = m_MinIsWhite = false;
+  m_KindRefused = false;
   m_EntryFields.clear();
   m_PagePixels = 0;
   m_Work = 0;
   Bytes().swap(m_Chunk);
+  Bytes().swap(m_Turned);
 }
 
 int ImageTIF::ReadHeader(ImageArchive& ar) {
@@ -261,15 +287,17 @@ bool ImageTIF::LoadData(ImageArchive& ar, bool withPixels) {
     first += count;
     if (i == 0) {
       if (!withPixels) return r != 0;
-      // A first page that is damaged ends the load; one in a compression this
-      // reader does not decode is kept (refused), and a later page may be shown.
-      if (r == 0 && DecodableTiffCompression(m_Compression)) return false;
+      // A first page that is damaged ends the load; one of a kind this reader
+      // does not read (its compression, samples or layout) is kept (refused),
+      // and a later page may be shown.
+      if (r == 0 && !m_KindRefused) return false;
     }
     m_LoadResult = r;
     StorePage();
     if (r != 0 && m_FirstReadable < 0) m_FirstReadable = i;
   }
   Bytes().swap(m_Chunk);
+  Bytes().swap(m_Turned);
   SelectPage(m_FirstReadable >= 0 ? m_FirstReadable : 0);
   return m_FirstReadable >= 0;
 }
@@ -359,8 +387,14 @@ int ImageTIF::LoadPage(const ByteReader& file, size_t first, size_t count, bool 
   m_Compression = 1;
   m_TileWidth = m_TileLength = 0;
   m_RowsPerStrip = 0xFFFFFFFFu;
-  m_SampleCount = m_SampleBits = 1;
+  m_SampleCount = m_SampleBits = m_BitsCount = 1;
+  m_BitsDiffer = false;
   m_HasColorMap = false;
+  m_SamplesTag = 0;
+  m_HasPhotometric = m_ColorMapGiven = false;
+  m_ExtraEntry = m_SampleFormatEntry = kNoEntry;
+  m_FillOrder = m_Planar = m_InkSet = 1;
+  m_KindRefused = false;
   m_Palette.clear();
   m_StripByteCounts.clear();
   m_TileByteCounts.clear();
@@ -373,13 +407,24 @@ int ImageTIF::LoadPage(const ByteReader& file, size_t first, size_t count, bool 
       case 257: SetHeight(ClampToInt32(FirstValue(file, e))); break;
       case 258: tablesRead = ReadBitsPerSample(file, e) != 0 && tablesRead; break;
       case 259: m_Compression = FirstValue(file, e); break;
-      case 262: m_Photometric = FirstValue(file, e); break;
+      case 262: m_Photometric = FirstValue(file, e), m_HasPhotometric = true; break;
+      case 266: m_FillOrder = FirstValue(file, e); break;
+      case 277: m_SamplesTag = FirstValue(file, e); break;
       case 278: m_RowsPerStrip = FirstValue(file, e); break;
+      case 284: m_Planar = FirstValue(file, e); break;
+      case 320: m_ColorMapGiven = true; break;
       case 322: m_TileWidth = ClampToInt32(FirstValue(file, e)); break;
       case 323: m_TileLength = ClampToInt32(FirstValue(file, e)); break;
+      case 332: m_InkSet = FirstValue(file, e); break;
+      case 338: m_ExtraEntry = e; break;
+      case 339: m_SampleFormatEntry = e; break;
       default: break;
     }
   }
+  // One BitsPerSample value serves every sample.
+  if (m_SamplesTag != 0) m_SampleCount = m_SamplesTag;
+  if (m_BitsCount == 1 && m_SampleCount > 1)
+    SetBitCount(static_cast<int32_t>(std::min<uint64_t>(uint64_t{m_SampleBits} * m_SampleCount, INT32_MAX)));
 
   m_InfoText = InfoLine(m_Length) + TX("　　") + ToText(GetBitCount()) + TX("    ") +
                static_cast<Char>(static_cast<uint8_t>(m_ByteOrder[0])) +
@@ -390,8 +435,11 @@ int ImageTIF::LoadPage(const ByteReader& file, size_t first, size_t count, bool 
     m_InfoText += TX("　Tile ") + ToText(m_TileWidth) + TX(" Ｘ ") + ToText(m_TileLength);
   if (!withPixels) return 1;
 
-  // Compressed bytes are never read as pixels.
-  if (!DecodableTiffCompression(m_Compression) || !tablesRead) return RefusePage(true);
+  // Compressed bytes are never read as pixels, nor samples as another kind
+  // of sample (a depth without a loader is named when the strips are read).
+  if (!DecodableTiffCompression(m_Compression)) return RefuseKind();
+  if (!tablesRead) return RefusePage(true);
+  if (DepthSupported() && !ReadSampleLayout(file)) return RefuseKind();
   for (size_t e = first; e < end; ++e) {
     int r = 1;
     switch (m_Tags[e]) {

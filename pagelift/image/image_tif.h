@@ -10,9 +10,14 @@
 //   img.LoadFile(u"scan.tif");                  // first page's sizes and texts only
 //
 // Pixels: uncompressed and PackBits strips or tiles of 1, 4, 8, 16, 24, 32,
-// 48 and 64 bits per pixel, chunky order. A page in another compression is
-// refused (its info text names the compression), never read as if its bytes
-// were pixels. There is no writer.
+// 48 and 64 bits per pixel, chunky order, either fill order: grey (either
+// way round) of 1 to 16 bits and palette pictures, grey with alpha, RGB and
+// RGBA, CMYK of 8- and 16-bit unsigned samples; associated alpha is taken
+// out of the colours. A page in another compression, of other sample formats
+// (signed, floating point) or of another layout (planes, mixed sample sizes,
+// YCbCr, CIELab, ...) is refused ("　未サポート" after its info text), never
+// read as if its bytes were pixels of a kind this reader knows. There is no
+// writer.
 //
 // The files call one way down: the header, the directories and the pages
 // (image_tif.cpp) -> the pixel data (image_tif_pixels.cpp) -> the entries'
@@ -169,6 +174,14 @@ class ImageTIF : public ImageFormat {
   // The page refused, its pixels dropped (withText: "　未サポート" after the
   // info text). 0.
   int RefusePage(bool withText);
+  // A page of a kind this reader does not read (compression, samples,
+  // layout): refused as RefusePage(true), and a later page may be shown. 0.
+  int RefuseKind();
+  // The page's sample layout from its tags (m_Colour and the rest); false
+  // for a layout the loaders do not read.
+  bool ReadSampleLayout(const ByteReader& file);
+  // True when every value of SampleFormat (tag 339) is 1, unsigned integers.
+  bool UnsignedSamples(const ByteReader& file) const;
   // Counts n values or bytes read from tables and packed strips against what
   // the file's length allows; false once that is used up.
   bool TakeWork(uint64_t n);
@@ -192,8 +205,9 @@ class ImageTIF : public ImageFormat {
   bool StartChunks(const ByteReader& file, size_t entry, const std::vector<uint32_t>& byteCounts, Chunks& chunks);
   // Where chunk i lies; false when it does not lie inside the file.
   bool ChunkAt(const ByteReader& file, const Chunks& chunks, uint32_t i, uint64_t& offset, uint64_t& size) const;
-  // The bytes of a strip or tile, unpacked when PackBits (at most limit
-  // bytes); false once the file's reading budget is used up.
+  // The bytes of a strip or tile, bit order turned for fill order 2 (as
+  // stored, before PackBits), unpacked when PackBits (at most limit bytes);
+  // false once the file's reading budget is used up.
   bool ChunkBytes(const ByteReader& file, uint64_t offset, uint64_t size, uint64_t limit, std::span<const uint8_t>& out);
   // A byte count table (tags 279 and 325) into target.
   int ReadByteCounts(const ByteReader& file, size_t entry, std::vector<uint32_t>& target);
@@ -206,6 +220,12 @@ class ImageTIF : public ImageFormat {
   void NoteUnsupportedDepth();
   template <int kBytes, typename PixelOf>
   int LoadWide(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress, PixelOf pixelOf);
+  // Pixels of kBytes bytes of 8- or 16-bit samples, by the page's layout.
+  template <int kBytes>
+  int LoadSamples(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
+  // One pixel of the page's layout from its samples of kSampleBytes bytes each.
+  template <int kSampleBytes>
+  uint32_t SamplePixel(const uint8_t* b) const;
   int LoadIndexed(int bits, std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
   // The grey ramp of the page's depth (1, 4 and 8 bits) when it has no colour map.
   void EnsurePalette();
@@ -213,11 +233,39 @@ class ImageTIF : public ImageFormat {
   void StorePage();
 
   // Per page beyond the named tables: RowsPerStrip (0xFFFFFFFF without the
-  // tag), the samples of BitsPerSample, whether the page has a colour map.
+  // tag), the samples per pixel (SamplesPerPixel, else the count of
+  // BitsPerSample), the first value of BitsPerSample, how many it has and
+  // whether they differ, whether the page has a colour map.
   uint32_t m_RowsPerStrip = 0xFFFFFFFFu;
   uint32_t m_SampleCount = 1;
   uint32_t m_SampleBits = 1;
+  uint32_t m_BitsCount = 1;
+  bool m_BitsDiffer = false;
   bool m_HasColorMap = false;
+  // The tags of the sample layout: SamplesPerPixel (0 without it), whether
+  // the page has PhotometricInterpretation and ColorMap, the entries of
+  // ExtraSamples and SampleFormat (kNoEntry without them), and FillOrder,
+  // PlanarConfiguration and InkSet with their defaults.
+  static constexpr size_t kNoEntry = SIZE_MAX;
+  uint32_t m_SamplesTag = 0;
+  bool m_HasPhotometric = false;
+  bool m_ColorMapGiven = false;
+  size_t m_ExtraEntry = kNoEntry;
+  size_t m_SampleFormatEntry = kNoEntry;
+  uint32_t m_FillOrder = 1;
+  uint32_t m_Planar = 1;
+  uint32_t m_InkSet = 1;
+  // The layout the loaders read: the colour model, whether the sample after
+  // the colours is alpha (and whether the colours are premultiplied by it),
+  // and grey that is white at zero.
+  enum class Colour : uint8_t { kGrey, kPalette, kRgb, kCmyk };
+  Colour m_Colour = Colour::kGrey;
+  uint32_t m_Channels = 1;
+  bool m_Alpha = false;
+  bool m_Associated = false;
+  bool m_MinIsWhite = false;
+  // The page was refused for its kind, not for damage.
+  bool m_KindRefused = false;
   // Where each entry's 4-byte value field lies in the file.
   std::vector<uint32_t> m_EntryFields;
   // Pixels held by the pages so far.
@@ -225,6 +273,8 @@ class ImageTIF : public ImageFormat {
   // Table values and packed bytes read so far (TakeWork).
   uint64_t m_Work = 0;
   static constexpr uint64_t kWorkSlack = 65536;
-  // The unpacked bytes of the strip or tile being read.
+  // The unpacked bytes of the strip or tile being read, and its stored
+  // bytes with their bit order turned (fill order 2).
   Bytes m_Chunk;
+  Bytes m_Turned;
 };

@@ -3,6 +3,7 @@
 // that hold them to the file's size. Reads the entries through
 // image_tif_values.cpp; the page walk (image_tif.cpp) calls in here.
 #include <algorithm>
+#include <array>
 #include <new>
 
 #include "lib/bytes/byte_reader.h"
@@ -15,6 +16,22 @@ constexpr uint32_t kPackBits = 32773;
 
 // PackBits turns two bytes into at most 128.
 constexpr uint64_t kPackBitsGrowth = 64;
+
+// Each byte with its bits in the other order (fill order 2).
+constexpr std::array<uint8_t, 256> kTurnedBits = [] {
+  std::array<uint8_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i)
+    for (uint32_t b = 0; b < 8; ++b)
+      if (i >> b & 1) t[i] = static_cast<uint8_t>(t[i] | 0x80u >> b);
+  return t;
+}();
+
+// A colour sample premultiplied by alpha (both of the same maximum) back to
+// its own value, rounded; alpha 0 leaves nothing to take out.
+uint32_t Unpremultiply(uint32_t c, uint32_t a, uint32_t max) {
+  if (a == 0 || a == max) return c;
+  return static_cast<uint32_t>(std::min<uint64_t>(max, (uint64_t{c} * max + a / 2) / a));
+}
 
 }  // namespace
 
@@ -58,13 +75,69 @@ int ImageTIF::RefusePage(bool withText) {
   return 0;
 }
 
+int ImageTIF::RefuseKind() {
+  m_KindRefused = true;
+  return RefusePage(true);
+}
+
+bool ImageTIF::UnsignedSamples(const ByteReader& file) const {
+  if (m_SampleFormatEntry == kNoEntry) return true;
+  const Values v = EntryValues(file, m_SampleFormatEntry);
+  if (!v.inside) return false;
+  // One value serves every sample; values beyond the samples say nothing.
+  for (uint32_t k = 0; k < std::min(v.count, m_SampleCount); ++k)
+    if (ValueAt(file, v, k) != 1) return false;
+  return true;
+}
+
+bool ImageTIF::ReadSampleLayout(const ByteReader& file) {
+  const uint32_t spp = m_SampleCount, bits = m_SampleBits;
+  // Samples of mixed sizes, or sizes given for another number of samples.
+  if (m_BitsDiffer || (m_BitsCount != 1 && m_BitsCount != spp)) return false;
+  // Each sample in a plane of its own; floating-point or signed samples.
+  if ((spp > 1 && m_Planar != 1) || !UnsignedSamples(file)) return false;
+  uint32_t photometric = m_Photometric;
+  if (!m_HasPhotometric) photometric = m_ColorMapGiven ? 3 : spp >= 3 ? 2 : 1;
+  switch (photometric) {
+    case 0:
+    case 1: m_Colour = Colour::kGrey, m_Channels = 1; break;
+    case 2: m_Colour = Colour::kRgb, m_Channels = 3; break;
+    case 3: m_Colour = Colour::kPalette, m_Channels = 1; break;
+    case 5:
+      // Other inks than cyan, magenta, yellow and black have no colour here.
+      if (m_InkSet != 1) return false;
+      m_Colour = Colour::kCmyk, m_Channels = 4;
+      break;
+    default: return false;  // transparency masks, YCbCr, CIELab, ...
+  }
+  m_MinIsWhite = photometric == 0;
+  // At most one sample beside the colours; none beside a palette index or CMYK.
+  if (spp < m_Channels || spp > m_Channels + 1) return false;
+  const bool extra = spp > m_Channels;
+  if (extra && (m_Colour == Colour::kPalette || m_Colour == Colour::kCmyk)) return false;
+  // Indices and grey alone of 1, 4, 8 or 16 bits; samples beside others of 8 or 16.
+  const bool indexed = !extra && (m_Colour == Colour::kGrey || m_Colour == Colour::kPalette);
+  if (bits != 8 && bits != 16 && !(indexed && (bits == 1 || bits == 4))) return false;
+  // The extra sample is alpha where ExtraSamples says so (1 associated, 2
+  // not); RGB's fourth sample without a kind is taken as plain alpha too.
+  const uint32_t kind = extra && m_ExtraEntry != kNoEntry ? FirstValue(file, m_ExtraEntry) : 0;
+  m_Alpha = extra && (kind == 1 || kind == 2 || (kind == 0 && m_Colour == Colour::kRgb));
+  m_Associated = m_Alpha && kind == 1;
+  return true;
+}
+
 int ImageTIF::ReadBitsPerSample(const ByteReader& file, size_t entry) {
   const Values v = EntryValues(file, entry);
   if (!v.inside || (v.count > 1 && !TakeWork(v.count))) return 0;
   uint64_t sum = 0;
-  for (uint32_t k = 0; k < v.count; ++k) sum += ValueAt(file, v, k);
-  m_SampleCount = v.count;
   m_SampleBits = ValueAt(file, v, 0);
+  m_BitsDiffer = false;
+  for (uint32_t k = 0; k < v.count; ++k) {
+    const uint32_t bits = ValueAt(file, v, k);
+    sum += bits;
+    m_BitsDiffer = m_BitsDiffer || bits != m_SampleBits;
+  }
+  m_SampleCount = m_BitsCount = v.count;
   SetBitCount(static_cast<int32_t>(std::min<uint64_t>(sum, INT32_MAX)));
   return 1;
 }
@@ -116,10 +189,14 @@ int ImageTIF::ReadColorMap(const ByteReader& file, size_t entry) {
 
 void ImageTIF::EnsurePalette() {
   const int32_t bits = GetBitCount();
-  if (m_HasColorMap || bits > 8) return;
+  // A colour map serves palette pictures only.
+  if ((m_HasColorMap && m_Colour == Colour::kPalette) || bits > 8) return;
   const uint32_t n = 1u << bits, step = 255 / (n - 1);
   m_Palette.resize(n);
-  for (uint32_t i = 0; i < n; ++i) m_Palette[i] = OpaqueRGB(i * step, i * step, i * step);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t grey = m_MinIsWhite ? 255 - i * step : i * step;
+    m_Palette[i] = OpaqueRGB(grey, grey, grey);
+  }
 }
 
 bool ImageTIF::DepthSupported() const {
@@ -179,12 +256,22 @@ bool ImageTIF::ChunkAt(const ByteReader& file, const Chunks& chunks, uint32_t i,
 bool ImageTIF::ChunkBytes(const ByteReader& file, uint64_t offset, uint64_t size, uint64_t limit,
                           std::span<const uint8_t>& out) {
   ByteReader in = file.SubAt(static_cast<size_t>(offset), static_cast<size_t>(size));
-  const std::span<const uint8_t> chunk = in.Take(in.Size());
-  if (m_Compression != kPackBits) {
+  std::span<const uint8_t> chunk = in.Take(in.Size());
+  const bool packed = m_Compression == kPackBits;
+  if (m_FillOrder == 2) {
+    // The stored bytes turned, PackBits' headers too: a plain chunk as far
+    // as the loaders read it, a packed one as far as the budget goes.
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), packed ? WorkLeft() : limit));
+    if (!TakeWork(n)) return false;
+    m_Turned.resize(n);
+    for (size_t i = 0; i < n; ++i) m_Turned[i] = kTurnedBits[chunk[i]];
+    chunk = m_Turned;
+  }
+  if (!packed) {
     out = chunk;
     return true;
   }
-  const size_t allowed = static_cast<size_t>(std::min(size, WorkLeft()));
+  const size_t allowed = static_cast<size_t>(std::min<uint64_t>(chunk.size(), WorkLeft()));
   size_t used = 0;
   DecodePackBits(m_Chunk, chunk.first(allowed), limit, &used);
   m_Work += used;
@@ -337,42 +424,66 @@ int ImageTIF::LoadWide(std::span<const uint8_t> data, int64_t& index, int64_t en
   return 1;
 }
 
+// 16-bit values of a palette picture with a colour map look it up; every
+// other layout goes by its samples.
 int ImageTIF::Load_16(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress) {
-  const bool le = m_LittleEndian != 0;
-  if (m_HasColorMap) {
+  if (m_Colour == Colour::kPalette && m_HasColorMap) {
+    const bool le = m_LittleEndian != 0;
     const uint32_t* palette = m_Palette.data();
     return LoadWide<2>(data, index, end, progress,
                        [&](const uint8_t* b) { return palette[le ? b[0] | b[1] << 8 : b[0] << 8 | b[1]]; });
   }
-  if (m_SampleCount == 1) {
-    // One 16-bit grey sample: its high byte.
-    return LoadWide<2>(data, index, end, progress, [&](const uint8_t* b) {
-      const uint32_t g = le ? b[1] : b[0];
-      return OpaqueRGB(g, g, g);
-    });
-  }
-  return LoadWide<2>(data, index, end, progress, [](const uint8_t* b) { return Pixel1555(b[0] + 256u * b[1]); });
+  return LoadSamples<2>(data, index, end, progress);
 }
 
 int ImageTIF::Load_24(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress) {
-  return LoadWide<3>(data, index, end, progress, [](const uint8_t* b) { return OpaqueRGB(b[0], b[1], b[2]); });
+  return LoadSamples<3>(data, index, end, progress);
 }
 
 int ImageTIF::Load_32(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress) {
-  return LoadWide<4>(data, index, end, progress,
-                     [](const uint8_t* b) { return uint32_t{b[3]} << 24 | (OpaqueRGB(b[0], b[1], b[2]) & 0xFFFFFFu); });
+  return LoadSamples<4>(data, index, end, progress);
 }
 
-// 16-bit samples keep their high byte, in the file's byte order.
 int ImageTIF::Load_48(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress) {
-  const int hi = m_LittleEndian ? 1 : 0;
-  return LoadWide<6>(data, index, end, progress,
-                     [hi](const uint8_t* b) { return OpaqueRGB(b[hi], b[2 + hi], b[4 + hi]); });
+  return LoadSamples<6>(data, index, end, progress);
 }
 
 int ImageTIF::Load_64(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress) {
-  const int hi = m_LittleEndian ? 1 : 0;
-  return LoadWide<8>(data, index, end, progress, [hi](const uint8_t* b) {
-    return uint32_t{b[6 + hi]} << 24 | (OpaqueRGB(b[hi], b[2 + hi], b[4 + hi]) & 0xFFFFFFu);
-  });
+  return LoadSamples<8>(data, index, end, progress);
+}
+
+template <int kBytes>
+int ImageTIF::LoadSamples(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress) {
+  if (m_SampleBits == 16)
+    return LoadWide<kBytes>(data, index, end, progress, [this](const uint8_t* b) { return SamplePixel<2>(b); });
+  return LoadWide<kBytes>(data, index, end, progress, [this](const uint8_t* b) { return SamplePixel<1>(b); });
+}
+
+// 16-bit samples keep their high byte, in the file's byte order; colours
+// premultiplied by alpha are taken back at their full size first. CMYK
+// becomes RGB as (255 - K) x (255 - C) / 255 and so on.
+template <int kSampleBytes>
+uint32_t ImageTIF::SamplePixel(const uint8_t* b) const {
+  constexpr uint32_t kMax = kSampleBytes == 1 ? 0xFF : 0xFFFF;
+  constexpr int kShift = kSampleBytes == 1 ? 0 : 8;
+  const bool le = m_LittleEndian != 0;
+  auto sample = [&](uint32_t k) -> uint32_t {
+    if constexpr (kSampleBytes == 1) return b[k];
+    return le ? b[2 * k] | b[2 * k + 1] << 8 : b[2 * k] << 8 | b[2 * k + 1];
+  };
+  const uint32_t n = m_Channels, a = m_Alpha ? sample(n) : kMax;
+  uint32_t c[4] = {};
+  for (uint32_t k = 0; k < n; ++k) c[k] = (m_Associated ? Unpremultiply(sample(k), a, kMax) : sample(k)) >> kShift;
+  const uint32_t alpha = (a >> kShift) << 24;
+  switch (m_Colour) {
+    case Colour::kRgb: return alpha | c[0] << 16 | c[1] << 8 | c[2];
+    case Colour::kCmyk: {
+      const uint32_t k = 255 - c[3];
+      return alpha | (k * (255 - c[0]) / 255) << 16 | (k * (255 - c[1]) / 255) << 8 | k * (255 - c[2]) / 255;
+    }
+    default: {
+      const uint32_t grey = m_MinIsWhite ? 255 - c[0] : c[0];
+      return alpha | grey * 0x010101u;
+    }
+  }
 }

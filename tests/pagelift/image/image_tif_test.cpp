@@ -109,6 +109,20 @@ TEST(ImageTIF, ReadsWhatLibtiffWritesAsLibtiffDecodesIt) {
       {"RGBA tiles, 16-bit samples, PackBits", {20, 20, 16, 4, kRgb, kPackBits, 0, 16, 16}},
       {"16-bit grey, 300 wide in 256 x 256 tiles", {300, 2, 16, 1, kGrey, kNone, 0, 256, 256}},
       {"8-bit palette, one tile", {16, 16, 8, 1, kPalette, kNone, 0, 16, 16}},
+      // fill order, alpha kind
+      {"1-bit white is zero", {13, 5, 1, 1, kWhiteIsZero, kNone, 2}},
+      {"4-bit white is zero, PackBits", {7, 3, 4, 1, kWhiteIsZero, kPackBits, 0}},
+      {"8-bit white is zero", {9, 6, 8, 1, kWhiteIsZero, kNone, 4}},
+      {"16-bit white is zero", {7, 5, 16, 1, kWhiteIsZero, kNone, 2}},
+      {"1-bit, fill order 2, PackBits", {13, 5, 1, 1, kGrey, kPackBits, 2, 0, 0, 2}},
+      {"4-bit, fill order 2", {5, 4, 4, 1, kGrey, kNone, 3, 0, 0, 2}},
+      {"8-bit palette, fill order 2, PackBits", {9, 6, 8, 1, kPalette, kPackBits, 2, 0, 0, 2}},
+      {"16-bit grey, fill order 2", {7, 5, 16, 1, kGrey, kNone, 2, 0, 0, 2}},
+      {"RGB tiles, 16-bit samples, fill order 2", {20, 20, 16, 3, kRgb, kNone, 0, 16, 16, 2}},
+      {"grey and alpha", {8, 5, 8, 2, kGrey, kNone, 0}},
+      {"grey and alpha, 16-bit samples, PackBits", {5, 4, 16, 2, kGrey, kPackBits, 0}},
+      // (libtiff's RGBA reader mis-steps grey and alpha in tiles cut at the right edge)
+      {"grey and alpha tiles", {32, 20, 8, 2, kGrey, kNone, 0, 16, 16}},
   };
   testsupport::Scratch dir;
   for (bool bigEndian : {false, true})
@@ -238,6 +252,252 @@ std::string SmallGrey(bool bigEndian) {
 }
 
 const std::vector<uint32_t> kSmallGrey = {0xFF303030, 0xFF404040, 0xFF101010, 0xFF202020};
+
+// The sample layouts, each built byte by byte with known pixels: read as
+// they are meant (and as libtiff decodes them, where it reads them), or
+// refused with "　未サポート", never shown as another kind of sample.
+constexpr uint32_t kNoTag = 0xFFFF;
+constexpr uint16_t kCmyk = 5;
+
+struct SampleCase {
+  const char* name;
+  uint32_t photometric;                // kNoTag: none
+  std::vector<uint32_t> bits;          // BitsPerSample
+  uint32_t samplesTag;                 // SamplesPerPixel, 0: the count of bits
+  std::vector<uint32_t> extraSamples;  // ExtraSamples, empty: none
+  std::vector<uint32_t> sampleFormat;  // SampleFormat, empty: none
+  uint32_t fillOrder;                  // 0: none
+  uint32_t planar;                     // PlanarConfiguration, 0: none
+  bool tiled;                          // one 16 x 16 tile (per plane)
+  bool packBits;
+  uint32_t width, height;
+  std::vector<uint32_t> samples;       // pixel by pixel, rows top-down
+  std::vector<uint32_t> want;          // top-down 0xAARRGGBB; empty: refused
+  bool libtiffReads;                   // libtiff's decoding must give want
+  std::vector<B::Entry> more = {};
+};
+
+// Samples as stored, row by row: below 8 bits most significant bit first,
+// rows ending on whole bytes; 16 and 32 bits in the file's byte order.
+std::string PackSamples(const std::vector<uint32_t>& samples, uint32_t perRow, uint32_t bits, bool bigEndian) {
+  std::string out;
+  uint32_t acc = 0, held = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const uint32_t v = samples[i];
+    if (bits >= 16) {
+      for (uint32_t k = 0; k < bits / 8; ++k)
+        out += static_cast<char>(v >> (bigEndian ? bits - 8 - 8 * k : 8 * k));
+    } else {
+      acc = acc << bits | (v & ((1u << bits) - 1));
+      held += bits;
+      for (; held >= 8; held -= 8) out += static_cast<char>(acc >> (held - 8));
+      if ((i + 1) % perRow == 0 && held > 0) out += static_cast<char>(acc << (8 - held)), held = 0;
+    }
+  }
+  return out;
+}
+
+// PackBits of literals only: the headers are bytes to turn for fill order 2 like the rest.
+std::string PackBitsLiterals(const std::string& in) {
+  std::string out;
+  for (size_t at = 0; at < in.size(); at += 128) {
+    const std::string piece = in.substr(at, 128);
+    out += static_cast<char>(piece.size() - 1);
+    out += piece;
+  }
+  return out;
+}
+
+std::string SampleCaseFile(const SampleCase& c, bool bigEndian) {
+  const uint32_t spp = c.samplesTag ? c.samplesTag : static_cast<uint32_t>(c.bits.size()), bits = c.bits[0];
+  const uint32_t planes = c.planar == 2 ? spp : 1, perPixel = spp / planes;
+  const uint32_t across = c.tiled ? 16 : c.width, down = c.tiled ? 16 : c.height;
+  B b(bigEndian);
+  std::vector<uint32_t> offsets, counts;
+  for (uint32_t p = 0; p < planes; ++p) {
+    // The plane's samples, a tile's padded out with zeros.
+    std::vector<uint32_t> plane(size_t{across} * down * perPixel, 0);
+    for (uint32_t y = 0; y < c.height; ++y)
+      for (uint32_t x = 0; x < c.width; ++x)
+        for (uint32_t k = 0; k < perPixel; ++k)
+          plane[(size_t{y} * across + x) * perPixel + k] = c.samples[(size_t{y} * c.width + x) * spp + p + k];
+    std::string chunk = PackSamples(plane, across * perPixel, bits, bigEndian);
+    if (c.packBits) chunk = PackBitsLiterals(chunk);
+    if (c.fillOrder == 2) {
+      for (char& ch : chunk) {
+        uint8_t v = static_cast<uint8_t>(ch), r = 0;
+        for (int i = 0; i < 8; ++i) r = static_cast<uint8_t>(r | ((v >> i & 1) << (7 - i)));
+        ch = static_cast<char>(r);
+      }
+    }
+    offsets.push_back(b.Add(chunk));
+    counts.push_back(static_cast<uint32_t>(chunk.size()));
+  }
+  std::vector<B::Entry> e = {B::Long(256, {c.width}), B::Long(257, {c.height}), B::Short(258, c.bits),
+                             B::Short(259, {c.packBits ? 32773u : 1u})};
+  if (c.photometric != kNoTag) e.push_back(B::Short(262, {c.photometric}));
+  if (c.fillOrder) e.push_back(B::Short(266, {c.fillOrder}));
+  e.push_back(B::Short(277, {spp}));
+  if (c.planar) e.push_back(B::Short(284, {c.planar}));
+  if (!c.extraSamples.empty()) e.push_back(B::Short(338, c.extraSamples));
+  if (!c.sampleFormat.empty()) e.push_back(B::Short(339, c.sampleFormat));
+  if (c.tiled) {
+    for (const B::Entry& t : {B::Short(322, {16}), B::Short(323, {16}), B::Long(324, offsets), B::Long(325, counts)})
+      e.push_back(t);
+  } else {
+    for (const B::Entry& t : {B::Long(273, offsets), B::Long(278, {c.height}), B::Long(279, counts)}) e.push_back(t);
+  }
+  for (const B::Entry& m : c.more) e.push_back(m);
+  std::sort(e.begin(), e.end(), [](const B::Entry& l, const B::Entry& r) { return l.tag < r.tag; });
+  b.SetFirst(b.AddIfd(e));
+  return b.bytes();
+}
+
+TEST(ImageTIF, SampleLayoutsAreReadAsMeantOrRefused) {
+  const std::vector<uint32_t> kRefused;
+  const uint32_t kMinIsWhite = kWhiteIsZero;
+  // A ColorMap for 8-bit values that would make every grey red.
+  std::vector<uint32_t> redMap(768, 0);
+  std::fill(redMap.begin(), redMap.begin() + 256, 0xFFFF);
+  const SampleCase cases[] = {
+      // name, photometric, bits, SamplesPerPixel, ExtraSamples, SampleFormat, fill order, planar, tiled, PackBits,
+      // width, height, samples, pixels, libtiff reads it
+      {"CMYK, 8 bits", kCmyk, {8, 8, 8, 8}, 0, {}, {}, 0, 0, false, false, 3, 2,
+       {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 0x40, 0x80, 0xC0, 0x20, 0, 255, 0, 0, 0x10, 0x20, 0x30, 0x80},
+       {0xFFFFFFFF, 0xFF00FFFF, 0xFF000000, 0xFFA76F37, 0xFFFF00FF, 0xFF776F67}, true},
+      {"CMYK, 8 bits, one tile", kCmyk, {8, 8, 8, 8}, 0, {}, {}, 0, 0, true, false, 2, 1,
+       {255, 0, 0, 0, 0x40, 0x80, 0xC0, 0x20}, {0xFF00FFFF, 0xFFA76F37}, true},
+      {"CMYK, 16 bits", kCmyk, {16, 16, 16, 16}, 0, {}, {}, 0, 0, false, false, 3, 1,
+       {0x00FF, 0x00FF, 0x0000, 0x0080, 0xFFFF, 0, 0, 0, 0x40FF, 0x80FF, 0xC0FF, 0x20FF},
+       {0xFFFFFFFF, 0xFF00FFFF, 0xFFA76F37}, false},
+      {"CMYK of other inks", kCmyk, {8, 8, 8, 8}, 0, {}, {}, 0, 0, false, false, 1, 1, {1, 2, 3, 4}, kRefused, false,
+       {B::Short(332, {2})}},
+      {"grey and plain alpha, 8 bits", kGrey, {8, 8}, 0, {2}, {}, 0, 0, false, false, 3, 2,
+       {0x80, 0x40, 0xFF, 0xFF, 0, 0, 0x10, 0x80, 0x20, 0x20, 0x7F, 0x01},
+       {0x40808080, 0xFFFFFFFF, 0x00000000, 0x80101010, 0x20202020, 0x017F7F7F}, true},
+      {"grey and associated alpha, 8 bits", kGrey, {8, 8}, 0, {1}, {}, 0, 0, false, false, 3, 2,
+       {0x20, 0x40, 0x40, 0x40, 0, 0, 0x10, 0x80, 0xFF, 0x80, 0x01, 0x03},
+       {0x40808080, 0x40FFFFFF, 0x00000000, 0x80202020, 0x80FFFFFF, 0x03555555}, false},
+      {"grey and associated alpha, one tile", kGrey, {8, 8}, 0, {1}, {}, 0, 0, true, false, 2, 1,
+       {0x20, 0x40, 0x01, 0x03}, {0x40808080, 0x03555555}, false},
+      {"grey and plain alpha, 16 bits", kGrey, {16, 16}, 0, {2}, {}, 0, 0, false, false, 3, 1,
+       {0x8000, 0x4000, 0xFFFF, 0xFFFF, 0x1234, 0xABCD}, {0x40808080, 0xFFFFFFFF, 0xAB121212}, false},
+      {"grey and associated alpha, 16 bits", kGrey, {16, 16}, 0, {1}, {}, 0, 0, false, false, 3, 1,
+       {0x2000, 0x4000, 0x0180, 0x0200, 0, 0}, {0x40808080, 0x02BFBFBF, 0x00000000}, false},
+      {"grey and a sample of no kind", kGrey, {8, 8}, 0, {0}, {}, 0, 0, false, false, 2, 1, {0x80, 0x40, 0x11, 0},
+       {0xFF808080, 0xFF111111}, true},
+      {"white is zero, 1 bit", kMinIsWhite, {1}, 0, {}, {}, 0, 0, false, false, 3, 2, {1, 0, 1, 0, 0, 1},
+       {0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000}, true},
+      {"white is zero, 4 bits", kMinIsWhite, {4}, 0, {}, {}, 0, 0, false, false, 3, 2, {0, 15, 8, 1, 14, 7},
+       {0xFFFFFFFF, 0xFF000000, 0xFF777777, 0xFFEEEEEE, 0xFF111111, 0xFF888888}, true},
+      {"white is zero, 8 bits", kMinIsWhite, {8}, 0, {}, {}, 0, 0, false, false, 3, 2, {0, 0xFF, 0x30, 0x80, 1, 0xFE},
+       {0xFFFFFFFF, 0xFF000000, 0xFFCFCFCF, 0xFF7F7F7F, 0xFFFEFEFE, 0xFF010101}, true},
+      {"white is zero, 16 bits", kMinIsWhite, {16}, 0, {}, {}, 0, 0, false, false, 3, 1, {0, 0xFFFF, 0x30FF},
+       {0xFFFFFFFF, 0xFF000000, 0xFFCFCFCF}, true},
+      {"white is zero with plain alpha", kMinIsWhite, {8, 8}, 0, {2}, {}, 0, 0, false, false, 2, 1,
+       {0, 0x80, 0xFF, 0xFF}, {0x80FFFFFF, 0xFF000000}, true},
+      {"fill order 2, 1 bit", kGrey, {1}, 0, {}, {}, 2, 0, false, false, 3, 2, {1, 0, 0, 0, 1, 1},
+       {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF}, true},
+      {"fill order 2, 1 bit, PackBits", kMinIsWhite, {1}, 0, {}, {}, 2, 0, false, true, 3, 2, {1, 0, 0, 0, 1, 1},
+       {0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, 0xFF000000}, true},
+      {"fill order 2, 4 bits", kGrey, {4}, 0, {}, {}, 2, 0, false, false, 3, 2, {1, 14, 7, 8, 0, 15},
+       {0xFF111111, 0xFFEEEEEE, 0xFF777777, 0xFF888888, 0xFF000000, 0xFFFFFFFF}, true},
+      // (libtiff refuses tiles of fill order 2)
+      {"fill order 2, 4 bits, one tile", kGrey, {4}, 0, {}, {}, 2, 0, true, false, 3, 1, {1, 14, 7},
+       {0xFF111111, 0xFFEEEEEE, 0xFF777777}, false},
+      {"fill order 2, 8 bits", kGrey, {8}, 0, {}, {}, 2, 0, false, false, 3, 1, {0x01, 0x80, 0x3C},
+       {0xFF010101, 0xFF808080, 0xFF3C3C3C}, true},
+      {"fill order 2, 16 bits", kGrey, {16}, 0, {}, {}, 2, 0, false, false, 3, 1, {0x12FF, 0x8001, 0xFE00},
+       {0xFF121212, 0xFF808080, 0xFFFEFEFE}, true},
+      {"fill order 1 said", kGrey, {4}, 0, {}, {}, 1, 0, false, false, 3, 1, {1, 14, 7},
+       {0xFF111111, 0xFFEEEEEE, 0xFF777777}, true},
+      {"RGBA, associated alpha, 8 bits", kRgb, {8, 8, 8, 8}, 0, {1}, {}, 0, 0, false, false, 3, 2,
+       {0x20, 0x10, 0x40, 0x40, 0xFF, 0x80, 0x00, 0xFF, 0, 0, 0, 0, 0x33, 0x66, 0x99, 0xCC, 1, 2, 3, 4,
+        0x80, 0x40, 0x20, 0x80},
+       {0x408040FF, 0xFFFF8000, 0x00000000, 0xCC4080BF, 0x044080BF, 0x80FF8040}, false},
+      {"RGBA, associated alpha, 16 bits", kRgb, {16, 16, 16, 16}, 0, {1}, {}, 0, 0, false, false, 3, 1,
+       {0x1000, 0x2000, 0x3000, 0x4000, 0x0080, 0x0100, 0x0180, 0x0200, 0xFFFF, 0x0000, 0x7FFF, 0xFFFF},
+       {0x404080BF, 0x024080BF, 0xFFFF007F}, false},
+      {"RGB, one BitsPerSample for three samples", kRgb, {8}, 3, {}, {}, 0, 0, false, false, 2, 1,
+       {0x10, 0x20, 0x30, 0x40, 0x50, 0x60}, {0xFF102030, 0xFF405060}, true},
+      {"grey beside a colour map", kGrey, {8}, 0, {}, {}, 0, 0, false, false, 2, 1, {0x00, 0x80},
+       {0xFF000000, 0xFF808080}, true, {B::Short(320, redMap)}},
+      {"one sample in planes", kGrey, {8}, 0, {}, {}, 0, 2, false, false, 2, 1, {0x11, 0x22},
+       {0xFF111111, 0xFF222222}, true},
+      {"unsigned samples said", kRgb, {8, 8, 8}, 0, {}, {1, 1, 1}, 0, 0, false, false, 1, 1, {1, 2, 3},
+       {0xFF010203}, true},
+      {"floating point, 32 bits", kGrey, {32}, 0, {}, {3}, 0, 0, false, false, 2, 1, {0x3F800000, 0x3F000000},
+       kRefused, false},
+      {"floating point, 64 bits", kGrey, {32, 32}, 0, {2}, {3}, 0, 0, false, false, 1, 1, {0x3F800000, 0x3F800000},
+       kRefused, false},
+      {"floating point, 16 bits", kGrey, {16}, 0, {}, {3}, 0, 0, false, false, 2, 1, {0x3C00, 0x3800}, kRefused,
+       false},
+      {"signed, 8 bits", kGrey, {8}, 0, {}, {2}, 0, 0, false, false, 2, 1, {0x80, 0x7F}, kRefused, false},
+      {"signed RGBA, 16 bits", kRgb, {16, 16, 16, 16}, 0, {2}, {2}, 0, 0, false, false, 1, 1, {1, 2, 3, 4},
+       kRefused, false},
+      {"one floating-point sample", kRgb, {8, 8, 8}, 0, {}, {1, 1, 3}, 0, 0, false, false, 1, 1, {1, 2, 3},
+       kRefused, false},
+      {"RGB in planes, strips", kRgb, {8, 8, 8}, 0, {}, {}, 0, 2, false, false, 2, 2,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, kRefused, false},
+      {"RGB in planes, tiles", kRgb, {8, 8, 8}, 0, {}, {}, 0, 2, true, false, 2, 2,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, kRefused, false},
+      {"RGBA of 4-bit samples", kRgb, {4, 4, 4, 4}, 0, {2}, {}, 0, 0, false, false, 1, 1, {1, 2, 3, 4}, kRefused,
+       false},
+      {"RGB of 5, 6 and 5 bits", kRgb, {5, 6, 5}, 0, {}, {}, 0, 0, false, false, 1, 1, {1, 2, 3}, kRefused, false},
+      {"grey and alpha of 4 bits", kGrey, {4, 4}, 0, {2}, {}, 0, 0, false, false, 2, 1, {1, 2, 3, 4}, kRefused,
+       false},
+      {"grey of three samples", kGrey, {8, 8, 8}, 0, {}, {}, 0, 0, false, false, 1, 1, {1, 2, 3}, kRefused, false},
+      {"more samples than sizes", kRgb, {8, 8}, 3, {}, {}, 0, 0, false, false, 1, 1, {1, 2, 3}, kRefused, false},
+      {"palette and alpha", kPalette, {8, 8}, 0, {2}, {}, 0, 0, false, false, 1, 1, {1, 2}, kRefused, false,
+       {B::Short(320, std::vector<uint32_t>(768, 0x8000))}},
+      {"YCbCr", 6, {8, 8, 8}, 0, {}, {}, 0, 0, false, false, 2, 1, {1, 2, 3, 4, 5, 6}, kRefused, false},
+      {"CIELab", 8, {8, 8, 8}, 0, {}, {}, 0, 0, false, false, 2, 1, {1, 2, 3, 4, 5, 6}, kRefused, false},
+      {"transparency mask", 4, {1}, 0, {}, {}, 0, 0, false, false, 8, 1, {1, 0, 1, 0, 1, 0, 1, 0}, kRefused, false},
+  };
+  testsupport::Scratch dir;
+  for (bool bigEndian : {false, true}) {
+    for (const SampleCase& c : cases) {
+      const std::string what = std::string(c.name) + (bigEndian ? " MM" : " II");
+      const std::string file = SampleCaseFile(c, bigEndian);
+      ImageTIF img;
+      const int loaded = LoadBytes(img, file);
+      if (c.want.empty()) {
+        EXPECT_EQ(loaded, 0) << what;
+        EXPECT_EQ(img.GetBufferCount(), 0) << what;
+        const Text info = img.GetInfoText(), refused = T("　未サポート");
+        EXPECT_TRUE(info.size() >= refused.size() && info.substr(info.size() - refused.size()) == refused) << what;
+        continue;
+      }
+      ASSERT_EQ(loaded, 1) << what;
+      ExpectPicture(img, c.want, c.width, c.height, what);
+      if (!c.libtiffReads) continue;
+      dir.Write("layout.tif", file);
+      std::vector<uint32_t> reference;
+      uint32_t w = 0, h = 0;
+      ASSERT_TRUE(tifftest::DecodeWithLibtiff(dir.Join("layout.tif"), 0, reference, w, h)) << what;
+      EXPECT_EQ(reference, c.want) << what << ": libtiff";
+    }
+  }
+}
+
+TEST(ImageTIF, APageOfSamplesNotReadLeavesTheNextOneShown) {
+  // Page 0: floating-point grey; page 1: SmallGrey's picture.
+  B b(false);
+  const uint32_t floats = b.Add(std::string("\x00\x00\x80\x3F\x00\x00\x00\x3F", 8));
+  const uint32_t grey = b.Add(std::string("\x10\x20\x30\x40", 4));
+  const uint32_t second = b.AddIfd({B::Short(256, {2}), B::Short(257, {2}), B::Short(258, {8}), B::Short(262, {1}),
+                                    B::Long(273, {grey}), B::Long(279, {4})});
+  b.SetFirst(b.AddIfd({B::Short(256, {2}), B::Short(257, {1}), B::Short(258, {32}), B::Short(262, {1}),
+                       B::Long(273, {floats}), B::Long(279, {8}), B::Short(339, {3})},
+                      second));
+  ImageTIF img;
+  ASSERT_EQ(LoadBytes(img, b.bytes()), 1);
+  EXPECT_EQ(img.GetFirstReadable(), 1);
+  EXPECT_EQ(img.GetPixels(), kSmallGrey);
+  ASSERT_EQ(img.SelectPage(0), 1);
+  EXPECT_EQ(img.GetLoadResult(), 0);
+  EXPECT_EQ(img.GetBufferCount(), 0);
+}
 
 TEST(ImageTIF, InfoTextAndTagListing) {
   ImageTIF img;

@@ -43,9 +43,10 @@ bool WriteTiff(const std::string& path, bool bigEndian, const std::vector<Layout
          TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.photometric) && TIFFSetField(t, TIFFTAG_COMPRESSION, p.compression) &&
          TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     if (p.samplesPerPixel == 2 || p.samplesPerPixel == 4) {
-      const uint16_t extra[] = {EXTRASAMPLE_ASSOCALPHA};
+      const uint16_t extra[] = {p.alphaKind};
       ok = ok && TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
+    if (p.fillOrder != FILLORDER_MSB2LSB) ok = ok && TIFFSetField(t, TIFFTAG_FILLORDER, p.fillOrder);
     if (p.photometric == PHOTOMETRIC_PALETTE) {
       const size_t n = size_t{1} << p.bitsPerSample;
       std::vector<uint16_t> r(n), g(n), b(n);
@@ -91,15 +92,25 @@ bool DecodeWithLibtiff(const std::string& path, int page, std::vector<uint32_t>&
   TIFF* t = TIFFOpen(path.c_str(), "r");
   if (!t) return false;
   uint32_t w = 0, h = 0;
-  uint16_t bps = 1, spp = 1, photometric = 1;
+  uint16_t bps = 1, spp = 1, photometric = 1, extraCount = 0;
+  uint16_t* extra = nullptr;
   bool ok = TIFFSetDirectory(t, static_cast<tdir_t>(page)) && TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) &&
             TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
   TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
   TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  const bool alpha = extraCount > 0 && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
   topDown.assign(size_t{w} * h, 0);
   if (ok && bps <= 8) {
-    ok = TIFFReadRGBAImageOriented(t, w, h, topDown.data(), ORIENTATION_TOPLEFT, 0) == 1;
+    // Told that plain alpha is associated, the RGBA reader hands the colours
+    // through as stored instead of premultiplying them.
+    if (extraCount > 0 && extra[0] == EXTRASAMPLE_UNASSALPHA) {
+      std::vector<uint16_t> kinds(extra, extra + extraCount);
+      kinds[0] = EXTRASAMPLE_ASSOCALPHA;
+      ok = TIFFSetField(t, TIFFTAG_EXTRASAMPLES, extraCount, kinds.data()) == 1;
+    }
+    ok = ok && TIFFReadRGBAImageOriented(t, w, h, topDown.data(), ORIENTATION_TOPLEFT, 0) == 1;
     for (uint32_t& v : topDown) v = Argb(v >> 24, v & 0xFF, v >> 8 & 0xFF, v >> 16 & 0xFF);
   } else if (ok && bps == 16) {
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
@@ -107,7 +118,10 @@ bool DecodeWithLibtiff(const std::string& path, int page, std::vector<uint32_t>&
     // Samples of one pixel (native byte order) to its colour.
     auto colour = [&](const uint16_t* s) {
       if (photometric == PHOTOMETRIC_PALETTE) return Argb(255, red[s[0]] >> 8, green[s[0]] >> 8, blue[s[0]] >> 8);
-      if (spp == 1) return Argb(255, s[0] >> 8, s[0] >> 8, s[0] >> 8);
+      if (spp <= 2) {
+        const uint32_t grey = photometric == PHOTOMETRIC_MINISWHITE ? 255 - (s[0] >> 8) : s[0] >> 8;
+        return Argb(spp == 2 && alpha ? s[1] >> 8 : 255, grey, grey, grey);
+      }
       return Argb(spp == 4 ? s[3] >> 8 : 255, s[0] >> 8, s[1] >> 8, s[2] >> 8);
     };
     if (TIFFIsTiled(t)) {

@@ -20,6 +20,8 @@ struct Layout {
   uint32_t rowsPerStrip = 0;  // 0: the whole picture in one strip (unless tiled)
   uint32_t tileWidth = 0;     // tiles when both are set
   uint32_t tileLength = 0;
+  uint16_t fillOrder = 1;     // 2: the bits of each stored byte the other way round
+  uint16_t alphaKind = 2;     // ExtraSamples of 2 and 4 samples: 1 associated, 2 plain alpha
 };
 
 // Writes the pages to path ("b" big-endian, "l" little-endian); samples (and
@@ -29,8 +31,9 @@ struct Layout {
 bool WriteTiff(const std::string& path, bool bigEndian, const std::vector<Layout>& pages, uint32_t seed);
 
 // Page n as libtiff decodes it, top-down, 0xAARRGGBB: through its RGBA
-// reader for samples of up to 8 bits; 16-bit samples (and 16-bit palette
-// indices) decoded raw and taken by their high byte.
+// reader for samples of up to 8 bits (alpha as stored, never premultiplied
+// by the reader); 16-bit samples (and 16-bit palette indices) decoded raw and
+// taken by their high byte, grey white at zero turned round.
 bool DecodeWithLibtiff(const std::string& path, int page, std::vector<uint32_t>& topDown, uint32_t& width,
                        uint32_t& height);
 
