@@ -100,7 +100,7 @@ Text NoModelReason(const ImportReport& report) {
       if (report.archive) return "no model read from it (nothing in the archive is read as a model)";
       // Readers cannot tell a file without faces from one whose faces they do not read.
       const TextList readers(report.readers.begin(), report.readers.end());
-      return "nothing to draw (no faces or lines that the " + Join(readers, " or ") + " reader reads)";
+      return "no model read from it (no faces or lines that the " + Join(readers, " or ") + " reader reads)";
     }
   }
   return "no model read from it";
