@@ -1,4 +1,6 @@
-// PNG through libpng's simplified API.
+// PNG through libpng's simplified API. 16-bit samples of a file that says
+// nothing of its colour encoding are sRGB, as 8-bit ones are: browsers and
+// viewers show them so (libpng alone would take them as linear light).
 #include "platform/image_codec_formats.h"
 
 #include <png.h>
@@ -13,6 +15,23 @@ namespace {
 // Raw bytes each byte of a file can hold at most: deflate, 258 bytes in 2
 // bits (the best case, so that no real file is refused).
 constexpr uint64_t kPngRawPerByte = 1032;
+
+// True when a chunk before the pixels tells how the samples map to light
+// (gAMA, sRGB or iCCP). data starts with the 8-byte signature.
+bool StatesColourEncoding(const uint8_t* data, size_t size) {
+  size_t at = 8;
+  while (size - at >= 8) {
+    const uint8_t* chunk = data + at;
+    const uint64_t length = uint64_t{chunk[0]} << 24 | uint32_t{chunk[1]} << 16 | uint32_t{chunk[2]} << 8 | chunk[3];
+    const char* type = reinterpret_cast<const char*>(chunk + 4);
+    if (std::memcmp(type, "IDAT", 4) == 0) return false;
+    if (std::memcmp(type, "gAMA", 4) == 0 || std::memcmp(type, "sRGB", 4) == 0 || std::memcmp(type, "iCCP", 4) == 0)
+      return true;
+    if (length + 12 > size - at) return false;
+    at += static_cast<size_t>(length) + 12;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -43,6 +62,7 @@ CodecStatus DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels, Code
     return CodecStatus::kTooLarge;
   }
   img.format = PNG_FORMAT_BGRA;
+  if (depth == 16 && !StatesColourEncoding(data, size)) img.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   if (!png_image_finish_read(&img, nullptr, pic.pixels.data(), 0, nullptr)) {
     why = img.message;
     png_image_free(&img);

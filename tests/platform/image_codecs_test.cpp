@@ -436,16 +436,99 @@ uint32_t Crc32(const uint8_t* p, size_t n) {
   return ~c;
 }
 
+// A PNG chunk: length, type, data and the check sum of type and data.
+void PutChunk(std::vector<uint8_t>& b, const char* type, const std::vector<uint8_t>& data) {
+  Put32(b, static_cast<uint32_t>(data.size()));
+  const size_t start = b.size();
+  b.insert(b.end(), type, type + 4);
+  b.insert(b.end(), data.begin(), data.end());
+  Put32(b, Crc32(&b[start], b.size() - start));
+}
+
+// The bytes as a zlib stream of one stored block.
+std::vector<uint8_t> Stored(const std::vector<uint8_t>& raw) {
+  std::vector<uint8_t> z = {0x78, 0x01, 0x01};
+  const uint16_t n = static_cast<uint16_t>(raw.size());
+  for (uint16_t v : {n, static_cast<uint16_t>(~n)}) {
+    z.push_back(static_cast<uint8_t>(v));
+    z.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  z.insert(z.end(), raw.begin(), raw.end());
+  uint32_t a = 1, b = 0;
+  for (uint8_t v : raw) a = (a + v) % 65521, b = (b + a) % 65521;
+  Put32(z, b << 16 | a);
+  return z;
+}
+
+// A PNG of one row of samples (depth 8 or 16, colour type as given), with
+// the chunks (type, data) between IHDR and the pixels.
+std::vector<uint8_t> PngRow(uint8_t depth, uint8_t type, const std::vector<uint16_t>& samples,
+                            const std::vector<std::pair<const char*, std::vector<uint8_t>>>& chunks) {
+  const uint32_t channels = type == 0 ? 1 : type == 4 ? 2 : type == 2 ? 3 : 4;
+  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, ihdr, raw = {0};
+  Put32(ihdr, static_cast<uint32_t>(samples.size() / channels));
+  Put32(ihdr, 1);
+  for (uint8_t v : {depth, type, uint8_t{0}, uint8_t{0}, uint8_t{0}}) ihdr.push_back(v);
+  PutChunk(b, "IHDR", ihdr);
+  for (const auto& [name, data] : chunks) PutChunk(b, name, data);
+  for (uint16_t v : samples) {
+    if (depth == 16) raw.push_back(static_cast<uint8_t>(v >> 8));
+    raw.push_back(static_cast<uint8_t>(v));
+  }
+  PutChunk(b, "IDAT", Stored(raw));
+  PutChunk(b, "IEND", {});
+  return b;
+}
+
+TEST(ImageCodecs, SixteenBitPngWithoutColourChunksIsSrgb) {
+  std::vector<uint8_t> gamma1, gamma22, iccp = {'x', 0, 0};
+  Put32(gamma1, 100000);
+  Put32(gamma22, 45455);
+  // A grey ICC profile of a header and no tags.
+  std::vector<uint8_t> profile;
+  Put32(profile, 132);
+  profile.resize(128);
+  std::memcpy(&profile[12], "mntrGRAYXYZ ", 12);
+  std::memcpy(&profile[36], "acsp", 4);
+  Put32(profile, 0);
+  const std::vector<uint8_t> packed = Stored(profile);
+  iccp.insert(iccp.end(), packed.begin(), packed.end());
+  const std::vector<uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'};
+  using Chunks = std::vector<std::pair<const char*, std::vector<uint8_t>>>;
+  struct Case {
+    const char* name;
+    uint8_t depth, type;
+    std::vector<uint16_t> samples;
+    Chunks chunks;
+    std::vector<uint32_t> want;
+  };
+  const Case cases[] = {
+      {"grey", 16, 0, {0x8080, 0x4040}, {}, {0xFF808080, 0xFF404040}},
+      {"grey and alpha", 16, 4, {0x8080, 0xFFFF, 0x4040, 0x8080}, {}, {0xFF808080, 0x80404040}},
+      {"RGB", 16, 2, {0x8080, 0x4040, 0xC0C0, 0x0000, 0xFFFF, 0x2020}, {}, {0xFF8040C0, 0xFF00FF20}},
+      {"RGBA", 16, 6, {0x8080, 0x4040, 0xC0C0, 0x4040, 0x0000, 0xFFFF, 0x2020, 0xFFFF}, {}, {0x408040C0, 0xFF00FF20}},
+      {"a text chunk says nothing of colours", 16, 0, {0x8080, 0x4040}, {{"tEXt", text}}, {0xFF808080, 0xFF404040}},
+      {"sRGB", 16, 0, {0x8080, 0x4040}, {{"sRGB", {0}}}, {0xFF808080, 0xFF404040}},
+      {"gamma 1/2.2", 16, 0, {0x8080, 0x4040}, {{"gAMA", gamma22}}, {0xFF808080, 0xFF404040}},
+      // Files that say their values are linear, or carry a profile, stay as they were read.
+      {"gamma 1", 16, 0, {0x8080, 0x4040}, {{"gAMA", gamma1}}, {0xFFBABABA, 0xFF888888}},
+      {"gamma 1 and alpha", 16, 4, {0x8080, 0xFFFF, 0x4040, 0x8080}, {{"gAMA", gamma1}}, {0xFFBABABA, 0x80888888}},
+      {"profile", 16, 0, {0x8080, 0x4040}, {{"iCCP", iccp}}, {0xFFBABABA, 0xFF888888}},
+      {"8 bits", 8, 0, {0x80, 0x40}, {}, {0xFF808080, 0xFF404040}},
+  };
+  for (const Case& c : cases) {
+    const plat::CodecPicture pic = Decode(PngRow(c.depth, c.type, c.samples, c.chunks));
+    EXPECT_EQ(pic.pixels, c.want) << c.name;
+  }
+}
+
 // A PNG signature and an IHDR chunk of w x h, 8-bit RGB, then a tiny broken IDAT.
 std::vector<uint8_t> PngHeader(uint32_t w, uint32_t h) {
-  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  Put32(b, 13);
-  const size_t start = b.size();
-  for (char c : std::string("IHDR")) b.push_back(static_cast<uint8_t>(c));
-  Put32(b, w);
-  Put32(b, h);
-  for (uint8_t v : {8, 2, 0, 0, 0}) b.push_back(v);
-  Put32(b, Crc32(&b[start], b.size() - start));
+  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, ihdr;
+  Put32(ihdr, w);
+  Put32(ihdr, h);
+  for (uint8_t v : {8, 2, 0, 0, 0}) ihdr.push_back(v);
+  PutChunk(b, "IHDR", ihdr);
   Put32(b, 2);
   for (uint8_t v : {uint8_t{'I'}, uint8_t{'D'}, uint8_t{'A'}, uint8_t{'T'}, uint8_t{0x78}, uint8_t{0x9C}}) b.push_back(v);
   Put32(b, 0);
