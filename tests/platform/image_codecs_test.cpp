@@ -522,6 +522,50 @@ TEST(ImageCodecs, SixteenBitPngWithoutColourChunksIsSrgb) {
   }
 }
 
+TEST(ImageCodecs, PngChunksPastTheEndAreRefusedBeforeLibpngReadsThem) {
+  const std::vector<uint8_t> good = PngRow(8, 0, {0x80, 0x40}, {});
+  const std::vector<uint8_t> head(good.begin(), good.begin() + 33);  // signature and IHDR
+  const std::vector<uint8_t> noEnd(good.begin(), good.end() - 12);    // without IEND
+  auto claiming = [](std::vector<uint8_t> b, const char* type) {
+    Put32(b, 0x08000000);  // 128 MiB
+    b.insert(b.end(), type, type + 4);
+    for (uint8_t v : {1, 2, 3, 4}) b.push_back(v);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    plat::CodecStatus want;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"text before the pixels", claiming(head, "tEXt"), plat::CodecStatus::kBroken,
+       "a chunk runs past the end of the file"},
+      {"a chunk of no valid name", claiming(head, "\x1cI:A"), plat::CodecStatus::kBroken,
+       "a chunk runs past the end of the file"},
+      // Found by fuzzing: 66 bytes whose text chunk claims a gigabyte.
+      {"a fuzzed file",
+       {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
+        0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02,
+        0x10, 0x06, 0x00, 0x00, 0x00, 0x22, 0x26, 0xD1, 0x67, 0x40, 0x00, 0x00,
+        0x09, 0x74, 0x45, 0x58, 0x74, 0x43, 0x6F, 0x6D, 0x93, 0x9A, 0x91, 0x8B,
+        0xFF, 0x87, 0x28, 0x2B, 0xF4, 0x74, 0x08, 0x00, 0x00, 0x00, 0x1C, 0x49,
+        0x3A, 0x41, 0xAE, 0x42, 0x60, 0x82},
+       plat::CodecStatus::kBroken, "a chunk runs past the end of the file"},
+      // libpng reads nothing after the pixels: such a file still shows.
+      {"text after the pixels", claiming(noEnd, "tEXt"), plat::CodecStatus::kOk, ""},
+  };
+  for (const Case& c : cases) {
+    plat::CodecPicture p;
+    std::string why;
+    EXPECT_EQ(plat::DecodePicture(c.file.data(), c.file.size(), kBudget, p, why), c.want) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+    if (c.want == plat::CodecStatus::kOk) {
+      EXPECT_EQ(p.pixels, (std::vector<uint32_t>{0xFF808080, 0xFF404040})) << c.name;
+    }
+  }
+}
+
 // A PNG signature and an IHDR chunk of w x h, 8-bit RGB, then a tiny broken IDAT.
 std::vector<uint8_t> PngHeader(uint32_t w, uint32_t h) {
   std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, ihdr;
