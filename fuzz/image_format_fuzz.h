@@ -3,7 +3,8 @@
 // composite Image. Any bytes must give a picture or a refusal, never a
 // crash, a hang or an allocation beyond the pixel budget; a picture that
 // loaded holds all its pixels, and where the format has a writer it is
-// written and read back unchanged.
+// written and read back unchanged (opaque where the writer's file declares no
+// alpha, as a bitmap's plain header does).
 //
 //   scripts/fuzz.sh bmp 600     (and tga, pcx, pnm, prw, txt)
 #pragma once
@@ -17,7 +18,7 @@
 
 namespace imagefuzz {
 
-inline int LoadAs(const char16_t* name, const uint8_t* data, size_t size, bool writes) {
+inline int LoadAs(const char16_t* name, const uint8_t* data, size_t size, bool writes, bool readsBackOpaque = false) {
   // Alerts pause through the clock: a fake one keeps the runs fast.
   static plat::FakeClock clock;
   static plat::ScopedClock scoped(&clock);
@@ -37,8 +38,9 @@ inline int LoadAs(const char16_t* name, const uint8_t* data, size_t size, bool w
   in.OpenMemory(name, out.Stored());
   if (!back.Serialize(in) || back.GetWidth() != img.GetWidth() || back.GetHeight() != img.GetHeight())
     std::abort();
+  const uint32_t opaque = readsBackOpaque ? 0xFF000000u : 0;
   for (int64_t i = 0; i < img.GetPixelCount(); ++i)
-    if (back.GetPixel(i) != img.GetPixel(i)) std::abort();
+    if (back.GetPixel(i) != (img.GetPixel(i) | opaque)) std::abort();
   return 0;
 }
 

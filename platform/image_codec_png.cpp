@@ -1,4 +1,6 @@
-// PNG through libpng's simplified API.
+// PNG through libpng's simplified API. 16-bit samples of a file that says
+// nothing of its colour encoding are sRGB, as 8-bit ones are: browsers and
+// viewers show them so (libpng alone would take them as linear light).
 #include "platform/image_codec_formats.h"
 
 #include <png.h>
@@ -14,9 +16,41 @@ namespace {
 // bits (the best case, so that no real file is refused).
 constexpr uint64_t kPngRawPerByte = 1032;
 
+// What the chunks before the pixels (the first IDAT) say: libpng reads each
+// of them whole before it decodes anything.
+struct PngChunks {
+  bool colourEncoding = false;  // gAMA, sRGB or iCCP: how the samples map to light
+  bool overrun = false;         // one claims more bytes than the file has left
+};
+
+PngChunks ScanChunks(const uint8_t* data, size_t size) {
+  PngChunks found;
+  for (size_t at = 8; size >= at && size - at >= 8;) {
+    const uint8_t* chunk = data + at;
+    const uint64_t length = uint64_t{chunk[0]} << 24 | uint32_t{chunk[1]} << 16 | uint32_t{chunk[2]} << 8 | chunk[3];
+    const char* type = reinterpret_cast<const char*>(chunk + 4);
+    if (std::memcmp(type, "IDAT", 4) == 0) break;
+    if (std::memcmp(type, "gAMA", 4) == 0 || std::memcmp(type, "sRGB", 4) == 0 || std::memcmp(type, "iCCP", 4) == 0)
+      found.colourEncoding = true;
+    if (length + 12 > size - at) {
+      found.overrun = true;
+      break;
+    }
+    at += static_cast<size_t>(length) + 12;
+  }
+  return found;
+}
+
 }  // namespace
 
 CodecStatus DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels, CodecPicture& pic, std::string& why) {
+  // Over a few bytes that claim a huge chunk before the pixels, libpng would
+  // take seconds and up to a gigabyte only to find that the file ends.
+  const PngChunks chunks = ScanChunks(data, size);
+  if (chunks.overrun) {
+    why = "a chunk runs past the end of the file";
+    return CodecStatus::kBroken;
+  }
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
@@ -43,6 +77,7 @@ CodecStatus DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels, Code
     return CodecStatus::kTooLarge;
   }
   img.format = PNG_FORMAT_BGRA;
+  if (depth == 16 && !chunks.colourEncoding) img.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   if (!png_image_finish_read(&img, nullptr, pic.pixels.data(), 0, nullptr)) {
     why = img.message;
     png_image_free(&img);

@@ -1,5 +1,6 @@
-// TIFF through libtiff, from and to memory: the first page read as RGBA,
-// pictures written as 8-bit RGB or RGBA in LZW strips.
+// TIFF through libtiff, from and to memory: the first page read as RGBA
+// (16-bit grey with alpha in one plane from its samples), shown as its
+// Orientation tag says; pictures written as 8-bit RGB or RGBA in LZW strips.
 #include "platform/image_codec_formats.h"
 
 #include <tiffio.h>
@@ -144,6 +145,78 @@ bool DeclareAlphaAssociated(TIFF* tif, const uint16_t* extra, uint16_t count) {
 
 uint8_t Unpremultiply(uint32_t c, uint32_t a) { return static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a)); }
 
+uint32_t To8(uint16_t v) { return (uint32_t{v} * 255 + 32767) / 65535; }
+
+// 16-bit grey with alpha in one plane, which libtiff's RGBA reading shows
+// opaque: the grey (sample 0) and alpha (sample 1) of every pixel, rows as
+// stored, packed as that reading packs them. Strips are read by row, tiles
+// whole, each into a buffer of at most maxBytes that the file's bytes could fill.
+CodecStatus ReadGreyAlpha16(TIFF* tif, uint32_t w, uint32_t h, uint16_t spp, bool minIsWhite, uint16_t compression,
+                            uint64_t fileSize, uint64_t maxBytes, uint32_t* raster) {
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  uint32_t tw = w, th = 1;
+  if (tiled && (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th)))
+    return CodecStatus::kBroken;
+  const tmsize_t bytes = tiled ? TIFFTileSize(tif) : TIFFScanlineSize(tif);
+  uint64_t need = 0;
+  SaturatedMul(uint64_t{tw} * th, uint64_t{spp} * 2, need);
+  if (tw == 0 || th == 0 || bytes <= 0 || static_cast<uint64_t>(bytes) < need) return CodecStatus::kBroken;
+  if (static_cast<uint64_t>(bytes) > maxBytes || !TiffFitsFile(tw, th, uint64_t{spp} * 16, compression, fileSize))
+    return CodecStatus::kTooLarge;
+  std::vector<uint8_t> block;
+  try {
+    block.resize(static_cast<size_t>(bytes));
+  } catch (const std::bad_alloc&) {
+    return CodecStatus::kTooLarge;
+  }
+  for (uint32_t y0 = 0; y0 < h; y0 += std::min(th, h - y0))
+    for (uint32_t x0 = 0; x0 < w; x0 += std::min(tw, w - x0)) {
+      if ((tiled ? TIFFReadTile(tif, block.data(), x0, y0, 0, 0) : TIFFReadScanline(tif, block.data(), y0, 0)) < 0)
+        return CodecStatus::kBroken;
+      for (uint32_t y = y0; y < h && y - y0 < th; ++y)
+        for (uint32_t x = x0; x < w && x - x0 < tw; ++x) {
+          const uint8_t* sample = &block[(size_t{y - y0} * tw + (x - x0)) * spp * 2];
+          uint16_t grey = 0, alpha = 0;
+          std::memcpy(&grey, sample, 2);
+          std::memcpy(&alpha, sample + 2, 2);
+          const uint32_t g = minIsWhite ? 255 - To8(grey) : To8(grey);
+          raster[size_t{y} * w + x] = To8(alpha) << 24 | g * 0x010101u;
+        }
+    }
+  return CodecStatus::kOk;
+}
+
+// The stored picture (w x h) as the Orientation tag shows it: 2 to 4 mirror
+// it, 5 to 8 swap its rows and columns (a 4 x 2 picture is shown 2 x 4).
+// False when memory runs out.
+bool Orient(CodecPicture& pic, uint32_t w, uint32_t h, uint16_t orientation) {
+  // Pixel (x, y) of the picture shown is stored at start + x * dx + y * dy.
+  const int64_t W = w, H = h;
+  int64_t start = 0, dx = 1, dy = W;
+  switch (orientation) {
+    case ORIENTATION_TOPRIGHT: start = W - 1, dx = -1, dy = W; break;
+    case ORIENTATION_BOTRIGHT: start = H * W - 1, dx = -1, dy = -W; break;
+    case ORIENTATION_BOTLEFT: start = (H - 1) * W, dx = 1, dy = -W; break;
+    case ORIENTATION_LEFTTOP: start = 0, dx = W, dy = 1; break;
+    case ORIENTATION_RIGHTTOP: start = (H - 1) * W, dx = -W, dy = 1; break;
+    case ORIENTATION_RIGHTBOT: start = H * W - 1, dx = -W, dy = -1; break;
+    case ORIENTATION_LEFTBOT: start = W - 1, dx = W, dy = -1; break;
+    default: return true;
+  }
+  const bool swapped = orientation >= ORIENTATION_LEFTTOP;
+  pic.width = swapped ? h : w;
+  pic.height = swapped ? w : h;
+  std::vector<uint32_t> shown;
+  if (!Allocate(shown, uint64_t{w} * h, 0)) return false;
+  uint32_t* out = shown.data();
+  for (uint32_t y = 0; y < pic.height; ++y) {
+    int64_t at = start + y * dy;
+    for (uint32_t x = 0; x < pic.width; ++x, at += dx) *out++ = pic.pixels[static_cast<size_t>(at)];
+  }
+  pic.pixels.swap(shown);
+  return true;
+}
+
 }  // namespace
 
 CodecStatus DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels, CodecPicture& pic, std::string& why) {
@@ -159,6 +232,7 @@ CodecStatus DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels, Cod
   CodecStatus status = CodecStatus::kOk;
   uint32_t w = 0, h = 0;
   uint16_t bps = 1, spp = 1, photometric = 0, compression = COMPRESSION_NONE, extraCount = 0;
+  uint16_t planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
   uint16_t* extra = nullptr;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
@@ -166,8 +240,14 @@ CodecStatus DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels, Cod
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
   const bool hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
+  const bool grey = hasPhotometric && (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
   const uint16_t alphaKind = extraCount > 0 && extra ? extra[0] : EXTRASAMPLE_UNSPECIFIED;
+  const bool greyAlpha16 = grey && bps == 16 && planar == PLANARCONFIG_CONTIG && spp == extraCount + 1 &&
+                           (alphaKind == EXTRASAMPLE_ASSOCALPHA || alphaKind == EXTRASAMPLE_UNASSALPHA);
   char message[1024] = "";
   if (!Within(w, h, maxPixels) || !TiffFitsFile(w, h, uint64_t{bps} * spp, compression, size)) {
     why = "picture too large for the pixel budget or the file";
@@ -180,11 +260,16 @@ CodecStatus DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels, Cod
     status = CodecStatus::kBroken;
   } else if (!Allocate(pic.pixels, uint64_t{w} * h, 0)) {
     status = CodecStatus::kTooLarge;
-  } else if (!TIFFReadRGBAImageOriented(tif, w, h, pic.pixels.data(), ORIENTATION_TOPLEFT, 1)) {
-    why = f.error.empty() ? "cannot read the pixels" : f.error;
+  } else if (greyAlpha16) {
+    status = ReadGreyAlpha16(tif, w, h, spp, photometric == PHOTOMETRIC_MINISWHITE, compression, size, maxPixels * 8,
+                             pic.pixels.data());
+  } else if (!TIFFReadRGBAImageOriented(tif, w, h, pic.pixels.data(), orientation, 1)) {
+    // Asked for the file's own orientation, libtiff keeps the rows as stored.
     status = CodecStatus::kBroken;
   }
   TIFFClose(tif);
+  if (status == CodecStatus::kBroken && why.empty()) why = f.error.empty() ? "cannot read the pixels" : f.error;
+  if (status == CodecStatus::kTooLarge && why.empty()) why = "picture too large for memory";
   if (status != CodecStatus::kOk) {
     pic.pixels.clear();
     return status;
@@ -201,7 +286,11 @@ CodecStatus DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels, Cod
   }
   pic.width = w;
   pic.height = h;
-  const bool grey = hasPhotometric && (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
+  if (!Orient(pic, w, h, orientation)) {
+    why = "picture too large for memory";
+    pic = CodecPicture();
+    return CodecStatus::kTooLarge;
+  }
   pic.bitCount = MemoryBitCount(alpha, (photometric == PHOTOMETRIC_PALETTE || grey) && spp == 1, bps);
   return CodecStatus::kOk;
 }

@@ -22,6 +22,18 @@ bool ReadableDepth(uint32_t bits) {
 uint64_t RowStride(uint64_t width, uint64_t bits) { return (width * bits + 31) / 32 * 4; }
 uint64_t RowPixelBytes(uint64_t width, uint64_t bits) { return (width * bits + 7) / 8; }
 
+// Only the 56, 108 and 124-byte info headers hold an alpha mask (at byte 52).
+// Without one the spare bits of 16 and 32-bit pixels are padding, which
+// Windows fills with 0: taken as alpha they would hide the picture.
+bool DeclaresAlpha(uint32_t infoSize, std::span<const uint8_t> file) {
+  constexpr size_t kMaskAt = 14 + 52;
+  if (infoSize != 56 && infoSize < 108) return false;
+  return file.size() >= kMaskAt + 4 && ByteReader::Load32LE(file.data() + kMaskAt) != 0;
+}
+
+// The spare bits as alpha, or the pixel opaque.
+uint32_t WithAlpha(uint32_t pixel, bool alpha) { return alpha ? pixel : pixel | 0xFF000000u; }
+
 }  // namespace
 
 ImageBMP& ImageBMP::operator=(const ImageBMP& other) {
@@ -37,6 +49,7 @@ const ImageFormatTraits& ImageBMP::Traits() const { return kTraits; }
 void ImageBMP::ClearFormat() {
   m_FileHeader = BitmapFileHeader();
   m_Palette.clear();
+  m_HeaderAlpha = false;
 }
 
 bool ImageBMP::TakeSizes(bool& topDown) {
@@ -133,6 +146,7 @@ int ImageBMP::LoadData(ImageArchive& ar) {
   if (!ar.Seek(start) || !ReadFormatBytes(ar, file)) return CannotRead();
   if (m_Header.biBitCount <= 8 && !LoadPalette(file)) return CannotRead();
   if (m_Header.biBitCount > 8) m_Header.biClrUsed = 0;
+  m_HeaderAlpha = DeclaresAlpha(m_Header.biSize, file);
   bool topDown = false;
   TakeSizes(topDown);
   if (!SetSize(GetWidth(), GetHeight())) return CannotRead();
@@ -201,8 +215,8 @@ int ImageBMP::Load_8(std::span<const uint8_t> rows, bool topDown) {
 }
 
 int ImageBMP::Load_16(std::span<const uint8_t> rows, bool topDown) {
-  return LoadRows(rows, topDown, [](const uint8_t* row, uint64_t x, uint32_t& p) {
-    p = Pixel1555(ByteReader::Load16LE(row + 2 * x));
+  return LoadRows(rows, topDown, [alpha = m_HeaderAlpha](const uint8_t* row, uint64_t x, uint32_t& p) {
+    p = WithAlpha(Pixel1555(ByteReader::Load16LE(row + 2 * x)), alpha);
   });
 }
 
@@ -214,8 +228,8 @@ int ImageBMP::Load_24(std::span<const uint8_t> rows, bool topDown) {
 }
 
 int ImageBMP::Load_32(std::span<const uint8_t> rows, bool topDown) {
-  return LoadRows(rows, topDown, [](const uint8_t* row, uint64_t x, uint32_t& p) {
-    p = ByteReader::Load32LE(row + 4 * x);
+  return LoadRows(rows, topDown, [alpha = m_HeaderAlpha](const uint8_t* row, uint64_t x, uint32_t& p) {
+    p = WithAlpha(ByteReader::Load32LE(row + 4 * x), alpha);
   });
 }
 
@@ -223,6 +237,7 @@ int ImageBMP::FromDIB(const BitmapInfoHeader& header, std::span<const uint8_t> b
   if (header.biBitCount <= 8) return 0;
   Clear();
   m_Header = header;
+  m_HeaderAlpha = true;
   bool topDown = false;
   if (!TakeSizes(topDown) || !ReadableDepth(header.biBitCount)) return 0;
   const uint64_t w = static_cast<uint64_t>(GetWidth()), h = static_cast<uint64_t>(GetHeight());

@@ -7,6 +7,12 @@
 //   img.SerializeFile(false, u"scan.bmp");       // load
 //   img.SerializeFile(true, u"copy.bmp");        // store (32 bits per pixel)
 //
+// The fourth byte of 32-bit pixels (bit 15 of 16-bit ones) is alpha only where
+// the info header declares an alpha mask (the 56, 108 and 124-byte headers);
+// the plain 40-byte header leaves it as padding, so those pixels are opaque.
+// A DIB in memory (FromDIB) keeps its alpha, as the 32-bit pictures of the
+// library carry it.
+//
 // The file is checked before anything is allocated: the pixel data must lie
 // inside the file at bfOffBits, the colour table is cut to what the bit depth
 // allows and the file holds, and the size must fit the pixel budget.
@@ -53,6 +59,8 @@ class ImageBMP : public ImageFormat {
 
   BitmapFileHeader m_FileHeader;
   std::vector<uint32_t> m_Palette;
+  // The pixels' spare bits are alpha (the header declares an alpha mask).
+  bool m_HeaderAlpha = false;
 
  private:
   // The pixel rows of the bit depth in the working header into the picture;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +84,64 @@ TEST(ImageCodecs, LosslessRoundTrips) {
   }
 }
 
+// How a test TIFF is laid out; libtiff writes it (WriteTiff).
+struct TiffLayout {
+  uint32_t w = 1, h = 1;
+  uint16_t bps = 8;
+  uint16_t spp = 1;
+  uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+  uint16_t alphaKind = EXTRASAMPLE_UNSPECIFIED;  // the first extra sample's kind; the others unspecified
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  uint32_t tile = 0;  // the side of square tiles; 0: one strip
+  bool bigEndian = false;
+  uint16_t compression = COMPRESSION_NONE;
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+};
+
+// A TIFF of the samples (spp per pixel, rows as stored, 8 or 16 bits each).
+std::vector<uint8_t> WriteTiff(const TiffLayout& l, const std::vector<uint16_t>& samples) {
+  const std::string path = (std::filesystem::temp_directory_path() / "written.tif").string();
+  TIFF* t = TIFFOpen(path.c_str(), l.bigEndian ? "wb" : "wl");
+  EXPECT_NE(t, nullptr);
+  if (!t) return {};
+  const uint16_t colours = l.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+  std::vector<uint16_t> kinds(l.spp > colours ? l.spp - colours : 0, EXTRASAMPLE_UNSPECIFIED);
+  if (!kinds.empty()) kinds[0] = l.alphaKind;
+  bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, l.w) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, l.h) &&
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bps) && TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, l.spp) &&
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric) && TIFFSetField(t, TIFFTAG_PLANARCONFIG, l.planar) &&
+            TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression) &&
+            TIFFSetField(t, TIFFTAG_ORIENTATION, l.orientation) &&
+            (kinds.empty() || TIFFSetField(t, TIFFTAG_EXTRASAMPLES, kinds.size(), kinds.data())) &&
+            (l.tile ? TIFFSetField(t, TIFFTAG_TILEWIDTH, l.tile) && TIFFSetField(t, TIFFTAG_TILELENGTH, l.tile)
+                    : TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.h));
+  const uint16_t planes = l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1, perPlane = l.spp / planes;
+  const uint32_t side = l.tile ? l.tile : 1, across = l.tile ? l.tile : l.w;
+  const size_t bytes = l.bps / 8;
+  std::vector<uint8_t> block(size_t{across} * side * perPlane * bytes);
+  for (uint16_t s = 0; ok && s < planes; ++s)
+    for (uint32_t y0 = 0; ok && y0 < l.h; y0 += side)
+      for (uint32_t x0 = 0; ok && x0 < l.w; x0 += across) {
+        std::fill(block.begin(), block.end(), 0);
+        for (uint32_t y = y0; y < std::min(l.h, y0 + side); ++y)
+          for (uint32_t x = x0; x < std::min(l.w, x0 + across); ++x)
+            for (uint16_t k = 0; k < perPlane; ++k) {
+              const uint16_t v = samples[(size_t{y} * l.w + x) * l.spp + s * perPlane + k];
+              const size_t at = ((size_t{y - y0} * across + (x - x0)) * perPlane + k) * bytes;
+              if (bytes == 2)
+                std::memcpy(&block[at], &v, 2);
+              else
+                block[at] = static_cast<uint8_t>(v);
+            }
+        ok = l.tile ? TIFFWriteTile(t, block.data(), x0, y0, 0, s) >= 0 : TIFFWriteScanline(t, block.data(), y0, s) == 1;
+      }
+  ok = ok && TIFFWriteDirectory(t);
+  TIFFClose(t);
+  EXPECT_TRUE(ok);
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // An 8 x 8 TIFF with one alpha sample of the given kind, as libtiff writes
 // it. Samples are random from seed; an associated file's colours are at most
 // its alpha, as premultiplied colours are. Pixel (5,5) is grey 52 (RGB 52, 26,
@@ -96,10 +156,9 @@ struct AlphaTiff {
 constexpr uint32_t kAlphaSide = 8;
 
 std::vector<uint8_t> WriteAlphaTiff(const AlphaTiff& c, uint32_t seed) {
-  const std::string path = (std::filesystem::temp_directory_path() / "alpha.tif").string();
   const uint16_t spp = c.rgb ? 4 : 2;
   std::mt19937 rng(seed);
-  std::vector<uint8_t> samples(size_t{kAlphaSide} * kAlphaSide * spp);
+  std::vector<uint16_t> samples(size_t{kAlphaSide} * kAlphaSide * spp);
   for (size_t i = 0; i < samples.size(); i += spp) {
     const uint8_t a = static_cast<uint8_t>(rng());
     samples[i + spp - 1] = a;
@@ -107,31 +166,16 @@ std::vector<uint8_t> WriteAlphaTiff(const AlphaTiff& c, uint32_t seed) {
       samples[i + k] = static_cast<uint8_t>(c.kind == EXTRASAMPLE_ASSOCALPHA ? rng() % (a + 1u) : rng());
   }
   const uint8_t at55[] = {52, 26, 13};
-  uint8_t* p55 = &samples[(size_t{5} * kAlphaSide + 5) * spp];
+  uint16_t* p55 = &samples[(size_t{5} * kAlphaSide + 5) * spp];
   for (uint16_t k = 0; k + 1 < spp; ++k) p55[k] = at55[k];
   p55[spp - 1] = 128;
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  EXPECT_NE(t, nullptr);
-  if (!t) return {};
-  bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kAlphaSide) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, kAlphaSide) &&
-            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp) &&
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.rgb ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) &&
-            TIFFSetField(t, TIFFTAG_PLANARCONFIG, c.planar) && TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &c.kind) &&
-            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kAlphaSide);
-  std::vector<uint8_t> row(kAlphaSide * spp);
-  const uint16_t planes = c.planar == PLANARCONFIG_SEPARATE ? spp : 1;
-  for (uint16_t s = 0; s < planes; ++s)
-    for (uint32_t y = 0; ok && y < kAlphaSide; ++y) {
-      const uint8_t* in = &samples[size_t{y} * kAlphaSide * spp];
-      if (planes == 1) row.assign(in, in + kAlphaSide * spp);
-      for (uint32_t x = 0; planes > 1 && x < kAlphaSide; ++x) row[x] = in[x * spp + s];
-      ok = TIFFWriteScanline(t, row.data(), y, s) == 1;
-    }
-  ok = ok && TIFFWriteDirectory(t);
-  TIFFClose(t);
-  EXPECT_TRUE(ok) << c.name;
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  TiffLayout l;
+  l.w = l.h = kAlphaSide;
+  l.spp = spp;
+  l.photometric = c.rgb ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+  l.alphaKind = c.kind;
+  l.planar = c.planar;
+  return WriteTiff(l, samples);
 }
 
 // libtiff's own decoding of the file: every pixel's samples as stored
@@ -202,6 +246,149 @@ TEST(ImageCodecs, TiffAlphaIsUnpremultipliedOnlyWhereTheFileSaysItIsAssociated) 
   }
 }
 
+// Pixels named by letters: 'a' is the first pixel as stored, 'b' the next ...
+uint32_t Lettered(char c) {
+  const uint32_t i = static_cast<uint32_t>(c - 'a');
+  return 0xFF000000u | (10 * i + 10) << 16 | (20 + i) << 8 | (200 - i);
+}
+
+// The picture as rows of letters, top row first, separated by '/'.
+std::string Letters(const plat::CodecPicture& p) {
+  std::string s;
+  for (uint32_t y = 0; y < p.height; ++y) {
+    if (y) s += '/';
+    for (uint32_t x = 0; x < p.width; ++x) {
+      char c = '?';
+      for (char k = 'a'; k <= 'z'; ++k)
+        if (Lettered(k) == p.pixels[size_t{y} * p.width + x]) c = k;
+      s += c;
+    }
+  }
+  return s;
+}
+
+// The little-endian file with the value of one of its SHORT tags changed.
+std::vector<uint8_t> WithTag(std::vector<uint8_t> file, uint16_t tag, uint16_t v) {
+  const uint8_t entry[] = {static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8), 3, 0, 1, 0, 0, 0};
+  const auto at = std::search(file.begin(), file.end(), std::begin(entry), std::end(entry));
+  EXPECT_NE(at, file.end()) << tag;
+  if (at == file.end() || file.end() - at < 10) return file;
+  at[8] = static_cast<uint8_t>(v);
+  at[9] = static_cast<uint8_t>(v >> 8);
+  return file;
+}
+
+TEST(ImageCodecs, TiffIsShownAsItsOrientationSays) {
+  // Stored 4 x 2: abcd / efgh, 8-bit RGB.
+  std::vector<uint16_t> samples;
+  for (char c = 'a'; c <= 'h'; ++c) {
+    const uint32_t v = Lettered(c);
+    for (int shift : {16, 8, 0}) samples.push_back(static_cast<uint16_t>(v >> shift & 0xFF));
+  }
+  TiffLayout rgb;
+  rgb.w = 4;
+  rgb.h = 2;
+  rgb.spp = 3;
+  rgb.photometric = PHOTOMETRIC_RGB;
+  // LZW: libtiff's RGBA reading refuses uncompressed tiles of a file it cannot map.
+  TiffLayout tiled = rgb;
+  tiled.tile = 16;
+  tiled.compression = COMPRESSION_LZW;
+  struct Case {
+    const char* name;
+    uint16_t orientation;
+    const TiffLayout* layout;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"1 top left", 1, &rgb, "abcd/efgh"},
+      {"2 top right: mirrored", 2, &rgb, "dcba/hgfe"},
+      {"3 bottom right: turned half", 3, &rgb, "hgfe/dcba"},
+      {"4 bottom left: upside down", 4, &rgb, "efgh/abcd"},
+      {"5 left top: transposed", 5, &rgb, "ae/bf/cg/dh"},
+      {"6 right top: turned right", 6, &rgb, "ea/fb/gc/hd"},
+      {"7 right bottom: transposed the other way", 7, &rgb, "hd/gc/fb/ea"},
+      {"8 left bottom: turned left", 8, &rgb, "dh/cg/bf/ae"},
+      {"6 in tiles", 6, &tiled, "ea/fb/gc/hd"},
+      {"8 in tiles", 8, &tiled, "dh/cg/bf/ae"},
+  };
+  for (const Case& c : cases) {
+    TiffLayout l = *c.layout;
+    l.orientation = c.orientation;
+    const plat::CodecPicture pic = Decode(WriteTiff(l, samples));
+    EXPECT_EQ(Letters(pic), c.want) << c.name;
+    EXPECT_EQ(pic.bitCount, 24) << c.name;
+  }
+  // Values no orientation has are taken as the first.
+  for (uint16_t v : {0, 9, 255})
+    EXPECT_EQ(Letters(Decode(WithTag(WriteTiff(rgb, samples), TIFFTAG_ORIENTATION, v))), "abcd/efgh") << v;
+}
+
+TEST(ImageCodecs, SixteenBitGreyKeepsItsAlpha) {
+  // Grey and alpha of six pixels (3 x 2), as 8-bit values; the file holds
+  // them times 257. The associated ones are premultiplied.
+  const std::vector<std::pair<uint16_t, uint16_t>> plain = {{0x00, 0xFF}, {0x80, 0x80}, {0xFF, 0x00},
+                                                             {0x40, 0x40}, {0x12, 0xFF}, {0xC0, 0x20}};
+  const std::vector<std::pair<uint16_t, uint16_t>> premultiplied = {{0x00, 0xFF}, {0x40, 0x80}, {0x00, 0x00},
+                                                                     {0x20, 0x40}, {0x12, 0xFF}, {0x10, 0x20}};
+  const std::vector<uint32_t> plainPixels = {0xFF000000, 0x80808080, 0x00FFFFFF, 0x40404040, 0xFF121212, 0x20C0C0C0};
+  const std::vector<uint32_t> whitePixels = {0xFFFFFFFF, 0x807F7F7F, 0x00000000, 0x40BFBFBF, 0xFFEDEDED, 0x203F3F3F};
+  const std::vector<uint32_t> unpremultiplied = {0xFF000000, 0x80808080, 0x00000000,
+                                                 0x40808080, 0xFF121212, 0x20808080};
+  struct Case {
+    const char* name;
+    TiffLayout layout;
+    const std::vector<std::pair<uint16_t, uint16_t>>* samples;
+    uint32_t w, h;
+    std::vector<uint32_t> want;  // top-down
+  };
+  TiffLayout base;
+  base.w = 3;
+  base.h = 2;
+  base.bps = 16;
+  base.spp = 2;
+  base.alphaKind = EXTRASAMPLE_UNASSALPHA;
+  auto with = [&](auto change) {
+    TiffLayout l = base;
+    change(l);
+    return l;
+  };
+  const Case cases[] = {
+      {"unassociated", base, &plain, 3, 2, plainPixels},
+      {"associated", with([](TiffLayout& l) { l.alphaKind = EXTRASAMPLE_ASSOCALPHA; }), &premultiplied, 3, 2,
+       unpremultiplied},
+      {"min-is-white", with([](TiffLayout& l) { l.photometric = PHOTOMETRIC_MINISWHITE; }), &plain, 3, 2, whitePixels},
+      {"big-endian", with([](TiffLayout& l) { l.bigEndian = true; }), &plain, 3, 2, plainPixels},
+      {"LZW", with([](TiffLayout& l) { l.compression = COMPRESSION_LZW; }), &plain, 3, 2, plainPixels},
+      {"tiles", with([](TiffLayout& l) { l.tile = 16; }), &plain, 3, 2, plainPixels},
+      {"a third sample after the alpha", with([](TiffLayout& l) { l.spp = 3; }), &plain, 3, 2, plainPixels},
+      {"turned left", with([](TiffLayout& l) { l.orientation = ORIENTATION_LEFTBOT; }), &plain, 2, 3,
+       {0x00FFFFFF, 0x20C0C0C0, 0x80808080, 0xFF121212, 0xFF000000, 0x40404040}},
+      // What libtiff read right before: planes, and an extra sample that is not alpha.
+      {"separate planes", with([](TiffLayout& l) { l.planar = PLANARCONFIG_SEPARATE; }), &plain, 3, 2, plainPixels},
+      {"not alpha", with([](TiffLayout& l) { l.alphaKind = EXTRASAMPLE_UNSPECIFIED; }), &plain, 3, 2,
+       {0xFF000000, 0xFF808080, 0xFFFFFFFF, 0xFF404040, 0xFF121212, 0xFFC0C0C0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint16_t> samples;
+    for (const auto& [grey, alpha] : *c.samples) {
+      samples.push_back(static_cast<uint16_t>(grey * 257));
+      samples.push_back(static_cast<uint16_t>(alpha * 257));
+      if (c.layout.spp == 3) samples.push_back(0x1234);
+    }
+    const plat::CodecPicture pic = Decode(WriteTiff(c.layout, samples));
+    EXPECT_EQ(pic.width, c.w) << c.name;
+    EXPECT_EQ(pic.height, c.h) << c.name;
+    EXPECT_EQ(pic.bitCount, 32) << c.name;
+    EXPECT_EQ(pic.pixels, c.want) << c.name;
+  }
+  // Tiles far beyond what the file could hold are refused before they are read.
+  TiffLayout tiles = base;
+  tiles.tile = 16;
+  const std::vector<uint8_t> file = WriteTiff(tiles, std::vector<uint16_t>(12, 0x8080));
+  Decode(WithTag(WithTag(file, TIFFTAG_TILEWIDTH, 0x4000), TIFFTAG_TILELENGTH, 0x4000), plat::CodecStatus::kTooLarge);
+}
+
 TEST(ImageCodecs, JpegKeepsFlatColoursClose) {
   plat::CodecPicture flat;
   flat.width = 16;
@@ -249,16 +436,143 @@ uint32_t Crc32(const uint8_t* p, size_t n) {
   return ~c;
 }
 
+// A PNG chunk: length, type, data and the check sum of type and data.
+void PutChunk(std::vector<uint8_t>& b, const char* type, const std::vector<uint8_t>& data) {
+  Put32(b, static_cast<uint32_t>(data.size()));
+  const size_t start = b.size();
+  b.insert(b.end(), type, type + 4);
+  b.insert(b.end(), data.begin(), data.end());
+  Put32(b, Crc32(&b[start], b.size() - start));
+}
+
+// The bytes as a zlib stream of one stored block.
+std::vector<uint8_t> Stored(const std::vector<uint8_t>& raw) {
+  std::vector<uint8_t> z = {0x78, 0x01, 0x01};
+  const uint16_t n = static_cast<uint16_t>(raw.size());
+  for (uint16_t v : {n, static_cast<uint16_t>(~n)}) {
+    z.push_back(static_cast<uint8_t>(v));
+    z.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  z.insert(z.end(), raw.begin(), raw.end());
+  uint32_t a = 1, b = 0;
+  for (uint8_t v : raw) a = (a + v) % 65521, b = (b + a) % 65521;
+  Put32(z, b << 16 | a);
+  return z;
+}
+
+// A PNG of one row of samples (depth 8 or 16, colour type as given), with
+// the chunks (type, data) between IHDR and the pixels.
+std::vector<uint8_t> PngRow(uint8_t depth, uint8_t type, const std::vector<uint16_t>& samples,
+                            const std::vector<std::pair<const char*, std::vector<uint8_t>>>& chunks) {
+  const uint32_t channels = type == 0 ? 1 : type == 4 ? 2 : type == 2 ? 3 : 4;
+  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, ihdr, raw = {0};
+  Put32(ihdr, static_cast<uint32_t>(samples.size() / channels));
+  Put32(ihdr, 1);
+  for (uint8_t v : {depth, type, uint8_t{0}, uint8_t{0}, uint8_t{0}}) ihdr.push_back(v);
+  PutChunk(b, "IHDR", ihdr);
+  for (const auto& [name, data] : chunks) PutChunk(b, name, data);
+  for (uint16_t v : samples) {
+    if (depth == 16) raw.push_back(static_cast<uint8_t>(v >> 8));
+    raw.push_back(static_cast<uint8_t>(v));
+  }
+  PutChunk(b, "IDAT", Stored(raw));
+  PutChunk(b, "IEND", {});
+  return b;
+}
+
+TEST(ImageCodecs, SixteenBitPngWithoutColourChunksIsSrgb) {
+  std::vector<uint8_t> gamma1, gamma22, iccp = {'x', 0, 0};
+  Put32(gamma1, 100000);
+  Put32(gamma22, 45455);
+  // A grey ICC profile of a header and no tags.
+  std::vector<uint8_t> profile;
+  Put32(profile, 132);
+  profile.resize(128);
+  std::memcpy(&profile[12], "mntrGRAYXYZ ", 12);
+  std::memcpy(&profile[36], "acsp", 4);
+  Put32(profile, 0);
+  const std::vector<uint8_t> packed = Stored(profile);
+  iccp.insert(iccp.end(), packed.begin(), packed.end());
+  const std::vector<uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'};
+  using Chunks = std::vector<std::pair<const char*, std::vector<uint8_t>>>;
+  struct Case {
+    const char* name;
+    uint8_t depth, type;
+    std::vector<uint16_t> samples;
+    Chunks chunks;
+    std::vector<uint32_t> want;
+  };
+  const Case cases[] = {
+      {"grey", 16, 0, {0x8080, 0x4040}, {}, {0xFF808080, 0xFF404040}},
+      {"grey and alpha", 16, 4, {0x8080, 0xFFFF, 0x4040, 0x8080}, {}, {0xFF808080, 0x80404040}},
+      {"RGB", 16, 2, {0x8080, 0x4040, 0xC0C0, 0x0000, 0xFFFF, 0x2020}, {}, {0xFF8040C0, 0xFF00FF20}},
+      {"RGBA", 16, 6, {0x8080, 0x4040, 0xC0C0, 0x4040, 0x0000, 0xFFFF, 0x2020, 0xFFFF}, {}, {0x408040C0, 0xFF00FF20}},
+      {"a text chunk says nothing of colours", 16, 0, {0x8080, 0x4040}, {{"tEXt", text}}, {0xFF808080, 0xFF404040}},
+      {"sRGB", 16, 0, {0x8080, 0x4040}, {{"sRGB", {0}}}, {0xFF808080, 0xFF404040}},
+      {"gamma 1/2.2", 16, 0, {0x8080, 0x4040}, {{"gAMA", gamma22}}, {0xFF808080, 0xFF404040}},
+      // Files that say their values are linear, or carry a profile, stay as they were read.
+      {"gamma 1", 16, 0, {0x8080, 0x4040}, {{"gAMA", gamma1}}, {0xFFBABABA, 0xFF888888}},
+      {"gamma 1 and alpha", 16, 4, {0x8080, 0xFFFF, 0x4040, 0x8080}, {{"gAMA", gamma1}}, {0xFFBABABA, 0x80888888}},
+      {"profile", 16, 0, {0x8080, 0x4040}, {{"iCCP", iccp}}, {0xFFBABABA, 0xFF888888}},
+      {"8 bits", 8, 0, {0x80, 0x40}, {}, {0xFF808080, 0xFF404040}},
+  };
+  for (const Case& c : cases) {
+    const plat::CodecPicture pic = Decode(PngRow(c.depth, c.type, c.samples, c.chunks));
+    EXPECT_EQ(pic.pixels, c.want) << c.name;
+  }
+}
+
+TEST(ImageCodecs, PngChunksPastTheEndAreRefusedBeforeLibpngReadsThem) {
+  const std::vector<uint8_t> good = PngRow(8, 0, {0x80, 0x40}, {});
+  const std::vector<uint8_t> head(good.begin(), good.begin() + 33);  // signature and IHDR
+  const std::vector<uint8_t> noEnd(good.begin(), good.end() - 12);    // without IEND
+  auto claiming = [](std::vector<uint8_t> b, const char* type) {
+    Put32(b, 0x08000000);  // 128 MiB
+    b.insert(b.end(), type, type + 4);
+    for (uint8_t v : {1, 2, 3, 4}) b.push_back(v);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    plat::CodecStatus want;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"text before the pixels", claiming(head, "tEXt"), plat::CodecStatus::kBroken,
+       "a chunk runs past the end of the file"},
+      {"a chunk of no valid name", claiming(head, "\x1cI:A"), plat::CodecStatus::kBroken,
+       "a chunk runs past the end of the file"},
+      // Found by fuzzing: 66 bytes whose text chunk claims a gigabyte.
+      {"a fuzzed file",
+       {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
+        0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02,
+        0x10, 0x06, 0x00, 0x00, 0x00, 0x22, 0x26, 0xD1, 0x67, 0x40, 0x00, 0x00,
+        0x09, 0x74, 0x45, 0x58, 0x74, 0x43, 0x6F, 0x6D, 0x93, 0x9A, 0x91, 0x8B,
+        0xFF, 0x87, 0x28, 0x2B, 0xF4, 0x74, 0x08, 0x00, 0x00, 0x00, 0x1C, 0x49,
+        0x3A, 0x41, 0xAE, 0x42, 0x60, 0x82},
+       plat::CodecStatus::kBroken, "a chunk runs past the end of the file"},
+      // libpng reads nothing after the pixels: such a file still shows.
+      {"text after the pixels", claiming(noEnd, "tEXt"), plat::CodecStatus::kOk, ""},
+  };
+  for (const Case& c : cases) {
+    plat::CodecPicture p;
+    std::string why;
+    EXPECT_EQ(plat::DecodePicture(c.file.data(), c.file.size(), kBudget, p, why), c.want) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+    if (c.want == plat::CodecStatus::kOk) {
+      EXPECT_EQ(p.pixels, (std::vector<uint32_t>{0xFF808080, 0xFF404040})) << c.name;
+    }
+  }
+}
+
 // A PNG signature and an IHDR chunk of w x h, 8-bit RGB, then a tiny broken IDAT.
 std::vector<uint8_t> PngHeader(uint32_t w, uint32_t h) {
-  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  Put32(b, 13);
-  const size_t start = b.size();
-  for (char c : std::string("IHDR")) b.push_back(static_cast<uint8_t>(c));
-  Put32(b, w);
-  Put32(b, h);
-  for (uint8_t v : {8, 2, 0, 0, 0}) b.push_back(v);
-  Put32(b, Crc32(&b[start], b.size() - start));
+  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, ihdr;
+  Put32(ihdr, w);
+  Put32(ihdr, h);
+  for (uint8_t v : {8, 2, 0, 0, 0}) ihdr.push_back(v);
+  PutChunk(b, "IHDR", ihdr);
   Put32(b, 2);
   for (uint8_t v : {uint8_t{'I'}, uint8_t{'D'}, uint8_t{'A'}, uint8_t{'T'}, uint8_t{0x78}, uint8_t{0x9C}}) b.push_back(v);
   Put32(b, 0);

@@ -18,6 +18,7 @@ struct BmpLayout {
   uint32_t paletteSize = 0;  // entries really in the file (0: what clrUsed or the depth says)
   uint32_t infoSize = 40;
   uint32_t gap = 0;  // bytes between the colour table and the pixels
+  uint32_t alphaMask = 0;  // written where the info header has room for one (56 bytes and more)
 };
 
 // A bitmap file of the picture, written the plain way.
@@ -71,6 +72,9 @@ std::string Bmp(const Picture& p, const BmpLayout& l) {
   fixtures::Put(info, l.clrUsed, 4);
   fixtures::Put(info, 0, 4);
   info.resize(l.infoSize, '\0');
+  std::string mask;
+  fixtures::Put(mask, l.alphaMask, 4);
+  if (l.infoSize >= 56) info.replace(52, 4, mask);
   std::string table;
   for (uint32_t c : palette) fixtures::Put(table, c & 0x00FFFFFF, 4);
   table.append(l.gap, '\x55');
@@ -97,6 +101,8 @@ TEST(ImageBMP, ReadsEveryDepthAndOrientation) {
   };
   const Picture two = fixtures::TwoColours(), colours = fixtures::Colours(), alphas = fixtures::Colours(true);
   const Picture c1555 = fixtures::Colours1555();
+  const std::vector<uint32_t> opaque1555 = fixtures::Opaque(As1555(c1555.BottomUp()));
+  const std::vector<uint32_t> opaqueAlphas = fixtures::Opaque(alphas.BottomUp());
   const Case cases[] = {
       {"1 bit", two, {1}, {}},
       {"1 bit top-down", two, {1, true}, {}},
@@ -105,12 +111,22 @@ TEST(ImageBMP, ReadsEveryDepthAndOrientation) {
       {"8 bits, 256 colours when none are counted", colours, {8}, {}},
       {"8 bits, 15 colours counted", colours, {8, false, 15}, {}},
       {"8 bits top-down", colours, {8, true, 15}, {}},
-      {"16 bits", c1555, {16}, As1555(c1555.BottomUp())},
-      {"16 bits top-down", c1555, {16, true}, As1555(c1555.BottomUp())},
+      // Without a header that declares alpha, bit 15 and the fourth byte are
+      // padding (Windows writes 0 there): the pixels are opaque.
+      {"16 bits", c1555, {16}, opaque1555},
+      {"16 bits top-down", c1555, {16, true}, opaque1555},
+      {"16 bits, alpha mask in a 108-byte header", c1555, {16, false, 0, 0, 108, 0, 0x8000}, As1555(c1555.BottomUp())},
       {"24 bits", colours, {24}, {}},
       {"24 bits top-down", colours, {24, true}, {}},
-      {"32 bits keep alpha", alphas, {32}, {}},
-      {"32 bits top-down", alphas, {32, true}, {}},
+      {"32 bits, plain header", alphas, {32}, opaqueAlphas},
+      {"32 bits top-down", alphas, {32, true}, opaqueAlphas},
+      {"32 bits, 124-byte header without an alpha mask", alphas, {32, false, 0, 0, 124}, opaqueAlphas},
+      {"32 bits, alpha mask in a 124-byte header", alphas, {32, false, 0, 0, 124, 0, 0xFF000000}, {}},
+      {"32 bits, alpha mask in a 108-byte header", alphas, {32, true, 0, 0, 108, 0, 0xFF000000}, {}},
+      {"32 bits, alpha mask in a 56-byte header", alphas, {32, false, 0, 0, 56, 0, 0xFF000000}, {}},
+      // 52 bytes hold the colour masks only, 64 are the other system's header.
+      {"32 bits, 52-byte header", alphas, {32, false, 0, 0, 52}, opaqueAlphas},
+      {"32 bits, 64-byte header", alphas, {32, false, 0, 0, 64, 0, 0xFF000000}, opaqueAlphas},
       // The colour table follows a longer info header; the pixels start at bfOffBits.
       {"8 bits after a 124-byte header", colours, {8, false, 16, 0, 124, 6}, {}},
       {"24 bits after a 108-byte header and a gap", colours, {24, false, 0, 0, 108, 10}, {}},
@@ -229,9 +245,13 @@ TEST(ImageBMP, WritesThirtyTwoBitsThatReadBackAndThatNetpbmReads) {
   ASSERT_FALSE(host.Only("title").empty());
   EXPECT_NE(host.Only("title")[0].find("ＢＭＰ形式の出力はサポートしていません　デバッグ用に保存しています"),
             std::string::npos);
+  // The fourth bytes hold the alpha; the plain header declares none, so the
+  // file reads back opaque, as other readers show it.
+  EXPECT_EQ(static_cast<uint8_t>(file[54 + 3]), alphas.BottomUp()[0] >> 24);
+  EXPECT_EQ(static_cast<uint8_t>(file[54 + 4 + 3]), alphas.BottomUp()[1] >> 24);
   Image back;
   EXPECT_EQ(fixtures::Load(back, "out.bmp", file), 1);
-  EXPECT_EQ(back.GetPixels(), alphas.BottomUp());  // alpha included
+  EXPECT_EQ(back.GetPixels(), fixtures::Opaque(alphas.BottomUp()));
   EXPECT_EQ(back.GetBitCount(), 32);
   if (!fixtures::HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
   dir.Write("out.bmp", file);

@@ -62,7 +62,7 @@ TEST(Image, SerializeChoosesThePartByExtensionOrContent) {
   EXPECT_EQ(img.SerializeFile(false, T(dir.Join("a.bmp"))), 0);  // the bitmap reader: headers cut
   EXPECT_EQ(img.GetInfoText(), T("未サポート"));
   EXPECT_EQ(img.SerializeFile(false, T(dir.Join("bitmap.dat"))), 1);
-  EXPECT_EQ(img.GetPixels(), bmp.GetPixels());
+  EXPECT_EQ(img.GetPixels(), (std::vector<uint32_t>{0xFF112233, 0xFF445566}));  // a plain header declares no alpha
   // What no probe recognises is read as a pixel list: "anything" is the hexadecimal a.
   EXPECT_EQ(img.SerializeFile(false, T(dir.Join("a.itx"))), 1);
   EXPECT_EQ(img.GetWidth(), 1);
@@ -201,12 +201,15 @@ TEST(Image, SaveFallsBackOnlyToAWriterOfThatFormat) {
     EXPECT_EQ(img.SaveWithGdiPlus(T(dir.Join(file))), 0) << file;
     EXPECT_FALSE(dir.Exists(file)) << file;
   }
-  // The codecs write none of these: the library's own writer of the format does.
+  // The codecs write none of these: the library's own writer of the format
+  // does. A bitmap's plain header declares no alpha: it reads back opaque.
+  std::vector<uint32_t> opaque = kBottomUp;
+  for (uint32_t& c : opaque) c |= 0xFF000000u;
   for (const char* file : {"pic.bmp", "pic.tga", "pic.txt"}) {
     EXPECT_EQ(img.SaveWithGdiPlus(T(dir.Join(file))), 1) << file;
     Image back;
     EXPECT_EQ(back.SerializeFile(false, T(dir.Join(file))), 1) << file;
-    EXPECT_EQ(back.GetPixels(), kBottomUp) << file;
+    EXPECT_EQ(back.GetPixels(), std::string(file) == "pic.bmp" ? opaque : kBottomUp) << file;
   }
   EXPECT_EQ(img.SaveWithGdiPlus(T(dir.Join("no/such/folder/pic.png"))), 0);
   Image empty;

@@ -11,6 +11,7 @@
 #include "lib/settings/ini.h"
 #include "platform/registry.h"
 #include "pagelift/image/file_icon.h"
+#include "tests/pagelift/image/format_fixtures.h"
 #include "tests/pagelift/image/image_test_util.h"
 #include "tests/support/scratch.h"
 
@@ -45,6 +46,55 @@ TEST(ThumbnailMaker, PicturesAreScaledAndCountAsCurrent) {
     EXPECT_EQ(At(t, 0, 0), 0xFFFF0000u);
     EXPECT_EQ(At(t, c.w - 1, c.h - 1), 0xFF0000FFu);
     EXPECT_EQ(MTime(dir, name), 1600000000) << c.size;
+  }
+}
+
+// A 2 x 1 bitmap of 32 bits per pixel, blue, green, red and a fourth byte
+// each: the info header of infoSize bytes, with the alpha mask at byte 52
+// where it has room.
+std::string Bmp32(uint32_t infoSize, uint32_t alphaMask, const std::string& pixels) {
+  std::string info;
+  for (uint64_t v : {uint64_t{infoSize}, uint64_t{2}, uint64_t{1}}) fixtures::Put(info, v, 4);
+  fixtures::Put(info, 1, 2);
+  fixtures::Put(info, 32, 2);
+  info.resize(infoSize, '\0');
+  if (infoSize >= 56) {
+    std::string mask;
+    fixtures::Put(mask, alphaMask, 4);
+    info.replace(52, 4, mask);
+  }
+  std::string file = "BM";
+  fixtures::Put(file, 14 + infoSize + pixels.size(), 4);
+  fixtures::Put(file, 0, 4);
+  fixtures::Put(file, 14 + infoSize, 4);
+  return file + info + pixels;
+}
+
+TEST(ThumbnailMaker, BitmapsAreTransparentOnlyWhereTheirHeaderSaysSo) {
+  testsupport::Scratch dir;
+  // What Windows writes: the fourth byte 0.
+  const std::string zeros("\x30\x20\x10\x00\x60\x50\x40\x00", 8);
+  const std::string alphas("\x30\x20\x10\x80\x60\x50\x40\xFF", 8);
+  struct Case {
+    const char* name;
+    std::string file;
+    uint32_t left, right;
+  };
+  const Case cases[] = {
+      {"plain header", Bmp32(40, 0, zeros), 0xFF102030, 0xFF405060},
+      {"plain header, alphas in the padding", Bmp32(40, 0, alphas), 0xFF102030, 0xFF405060},
+      {"124-byte header without an alpha mask", Bmp32(124, 0, zeros), 0xFF102030, 0xFF405060},
+      {"124-byte header with an alpha mask", Bmp32(124, 0xFF000000, alphas), 0x80102030, 0xFF405060},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "pic" + std::to_string(++n);
+    dir.Write(name + ".bmp", c.file);
+    ASSERT_TRUE(MakeThumbnail(T(dir.Join(name + ".bmp")), T(dir.Join(name + ".png")), 16)) << c.name;
+    const plat::CodecPicture t = imagetest::DecodeFile(dir.Read(name + ".png"));
+    ASSERT_EQ(t.width, 2u) << c.name;
+    EXPECT_EQ(At(t, 0, 0), c.left) << c.name;
+    EXPECT_EQ(At(t, 1, 0), c.right) << c.name;
   }
 }
 
