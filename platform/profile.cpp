@@ -258,11 +258,13 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes,
 bool UpdateFileLocked(const std::string& path,
                       const std::function<bool(const std::string& current, bool exists, std::string& out)>& update,
                       unsigned newMode, bool createFolder, size_t maxBytes) {
-  std::string os = SlashesForward(path);
+  const std::string os = SlashesForward(path);
   if (os.empty() || os.back() == '/') return false;
-  std::string dir = DirName(os);
-  if (createFolder && !MakeFolders(dir)) return false;
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (createFolder && !MakeFolders(DirName(os))) return false;
+  // A link stays: the file it names is the one replaced, in its own folder.
+  std::string target;
+  if (WriteTarget(os, target) != 0) return false;
+  int dfd = open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return false;
   // Another process may hold the lock for a moment; give up after 10 s.
   bool locked = false;
@@ -275,15 +277,15 @@ bool UpdateFileLocked(const std::string& path,
   if (locked) {
     std::string current, out;
     bool missing = false;
-    bool exists = ReadWholeFile(os, current, maxBytes, &missing);
+    bool exists = ReadWholeFile(target, current, maxBytes, &missing);
     struct stat st;
     unsigned mode = newMode;
-    if (exists && stat(os.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (exists && stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
     if ((exists || missing) && update(current, exists, out)) {
       if ((exists && out == current) || (!exists && out.empty())) {
         ok = true;  // nothing changes
       } else {
-        ok = WriteAndRename(os, mode, out.data(), out.size()) == 0;
+        ok = WriteAndRename(target, mode, out.data(), out.size()) == 0;
       }
     }
     flock(dfd, LOCK_UN);

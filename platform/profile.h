@@ -15,7 +15,8 @@
 //
 // Texts and paths are UTF-8; a path may use '\' or '/' as separators.
 // Writes take a lock on the file's folder, write a temporary file and rename
-// it over the original; a write that changes nothing leaves the file alone.
+// it over the original (a link stays, the file it names is replaced); a write
+// that changes nothing leaves the file alone.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +54,8 @@ int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
 // opened or is larger than maxBytes. A missing file sets *missing.
 bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes, bool* missing = nullptr);
 
-// Read-modify-write under an exclusive lock on the file's folder.
+// Read-modify-write under an exclusive lock on the file's folder (of the file
+// a link names: see WriteTarget, which also says where a dangling link writes).
 // update gets the current bytes (exists == false: no file) and fills out; it
 // returns false to abort without writing. When out equals the current bytes
 // nothing is written (nor when there is no file and out is empty). The new

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/text_codec.h"
+#include "tests/support/linked_file.h"
 #include "tests/support/scratch.h"
 #include "tests/support/utf16le.h"
 
@@ -137,6 +138,26 @@ TEST_F(ProfileCalls, NamesCompareWithoutSurroundingBlanks) {
   ASSERT_TRUE(plat::WritePrivateProfileString("b ", &spaced, nullptr, ini));
   EXPECT_EQ(scratch.Read("a.ini"), "[a]\r\nk=3\r\n\r\n[b]\r\n");
   EXPECT_FALSE(plat::WritePrivateProfileString("  ", "k", "1", ini));
+}
+
+// A settings file kept as a link stays a link: the file at the end of the
+// links gets the value and keeps its mode; a dangling link's file is made.
+TEST_F(ProfileCalls, WritesThroughLinks) {
+  for (const testsupport::LinkShape& shape : testsupport::kLinkShapes) {
+    SCOPED_TRACE(shape.name);
+    const testsupport::LinkedFile f = testsupport::MakeLinkedFile(scratch, shape, "a.ini", "[s]\nk=1\n");
+    ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "2", f.link));
+    EXPECT_TRUE(f.LinkKept());
+    EXPECT_EQ(testsupport::ReadFileAt(f.target), f.existed ? "[s]\nk=2\n" : "[s]\r\nk=2\r\n");
+    EXPECT_EQ(f.TargetMode(), f.existed ? 0640u : 0644u);
+    EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "-", f.link), "2");
+    EXPECT_EQ(testsupport::NamesIn(f.repo), (std::vector<std::string>{".keep", "a.ini"}));  // nothing left behind
+  }
+  // A circle of links names no file: refused, the links stay.
+  ASSERT_EQ(symlink("b.ini", scratch.Join("a.ini").c_str()), 0);
+  ASSERT_EQ(symlink("a.ini", scratch.Join("b.ini").c_str()), 0);
+  EXPECT_FALSE(plat::WritePrivateProfileString("s", "k", "2", ini));
+  EXPECT_EQ(testsupport::LinkText(ini), "b.ini");
 }
 
 TEST_F(ProfileCalls, NewKeyGoesBeforeTheBlankLinesOfItsSection) {
