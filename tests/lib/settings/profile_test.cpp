@@ -110,6 +110,23 @@ TEST_F(ProfileTest, UnreadableFileIsKept) {
   EXPECT_EQ(st.st_size, 17 << 20);
 }
 
+// The typed store reads and writes a file where the library's own reader
+// reads it: the last of two sections, the first of two key lines, whatever
+// the line ends.
+TEST_F(ProfileTest, ReadsAndWritesWhereTheOwnReaderReads) {
+  scratch.Write("settings/one.ini", "[S]\nk=first\n[s]\rk=second\rK=again\r");
+  Profile p(u"one");
+  const Text path = p.GetIniPath();
+  EXPECT_EQ(p.GetProfileString(u"S", u"k", u"-"), u"second");
+  EXPECT_EQ(ReadIniValue(path, u"S", u"k", u"-"), u"second");
+  ASSERT_EQ(p.WriteProfileString(u"s", u"K", u"new"), 1);
+  ASSERT_EQ(p.WriteProfileInt(u"S", u"n", 7), 1);
+  EXPECT_EQ(ReadIniValue(path, u"S", u"k", u"-"), u"new");
+  EXPECT_EQ(ReadIniValue(path, u"S", u"n", u"-"), u"7");
+  // The new line ends as the file's first line does (the dated header's).
+  EXPECT_EQ(FileText("one.ini").substr(FileText("one.ini").find("[S]")), "[S]\nk=first\n[s]\rk=new\rK=again\rn=7\r\n");
+}
+
 // A settings file kept as a link stays a link when the store rewrites it as
 // UTF-16 and when it writes a value.
 TEST_F(ProfileTest, SettingsFileKeptAsALinkStaysALink) {
