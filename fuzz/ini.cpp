@@ -1,5 +1,7 @@
 // INI files: the library's own reader, the preference lookup and the profile
 // calls, in the build this target is linked with (code page 932 or UTF-16).
+// The own reader and the profile calls give one answer for a file they both
+// decode alike.
 //
 // Input: one header line "op|section|key|value|section2|key2", then the
 // file. The file is read through every reader; op 'w' writes the value, 'k'
@@ -37,15 +39,8 @@ Text ToText(std::string_view bytes) {
 // The text goes to the file and back unchanged (no zero, nothing lost in UTF-8).
 bool Survives(const Text& text) { return FromUtf8(TextToUtf8(text)) == text && text.find(Char(0)) == Text::npos; }
 
-template <class C>
-bool IsBlank(C c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-template <class S>
-S TrimBlanks(const S& t) {
-  size_t b = 0, e = t.size();
-  while (b < e && IsBlank(t[b])) ++b;
-  while (e > b && IsBlank(t[e - 1])) --e;
-  return t.substr(b, e - b);
-}
+// The text without the blanks the INI grammar trims (UTF-8).
+std::string Trimmed(const Text& t) { return plat::TrimProfileBlanks(TextToUtf8(t)); }
 bool HasLineBreak(const Text& t) { return t.find(Char('\r')) != Text::npos || t.find(Char('\n')) != Text::npos; }
 bool Quoted(const Text& t) { return t.size() >= 2 && (t[0] == '"' || t[0] == '\'') && t.back() == t[0]; }
 
@@ -53,14 +48,14 @@ bool Quoted(const Text& t) { return t.size() >= 2 && (t[0] == '"' || t[0] == '\'
 // rules), and values that read back as they are (no blanks around them to
 // trim, no quotes to strip, short of the read's 1023 units).
 bool PlainSection(const Text& s) {
-  return Survives(s) && !TrimBlanks(s).empty() && !HasLineBreak(s) && s.find(Char(']')) == Text::npos;
+  return Survives(s) && !Trimmed(s).empty() && !HasLineBreak(s) && s.find(Char(']')) == Text::npos;
 }
 bool PlainKey(const Text& k) {
-  const Text t = TrimBlanks(k);
+  const std::string t = Trimmed(k);
   return Survives(k) && !t.empty() && !HasLineBreak(k) && k.find(Char('=')) == Text::npos && t[0] != ';' && t[0] != '[';
 }
 bool PlainValue(const Text& v) {
-  return Survives(v) && TrimBlanks(v) == v && !HasLineBreak(v) && !Quoted(v) && v.size() < 1000;
+  return Survives(v) && Trimmed(v) == TextToUtf8(v) && !HasLineBreak(v) && !Quoted(v) && v.size() < 1000;
 }
 
 bool IsUtf16File(std::string_view b) { return b.size() >= 2 && (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF"); }
@@ -93,8 +88,22 @@ bool ChangedOneLineAtMost(std::string_view before, std::string_view after) {
 
 // Names are the same without regard to case and to surrounding blanks (of
 // what the profile calls get: the text up to its first zero, in UTF-8).
-bool SameName(const Text& a, const Text& b) {
-  return plat::EqualsNoCaseUtf8(TrimBlanks(TextToUtf8(a)), TrimBlanks(TextToUtf8(b)));
+bool SameName(const Text& a, const Text& b) { return plat::EqualsNoCaseUtf8(Trimmed(a), Trimmed(b)); }
+
+// Bytes that every reader decodes alike: ASCII without a zero byte.
+bool PlainAscii(std::string_view b) {
+  for (char c : b)
+    if (c <= 0) return false;
+  return true;
+}
+
+// One file, one answer: the own reader and the profile call find the same
+// value (short of the call's 1023 units) in a file both decode alike.
+void CheckReadersAgree(std::string_view file, const Text& path, const Text& section, const Text& key) {
+  if (!PlainAscii(file) || !Survives(section) || !Survives(key)) return;
+  const Text def = TX("\x01-default");
+  const Text own = ReadIniValue(path, section, key, def), call = ProfileString(path, section, key, def, 1024);
+  if (own.size() < 1000) Check(own == call, "the own reader and the profile call give one answer");
 }
 
 }  // namespace
@@ -108,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Readers.
   const Text def = TX("\x01-default");
-  ReadIniValue(path, section, key, def);
+  CheckReadersAgree(c.file, path, section, key);
+  CheckReadersAgree(c.file, path, section2, key2);
   ReadLines(path);
   ProfileInt(path, section, key, 7);
   folder.WriteAt(plat::OsPath(GetIniPath()), c.file);
@@ -134,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (IsCp932File(c.file) == IsCp932File(now))
         Check(ProfileString(path, section, key, def, 1024) == value, "a written value reads back");
     }
+    if (ok) CheckReadersAgree(now, path, section, key);
     const Text after2 = ProfileString(path, section2, key2, def, 1024);
     Check((ok && samePair) || after2 == before2, "a write changes no other key, a refused one nothing");
   } else if (c.op == 'k') {

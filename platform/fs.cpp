@@ -278,18 +278,37 @@ int MoveFile(const std::string& source, const std::string& target) {
   return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : Errno();
 }
 
+int WriteTarget(const std::string& path, std::string& target) {
+  constexpr int kMaxLinks = 40;  // as the kernel follows at most
+  target = path;
+  for (int links = 0;; ++links) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : Errno();  // a file still to be made
+    if (!S_ISLNK(st.st_mode)) return 0;
+    if (links == kMaxLinks) return ELOOP;
+    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    for (;;) {
+      const ssize_t n = ::readlink(target.c_str(), to.data(), to.size());
+      if (n < 0) return Errno();
+      if (static_cast<size_t>(n) < to.size()) {
+        to.resize(static_cast<size_t>(n));
+        break;
+      }
+      to.resize(to.size() * 2);  // changed meanwhile: read it again
+    }
+    if (to.empty()) return ENOENT;
+    target = to[0] == '/' ? to : DirName(target) + "/" + to;
+  }
+}
+
 int ReplaceFile(const std::string& path, const char* data, size_t n, bool& opened) {
   opened = false;
   if (path.empty()) return ENOENT;
-  std::string target = path;
+  std::string target;
+  if (int e = WriteTarget(path, target)) return e;
   struct stat st;
   bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists) {
-    // Through a link to the file it names, as an open for writing goes.
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!(st.st_mode & S_IWUSR) || ::access(target.c_str(), W_OK) != 0) return EACCES;
     if (!S_ISREG(st.st_mode)) {

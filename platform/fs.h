@@ -113,16 +113,25 @@ int RemoveFile(const std::string& path);
 [[nodiscard]] int CopyFile(const std::string& source, const std::string& target, bool failIfExists);
 // Rename that never replaces an existing target (EEXIST); EXDEV across file systems.
 [[nodiscard]] int MoveFile(const std::string& source, const std::string& target);
+// The file that a write to path replaces, so that a settings file kept as a
+// link (dotfiles in a repository) stays a link and the file it names gets the
+// new content: path itself, or for a symbolic link the file at the end of its
+// chain of links, a relative link read against the folder of the link that
+// holds it. That file need not exist: a dangling link names the file the
+// write creates (in a folder that must exist), as an open for writing through
+// it would. ELOOP for a chain of more than 40 links, another errno when a
+// link cannot be read.
+int WriteTarget(const std::string& path, std::string& target);
 // The file's content replaced by n bytes. A regular file (or a new one) is
 // written as a temporary file beside it, flushed to the disk and renamed over
 // it, so a failed write leaves the old content; the new file keeps the old
-// file's mode (a new one gets the mode new files get). A link is followed to
-// the file it names. EACCES for a read-only file, EISDIR for a folder; a
+// file's mode (a new one gets the mode new files get). A link is written
+// through (WriteTarget). EACCES for a read-only file, EISDIR for a folder; a
 // device or FIFO is written in place. opened is false when nothing could be
 // opened for writing.
 [[nodiscard]] int ReplaceFile(const std::string& path, const char* data, size_t n, bool& opened);
 // The step ReplaceFile (and the settings writers) end with: n bytes written to
-// a temporary file beside target with the given mode, flushed to the disk and
+// a temporary file beside target (a file, not a link: see WriteTarget) with the given mode, flushed to the disk and
 // renamed over target; the temporary file is removed on failure. opened, when
 // given, tells whether the temporary file could be made.
 [[nodiscard]] int WriteAndRename(const std::string& target, unsigned mode, const char* data, size_t n, bool* opened = nullptr);

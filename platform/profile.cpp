@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/parse/chars.h"
 #include "lib/parse/numbers.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
@@ -26,13 +27,36 @@ constexpr size_t kMaxIniBytes = 16u << 20;
 
 enum class IniEncoding { kUtf8, kUtf8Bom, kUtf16LE, kUtf16BE, kCp932 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+// The code point of the two- or three-byte UTF-8 sequence that lies at
+// s[i, i + n); 0 when there is none.
+char32_t WideAt(std::string_view s, size_t i, size_t n) {
+  if (i + n > s.size()) return 0;
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  for (size_t k = 1; k < n; ++k)
+    if ((b(k) & 0xC0) != 0x80) return 0;
+  if (n == 2 && (b(0) & 0xE0) == 0xC0) return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
+  if (n == 3 && (b(0) & 0xF0) == 0xE0) return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
+  return 0;
+}
 
-std::string TrimBlanks(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
+// The length of the blank that starts at i, or that ends at e; 0 for none.
+size_t BlankAt(std::string_view s, size_t i) {
+  if (IsCSpace(s[i])) return 1;
+  for (size_t n : {2, 3})
+    if (IsUnicodeSpace(WideAt(s, i, n))) return n;
+  return 0;
+}
+size_t BlankBefore(std::string_view s, size_t e) {
+  if (IsCSpace(s[e - 1])) return 1;
+  for (size_t n : {2, 3})
+    if (e >= n && IsUnicodeSpace(WideAt(s, e - n, n))) return n;
+  return 0;
+}
+
+size_t LeadingBlanks(std::string_view s) {
+  size_t b = 0;
+  for (size_t n; b < s.size() && (n = BlankAt(s, b)) != 0;) b += n;
+  return b;
 }
 
 // An INI file as its bytes and its lines. The lines are decoded one by one
@@ -40,8 +64,8 @@ std::string TrimBlanks(const std::string& s) {
 // touches, so lines it leaves alone keep their bytes exactly, whatever they
 // hold (a value another program wrote in another code page, a stray byte).
 struct IniFile {
-  // Where a line lies: its text runs from begin to end, its line end (LF or
-  // CR LF) from end to next.
+  // Where a line lies: its text runs from begin to end, its line end (CR LF,
+  // CR or LF) from end to next.
   struct Span {
     size_t begin = 0;
     size_t end = 0;
@@ -50,7 +74,7 @@ struct IniFile {
   IniEncoding enc = IniEncoding::kUtf8;
   size_t unit = 1;      // bytes per code unit
   size_t bodyEnd = 0;   // an odd last byte of a UTF-16 file lies beyond
-  bool crlf = true;     // the file's own line end, for the lines a write adds
+  std::string lineEnd = "\r\n";  // the file's own, for the lines a write adds
   std::vector<std::string> lines;  // UTF-8; bytes that do not decode read as U+FFFD
   std::vector<Span> spans;
 };
@@ -91,6 +115,34 @@ bool EncodeText(const std::string& text, IniEncoding enc, std::string& out) {
   return true;
 }
 
+char16_t FileUnit(const IniFile& f, const std::string& b, size_t at) {
+  return f.unit == 2 ? UnitAt(b, at, f.enc) : static_cast<unsigned char>(b[at]);
+}
+
+// The lines of the bytes from pos on, in the file's encoding: CR LF, a lone
+// CR and a lone LF each end a line (files from Windows, old Mac and Linux
+// editors, or a mix); the empty rest after the last line end is no line.
+void CutLines(IniFile& f, const std::string& b, size_t pos) {
+  auto unitAt = [&](size_t at) { return FileUnit(f, b, at); };
+  bool sawLineEnd = false;
+  while (pos < f.bodyEnd) {
+    IniFile::Span s;
+    s.begin = pos;
+    size_t at = pos;
+    while (at < f.bodyEnd && unitAt(at) != u'\n' && unitAt(at) != u'\r') at += f.unit;
+    s.end = s.next = at;
+    if (at < f.bodyEnd) {
+      const bool crlf = unitAt(at) == u'\r' && at + f.unit < f.bodyEnd && unitAt(at + f.unit) == u'\n';
+      s.next = at + (crlf ? 2 : 1) * f.unit;
+      if (!sawLineEnd) f.lineEnd = crlf ? "\r\n" : unitAt(at) == u'\r' ? "\r" : "\n";
+      sawLineEnd = true;
+    }
+    f.lines.push_back(DecodeLine(b, s.begin, s.end, f.enc));
+    f.spans.push_back(s);
+    pos = s.next;
+  }
+}
+
 // The encoding comes from the byte-order mark, else UTF-8 when the whole file
 // is valid UTF-8, else code page 932 (also for a file that is not exact code
 // page 932: what does not decode reads as U+FFFD in its line).
@@ -107,78 +159,66 @@ IniFile ParseIni(const std::string& b) {
     f.enc = IsValidUtf8(b) ? IniEncoding::kUtf8 : IniEncoding::kCp932;
   }
   f.bodyEnd = pos + (b.size() - pos) / f.unit * f.unit;
-  auto unitAt = [&](size_t at) -> char16_t {
-    return f.unit == 2 ? UnitAt(b, at, f.enc) : static_cast<unsigned char>(b[at]);
-  };
-  bool sawLineEnd = false;
-  while (pos < f.bodyEnd) {
-    IniFile::Span s;
-    s.begin = pos;
-    size_t nl = pos;
-    while (nl < f.bodyEnd && unitAt(nl) != u'\n') nl += f.unit;
-    // A CR belongs to the line end only before an LF: a lone CR ending the
-    // file is text, and a line added after it gets a line end of its own.
-    const bool cr = nl < f.bodyEnd && nl > pos && unitAt(nl - f.unit) == u'\r';
-    s.end = cr ? nl - f.unit : nl;
-    s.next = nl < f.bodyEnd ? nl + f.unit : nl;
-    if (nl < f.bodyEnd && !sawLineEnd) {
-      sawLineEnd = true;
-      f.crlf = cr;
-    }
-    f.lines.push_back(DecodeLine(b, s.begin, s.end, f.enc));
-    f.spans.push_back(s);
-    pos = s.next;
-  }
+  CutLines(f, b, pos);
   return f;
 }
 
 // A section header: trimmed text "[" name "]" (text after "]" ignored).
 bool SectionName(const std::string& line, std::string& name) {
-  std::string t = TrimBlanks(line);
+  const std::string t = TrimProfileBlanks(line);
   if (t.empty() || t[0] != '[') return false;
-  size_t close = t.find(']');
+  const size_t close = t.find(']');
   if (close == std::string::npos) return false;
-  name = TrimBlanks(t.substr(1, close - 1));
+  name = TrimProfileBlanks(std::string_view(t).substr(1, close - 1));
   return true;
 }
 
-// A key line: "key = value"; a line without "=" is a key with no value.
+// A key line: "key = value", neither a comment nor a header; a line without
+// "=" holds no key.
 bool KeyLine(const std::string& line, std::string& key, std::string* value) {
-  std::string t = TrimBlanks(line);
-  if (t.empty() || t[0] == ';' || t[0] == '[') return false;
-  size_t eq = t.find('=');
-  key = TrimBlanks(t.substr(0, eq));
+  const std::string t = TrimProfileBlanks(line);
+  const size_t eq = t.find('=');
+  if (t.empty() || t[0] == ';' || t[0] == '[' || eq == std::string::npos) return false;
+  key = TrimProfileBlanks(std::string_view(t).substr(0, eq));
   if (value) {
-    std::string v = eq == std::string::npos ? std::string() : TrimBlanks(t.substr(eq + 1));
+    std::string v = TrimProfileBlanks(std::string_view(t).substr(eq + 1));
     if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
     *value = v;
   }
   return true;
 }
 
-// Section range: header index and one past its last line; false when absent.
-bool FindSection(const std::vector<std::string>& lines, const std::string& section, size_t& head, size_t& end) {
+struct SectionRange {
+  size_t head = 0;  // the header line
+  size_t end = 0;   // one past the last line
+};
+
+// Every section of that name, in file order: each runs from its header to
+// the next header. None for a name of blanks alone.
+std::vector<SectionRange> SectionsNamed(const std::vector<std::string>& lines, const std::string& section) {
+  std::vector<SectionRange> found;
+  const std::string wanted = TrimProfileBlanks(section);
+  if (wanted.empty()) return found;
   std::string name;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!SectionName(lines[i], name) || !EqualsNoCaseUtf8(name, section)) continue;
-    head = i;
-    end = i + 1;
-    while (end < lines.size() && !SectionName(lines[end], name)) ++end;
-    return true;
+    if (!SectionName(lines[i], name)) continue;
+    if (!found.empty() && found.back().end == 0) found.back().end = i;
+    if (EqualsNoCaseUtf8(name, wanted)) found.push_back({i, 0});
   }
-  return false;
+  if (!found.empty() && found.back().end == 0) found.back().end = lines.size();
+  return found;
 }
 
-bool FindKey(const std::vector<std::string>& lines, size_t head, size_t end, const std::string& key, size_t& at,
-             std::string* value) {
+// Every key line of the key between head and end, in file order. None for a
+// key of blanks alone.
+std::vector<size_t> KeyLines(const std::vector<std::string>& lines, size_t head, size_t end, const std::string& key) {
+  std::vector<size_t> found;
+  const std::string wanted = TrimProfileBlanks(key);
+  if (wanted.empty()) return found;
   std::string k;
-  for (size_t i = head + 1; i < end; ++i) {
-    if (KeyLine(lines[i], k, value) && EqualsNoCaseUtf8(k, key)) {
-      at = i;
-      return true;
-    }
-  }
-  return false;
+  for (size_t i = head + 1; i < end; ++i)
+    if (KeyLine(lines[i], k, nullptr) && EqualsNoCaseUtf8(k, wanted)) found.push_back(i);
+  return found;
 }
 
 bool LoadIniLines(const std::string& path, std::vector<std::string>& lines) {
@@ -190,7 +230,70 @@ bool LoadIniLines(const std::string& path, std::vector<std::string>& lines) {
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
+// A change of a file's bytes: from..to give way to text (UTF-8, written in
+// the file's encoding).
+struct Edit {
+  size_t from = 0;
+  size_t to = 0;
+  std::string text;
+};
+
+// The edits (in file order, not overlapping) made in the file's encoding;
+// false when it cannot hold their text.
+bool ApplyEdits(const IniFile& f, const std::string& current, const std::vector<Edit>& edits, std::string& out) {
+  out.clear();
+  size_t at = 0;
+  std::string bytes;
+  for (const Edit& e : edits) {
+    if (!EncodeText(e.text, f.enc, bytes)) return false;
+    out.append(current, at, e.from - at);
+    out += bytes;
+    at = e.to;
+  }
+  out.append(current, at, std::string::npos);
+  return true;
+}
+
 }  // namespace
+
+std::string TrimProfileBlanks(std::string_view s) {
+  size_t b = LeadingBlanks(s), e = s.size();
+  for (size_t n; e > b && (n = BlankBefore(s, e)) != 0;) e -= n;
+  return std::string(s.substr(b, e - b));
+}
+
+std::vector<std::string> CutProfileLines(const std::string& utf8) {
+  IniFile f;
+  f.bodyEnd = utf8.size();
+  CutLines(f, utf8, 0);
+  return std::move(f.lines);
+}
+
+bool FindProfileSection(const std::vector<std::string>& lines, const std::string& section, size_t& head,
+                        size_t& end) {
+  const std::vector<SectionRange> found = SectionsNamed(lines, section);
+  if (found.empty()) return false;
+  head = found.back().head;
+  end = found.back().end;
+  return true;
+}
+
+bool FindProfileKey(const std::vector<std::string>& lines, size_t head, size_t end, const std::string& key,
+                    size_t& at, std::string* value) {
+  const std::vector<size_t> found = KeyLines(lines, head, end, key);
+  if (found.empty()) return false;
+  at = found.front();
+  std::string k;
+  if (value) KeyLine(lines[at], k, value);
+  return true;
+}
+
+bool FindProfileValue(const std::vector<std::string>& lines, const std::string& section, const std::string& key,
+                      std::string& value) {
+  value.clear();
+  size_t head, end, at;
+  return FindProfileSection(lines, section, head, end) && FindProfileKey(lines, head, end, key, at, &value);
+}
 
 // Byte-length preserving: only letters whose lower case has the same UTF-8
 // length are folded, and bytes that are not valid UTF-8 stay as they are.
@@ -258,11 +361,13 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes,
 bool UpdateFileLocked(const std::string& path,
                       const std::function<bool(const std::string& current, bool exists, std::string& out)>& update,
                       unsigned newMode, bool createFolder, size_t maxBytes) {
-  std::string os = SlashesForward(path);
+  const std::string os = SlashesForward(path);
   if (os.empty() || os.back() == '/') return false;
-  std::string dir = DirName(os);
-  if (createFolder && !MakeFolders(dir)) return false;
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (createFolder && !MakeFolders(DirName(os))) return false;
+  // A link stays: the file it names is the one replaced, in its own folder.
+  std::string target;
+  if (WriteTarget(os, target) != 0) return false;
+  int dfd = open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return false;
   // Another process may hold the lock for a moment; give up after 10 s.
   bool locked = false;
@@ -275,15 +380,15 @@ bool UpdateFileLocked(const std::string& path,
   if (locked) {
     std::string current, out;
     bool missing = false;
-    bool exists = ReadWholeFile(os, current, maxBytes, &missing);
+    bool exists = ReadWholeFile(target, current, maxBytes, &missing);
     struct stat st;
     unsigned mode = newMode;
-    if (exists && stat(os.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (exists && stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
     if ((exists || missing) && update(current, exists, out)) {
       if ((exists && out == current) || (!exists && out.empty())) {
         ok = true;  // nothing changes
       } else {
-        ok = WriteAndRename(os, mode, out.data(), out.size()) == 0;
+        ok = WriteAndRename(target, mode, out.data(), out.size()) == 0;
       }
     }
     flock(dfd, LOCK_UN);
@@ -295,12 +400,8 @@ bool UpdateFileLocked(const std::string& path,
 bool FindPrivateProfileValue(const std::string& section, const std::string& key, const std::string& path,
                              std::string& value) {
   value.clear();
-  // Names are taken without their surrounding blanks, as the file's names are.
-  const std::string sec = TrimBlanks(section), name = TrimBlanks(key);
   std::vector<std::string> lines;
-  if (sec.empty() || name.empty() || !LoadIniLines(path, lines)) return false;
-  size_t head, end, at;
-  return FindSection(lines, sec, head, end) && FindKey(lines, head, end, name, at, &value);
+  return LoadIniLines(path, lines) && FindProfileValue(lines, section, key, value);
 }
 
 std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& def,
@@ -334,10 +435,10 @@ int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
 
 bool WritePrivateProfileString(const std::string& section, const std::string* key, const std::string* value,
                                const std::string& path) {
-  const std::string sec = TrimBlanks(section);
+  const std::string sec = TrimProfileBlanks(section);
   if (sec.empty() || path.empty() || HasLineBreak(section) || section.find(']') != std::string::npos)
     return false;
-  std::string trimmedKey = key ? TrimBlanks(*key) : std::string();
+  const std::string trimmedKey = key ? TrimProfileBlanks(*key) : std::string();
   if (key && (trimmedKey.empty() || HasLineBreak(*key) || key->find('=') != std::string::npos ||
               trimmedKey[0] == ';' || trimmedKey[0] == '['))
     return false;
@@ -348,50 +449,52 @@ bool WritePrivateProfileString(const std::string& section, const std::string* ke
     const size_t n = lines.size();
     // Where line i starts; the end of the text for i == n.
     auto lineAt = [&](size_t i) { return i < n ? f.spans[i].begin : f.bodyEnd; };
-    const std::string lineEnd = f.crlf ? "\r\n" : "\n";
-    size_t head = 0, end = 0, at = 0;
-    const bool hasSection = FindSection(lines, sec, head, end);
-    // The bytes from..to give way to text in the file's encoding.
-    size_t from = 0, to = 0;
-    std::string text;
-    out = current;
+    // Writes go where reads look: the last section of the name, the first
+    // line of the key in it. Deletes take every line a read could fall back
+    // on, so that a deleted key or section reads as missing.
+    const std::vector<SectionRange> sections = SectionsNamed(lines, sec);
+    const bool hasSection = !sections.empty();
+    const size_t head = hasSection ? sections.back().head : 0, end = hasSection ? sections.back().end : 0;
+    const std::vector<size_t> keyLines = hasSection && key ? KeyLines(lines, head, end, trimmedKey) : std::vector<size_t>();
+    std::vector<Edit> edits;
     if (!key) {
-      if (!hasSection) return true;  // nothing to delete
-      from = lineAt(head), to = lineAt(end);
+      for (const SectionRange& r : sections) edits.push_back({lineAt(r.head), lineAt(r.end), std::string()});
     } else if (!value) {
-      if (!hasSection || !FindKey(lines, head, end, trimmedKey, at, nullptr)) return true;
-      from = f.spans[at].begin, to = f.spans[at].next;
-    } else if (hasSection && FindKey(lines, head, end, trimmedKey, at, nullptr)) {
-      std::string k, keyBytes;
+      for (size_t at : keyLines) edits.push_back({f.spans[at].begin, f.spans[at].next, std::string()});
+    } else if (!keyLines.empty()) {
+      const size_t at = keyLines.front();
+      std::string k, keyBytes, lead;
       KeyLine(lines[at], k, nullptr);
       // The key stays as the file spells it, byte for byte: a key that does
       // not decode cannot be written again.
-      size_t lead = 0;
-      while (lead < lines[at].size() && IsBlank(lines[at][lead])) ++lead;
-      const size_t keyAt = f.spans[at].begin + lead * f.unit;
-      if (!EncodeText(k, f.enc, keyBytes) || current.compare(keyAt, keyBytes.size(), keyBytes) != 0) return false;
-      from = f.spans[at].begin, to = f.spans[at].end;
-      text = k + "=" + *value;
+      const std::string blanks = lines[at].substr(0, LeadingBlanks(lines[at]));
+      if (!EncodeText(blanks, f.enc, lead) || !EncodeText(k, f.enc, keyBytes) ||
+          current.compare(f.spans[at].begin + lead.size(), keyBytes.size(), keyBytes) != 0)
+        return false;
+      edits.push_back({f.spans[at].begin, f.spans[at].end, k + "=" + *value});
     } else {
       // A new key after the last line of its section that is not blank, or
       // a new section at the end of the file after one blank line.
       size_t pos = n;
       if (hasSection) {
         pos = end;
-        while (pos > head + 1 && TrimBlanks(lines[pos - 1]).empty()) --pos;
+        while (pos > head + 1 && TrimProfileBlanks(lines[pos - 1]).empty()) --pos;
       }
-      if (pos == n && n > 0 && f.spans[n - 1].next == f.spans[n - 1].end) text += lineEnd;
-      if (!hasSection && n > 0 && !TrimBlanks(lines.back()).empty()) text += lineEnd;
-      if (!hasSection) text += "[" + sec + "]" + lineEnd;
-      text += trimmedKey + "=" + *value + lineEnd;
-      from = to = lineAt(pos);
+      std::string text;
+      if (pos == n && n > 0 && f.spans[n - 1].next == f.spans[n - 1].end) text += f.lineEnd;
+      if (!hasSection && n > 0 && !TrimProfileBlanks(lines.back()).empty()) text += f.lineEnd;
+      if (!hasSection) text += "[" + sec + "]" + f.lineEnd;
+      text += trimmedKey + "=" + *value + f.lineEnd;
+      // A lone CR before the LF that ends a blank line would join the two
+      // into one line end.
+      const bool lfNext = pos < n && f.spans[pos].begin == f.spans[pos].end && f.spans[pos].end < f.spans[pos].next &&
+                          FileUnit(f, current, f.spans[pos].end) == u'\n';
+      if (lfNext && text.back() == '\r') text += '\n';
+      edits.push_back({lineAt(pos), lineAt(pos), text});
     }
     // Refused when the file's encoding cannot hold the text: the file stays
     // as it is rather than change its other lines.
-    std::string bytes;
-    if (!EncodeText(text, f.enc, bytes)) return false;
-    out = current.substr(0, from) + bytes + current.substr(to);
-    return true;
+    return ApplyEdits(f, current, edits, out);
   };
   return UpdateFileLocked(path, update, 0644, false, kMaxIniBytes);
 }

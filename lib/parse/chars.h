@@ -17,6 +17,15 @@ constexpr bool IsCSpace(C c) {
   return c == C(' ') || (c >= C('\t') && c <= C('\r'));
 }
 
+// The Unicode space characters beyond ASCII, as the C runtime's wide
+// character test knows them (U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028,
+// U+2029, U+202F, U+205F, U+3000): what the UTF-16 build and the INI files
+// also trim.
+constexpr bool IsUnicodeSpace(char32_t c) {
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 template <class C>
 constexpr bool IsDecimalDigit(C c) {
   return c >= C('0') && c <= C('9');

@@ -1,11 +1,16 @@
 #include "lib/settings/ini.h"
 
+#include <string>
+#include <vector>
+
 #include "lib/files/file_io.h"
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/registry/value_text.h"
 #include "lib/settings/profile_calls.h"
+#include "lib/text/encoding.h"
 #include "lib/text/strings.h"
+#include "platform/profile.h"
 
 #if !TW_NARROW
 #include <memory>
@@ -17,22 +22,12 @@ namespace {
 
 const Char kPreference[] = TX("Preference");
 
-bool StartsWithNoCase(const Text& lowerText, const Text& lowerPrefix) {
-  return lowerText.compare(0, lowerPrefix.size(), lowerPrefix) == 0;
-}
-
-// A line that ends a section: not empty, no comment, "[" ... "]".
-bool IsHeaderLine(const Text& trimmed) {
-  return !trimmed.empty() && trimmed[0] == TX('[') && trimmed.back() == TX(']');
-}
-
-Text IniValue(const Text& line, size_t keyLength) {
-  const Text t = Trim(line);
-  const Text rest = t.substr(keyLength);
-  Text value = Trim(rest.substr(rest.find(TX('=')) + 1));
-  if (value.size() >= 2 && (value[0] == TX('"') || value[0] == TX('\'')) && value.back() == value[0])
-    value = value.substr(1, value.size() - 2);
-  return value;
+// The lines as the INI grammar reads them (UTF-8).
+std::vector<std::string> Utf8Lines(const TextList& lines) {
+  std::vector<std::string> out;
+  out.reserve(lines.size());
+  for (const Text& line : lines) out.push_back(TextToUtf8(line));
+  return out;
 }
 
 struct PreferenceChoice {
@@ -50,45 +45,30 @@ PreferenceChoice& Choice() {
 Text GetIniPath() { return AddSeparator(GetIniFolder()) + TX("Tarnwell.ini"); }
 
 IniRange FindIniSection(const TextList& lines, const Text& section) {
-  IniRange found;
-  const Text header = ToLower(TX("[") + section + TX("]"));
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const Text t = Trim(lines[i]);
-    if (t.empty() || t[0] == TX(';') || !StartsWithNoCase(ToLower(t), header)) continue;
-    size_t end = i + 1;
-    while (end < lines.size()) {
-      const Text n = Trim(lines[end]);
-      if (IsHeaderLine(n)) break;
-      ++end;
-    }
-    found.first = static_cast<long>(i);
-    found.end = static_cast<long>(end);
-  }
-  return found;
+  size_t head, end;
+  if (section.empty() || !plat::FindProfileSection(Utf8Lines(lines), TextToUtf8(section), head, end)) return {};
+  return {static_cast<long>(head), static_cast<long>(end)};
 }
 
 long FindIniKey(const TextList& lines, const Text& section, const Text& key) {
   if (section.empty() || key.empty() || lines.empty()) return -1;
-  const IniRange range = FindIniSection(lines, section);
-  if (range.first < 0) return -1;
-  const Text lowerKey = ToLower(key);
-  for (long i = range.first; i < range.end; ++i) {
-    const Text t = ToLower(Trim(lines[static_cast<size_t>(i)]));
-    if (!StartsWithNoCase(t, lowerKey)) continue;
-    // The whole key: blanks may follow it, then "=" (so "ab=1" is not key "a").
-    size_t j = lowerKey.size();
-    while (j < t.size() && (t[j] == TX(' ') || t[j] == TX('\t'))) ++j;
-    if (j < t.size() && t[j] == TX('=')) return i;
-  }
-  return -1;
+  const std::vector<std::string> utf8 = Utf8Lines(lines);
+  size_t head, end, at;
+  if (!plat::FindProfileSection(utf8, TextToUtf8(section), head, end) ||
+      !plat::FindProfileKey(utf8, head, end, TextToUtf8(key), at, nullptr))
+    return -1;
+  return static_cast<long>(at);
 }
 
 Text ReadIniValue(const Text& path, const Text& section, const Text& key, const Text& def) {
   if (path.empty() || section.empty() || key.empty()) return def;
-  const TextList lines = ReadLines(path);
-  const long at = FindIniKey(lines, section, key);
-  if (at < 0) return def;
-  return IniValue(lines[static_cast<size_t>(at)], key.size());
+  // The file decoded as every text file is, then cut and searched by the
+  // grammar the profile calls use, so both give the same answer.
+  std::string value;
+  if (!plat::FindProfileValue(plat::CutProfileLines(TextToUtf8(ReadTextFile(path))), TextToUtf8(section),
+                              TextToUtf8(key), value))
+    return def;
+  return FromUtf8(value);
 }
 
 Text GetPreference(const Text& key, const Text& def) {

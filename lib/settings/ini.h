@@ -5,14 +5,17 @@
 // Preferences are read with the Windows profile call when the file's own
 // "is_GPPS" is "1" (the default), else with the own reader; the choice is
 // made at the first read of a run. The own reader reads the whole file on
-// every call (any encoding the text-file reader decodes) and knows no
-// comments after values, escapes or continuation lines:
-//   - a section starts at a line whose trimmed text begins with "[name]"
-//     (case ignored) and runs to the next "[...]" line; the last of several
-//     headers with the same name wins;
-//   - a key line is the first line of the section whose trimmed text is the
-//     key (case ignored), optional blanks and "=";
-//   - the value is the trimmed rest after "=", less one pair of quotes.
+// every call (any encoding the text-file reader decodes) and goes by the INI
+// grammar of the profile calls (platform/profile.h), so the two readers and
+// the writer agree on every file:
+//   - lines end at CR LF, CR or LF;
+//   - a section starts at a line "[name]" (case and blanks inside ignored,
+//     text after "]" allowed) and runs to the next header; the last of
+//     several headers with the same name counts;
+//   - a key line is the first line of the section whose text before its
+//     first "=" is the key (case and blanks ignored);
+//   - the value is the trimmed rest after "=", less one pair of quotes;
+//     there are no comments after values, escapes or continuation lines.
 //
 //   Text server = GetPreferenceText(TX("server_2019_10"), TX("//localhost"));
 #pragma once
@@ -26,9 +29,10 @@ struct IniRange {
   long first = -1;  // the header line
   long end = -1;    // one past the last line
 };
-// The last section of that name; both negative when there is none.
+// The section of that name that counts (the last); both negative when there
+// is none.
 IniRange FindIniSection(const TextList& lines, const Text& section);
-// The key line, or -1.
+// The key line that counts (the first in that section), or -1.
 long FindIniKey(const TextList& lines, const Text& section, const Text& key);
 
 // The preference of the library INI.
@@ -41,8 +45,8 @@ int32_t GetPreferenceInt(const Text& key, int32_t def);
 void ResetPreferenceChoiceForTest();
 
 #if !TW_NARROW
-// The Windows profile write; false when path, section or key is empty or the
-// write fails.
+// The Windows profile write, into the section and key line the readers
+// take; false when path, section or key is empty or the write fails.
 [[nodiscard]] bool WriteIniValue(const Text& path, const Text& section, const Text& key, const Text& value);
 // True when the key is already there (also with the value "0" or "1");
 // otherwise the result of WriteIniValue.

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "lib/text/strings.h"
+
+#include "lib/parse/chars.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -203,8 +205,7 @@ bool IsSpace(Char c) {
 #if TW_NARROW
   return false;
 #else
-  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-         c == 0x202F || c == 0x205F || c == 0x3000;
+  return IsUnicodeSpace(c);
 #endif
 }
 

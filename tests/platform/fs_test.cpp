@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "tests/support/env_var.h"
+#include "tests/support/linked_file.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -177,6 +178,43 @@ TEST(Fs, RemovalFollowsWindowsRules) {
   EXPECT_TRUE(s.Exists("ro"));
   EXPECT_EQ(plat::MakeFolder(s.Join("n")), 0);
   EXPECT_EQ(plat::MakeFolder(s.Join("n")), EEXIST);
+}
+
+// A file kept as a link is replaced at the end of its links; the links stay.
+TEST(Fs, ReplaceWritesThroughLinks) {
+  testsupport::Scratch s;
+  for (const testsupport::LinkShape& shape : testsupport::kLinkShapes) {
+    SCOPED_TRACE(shape.name);
+    const testsupport::LinkedFile f = testsupport::MakeLinkedFile(s, shape, "page.htm", "old");
+    std::string target;
+    plat::FileStat st;
+    ASSERT_EQ(plat::WriteTarget(f.link, target), 0);
+    EXPECT_EQ(plat::Stat(target, st) == 0, f.existed);
+    EXPECT_EQ(plat::LinkStat(target, st), f.existed ? 0 : ENOENT);
+    if (f.existed) {
+      EXPECT_EQ(st.mode & plat::kModeTypeMask, plat::kModeFile);  // the end of the links
+    }
+    bool opened = false;
+    ASSERT_EQ(plat::ReplaceFile(f.link, "new", 3, opened), 0);
+    EXPECT_TRUE(f.LinkKept());
+    EXPECT_EQ(testsupport::ReadFileAt(f.target), "new");
+    if (f.existed) {
+      EXPECT_EQ(f.TargetMode(), 0640u);
+    }
+    EXPECT_EQ(testsupport::NamesIn(f.repo), (std::vector<std::string>{".keep", "page.htm"}));
+  }
+  // A plain path is its own target, whether there is a file or not.
+  std::string target;
+  EXPECT_EQ(plat::WriteTarget(s.Join("none"), target), 0);
+  EXPECT_EQ(target, s.Join("none"));
+  // A circle of links names no file.
+  ASSERT_EQ(symlink("b", s.Join("a").c_str()), 0);
+  ASSERT_EQ(symlink("a", s.Join("b").c_str()), 0);
+  EXPECT_EQ(plat::WriteTarget(s.Join("a"), target), ELOOP);
+  bool opened = true;
+  EXPECT_EQ(plat::ReplaceFile(s.Join("a"), "x", 1, opened), ELOOP);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(testsupport::LinkText(s.Join("a")), "b");
 }
 
 TEST(Fs, ListingIsSortedAndDoesNotFollowLinks) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/text_codec.h"
+#include "tests/support/linked_file.h"
 #include "tests/support/scratch.h"
 #include "tests/support/utf16le.h"
 
@@ -20,6 +21,8 @@ class ProfileCalls : public ::testing::Test {
 TEST_F(ProfileCalls, WindowsReadRules) {
   scratch.Write("a.ini",
                 "; comment\r\n"
+                "[prefs]\r\n"
+                "early=ignored\r\n"
                 "[Other]\r\n"
                 "key=other\r\n"
                 "[ Prefs ] trailing text\r\n"
@@ -28,19 +31,25 @@ TEST_F(ProfileCalls, WindowsReadRules) {
                 "lone=\"\r\n"
                 "empty=\r\n"
                 "KEY=second\r\n"
-                "[prefs]\r\n"
-                "late=ignored\r\n");
+                "[other] ; a header with a note ends the section too\r\n"
+                "after=other\r\n"
+                "no value\r\n"
+                "  \xE3\x80\x80wide\xE3\x80\x80=\xC2\xA0 v \xE3\x80\x80\r\n");
   struct Case {
     const char* section;
     const char* key;
     const char* expect;
   } cases[] = {
-      {"prefs", "key", "  quoted value "},  // first section, first key, one pair of quotes
+      {"prefs", "key", "  quoted value "},  // last section, first key, one pair of quotes
       {"PREFS", "SINGLE", "x"},
       {"prefs", "lone", "\""},      // a lone quote stays
       {"prefs", "empty", ""},
-      {"prefs", "late", "dflt"},    // the second [prefs] is not read
-      {"other", "key", "other"},
+      {"prefs", "early", "dflt"},   // the earlier [prefs] is not read
+      {"prefs", "after", "dflt"},
+      {"other", "key", "dflt"},     // nor the earlier [Other]
+      {"other", "after", "other"},
+      {"other", "no value", "dflt"},  // a line without "=" holds no key
+      {"other", "wide", "v"},       // Unicode spaces are blanks too
       {"missing", "key", "dflt"},
       {"prefs", "ke", "dflt"},      // whole key only
   };
@@ -139,6 +148,89 @@ TEST_F(ProfileCalls, NamesCompareWithoutSurroundingBlanks) {
   EXPECT_FALSE(plat::WritePrivateProfileString("  ", "k", "1", ini));
 }
 
+// CR LF, a lone CR and a lone LF each end a line (Windows, old Mac and Linux
+// editors, or a mix of them); a line a write adds ends as the file's first
+// line does, and a changed line keeps its own line end.
+TEST_F(ProfileCalls, EveryLineEndEndsALine) {
+  struct Case {
+    const char* name;
+    std::string before;  // [s] a=1 b=2 c=3
+    std::string after;   // with b=5 and a new j=4
+  } cases[] = {
+      {"CR LF", "[s]\r\na=1\r\nb=2\r\nc=3\r\n", "[s]\r\na=1\r\nb=5\r\nc=3\r\nj=4\r\n"},
+      {"LF", "[s]\na=1\nb=2\nc=3\n", "[s]\na=1\nb=5\nc=3\nj=4\n"},
+      {"CR", "[s]\ra=1\rb=2\rc=3\r", "[s]\ra=1\rb=5\rc=3\rj=4\r"},
+      {"mixed", "[s]\na=1\r\nb=2\rc=3\n", "[s]\na=1\r\nb=5\rc=3\nj=4\n"},
+      {"no final line end", "[s]\na=1\nb=2\nc=3", "[s]\na=1\nb=5\nc=3\nj=4\n"},
+      {"blank lines of each kind", "[s]\r\r\n\na=1\n\r\rb=2\r\n\rc=3\r\n\n[t]\r",
+       "[s]\r\r\n\na=1\n\r\rb=5\r\n\rc=3\r\nj=4\r\n\n[t]\r"},
+  };
+  for (const Case& c : cases) {
+    for (const bool utf16 : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (utf16 ? ", UTF-16LE" : ""));
+      scratch.Write("a.ini", utf16 ? Utf16LeBytes(c.before) : c.before);
+      for (const char* k : {"a", "b", "c"})
+        EXPECT_EQ(plat::GetPrivateProfileString("s", k, "-", ini), std::string(1, static_cast<char>('0' + k[0] - 'a' + 1)));
+      ASSERT_TRUE(plat::WritePrivateProfileString("s", "b", "5", ini));
+      ASSERT_TRUE(plat::WritePrivateProfileString("s", "j", "4", ini));
+      EXPECT_EQ(scratch.Read("a.ini"), utf16 ? Utf16LeBytes(c.after) : c.after);
+      EXPECT_EQ(plat::GetPrivateProfileString("s", "b", "-", ini), "5");
+      EXPECT_EQ(plat::GetPrivateProfileString("s", "j", "-", ini), "4");
+    }
+  }
+}
+
+// A section written twice counts at its last header and a key written twice
+// at its first line there, for writes as for reads: what is written reads
+// back, and what is deleted reads as missing.
+TEST_F(ProfileCalls, WritesGoWhereReadsLook) {
+  const std::string first = "[s]\r\nk=first\r\nj=early\r\n[t]\r\nx=1\r\n";
+  const std::string twice = first + "[S]\r\nk=second\r\nK=again\r\n";
+  struct Case {
+    const char* name;
+    const char* key;    // nullptr deletes the section
+    const char* value;  // nullptr deletes the key
+    std::string after;
+    const char* read;   // k, or the key written
+  } cases[] = {
+      {"changed key", "k", "new", first + "[S]\r\nk=new\r\nK=again\r\n", "new"},
+      {"key only in the earlier section", "j", "new", twice + "j=new\r\n", "new"},
+      {"deleted key, both of its lines", "k", nullptr, first + "[S]\r\n", "-"},
+      {"deleted section, every one of the name", nullptr, nullptr, "[t]\r\nx=1\r\n", "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch.Write("a.ini", twice);
+    EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "-", ini), "second");
+    EXPECT_EQ(plat::GetPrivateProfileString("s", "j", "-", ini), "-");
+    const std::string key = c.key ? c.key : "", value = c.value ? c.value : "";
+    ASSERT_TRUE(plat::WritePrivateProfileString("s", c.key ? &key : nullptr, c.value ? &value : nullptr, ini));
+    EXPECT_EQ(scratch.Read("a.ini"), c.after);
+    EXPECT_EQ(plat::GetPrivateProfileString("s", c.key ? c.key : "k", "-", ini), c.read);
+    EXPECT_EQ(plat::GetPrivateProfileString("t", "x", "-", ini), "1");
+  }
+}
+
+// A settings file kept as a link stays a link: the file at the end of the
+// links gets the value and keeps its mode; a dangling link's file is made.
+TEST_F(ProfileCalls, WritesThroughLinks) {
+  for (const testsupport::LinkShape& shape : testsupport::kLinkShapes) {
+    SCOPED_TRACE(shape.name);
+    const testsupport::LinkedFile f = testsupport::MakeLinkedFile(scratch, shape, "a.ini", "[s]\nk=1\n");
+    ASSERT_TRUE(plat::WritePrivateProfileString("s", "k", "2", f.link));
+    EXPECT_TRUE(f.LinkKept());
+    EXPECT_EQ(testsupport::ReadFileAt(f.target), f.existed ? "[s]\nk=2\n" : "[s]\r\nk=2\r\n");
+    EXPECT_EQ(f.TargetMode(), f.existed ? 0640u : 0644u);
+    EXPECT_EQ(plat::GetPrivateProfileString("s", "k", "-", f.link), "2");
+    EXPECT_EQ(testsupport::NamesIn(f.repo), (std::vector<std::string>{".keep", "a.ini"}));  // nothing left behind
+  }
+  // A circle of links names no file: refused, the links stay.
+  ASSERT_EQ(symlink("b.ini", scratch.Join("a.ini").c_str()), 0);
+  ASSERT_EQ(symlink("a.ini", scratch.Join("b.ini").c_str()), 0);
+  EXPECT_FALSE(plat::WritePrivateProfileString("s", "k", "2", ini));
+  EXPECT_EQ(testsupport::LinkText(ini), "b.ini");
+}
+
 TEST_F(ProfileCalls, NewKeyGoesBeforeTheBlankLinesOfItsSection) {
   scratch.Write("a.ini", "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n");
   ASSERT_TRUE(plat::WritePrivateProfileString("a", "z", "3", ini));
@@ -207,7 +299,7 @@ TEST_F(ProfileCalls, WriteKeepsTheBytesOfTheLinesItLeaves) {
       {"UTF-8 with LF line ends", "[s]\nk=1\n\n[t]\nx=\xC3\xA9\n", "s", "j", "2", true,
        "[s]\nk=1\nj=2\n\n[t]\nx=\xC3\xA9\n"},
       {"UTF-8, changed key keeps its line end", "[s]\r\n  K =1\n", "s", "k", "値", true, "[s]\r\nK=値\n"},
-      {"a lone CR ends the file, new key", "[s]\r\nk=1\r", "s", "j", "2", true, "[s]\r\nk=1\r\r\nj=2\r\n"},
+      {"a lone CR ends the file, new key", "[s]\r\nk=1\r", "s", "j", "2", true, "[s]\r\nk=1\rj=2\r\n"},
       {"UTF-8 with a mark, new section", "\xEF\xBB\xBF[s]\r\nk=é", "t", "k", "2", true,
        "\xEF\xBB\xBF[s]\r\nk=é\r\n\r\n[t]\r\nk=2\r\n"},
       {"UTF-16LE, changed key", Utf16LeBytes("[s]\r\nk=1\r\nj=2\r\n"), "s", "k", "値", true,

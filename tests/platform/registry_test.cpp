@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "tests/support/env_var.h"
+#include "tests/support/linked_file.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -140,6 +141,24 @@ TEST_F(Registry, UnchangedValueIsNotWritten) {
   EXPECT_EQ(Stat().st_ino, before.st_ino);
   ASSERT_EQ(plat::RegSetValue("K", "v", RegValue::String("y")), RegStatus::kOk);
   EXPECT_NE(Stat().st_ino, before.st_ino);
+}
+
+// A registry file kept as a link stays a link: the file at the end of the
+// links gets the value and keeps its mode; a dangling link's file is made.
+TEST_F(Registry, WritesThroughLinks) {
+  for (const testsupport::LinkShape& shape : testsupport::kLinkShapes) {
+    SCOPED_TRACE(shape.name);
+    const testsupport::LinkedFile f = testsupport::MakeLinkedFile(scratch, shape, "registry.reg", "[K]\n\"v\"=dword:1\n");
+    testsupport::EnvVar file("TARNWELL_REGISTRY_FILE", f.link.c_str());
+    ASSERT_EQ(plat::RegSetValue("K", "w", RegValue::Dword(2)), RegStatus::kOk);
+    EXPECT_TRUE(f.LinkKept());
+    EXPECT_EQ(f.TargetMode(), f.existed ? 0640u : 0600u);
+    EXPECT_EQ(testsupport::NamesIn(f.repo), (std::vector<std::string>{".keep", "registry.reg"}));
+    RegValue v;
+    ASSERT_EQ(plat::RegQueryValue("K", "w", v), RegStatus::kOk);
+    EXPECT_EQ(v, RegValue::Dword(2));
+    EXPECT_EQ(plat::RegQueryValue("K", "v", v), f.existed ? RegStatus::kOk : RegStatus::kNoValue);
+  }
 }
 
 TEST_F(Registry, HandWrittenFileIsRead) {

@@ -86,14 +86,45 @@ TEST_F(IniTest, NoLibraryIniGivesTheDefault) {
 }
 
 TEST_F(IniTest, IsGppsChoosesTheReaderOnceARun) {
-  // The profile call reads the first [Preference], the own reader the last.
-  const std::string twice = "[Preference]\r\nk=first\r\n[Preference]\r\nk=second\r\nis_GPPS=1\r\n";
-  scratch.Write(iniRel, twice);
-  EXPECT_EQ(GetPreference(T("k"), T("")), T("first"));
-  scratch.Write(iniRel, "[Preference]\r\nk=first\r\n[Preference]\r\nk=second\r\nis_GPPS=0\r\n");
-  EXPECT_EQ(GetPreference(T("k"), T("")), T("first"));  // still the choice of the first read
+  // The profile call cuts a value to 1023 units, the own reader does not.
+  const std::string value(1500, 'v');
+  scratch.Write(iniRel, "[Preference]\r\nk=" + value + "\r\nis_GPPS=1\r\n");
+  EXPECT_EQ(GetPreference(T("k"), T("")).size(), 1023u);
+  scratch.Write(iniRel, "[Preference]\r\nk=" + value + "\r\nis_GPPS=0\r\n");
+  EXPECT_EQ(GetPreference(T("k"), T("")).size(), 1023u);  // still the choice of the first read
   ResetPreferenceChoiceForTest();
-  EXPECT_EQ(GetPreference(T("k"), T("")), T("second"));
+  EXPECT_EQ(GetPreference(T("k"), T("")), T(value.c_str()));
+}
+
+// Both readers of the library INI give one answer for one file: the last
+// [Preference], the first line of a key in it, lines cut at CR LF, CR or LF.
+TEST_F(IniTest, BothReadersAgreeOnEveryFile) {
+  struct Case {
+    const char* name;
+    std::string file;  // k=1, j=2 and n=3 in the section that counts; "@" the line of is_GPPS
+  } cases[] = {
+      {"CR LF", "[Preference]\r\n@\r\nk=1\r\nj=2\r\nn=3\r\n"},
+      {"LF", "[Preference]\n@\nk=1\nj=2\nn=3\n"},
+      {"CR", "[Preference]\r@\rk=1\rj=2\rn=3\r"},
+      {"mixed", "[Preference]\n@\r\nk=1\r\nj=2\rn=3\n"},
+      {"no final line end", "[Preference]\n@\nk=1\nj=2\nn=3"},
+      {"section twice", "[Preference]\r\nk=0\r\nx=0\r\n[Preference]\r\n@\r\nk=1\r\nj=2\r\nn=3\r\n"},
+      {"key twice", "[Preference]\r\n@\r\nk=1\r\nj=2\r\nK=0\r\nn=3\r\nj=0\r\n"},
+      {"a header with a note", "[Preference]\n@\nk=1\nj=2\nn=3\n[Other] ; note\nx=0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* gpps : {"0", "1"}) {
+      std::string file = c.file;
+      file.replace(file.find('@'), 1, std::string("is_GPPS=") + gpps);
+      scratch.Write(iniRel, file);
+      ResetPreferenceChoiceForTest();
+      for (const char* key : {"k", "j", "n", "x"}) {
+        const std::string expect = key[0] == 'k' ? "1" : key[0] == 'j' ? "2" : key[0] == 'n' ? "3" : "-";
+        EXPECT_EQ(GetPreference(T(key), T("-")), T(expect.c_str())) << key << " is_GPPS=" << gpps;
+      }
+    }
+  }
 }
 
 TEST_F(IniTest, OwnReaderReadsUtf8AndUtf16) {
@@ -117,6 +148,36 @@ TEST_F(IniTest, WriteIniIfAbsent) {
   EXPECT_EQ(ReadIniValue(path, u"S", u"new", u""), u"v");
   EXPECT_FALSE(WriteIniValue(path, u"", u"k", u"v"));
   EXPECT_FALSE(WriteIniValue(u"", u"S", u"k", u"v"));
+}
+
+// The writer writes where the reader reads, whatever the line ends: a key
+// that is there is seen (and kept), and what is written reads back.
+TEST_F(IniTest, WritesGoWhereTheOwnReaderReads) {
+  const Text path = FromUtf8(scratch.Join("w.ini"));
+  struct Case {
+    const char* name;
+    std::string before;  // k=old in the section that counts
+    std::string after;   // k=v, and j=w added
+  } cases[] = {
+      {"LF", "[S]\nk=old\n", "[S]\nk=v\nj=w\n"},
+      {"CR", "[S]\rk=old\r", "[S]\rk=v\rj=w\r"},
+      {"no final line end", "[S]\r\nk=old", "[S]\r\nk=v\r\nj=w\r\n"},
+      {"section twice", "[S]\r\nk=first\r\nj=early\r\n[S]\r\nk=old\r\n",
+       "[S]\r\nk=first\r\nj=early\r\n[S]\r\nk=v\r\nj=w\r\n"},
+      {"key twice", "[S]\nk=old\nK=again\n", "[S]\nk=v\nK=again\nj=w\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch.Write("w.ini", c.before);
+    EXPECT_EQ(ReadIniValue(path, u"S", u"k", u"-"), u"old");
+    EXPECT_TRUE(WriteIniIfAbsent(path, u"S", u"k", u"placeholder"));
+    EXPECT_EQ(scratch.Read("w.ini"), c.before);
+    EXPECT_TRUE(WriteIniValue(path, u"S", u"k", u"v"));
+    EXPECT_TRUE(WriteIniIfAbsent(path, u"S", u"j", u"w"));
+    EXPECT_EQ(scratch.Read("w.ini"), c.after);
+    EXPECT_EQ(ReadIniValue(path, u"S", u"k", u"-"), u"v");
+    EXPECT_EQ(ReadIniValue(path, u"S", u"j", u"-"), u"w");
+  }
 }
 
 // The upload settings file gets its defaults at every start: a value another

@@ -13,6 +13,7 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "tests/lib/settings/settings_fixture.h"
+#include "tests/support/linked_file.h"
 #include "tests/support/time_zone.h"
 
 namespace {
@@ -107,6 +108,41 @@ TEST_F(ProfileTest, UnreadableFileIsKept) {
   struct stat st {};
   ASSERT_EQ(stat(scratch.Join("settings/big.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 17 << 20);
+}
+
+// The typed store reads and writes a file where the library's own reader
+// reads it: the last of two sections, the first of two key lines, whatever
+// the line ends.
+TEST_F(ProfileTest, ReadsAndWritesWhereTheOwnReaderReads) {
+  scratch.Write("settings/one.ini", "[S]\nk=first\n[s]\rk=second\rK=again\r");
+  Profile p(u"one");
+  const Text path = p.GetIniPath();
+  EXPECT_EQ(p.GetProfileString(u"S", u"k", u"-"), u"second");
+  EXPECT_EQ(ReadIniValue(path, u"S", u"k", u"-"), u"second");
+  ASSERT_EQ(p.WriteProfileString(u"s", u"K", u"new"), 1);
+  ASSERT_EQ(p.WriteProfileInt(u"S", u"n", 7), 1);
+  EXPECT_EQ(ReadIniValue(path, u"S", u"k", u"-"), u"new");
+  EXPECT_EQ(ReadIniValue(path, u"S", u"n", u"-"), u"7");
+  // The new line ends as the file's first line does (the dated header's).
+  EXPECT_EQ(FileText("one.ini").substr(FileText("one.ini").find("[S]")), "[S]\nk=first\n[s]\rk=new\rK=again\rn=7\r\n");
+}
+
+// A settings file kept as a link stays a link when the store rewrites it as
+// UTF-16 and when it writes a value.
+TEST_F(ProfileTest, SettingsFileKeptAsALinkStaysALink) {
+  for (const testsupport::LinkShape& shape : testsupport::kLinkShapes) {
+    SCOPED_TRACE(shape.name);
+    const testsupport::LinkedFile f = testsupport::MakeLinkedFile(scratch, shape, "linked.ini", "[S]\r\nk=1\r\n");
+    Profile p(FromUtf8(f.link.substr(0, f.link.size() - 4)));  // ".ini" is added
+    EXPECT_TRUE(f.LinkKept());
+    EXPECT_EQ(testsupport::ReadFileAt(f.target).substr(0, 2), f.existed ? "\xFF\xFE" : "(m");
+    ASSERT_EQ(p.WriteProfileString(u"S", u"k", u"2"), 1);
+    EXPECT_TRUE(f.LinkKept());
+    EXPECT_EQ(ReadIniValue(FromUtf8(f.target), u"S", u"k", u"-"), u"2");
+    if (f.existed) {
+      EXPECT_EQ(f.TargetMode(), 0640u);
+    }
+  }
 }
 
 TEST_F(ProfileTest, MissingKeyIsCachedWithItsFirstDefault) {

@@ -445,6 +445,29 @@ TEST_F(MainDialogUploadTest, NoClipboardLeavesTheAddressInTheBox) {
   EXPECT_EQ(window.TextOf(kIdcUrl), Address());
 }
 
+// Upload settings saved with LF line ends (as Linux editors save them) are
+// the settings: the start keeps them as they are, shows their address, and
+// the upload goes to their server.
+TEST_F(MainDialogUploadTest, UploadSettingsWithLfLineEndsAreUsed) {
+  const std::string rel = "docs/Temp/Tarnwell/_Setting/Sendrel.ini";
+  const std::string lf = "[Preference_202103]\nserver=" + server.server() +
+                         "\nphp_fn=/Test/upload/up.php\nopen_http=http\nname_to_7bit=0\n";
+  scratch.Write(rel, lf);
+  CPageliftDlg d;
+  FakeDialogWindow w(MakeMainDialogTemplate());
+  EXPECT_TRUE(d.OnInitDialog(w));
+  EXPECT_EQ(scratch.Read(rel), lf);
+  EXPECT_EQ(w.TextOf(kIdcUrl), "http://" + server.server() + "/Test/upload/data/");
+  d.OnDropFiles(w, UriList({File("in/a.txt", "alpha")}));
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  d.OnCommand(w, kIdcUpload);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Served("a.txt"), "alpha");
+  EXPECT_EQ(w.TextOf(kIdcUrl), Address());
+}
+
 // "ブラウザで開く" opens what the box holds.
 TEST_F(MainDialogTest, OpenBrowserOpensTheAddressInTheBox) {
   scratch.Write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$REC_OUT\"\n");
