@@ -3,11 +3,13 @@
 // turn, then through the conversion's merging and normals. Nothing may crash,
 // hang or allocate by a count; texture coordinates and normals of every
 // corner are in their part (vertex indices go through as the file has them,
-// and the merging leaves each one of the part's or none).
+// and the merging leaves each one of the part's or none); every line surface
+// is a polyline of two entries at least.
 //
 // Run with scripts/fuzz.sh ac3d.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "fuzz/reader_fuzz_checks.h"
@@ -17,6 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Read for the conversion (no normals) or in full.
   const ReadOptions options{.normalsRedone = size % 2 == 1};
   return fuzz::RunTextReader(
-      data, size, [&](std::string_view text) { return AC3D_TextToGonsA(text, "/nonexistent/fuzz/model.ac", options); },
+      data, size,
+      [&](std::string_view text) {
+        GonsA model = AC3D_TextToGonsA(text, "/nonexistent/fuzz/model.ac", options);
+        for (const Gons& part : model)
+          for (const Polyline& line : part.lines)
+            if (line.size() < 2) std::abort();
+        return model;
+      },
       fuzz::Vertices::kAny, fuzz::Vertices::kInPartOrNone);
 }

@@ -1,12 +1,48 @@
 // The viewer that pages written by meshpage call:
 //   ThreeStart10(modelAddress, minX, minY, minZ, maxX, maxY, maxZ)
 // The model file holds the OBJ geometry and its MTL materials in one text; it
-// is read twice, once by the material loader and once by the geometry loader.
+// is read once and parsed by the material loader and by the geometry loader.
 // The box is in the model's own axes; the model file is written turned by -90
 // degrees about X, (x, y, z) -> (x, z, -y), which makes Z the up axis.
-// When the model is shown, window.ThreeStart10Status becomes "loaded" (or
-// "error" with window.ThreeStart10Error set).
+// A part whose texture cannot be loaded is drawn in its colour (Kd).
+// When the model is shown and its textures have loaded or failed,
+// window.ThreeStart10Status becomes "loaded" (or "error" with
+// window.ThreeStart10Error set).
 "use strict";
+
+// The colour (Kd) of each material of the model text, by name: its Kd line,
+// else the "#   Kd r g b" comment that the model text writes for a textured
+// material (the material loader skips comments).
+function ThreeStart10Colours(text) {
+  const given = {};
+  const commented = {};
+  let name = null;
+  text.split("\n").forEach((raw) => {
+    const line = raw.trim();
+    const material = /^newmtl\s+(.*)$/i.exec(line);
+    if (material) {
+      name = material[1].trim();
+      return;
+    }
+    const kd = /^(#\s*)?Kd\s+(\S+)\s+(\S+)\s+(\S+)/i.exec(line);
+    if (name === null || !kd) return;
+    const rgb = [kd[2], kd[3], kd[4]].map(Number);
+    if (rgb.some((v) => !isFinite(v))) return;
+    (kd[1] ? commented : given)[name] = rgb;
+  });
+  return Object.assign(commented, given);
+}
+
+// The materials that use the texture lose it and take their colour.
+function ThreeStart10DrawInColour(materials, texture, colours) {
+  Object.values(materials).forEach((m) => {
+    if (!m || m.map !== texture) return;
+    m.map = null;
+    const c = colours[m.name];
+    if (c) m.color.setRGB(c[0], c[1], c[2]);
+    m.needsUpdate = true;
+  });
+}
 
 function ThreeStart10Box(minX, minY, minZ, maxX, maxY, maxZ) {
   const values = [minX, minY, minZ, maxX, maxY, maxZ].map(Number);
@@ -83,6 +119,12 @@ function ThreeStart10(qmoFile, minX, minY, minZ, maxX, maxY, maxZ) {
 
   const folder = FilePathFolder(qmoFile);
   const name = FilePathName(qmoFile);
+  let shown = false;
+  let pending = 0;  // textures still loading
+
+  function settled() {
+    if (shown && pending === 0 && window.ThreeStart10Status === "loading") window.ThreeStart10Status = "loaded";
+  }
 
   function showModel(object) {
     object.traverse((child) => {
@@ -99,24 +141,54 @@ function ThreeStart10(qmoFile, minX, minY, minZ, maxX, maxY, maxZ) {
       if (!box.isEmpty()) frame(box);
     }
     render();
-    window.ThreeStart10Status = "loaded";
+    shown = true;
+    settled();
   }
 
-  function loadGeometry(materials) {
-    const loader = new THREE.OBJLoader();
-    if (materials) loader.setMaterials(materials);
-    loader.setPath(folder);
-    loader.load(name, showModel, undefined, fail);
+  // The materials of the text, their textures loading; null when the text
+  // gives none that can be used (the model is drawn without them).
+  function materialsOf(text) {
+    let creator;
+    try {
+      creator = new THREE.MTLLoader().parse(text, folder);
+    } catch (e) {
+      console.error("ThreeStart10: materials not read:", e);
+      return null;
+    }
+    const colours = ThreeStart10Colours(text);
+    const load = creator.loadTexture.bind(creator);
+    creator.loadTexture = (url, mapping, onLoad, onProgress, onError) => {
+      pending++;
+      let texture = null;
+      texture = load(url, mapping, (t) => {
+        pending--;
+        if (onLoad) onLoad(t);
+        settled();
+      }, onProgress, (e) => {
+        pending--;
+        ThreeStart10DrawInColour(creator.materials, texture, colours);
+        if (onError) onError(e);
+        settled();
+      });
+      return texture;
+    };
+    creator.preload();
+    return creator;
   }
 
-  const mtlLoader = new THREE.MTLLoader();
-  mtlLoader.setPath(folder);
-  mtlLoader.load(
-    name,
-    (materials) => {
-      materials.preload();
-      loadGeometry(materials);
-    },
-    undefined,
-    () => loadGeometry(null));
+  const loader = new THREE.FileLoader();
+  loader.setPath(folder);
+  loader.load(name, (text) => {
+    const materials = materialsOf(text);
+    const objLoader = new THREE.OBJLoader();
+    if (materials) objLoader.setMaterials(materials);
+    let object;
+    try {
+      object = objLoader.parse(text);
+    } catch (e) {
+      fail(e);
+      return;
+    }
+    showModel(object);
+  }, undefined, fail);
 }

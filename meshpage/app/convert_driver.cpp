@@ -20,6 +20,7 @@
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/io/obj_writer.h"
 #include "meshpage/io/model_source.h"
+#include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/big_blocks.h"
 #include "meshpage/model/geometry.h"
@@ -200,7 +201,8 @@ TextList GetTextures(const GonsA& model) {
   for (const Gons& part : model) {
     const Text& texture = part.texture;
     if (texture.empty() || seen.count(texture)) continue;
-    if (!FileExists(texture, false)) continue;
+    // A name kept for a texture not found is not looked for again.
+    if (!IsFullPath(texture) || !FileExists(texture, false)) continue;
     seen.insert(texture);
     out.push_back(texture);
   }

@@ -34,7 +34,8 @@ struct NonFiniteDrops {
 // value as RenameTextures is.
 GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped);
 
-// The distinct texture paths of the parts that name existing files, in part order.
+// The distinct texture paths of the parts that name existing files by full
+// paths (IsFullPath: what the readers found), in part order.
 TextList GetTextures(const GonsA& model);
 // Every part whose texture is an entry of oldPaths gets the entry of newPaths
 // at the same position (the first matching entry wins). The model is taken

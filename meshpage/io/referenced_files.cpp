@@ -6,12 +6,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "lib/files/file_lists.h"
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
+#include "lib/log/tell_user.h"
 #include "lib/text/strings.h"
 #include "lib/messages/message_base.h"
 #include "platform/text_codec.h"
@@ -32,6 +34,7 @@ struct LookupCache {
   std::recursive_mutex mutex;
   std::unordered_map<Text, TextList> listings;  // by the folder's text
   std::unordered_map<Text, std::unique_ptr<TreeIndex>> trees;
+  std::set<Text> notFound;  // the references said not found
 };
 LookupCache* g_cache = nullptr;
 
@@ -153,7 +156,29 @@ Text FindInTree(const Text& folder, const Text& name) {
   return tree->Find(lowerName);
 }
 
+// A found file as a full path: what the current folder is now does not
+// matter to it later (the driver copies only full paths).
+Text FullPath(const Text& found) {
+  if (IsFullPath(found)) return found;
+  const Text cwd = GetCurrentFolder();
+  if (cwd.empty()) return found;
+  Text rest = found;
+  while (rest.size() > 2 && rest[0] == '.' && IsSeparator(rest[1])) rest.erase(0, 2);
+  return AddSeparator(cwd) + rest;
+}
+
+// A reference no file was found for: said once while the scope lives (once
+// per conversion), by the name the model gives. The part keeps it as it
+// stands, but never as a full path (the folder of some machine, never looked
+// at again): a full one keeps its file name.
+Text NotFound(const Text& reference) {
+  if (!g_cache || g_cache->notFound.insert(reference).second) TellUser("meshpage", "texture not found: " + reference);
+  return IsFullPath(reference) ? GetFileName(reference) : reference;
+}
+
 }  // namespace
+
+bool IsFullPath(const Text& path) { return !path.empty() && IsSeparator(path[0]); }
 
 ReferencedFilesScope::ReferencedFilesScope() : outermost_(g_cache == nullptr) {
   if (outermost_) g_cache = new LookupCache;
@@ -192,10 +217,13 @@ Text FindExistingPath(const Text& path) {
 
 Text FindReferencedFile(const Text& modelPath, const Text& reference) {
   const auto lock = LockCache();
+  if (reference.empty()) return Text();
   const Text folder = ModelFolder(modelPath);
   const Text name = GetFileName(reference);
+  // A relative reference is read from the model's folder, never from the
+  // current one: a file there is not the model's.
   const Text candidates[] = {
-      name.size() == reference.size() ? folder + reference : reference,
+      IsFullPath(reference) ? reference : folder + name,
       folder + name,
       NormalizeSeparators(folder + name),
       NormalizeSeparators(folder + reference),
@@ -204,15 +232,16 @@ Text FindReferencedFile(const Text& modelPath, const Text& reference) {
     // Often several candidates are the same path; a missing one is listed once.
     if (std::find(std::begin(candidates), c, *c) != c) continue;
     const Text found = FindExistingPath(*c);
-    if (!found.empty()) return found;
+    if (!found.empty()) return FullPath(found);
   }
   // The tree below the model's folder.
   const Text found = FindInTree(folder.empty() ? Text(".") : folder, name);
-  return found.empty() ? candidates[3] : found;
+  return found.empty() ? NotFound(reference) : FullPath(found);
 }
 
 Text FindReferencedFileInside(const Text& root, const Text& base, const Text& reference) {
   const auto lock = LockCache();
+  if (reference.empty()) return Text();
   const Text top = RemoveSeparator(root);
   Text from = RemoveSeparator(base);
   const bool inside =
@@ -247,9 +276,9 @@ Text FindReferencedFileInside(const Text& root, const Text& base, const Text& re
   Text named = top;
   for (const Text& part : parts) named += "/" + part;
   const Text found = FindExistingPath(named);
-  if (!found.empty()) return found;
+  if (!found.empty()) return FullPath(found);
   const Text inTree = FindInTree(from, parts.empty() ? Text() : parts.back());
-  return inTree.empty() ? named : inTree;
+  return inTree.empty() ? NotFound(reference) : FullPath(inTree);
 }
 
 TextList ListFolderTree(const Text& folder) {

@@ -4,8 +4,10 @@
 // A reference may be relative, an absolute path of another machine, use
 // either separator, name the file in another letter case than the disk has
 // (Windows compares names without case), or point to a place that no longer
-// holds the file. FindReferencedFile tries the reference as it stands, the
-// model's own folder, and finally the folder tree below the model's folder.
+// holds the file. FindReferencedFile tries a full reference as it stands,
+// then the model's own folder (never the current folder: a relative
+// reference is the model's), and finally the folder tree below the model's
+// folder.
 //
 //   Text tex = FindReferencedFile(modelPath, TX("maps\\Wood.PNG"));
 //
@@ -44,16 +46,28 @@ Text ModelFolder(const Text& modelPath);
 // order); empty when neither exists.
 Text FindExistingPath(const Text& path);
 
-// The path of an existing file for the reference; when none is found, the
-// model's folder joined with the reference (separators normalized).
+// The full path of an existing file for the texture reference (a relative
+// answer is joined to the current folder, so it never depends on where the
+// program stands later). When none is found: the reference as the model
+// wrote it (only its file name when it is a full path), so that no folder of
+// this machine goes to the web with the page, and "texture not found:
+// <reference>" on the error stream, once per reference while the outermost
+// scope lives (once per conversion). An empty reference gives the empty text.
 Text FindReferencedFile(const Text& modelPath, const Text& reference);
 
 // The same for a reference made inside an unpacked archive at root, where
 // nothing outside root may be named: the reference is read from base (a
 // folder inside root, else root itself), a leading separator included, and
 // ".." never climbs above root. Tried: the path it names, then its file name
-// in the tree below base. When none is found, the path it names inside root.
+// in the tree below base. When none is found, the reference kept and said
+// as above.
 Text FindReferencedFileInside(const Text& root, const Text& base, const Text& reference);
+
+// Whether a texture path is a full path (it starts with a separator): every
+// file the lookups found is one, and no name they kept for a file not found
+// is. Such a name is never looked for again: least of all against the
+// current folder, where a file of that name is not the model's.
+bool IsFullPath(const Text& path);
 
 // Every file and subfolder below the folder, breadth-first, subfolders with a
 // trailing separator. Links are listed, never entered.
@@ -63,7 +77,7 @@ TextList ListFolderTree(const Text& folder);
 TextList EnumerateFiles(const Text& folder, const Text& pattern);
 
 // The model with its texture paths resolved against its name (the path of
-// the file it was read from), each distinct name looked up once; unchanged
-// when the model has no name. A model the caller gives up is reused:
+// the file it was read from) by FindReferencedFile, each distinct name looked
+// up once; unchanged when the model has no name. A model the caller gives up is reused:
 // model = ResolveTexturePaths(std::move(model)).
 GonsA ResolveTexturePaths(GonsA model);

@@ -311,29 +311,30 @@ size_t ForEachObject(std::string_view text, size_t fromLine, bool sharedUvs, Sin
 struct LeftOut {
   size_t shortLists = 0;    // counted lists that ended before their count
   size_t strayCorners = 0;  // corners that name no vertex of their object
-  size_t lines = 0;         // line surfaces, which give no faces
 
   void Add(const Ac3dObject& object) {
-    for (const Ac3dSurface& surface : object.surfaces) {
-      if (IsAc3dLine(surface)) {
-        ++lines;
-        continue;
-      }
+    for (const Ac3dSurface& surface : object.surfaces)
       for (uint32_t c = surface.first; c < surface.first + surface.count; ++c) {
         const int32_t i = object.indices[c];
         if (i < 0 || static_cast<size_t>(i) >= object.vertices.size()) ++strayCorners;
       }
-    }
   }
   void Dump(const Text& path) const {
     if (shortLists > 0 || strayCorners > 0)
       DumpLine("AC3D_ToGonsA   " + ToRadixDigits(shortLists, 10) + " counted lists ended early, " +
                ToRadixDigits(strayCorners, 10) + " corners name no vertex of their object   " + path);
-    if (lines > 0)
-      DumpLine("AC3D_ToGonsA   " + ToRadixDigits(lines, 10) + " line surfaces left out (lines give no faces)   " +
-               path);
   }
 };
+
+// The polyline of a line surface: its corners' vertices, a closed line
+// ending on its first one again; a line of one corner is that point (from
+// it to itself), as the model text draws a point.
+Polyline SurfaceLine(const Ac3dObject& object, const Ac3dSurface& surface) {
+  const auto from = object.indices.begin() + static_cast<std::ptrdiff_t>(surface.first);
+  Polyline line(from, from + static_cast<std::ptrdiff_t>(surface.count));
+  if (surface.type == kAc3dClosedLine || line.size() == 1) line.push_back(line.front());
+  return line;
+}
 
 // The faces of one surface, each corner naming its own texture coordinate
 // (from `first` on in the part's), or with a shared one all the part's first:
@@ -409,7 +410,11 @@ Gons AC3D_MakeGons(Ac3dObject&& object, const std::vector<int32_t>& colors, cons
   }
   part.faces.reserve(object.surfaces.size());
   for (const Ac3dSurface& surface : object.surfaces) {
-    if (IsAc3dLine(surface)) continue;
+    if (HasMaterial(surface.material, colors.size())) color = colors[static_cast<size_t>(surface.material)];
+    if (IsAc3dLine(surface)) {
+      part.lines.push_back(SurfaceLine(object, surface));
+      continue;
+    }
     int32_t first = object.sharedUv ? 0 : static_cast<int32_t>(surface.first);
     if (anyLine && !object.sharedUv) {
       first = static_cast<int32_t>(part.texCoords.size());
@@ -417,7 +422,6 @@ Gons AC3D_MakeGons(Ac3dObject&& object, const std::vector<int32_t>& colors, cons
       part.texCoords.insert(part.texCoords.end(), from, from + static_cast<std::ptrdiff_t>(surface.count));
     }
     AddSurfaceFaces(object, surface, first, part);
-    if (HasMaterial(surface.material, colors.size())) color = colors[static_cast<size_t>(surface.material)];
   }
   part.SetColor(color);
   part.SetName(object.name);
@@ -431,10 +435,8 @@ Gons AC3D_MakeGons(Ac3dObject&& object, const std::vector<int32_t>& colors, cons
 
 GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
   const Ac3dHeader header = AC3D_ReadHeader(text);
-  // Each texture name is looked up once, and only once: a search of the
-  // model's folder tree per part would make many small objects slow, and a
-  // found path looked up again would be joined to the model's folder twice
-  // where the file is missing.
+  // Each texture name is looked up once: a search of the model's folder tree
+  // per part would make many small objects slow.
   std::unordered_map<Text, Text> found;
   auto lookUp = [&](const Text& name) -> const Text& {
     auto it = found.find(name);
@@ -447,7 +449,9 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOption
   // coordinate may share one entry.
   leftOut.shortLists = ForEachObject(text, header.objectLine, options.normalsRedone, [&](Ac3dObject&& object) {
     leftOut.Add(object);
-    const Text texture = object.texture.empty() ? Text() : lookUp(object.texture);
+    // Lines take no texture: an object of lines only keeps its colour.
+    const bool faces = !std::all_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine);
+    const Text texture = object.texture.empty() || !faces ? Text() : lookUp(object.texture);
     KeepPart(model, AC3D_MakeGons(std::move(object), header.colors, texture, options.normalsRedone));
   });
   leftOut.Dump(path);

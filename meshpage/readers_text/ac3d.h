@@ -8,8 +8,10 @@
 // line: name, texture, location, vertices and surfaces. Each object becomes
 // one part: its vertices moved by its own location (a parent's is not
 // applied), faces from its surfaces with a texture coordinate per surface
-// corner, the colour of the last face-giving surface with a known material,
-// its texture found beside the model once (a textured part has no colour),
+// corner, polylines from its line surfaces, the colour of the last surface
+// with a known material,
+// its texture found beside the model once (a textured part has no colour;
+// an object of lines only takes no texture),
 // normals at 30 degrees; an object with nothing to draw gives no part. The
 // model is turned a quarter turn about X and named after the path. Lines are
 // cut into tokens at blanks, tabs, CR and LF; a token that begins with a
@@ -18,8 +20,9 @@
 // A surface's type is the low four bits of its SURF flags (hexadecimal, as
 // "SURF 0x24"): a polygon (0) is one face; a triangle strip (4) gives one
 // triangle per corner after the second, every other one turned round so all
-// keep the strip's facing; a closed or open line (1, 2) gives no face, and
-// how many were left out goes to the debug dump. Other types read as polygons.
+// keep the strip's facing; a closed or open line (1, 2) is one polyline of
+// the part, a closed one ending on its first corner again (the lines' texture
+// coordinates are not kept). Other types read as polygons.
 //
 // The file's counts are never trusted: "numvert", "numsurf" and "refs" read
 // lines until their count is reached, the lines end, or the block ends (its
@@ -56,7 +59,7 @@ struct Ac3dSurface {
   uint32_t count = 0;  // its corners, at least one
 };
 
-// The surface gives no faces: a closed or open line.
+// The surface gives a polyline, no faces: a closed or open line.
 inline bool IsAc3dLine(const Ac3dSurface& surface) {
   return surface.type == kAc3dClosedLine || surface.type == kAc3dLine;
 }

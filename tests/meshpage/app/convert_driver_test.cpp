@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
+#include "tests/support/in_folder.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
 
@@ -134,6 +135,27 @@ TEST(GetTexturesTest, DistinctExistingPathsInPartOrder) {
   GonsA model;
   for (const char* t : {"y.png", "x.png", "missing.png", "y.png"}) model.push_back(Part(s.Join(t)));
   EXPECT_EQ(GetTextures(model), (TextList{s.Join("y.png"), s.Join("x.png")}));
+}
+
+// A texture the readers did not find keeps the name the model gave; a file
+// of that name in the current folder is not the model's: it is neither
+// taken nor copied.
+TEST_F(CopyTexturesTest, NamesKeptForTexturesNotFoundAreNotLookedFor) {
+  s_.Write("cwd/duckCM.tga", kTga);
+  s_.Write("cwd/maps/wood.png", kPng);
+  s_.Write("cwd/C:/x/wood.png", kPng);
+  s_.Write("found.png", kPng);
+  testsupport::InFolder cwd(s_.Join("cwd"));
+  const TextList textures = {"duckCM.tga", "maps/wood.png", "./duckCM.tga", "C:\\x\\wood.png", s_.Join("found.png")};
+  GonsA model;
+  for (const Text& t : textures) model.push_back(Part(t));
+  EXPECT_EQ(GetTextures(model), TextList{s_.Join("found.png")});
+  const GonsA out = CopyTextures(model, s_.Join("out/m.qmo"));
+  TextList expected = textures;
+  expected.back() = s_.Join("out/found.png");
+  ASSERT_EQ(out.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(out[i].texture, expected[i]) << i;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s_.Join("out")), {}), 1);
 }
 
 TEST(RenameTexturesTest, FirstEntryOfAPathWinsOthersKeepTheirs) {

@@ -29,6 +29,7 @@
 #include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
 #include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
+#include "tests/support/in_folder.h"
 #include "tests/support/locale.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
@@ -980,6 +981,91 @@ TEST_F(EndToEnd, ZaeArchiveWithColladaAndTexture) {
   EXPECT_EQ(ReadWholeFile(out / "checker.png"), ReadWholeFile(kSamples + "textured_cube/checker.png"));
   EXPECT_TRUE(fs::exists(Work() / "zip_func/scene.zae/doc/box.dae"));
   EXPECT_TRUE(fs::exists(Work() / "20261214/1234_0005.2.qmo"));
+}
+
+// AC3D lines through the prompt: a closed and an open line, each an object
+// of its own, beside a polygon; the ".qmo" draws them as "l" lines, the
+// closed one back to its first point, in the colour of the line's material.
+TEST_F(EndToEnd, Ac3dLinesBecomeModelLines) {
+  const std::string text =
+      "AC3Db\nMATERIAL \"red\" rgb 1 0 0  amb 0.2 0.2 0.2  emis 0 0 0  spec 0.5 0.5 0.5  shi 10  trans 0\n"
+      "MATERIAL \"green\" rgb 0 1 0  amb 0.2 0.2 0.2  emis 0 0 0  spec 0.5 0.5 0.5  shi 10  trans 0\n"
+      "OBJECT world\nkids 3\n"
+      "OBJECT poly\nname \"outline\"\nnumvert 4\n0 0 0\n2 0 0\n2 1 0\n0 1 0\nnumsurf 1\n"
+      "SURF 0x21\nmat 0\nrefs 4\n0 0 0\n1 0 0\n2 0 0\n3 0 0\nkids 0\n"
+      "OBJECT poly\nname \"path\"\nnumvert 3\n0 0 1\n1 0 1\n1 1 1\nnumsurf 1\n"
+      "SURF 0x02\nmat 1\nrefs 3\n0 0 0\n1 0 0\n2 0 0\nkids 0\n"
+      "OBJECT poly\nname \"face\"\nnumvert 3\n0 0 2\n1 0 2\n1 1 2\nnumsurf 1\n"
+      "SURF 0x10\nmat 1\nrefs 3\n0 0 0\n1 0 0\n2 0 0\nkids 0\n";
+  const QmoFigures q = ConvertOne("lines.ac", text);
+  EXPECT_EQ(q.faces, 1u);
+  EXPECT_EQ(q.max.x, 2);
+  const std::string qmo = ReadWholeFile(Work() / "20261214/123456/lines.qmo");
+  // Each segment as its two end points; the parts' vertices follow on.
+  EXPECT_NE(qmo.find("g       outline\r\n#\t0\toutline\r\ng       outline\r\n"
+                     "l   1/   2/   2/   3/   3/   4/   4/   1/\r\n"),
+            std::string::npos)
+      << qmo;
+  EXPECT_NE(qmo.find("g       path\r\nl   5/   6/   6/   7/\r\n"), std::string::npos) << qmo;
+  EXPECT_NE(qmo.find("newmtl outline\r\nKd 1 0 0 #000000ff\r\n"), std::string::npos);
+  EXPECT_NE(qmo.find("newmtl path\r\nKd 0 1 0 #0000ff00\r\n"), std::string::npos);
+  // A file of lines only is a model too.
+  const QmoFigures lines = ConvertOne("outline.ac", text.substr(0, text.find("OBJECT poly\nname \"face")));
+  EXPECT_EQ(lines.faces, 0u);
+  const std::string outline = ReadWholeFile(Work() / "20261214/123456/outline.qmo");
+  EXPECT_NE(outline.find("l   1/   2/   2/   3/   3/   4/   4/   1/\r\n"), std::string::npos) << outline;
+}
+
+// Textures that are not found: a COLLADA model without its picture, a 3DS
+// model naming one never shipped, an AC3D model whose many objects name the
+// same missing picture. Each name is said once; the ".qmo" keeps it as the
+// model wrote it, with no folder of this machine; nothing is copied, not
+// even a file of that name in the current folder.
+TEST_F(EndToEnd, TexturesNotFoundKeepTheirNames) {
+  std::string duck = BoxDae();
+  Replace(duck, "<init_from>checker.png</init_from>", "<init_from>./duckCM.tga</init_from>");
+  std::string ac3d = "AC3Db\nOBJECT world\nkids 50\n";
+  for (int k = 0; k < 50; ++k)
+    ac3d += "OBJECT poly\nname \"p" + std::to_string(k) + "\"\ntexture \"maps/duckCM.tga\"\nnumvert 3\n0 0 " +
+            std::to_string(k) + "\n1 0 0\n1 1 0\nnumsurf 1\nSURF 0\nrefs 3\n0 0 0\n1 1 0\n2 1 1\nkids 0\n";
+  struct Case {
+    const char* file;
+    std::string content;
+    const char* reference;  // as the model names it
+    const char* kept;       // after "map_Kd "
+  };
+  const Case cases[] = {
+      {"duck.dae", duck, "./duckCM.tga", "./duckCM.tga"},
+      {"box.3ds", Box3ds(), "CHECKER.PNG", "CHECKER.PNG"},
+      {"many.ac", ac3d, "maps/duckCM.tga", "maps/duckCM.tga"},
+  };
+  // Files of those names in the current folder are not the models'.
+  const std::string picture = ReadWholeFile(kSamples + "textured_cube/checker.png");
+  for (const char* name : {"here/duckCM.tga", "here/CHECKER.PNG", "here/checker.png", "here/maps/duckCM.tga"})
+    scratch_.Write(name, picture);
+  testsupport::InFolder cwd(scratch_.Join("here"));
+  for (const Case& c : cases) {
+    scratch_.Write("models/" + std::string(c.file), c.content);
+    fs::remove_all(Work());
+    testing::internal::CaptureStderr();
+    Run(scratch_.Join("models/" + std::string(c.file)) + "\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "meshpage: texture not found: " + std::string(c.reference) + "\n";
+    const size_t at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << c.file << "\n" << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << c.file << ": said more than once\n" << err;
+    EXPECT_EQ(err.find("texture not found: /"), std::string::npos) << c.file << "\n" << err;
+
+    const fs::path out = Work() / "20261214/123456";
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(out)) written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    const std::string title = fs::path(c.file).stem().string();
+    EXPECT_EQ(written, (std::vector<std::string>{title + ".html", title + ".qmo"})) << c.file;
+    const std::string qmo = ReadWholeFile(out / (title + ".qmo"));
+    EXPECT_NE(qmo.find("map_Kd " + std::string(c.kept) + "\r\n"), std::string::npos) << c.file << "\n" << qmo;
+    EXPECT_EQ(qmo.find("map_Kd /"), std::string::npos) << c.file << "\n" << qmo;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "lib/files/paths.h"
 #include "lib/text/strings.h"
 #include "platform/clock.h"
+#include "tests/support/dump_lines.h"
 #include "tests/support/in_folder.h"
 #include "tests/support/scratch.h"
 
@@ -41,8 +42,65 @@ TEST_F(ReferencedFilesTest, CandidatesInOrder) {
   EXPECT_EQ(Find("D:\\work\\maps\\wood.png"), InM("wood.png"));       // another machine's path
   EXPECT_EQ(Find(InM("wood.png")), InM("wood.png"));                  // absolute, as it stands
   EXPECT_EQ(Find("tex\\bark.png"), InM("tex/bark.png"));               // '\' separates
-  EXPECT_EQ(Find("tex/nothing.png"), InM("tex/nothing.png"));          // not found: folder + reference
+  Touch("a/b/c.png");
   EXPECT_EQ(Find("a\\\\b//c.png"), InM("a/b/c.png"));
+}
+
+// A texture not found keeps the name the model gives, never a folder of this
+// machine (a full path keeps its file name), and is said once per scope.
+TEST_F(ReferencedFilesTest, NotFoundKeepsTheNameAsWritten) {
+  struct Case {
+    const char* reference;
+    const char* kept;
+  } cases[] = {
+      {"tex/nothing.png", "tex/nothing.png"},
+      {"./duckCM.tga", "./duckCM.tga"},
+      {"a\\\\b//c.png", "a\\\\b//c.png"},
+      {"..\\maps\\wood.jpg", "..\\maps\\wood.jpg"},
+      {"C:\\Users\\x\\none.png", "C:\\Users\\x\\none.png"},
+      {"/home/someone/models/none.png", "none.png"},
+      {"\\\\server\\share\\none.png", "none.png"},
+      {"/dev/zero", "zero"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> dump;
+    {
+      const ReferencedFilesScope scope;
+      dump = testsupport::DumpLinesOf([&] {
+        EXPECT_EQ(Find(c.reference), c.kept) << c.reference;
+        EXPECT_EQ(Find(c.reference), c.kept) << c.reference;
+        EXPECT_EQ(FindReferencedFile(scratch_.Join("m/other.obj"), c.reference), c.kept) << c.reference;
+        EXPECT_EQ(FindReferencedFileInside(InM(""), InM(""), c.reference), c.kept) << c.reference;
+      });
+    }
+    const std::vector<std::string> once = {"texture not found: " + std::string(c.reference)};
+    EXPECT_EQ(dump, *c.reference ? once : std::vector<std::string>()) << c.reference;
+    // Without a scope every lookup says it.
+    EXPECT_EQ(testsupport::DumpLinesOf([&] { Find(c.reference); }), *c.reference ? once : std::vector<std::string>());
+  }
+  // A nested scope joins the outer one: a conversion says a name once,
+  // however many files it reads.
+  const ReferencedFilesScope outer;
+  EXPECT_EQ(testsupport::DumpLinesOf([&] { Find("gone.png"); }),
+            std::vector<std::string>{"texture not found: gone.png"});
+  {
+    const ReferencedFilesScope inner;
+    EXPECT_EQ(testsupport::DumpLinesOf([&] { Find("gone.png"); }), std::vector<std::string>());
+  }
+}
+
+// A relative reference names a file from the model's folder: a file of that
+// name in the current folder is not the model's.
+TEST_F(ReferencedFilesTest, ARelativeReferenceIsNeverReadFromTheCurrentFolder) {
+  scratch_.Write("cwd/tex/bark.png", "x");
+  scratch_.Write("cwd/wood.png", "x");
+  testsupport::InFolder cwd(scratch_.Join("cwd"));
+  EXPECT_EQ(Find("tex/bark.png"), "tex/bark.png");
+  EXPECT_EQ(Find("tex\\bark.png"), "tex\\bark.png");
+  EXPECT_EQ(Find("wood.png"), "wood.png");
+  Touch("tex/bark.png");
+  EXPECT_EQ(Find("tex/bark.png"), InM("tex/bark.png"));
 }
 
 TEST_F(ReferencedFilesTest, NamesMatchWithoutRegardToCase) {
@@ -72,7 +130,7 @@ TEST_F(ReferencedFilesTest, OnlyRegularFilesAreTaken) {
   EXPECT_EQ(FindExistingPath(InM("bark.png")), "");
   EXPECT_EQ(Find("wood.png"), InM("deeper/wood.png"));
   EXPECT_EQ(Find("bark.png"), InM("deeper/bark.png"));
-  EXPECT_NE(Find("/dev/zero"), "/dev/zero");
+  EXPECT_EQ(Find("/dev/zero"), "zero");
   Touch("deeper/lib.mtl");
   EXPECT_EQ(Find("lib.mtl"), InM("deeper/lib.mtl"));
 }
@@ -90,9 +148,9 @@ TEST_F(ReferencedFilesTest, TreeSearchIsBreadthFirst) {
 TEST_F(ReferencedFilesTest, WildcardsInAReferenceAreLiteralNames) {
   std::filesystem::create_directories(scratch_.Join("m/x"));
   Touch("x/wood.png");
-  EXPECT_EQ(Find("*"), InM("*"));
-  EXPECT_EQ(Find("*.png"), InM("*.png"));
-  EXPECT_EQ(Find("w*d.png"), InM("w*d.png"));
+  EXPECT_EQ(Find("*"), "*");
+  EXPECT_EQ(Find("*.png"), "*.png");
+  EXPECT_EQ(Find("w*d.png"), "w*d.png");
   Touch("x/w*d.png");
   EXPECT_EQ(Find("w*d.png"), InM("x/w*d.png"));
 }
@@ -111,15 +169,15 @@ TEST_F(ReferencedFilesTest, LinkLoopsDoNotMakeTheWalkEndless) {
   std::filesystem::create_directories(scratch_.Join("m/s"));
   std::filesystem::create_directory_symlink(scratch_.Join("m"), scratch_.Join("m/s/loop"));
   EXPECT_EQ(ListFolderTree(InM("")), (TextList{InM("s/"), InM("s/loop")}));
-  EXPECT_EQ(Find("nothing.png"), InM("nothing.png"));
+  EXPECT_EQ(Find("nothing.png"), "nothing.png");
 }
 
 // A model in a folder that is not there: the folder above it is never
 // searched (below the root that was the whole file system).
 TEST_F(ReferencedFilesTest, AMissingModelFolderIsNotWalked) {
   Touch("wood.png");
-  EXPECT_EQ(FindReferencedFile(InM("gone/a.obj"), "wood.png"), InM("gone/wood.png"));
-  EXPECT_EQ(FindReferencedFile(InM("gone/a.obj"), "sub\\wood.png"), InM("gone/sub/wood.png"));
+  EXPECT_EQ(FindReferencedFile(InM("gone/a.obj"), "wood.png"), "wood.png");
+  EXPECT_EQ(FindReferencedFile(InM("gone/a.obj"), "sub\\wood.png"), "sub\\wood.png");
 }
 
 TEST_F(ReferencedFilesTest, AModelPathWithoutFolderMeansTheCurrentFolder) {
@@ -128,8 +186,11 @@ TEST_F(ReferencedFilesTest, AModelPathWithoutFolderMeansTheCurrentFolder) {
   std::filesystem::create_directories(scratch_.Join("m/sub"));
   Touch("sub/bark.png");
   EXPECT_EQ(ModelFolder("a.obj"), "");
-  EXPECT_EQ(FindReferencedFile("a.obj", "wood.png"), "wood.png");
-  EXPECT_EQ(FindReferencedFile("a.obj", "X:\\bark.png"), "./sub/bark.png");
+  // What is found is a full path: it names the file wherever the program stands later.
+  const Text here = GetCurrentFolder();
+  EXPECT_EQ(FindReferencedFile("a.obj", "wood.png"), here + "/wood.png");
+  EXPECT_EQ(FindReferencedFile("a.obj", "X:\\bark.png"), here + "/sub/bark.png");
+  EXPECT_EQ(FindReferencedFile("sub/a.obj", "bark.png"), here + "/sub/bark.png");
   EXPECT_EQ(FindReferencedFile("a.obj", "none.png"), "none.png");  // never the root folder
 }
 
@@ -156,14 +217,21 @@ TEST_F(ReferencedFilesTest, InsideAnArchiveNothingOutsideIsNamed) {
   namespace fs = std::filesystem;
   fs::create_directories(scratch_.Join("m/pkg/3D/Textures"));
   fs::create_directories(scratch_.Join("m/pkg/deep/er"));
+  fs::create_directories(scratch_.Join("m/pkg/server/share"));
+  fs::create_directories(scratch_.Join("m/pkg2"));
   Touch("secret.png");                  // beside the archive's folder
+  Touch("pkg/secret.png");              // and of that name inside it
   Touch("pkg/3D/Textures/wood.png");
   Touch("pkg/deep/er/Bark.png");
+  Touch("pkg/server/share/x.png");
+  Touch("pkg/\xE8\xA1\xA8.png");  // the name of the code page 932 bytes 95 5C
+  Touch("pkg/x.png");
+  Touch("pkg2/x.png");
   const Text root = InM("pkg");
   struct Case {
     const char* base;
     const char* reference;
-    const char* expected;  // below m/
+    const char* expected;  // below m/; the reference itself when not found
   };
   const Case cases[] = {
       {"pkg", "/3D/Textures/wood.png", "pkg/3D/Textures/wood.png"},
@@ -178,20 +246,21 @@ TEST_F(ReferencedFilesTest, InsideAnArchiveNothingOutsideIsNamed) {
       {"pkg/3D", "../../secret.png", "pkg/secret.png"},
       {"pkg", "\\\\server\\share\\x.png", "pkg/server/share/x.png"},
       {"", "/3D/Textures/wood.png", "pkg/3D/Textures/wood.png"},       // base outside: the root
-      {"pkg", "/3D/none.png", "pkg/3D/none.png"},                       // not found: named inside
       {"pkg", "x\x9f/../secret.png", "pkg/secret.png"},                // "/" is no second byte
       {"pkg", "\x95\\.png", "pkg/\x95\\.png"},                        // "\\" is one
+      {"pkg2", "x.png", "pkg/x.png"},  // a folder of the root's name with a longer name is not inside it
   };
   for (const Case& c : cases) {
     const Text base = *c.base ? InM(c.base) : scratch_.Join("m");
     EXPECT_EQ(FindReferencedFileInside(root, base, c.reference), InM(c.expected)) << c.base << " " << c.reference;
   }
+  // Not found: the name as written, never a path outside (nor inside) the root.
+  EXPECT_EQ(FindReferencedFileInside(root, root, "/3D/none.png"), "none.png");
+  EXPECT_EQ(FindReferencedFileInside(root, root, "../maps/none.png"), "../maps/none.png");
   // An absolute path of this machine is read below the root too.
-  EXPECT_EQ(FindReferencedFileInside(root, root, InM("secret.png")),
-            InM("pkg") + "/" + scratch_.Join("m/secret.png").substr(1));
-  // A folder of the root's name with a longer name is not inside it.
-  fs::create_directories(scratch_.Join("m/pkg2"));
-  EXPECT_EQ(FindReferencedFileInside(root, InM("pkg2"), "x.png"), InM("pkg/x.png"));
+  Touch("pkg/3D/other.png");
+  Touch("other.png");
+  EXPECT_EQ(FindReferencedFileInside(root, root, InM("other.png")), InM("pkg/3D/other.png"));
 }
 
 }  // namespace
@@ -210,14 +279,22 @@ Text PlainTreeSearch(const Text& folder, const Text& name) {
 
 // FindReferencedFile's candidates, then the plain tree search.
 Text PlainFindReferencedFile(const Text& modelPath, const Text& reference) {
+  if (reference.empty()) return Text();
   const Text folder = ModelFolder(modelPath);
   const Text name = GetFileName(reference);
-  const Text candidates[] = {name.size() == reference.size() ? folder + reference : reference, folder + name,
+  const Text candidates[] = {IsSeparator(reference[0]) ? reference : folder + name, folder + name,
                              NormalizeSeparators(folder + name), NormalizeSeparators(folder + reference)};
+  // Found: a full path; else the reference, a full one by its file name.
+  auto full = [](Text path) {
+    if (path[0] == '/') return path;
+    while (path.rfind("./", 0) == 0) path.erase(0, 2);
+    return GetCurrentFolder() + "/" + path;
+  };
   for (const Text& c : candidates)
-    if (const Text found = FindExistingPath(c); !found.empty()) return found;
+    if (const Text found = FindExistingPath(c); !found.empty()) return full(found);
   const Text inTree = PlainTreeSearch(folder.empty() ? Text(".") : folder, name);
-  return inTree.empty() ? candidates[3] : inTree;
+  if (!inTree.empty()) return full(inTree);
+  return IsSeparator(reference[0]) ? name : reference;
 }
 
 // A random tree below root: folders up to three deep, and entries named from
@@ -291,13 +368,13 @@ TEST_F(ReferencedFilesTest, ScopesNestAndEnd) {
   std::filesystem::create_directories(scratch_.Join("m/deep"));
   {
     const ReferencedFilesScope outer;
-    EXPECT_EQ(Find("wood.png"), InM("wood.png"));  // not there
+    EXPECT_EQ(Find("wood.png"), "wood.png");  // not there
     {
       const ReferencedFilesScope inner;  // joins the outer one
       Touch("deep/wood.png");
-      EXPECT_EQ(Find("wood.png"), InM("wood.png"));  // the tree as first listed
+      EXPECT_EQ(Find("wood.png"), "wood.png");  // the tree as first listed
     }
-    EXPECT_EQ(Find("wood.png"), InM("wood.png"));
+    EXPECT_EQ(Find("wood.png"), "wood.png");
   }
   EXPECT_EQ(Find("wood.png"), InM("deep/wood.png"));
 }

@@ -501,9 +501,9 @@ TEST(Reader3DSTest, FileEntryNamesTheModelAndFindsItsTextures) {
   EXPECT_EQ(model.GetName(), scratch.Join("m.3ds"));
   EXPECT_TRUE(model.IsModified());
   ASSERT_EQ(model.size(), 2u);
-  // Found beside the model whatever its letter case; a name found nowhere stays beside the model.
+  // Found beside the model whatever its letter case; a name found nowhere stays as the model gives it.
   EXPECT_EQ(model[0].GetTexture(), scratch.Join("checker.png"));
-  EXPECT_EQ(model[1].GetTexture(), scratch.Join("none.png"));
+  EXPECT_EQ(model[1].GetTexture(), "none.png");
   EXPECT_EQ(model[0].GetColor(), 0x030201);
 }
 

@@ -38,6 +38,19 @@ void ExpectNear(const Vec3d& a, const Vec3d& b) {
   EXPECT_NEAR(a.z, b.z, 1e-12);
 }
 
+// The model of the text written as "m.ac" in the scratch folder, and the
+// lines its reading wrote to the debug dump.
+struct ReadBack {
+  GonsA model;
+  std::vector<std::string> dump;
+};
+ReadBack ReadWritten(const testsupport::Scratch& scratch, const std::string& text) {
+  scratch.Write("m.ac", text);
+  ReadBack out;
+  out.dump = testsupport::DumpLinesOf([&] { out.model = testsupport::ReadFile(AC3D_ToGonsA, scratch.Join("m.ac")); });
+  return out;
+}
+
 TEST(Ac3dTest, QuadWithMaterialUnderTheWorld) {
   const GonsA model = AC3D_TextToGonsA(World(1, Quad("\"quad\"", 2, 1) + "kids 0\n"), "/no/such/folder/quad.ac");
   ASSERT_EQ(model.size(), 1u);
@@ -180,8 +193,8 @@ TEST(Ac3dTest, SurfaceLists) {
   }
 }
 
-// The corners of every face of the surfaces after the four vertices of a
-// unit quad, by surface flags.
+// The corners of every face, and the polylines, of the surfaces after the
+// five vertices, by surface flags.
 TEST(Ac3dTest, SurfaceTypes) {
   const std::string vertices = "numvert 5\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 2 0\n";
   auto surface = [](const std::string& flags, int corners) {
@@ -189,25 +202,29 @@ TEST(Ac3dTest, SurfaceTypes) {
     for (int c = 0; c < corners; ++c) text += std::to_string(c) + " " + std::to_string(c) + " 0\n";
     return text;
   };
+  using Lists = std::vector<std::vector<int32_t>>;
   struct Case {
     const char* what;
     std::string surfaces;
-    std::vector<std::vector<int32_t>> corners;
-    size_t lines;  // line surfaces left out
+    Lists corners;
+    Lists lines;
   } cases[] = {
-      {"a polygon", surface(" 0x10", 4), {{0, 1, 2, 3}}, 0},
-      {"a polygon without flags", surface("", 4), {{0, 1, 2, 3}}, 0},
-      {"a closed line", surface(" 0x21", 4), {}, 1},
-      {"an open line", surface(" 0x02", 3), {}, 1},
-      {"a strip: every odd triangle turned round", surface(" 0x14", 5), {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}, 0},
-      {"a strip written in other flags", surface(" 0x34", 4), {{0, 1, 2}, {2, 1, 3}}, 0},
-      {"a strip of three corners", surface(" 4", 3), {{0, 1, 2}}, 0},
-      {"a strip too short for a triangle", surface(" 0x24", 2), {}, 0},
-      {"an unknown type reads as a polygon", surface(" 0x13", 4), {{0, 1, 2, 3}}, 0},
+      {"a polygon", surface(" 0x10", 4), {{0, 1, 2, 3}}, {}},
+      {"a polygon without flags", surface("", 4), {{0, 1, 2, 3}}, {}},
+      {"a closed line ends on its first point", surface(" 0x21", 4), {}, {{0, 1, 2, 3, 0}}},
+      {"an open line", surface(" 0x02", 3), {}, {{0, 1, 2}}},
+      {"a closed line of two points", surface(" 0x01", 2), {}, {{0, 1, 0}}},
+      {"a line of one point is that point", surface(" 0x02", 1), {}, {{0, 0}}},
+      {"a closed line of one point", surface(" 0x31", 1), {}, {{0, 0}}},
+      {"a strip: every odd triangle turned round", surface(" 0x14", 5), {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}, {}},
+      {"a strip written in other flags", surface(" 0x34", 4), {{0, 1, 2}, {2, 1, 3}}, {}},
+      {"a strip of three corners", surface(" 4", 3), {{0, 1, 2}}, {}},
+      {"a strip too short for a triangle", surface(" 0x24", 2), {}, {}},
+      {"an unknown type reads as a polygon", surface(" 0x13", 4), {{0, 1, 2, 3}}, {}},
       {"lines among polygons and strips",
        surface(" 0x10", 3) + surface(" 0x12", 2) + surface(" 0x14", 4) + surface(" 0x11", 5),
        {{0, 1, 2}, {0, 1, 2}, {2, 1, 3}},
-       2},
+       {{0, 1}, {0, 1, 2, 3, 4, 0}}},
   };
   for (const Case& c : cases) {
     const int count = static_cast<int>(std::count(c.surfaces.begin(), c.surfaces.end(), 'S'));
@@ -217,28 +234,93 @@ TEST(Ac3dTest, SurfaceTypes) {
     const std::vector<std::string> dump = testsupport::DumpLinesOf([&] { model = AC3D_TextToGonsA(text, "m.ac"); });
     ASSERT_EQ(model.size(), 1u) << c.what;
     EXPECT_EQ(Corners(model[0]), c.corners) << c.what;
+    EXPECT_EQ(model[0].lines, c.lines) << c.what;
     // Each corner keeps the texture coordinate of its reference line (u is the index).
     for (const Face& face : model[0].faces)
       for (const CornerIdx& corner : face)
         EXPECT_EQ(model[0].texCoords[static_cast<size_t>(corner.texCoord)], Vec2d(corner.vertex, 0)) << c.what;
-    std::vector<std::string> expected;
-    if (c.lines > 0)
-      expected.push_back("AC3D_ToGonsA   " + std::to_string(c.lines) +
-                         " line surfaces left out (lines give no faces)   m.ac");
-    EXPECT_EQ(dump, expected) << c.what;
+    // Nothing is left out.
+    EXPECT_EQ(dump, std::vector<std::string>()) << c.what;
   }
 }
 
-// A line surface gives the part neither faces nor its material's colour.
-TEST(Ac3dTest, LineSurfacesGiveNoColour) {
-  const std::string text = World(1,
-                                 "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf 2\n"
-                                 "SURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 1 0\n2 1 1\n"
-                                 "SURF 0x12\nmat 1\nrefs 2\n0 0 0\n1 1 0\nkids 0\n");
-  const GonsA model = AC3D_TextToGonsA(text, "m.ac");
-  ASSERT_EQ(model.size(), 1u);
-  EXPECT_EQ(model[0].faces.size(), 1u);
+// The part's colour is that of the last surface with a known material,
+// a line's as a polygon's.
+TEST(Ac3dTest, LinesTakeTheirMaterialColour) {
+  const std::string polygon = "SURF 0x10\nmat M\nrefs 3\n0 0 0\n1 1 0\n2 1 1\n";
+  const std::string line = "SURF 0x12\nmat M\nrefs 2\n0 0 0\n1 1 0\n";
+  const std::string closed = "SURF 0x21\nmat M\nrefs 3\n0 0 0\n1 1 0\n2 1 1\n";
+  auto with = [](std::string surface, int mat) { return surface.replace(surface.find('M'), 1, std::to_string(mat)); };
+  struct Case {
+    const char* what;
+    std::string surfaces;
+    int32_t color;
+  } cases[] = {
+      {"a red closed line", with(closed, 0), 0x0000FF},
+      {"an orange open line", with(line, 1), 0x007FFF},
+      {"a line after a polygon", with(polygon, 0) + with(line, 1), 0x007FFF},
+      {"a polygon after a line", with(line, 1) + with(polygon, 0), 0x0000FF},
+      {"a line of an unknown material", with(polygon, 0) + with(line, 9), 0x0000FF},
+  };
+  for (const Case& c : cases) {
+    const int count = static_cast<int>(std::count(c.surfaces.begin(), c.surfaces.end(), 'S'));
+    const GonsA model = AC3D_TextToGonsA(
+        World(1, "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf " + std::to_string(count) + "\n" +
+                     c.surfaces + "kids 0\n"),
+        "m.ac");
+    ASSERT_EQ(model.size(), 1u) << c.what;
+    EXPECT_EQ(model[0].color, c.color) << c.what;
+  }
+}
+
+// Files shaped like what the modeller writes for lines: a file of lines only
+// (a closed and an open line, each an object of its own), and a file that
+// mixes a polygon object with a line object. Each line is a polyline of its
+// part, turned with the model; lines have no texture coordinates.
+TEST(Ac3dTest, FilesOfLines) {
+  const std::string closedLine =
+      "OBJECT poly\nname \"outline\"\nloc 0 0 1\nnumvert 4\n0 0 0\n2 0 0\n2 1 0\n0 1 0\nnumsurf 1\n"
+      "SURF 0x21\nmat 0\nrefs 4\n0 0 0\n1 0 0\n2 0 0\n3 0 0\nkids 0\n";
+  const std::string openLine =
+      "OBJECT poly\nname \"path\"\nnumvert 3\n0 0 0\n1 1 1\n2 0 2\nnumsurf 1\n"
+      "SURF 0x22\nmat 1\nrefs 3\n2 0 0\n1 0 0\n0 0 0\nkids 0\n";
+  {
+    const GonsA model = AC3D_TextToGonsA(World(2, closedLine + openLine), "lines.ac");
+    ASSERT_EQ(model.size(), 2u);
+    EXPECT_EQ(model[0].name, "outline");
+    EXPECT_TRUE(model[0].faces.empty());
+    EXPECT_TRUE(model[0].texCoords.empty());
+    EXPECT_EQ(model[0].lines, (PolylineList{{0, 1, 2, 3, 0}}));
+    EXPECT_EQ(model[0].color, 0x0000FF);
+    ExpectNear(Unturned(model[0].vertices[2]), Vec3d(2, 1, 1));
+    EXPECT_EQ(model[1].name, "path");
+    EXPECT_EQ(model[1].lines, (PolylineList{{2, 1, 0}}));
+    EXPECT_EQ(model[1].color, 0x007FFF);
+  }
+  {
+    const GonsA model = AC3D_TextToGonsA(World(2, Quad("face", 0, 1) + "kids 0\n" + closedLine), "mixed.ac");
+    ASSERT_EQ(model.size(), 2u);
+    EXPECT_EQ(Corners(model[0]), (std::vector<std::vector<int32_t>>{{0, 1, 2, 3}}));
+    EXPECT_TRUE(model[0].lines.empty());
+    EXPECT_EQ(model[1].lines, (PolylineList{{0, 1, 2, 3, 0}}));
+    EXPECT_TRUE(model[1].faces.empty());
+  }
+}
+
+// A texture on an object of lines only is not looked up, and its lines keep
+// their colour; an object with faces takes it.
+TEST(Ac3dTest, LinesTakeNoTexture) {
+  testsupport::Scratch scratch;
+  scratch.Write("wood.png", "png");
+  const auto [model, dump] = ReadWritten(scratch, World(2,
+                              "OBJECT poly\nname \"line\"\ntexture \"gone.png\"\nnumvert 2\n0 0 0\n1 0 0\n"
+                              "numsurf 1\nSURF 0x02\nmat 0\nrefs 2\n0 0 0\n1 0 0\nkids 0\n" +
+                                  Quad("box", 0, 0, "texture \"wood.png\"\n") + "kids 0\n"));
+  ASSERT_EQ(model.size(), 2u);
+  EXPECT_EQ(model[0].texture, "");
   EXPECT_EQ(model[0].color, 0x0000FF);
+  EXPECT_EQ(model[1].texture, scratch.Join("wood.png"));
+  EXPECT_EQ(dump, std::vector<std::string>());
 }
 
 // Shaped like the ".acc" files of the modeller: rows of a height field
@@ -267,11 +349,12 @@ TEST(Ac3dTest, TriangleStripsOfARealShape) {
   GonsA model;
   const std::vector<std::string> dump =
       testsupport::DumpLinesOf([&] { model = AC3D_TextToGonsA(text, "/models/terrain.acc"); });
-  EXPECT_EQ(dump, (std::vector<std::string>{
-                      "AC3D_ToGonsA   1 line surfaces left out (lines give no faces)   /models/terrain.acc"}));
+  EXPECT_EQ(dump, std::vector<std::string>());
   ASSERT_EQ(model.size(), 1u);
   const Gons& part = model[0];
-  EXPECT_EQ(part.color, 0x007FFF);
+  // The outline's material comes last.
+  EXPECT_EQ(part.color, 0x0000FF);
+  EXPECT_EQ(part.lines, (PolylineList{{0, 6, 34, 28, 0}}));
   ASSERT_EQ(part.faces.size(), triangles);
   for (size_t f = 0; f < part.faces.size(); ++f) {
     const Face& face = part.faces[f];
@@ -283,15 +366,18 @@ TEST(Ac3dTest, TriangleStripsOfARealShape) {
   }
 }
 
-// A texture that is not beside the model is named in the model's folder, once.
-TEST(Ac3dTest, MissingTextureJoinedToTheFolderOnce) {
+// A texture that is not found keeps the name the model gives, said once
+// however many objects name it.
+TEST(Ac3dTest, MissingTextureKeepsItsNameSaidOnce) {
   testsupport::Scratch scratch;
-  scratch.Write("x.ac", World(1, Quad("box", 0, 0, "texture \"tex.png\"\n") + "kids 0\n" +
-                                     Quad("lid", 1, 0, "texture \"maps/lid.png\"\n") + "kids 0\n"));
-  const GonsA model = testsupport::ReadFile(AC3D_ToGonsA, scratch.Join("x.ac"));
-  ASSERT_EQ(model.size(), 2u);
-  EXPECT_EQ(model[0].texture, scratch.Join("tex.png"));
-  EXPECT_EQ(model[1].texture, scratch.Join("maps/lid.png"));
+  const auto [model, dump] = ReadWritten(scratch, World(3, Quad("box", 0, 0, "texture \"tex.png\"\n") + "kids 0\n" +
+                                     Quad("lid", 1, 0, "texture \"maps/lid.png\"\n") + "kids 0\n" +
+                                     Quad("top", 2, 0, "texture \"tex.png\"\n") + "kids 0\n"));
+  ASSERT_EQ(model.size(), 3u);
+  EXPECT_EQ(model[0].texture, "tex.png");
+  EXPECT_EQ(model[1].texture, "maps/lid.png");
+  EXPECT_EQ(model[2].texture, "tex.png");
+  EXPECT_EQ(dump, (std::vector<std::string>{"texture not found: tex.png", "texture not found: maps/lid.png"}));
 }
 
 // Objects with nothing to draw between objects with content give no parts.

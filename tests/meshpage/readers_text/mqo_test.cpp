@@ -98,7 +98,7 @@ TEST(MqoTest, TexturesFoundBesideTheModel) {
   ASSERT_EQ(Names(model), (std::vector<Text>{"box_wood", "box_stone", "box_lost"}));
   EXPECT_EQ(model[0].texture, scratch.Join("maps/wood.png"));
   EXPECT_EQ(model[1].texture, scratch.Join("deep/er/stone.png"));
-  EXPECT_EQ(model[2].texture, scratch.Join("lost.png"));
+  EXPECT_EQ(model[2].texture, "lost.png");  // not found: the name as the model gives it
 }
 
 TEST(MqoTest, FaceWithTextureCoordinates) {
@@ -327,7 +327,9 @@ TEST(MqoTest, DumpLines) {
     std::string text;
     std::vector<std::string> lines;
   } cases[] = {
-      {"a sound file", kHead + kMaterials + Object("\"o\"", kSquare + Faces("\t\t3 V(0 1 2) M(0)\r\n")), {}},
+      {"a sound file (but for its texture)",
+       kHead + kMaterials + Object("\"o\"", kSquare + Faces("\t\t3 V(0 1 2) M(0)\r\n")),
+       {"texture not found: maps/wood.png"}},
       {"faces naming missing vertices",
        kHead + Object("\"o\"", kSquare + Faces("\t\t3 V(0 1 4)\r\n\t\t3 V(0 1 2)\r\n\t\t3 V(-1 0 1)\r\n")) +
            Object("\"p\"", Faces("\t\t3 V(0 1 2)\r\n")),

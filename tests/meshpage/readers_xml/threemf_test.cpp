@@ -143,13 +143,14 @@ TEST_F(ThreeMfTest, PackageTexturesStayInsideThePackage) {
   struct Case {
     const char* what;
     std::string path;
-    std::string expected;  // below the unpacked folder
+    std::string expected;  // below the unpacked folder; not found: the name kept
+    bool found;
   };
   const Case cases[] = {
-      {"climbing out", "../../../../../../../../outside.png", "/outside.png"},
-      {"absolute", outside, outside},
-      {"backslashes", "..\\..\\..\\..\\..\\..\\..\\outside.png", "/outside.png"},
-      {"inside, found by name", "/textures/../other/skin.png", "/3D/skin.png"},
+      {"climbing out", "../../../../../../../../outside.png", "../../../../../../../../outside.png", false},
+      {"absolute", outside, "outside.png", false},
+      {"backslashes", "..\\..\\..\\..\\..\\..\\..\\outside.png", "..\\..\\..\\..\\..\\..\\..\\outside.png", false},
+      {"inside, found by name", "/textures/../other/skin.png", "/3D/skin.png", true},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -158,7 +159,7 @@ TEST_F(ThreeMfTest, PackageTexturesStayInsideThePackage) {
         Package(name, {ZipFile("3D/3dmodel.model", Model(TexturedObject(c.path))), ZipFile("3D/skin.png", "x")});
     const GonsA model = testsupport::ReadFile(ThreeMF_ToGonsA, path);
     ASSERT_EQ(model.size(), 1u) << c.what;
-    EXPECT_EQ(model[0].texture, Unpacked(name) + c.expected) << c.what;
+    EXPECT_EQ(model[0].texture, c.found ? Unpacked(name) + c.expected : c.expected) << c.what;
     EXPECT_NE(model[0].texture, outside) << c.what;
   }
 }
