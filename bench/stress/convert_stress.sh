@@ -26,7 +26,9 @@
 #                 every few hundred runs, so a long run does not fill the disk)
 #
 # Prints one line per 200 runs and a summary; exits 1 when a run was stuck or
-# failed. The report of a stuck run is <build>/stress/stuck-<run>.txt.
+# failed, or when a page was rescued: every run has a folder of its own, so a
+# page that was there before its run's own (two runs in one folder) is a fault.
+# The report of a stuck run is <build>/stress/stuck-<run>.txt.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 top=$(pwd)
@@ -121,6 +123,9 @@ report_stuck() {
       echo "--- eu-stack"
       eu-stack -p "$pid" 2>&1 || true
     fi
+    case "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" in
+      Z | "") echo "--- (it ended by itself while it was looked at: slow, not stuck)" ;;
+    esac
     echo "--- its error stream"
     tr '\r' '\n' <"$work/runs/$run.err" | tail -n 20
   } >"$out" 2>&1
@@ -187,8 +192,10 @@ for p in "${worker_pids[@]}"; do wait "$p" || true; done
 elapsed=$(($(date +%s) - start))
 stuck=$(find "$work" -maxdepth 1 -name 'stuck-*' | wc -l)
 failed=$(find "$work/runs" -name '*.failed' | wc -l)
+rescued=0
+[ -d "$TMPDIR/Rescue" ] && rescued=$(find "$TMPDIR/Rescue" -name '*.html' | wc -l)
 echo "$runs conversions, $jobs at a time, $cpu_load busy loops, $disk_load disk writers, ${elapsed}s:" \
-  "$stuck stuck (limit ${limit}s), $failed failed"
+  "$stuck stuck (limit ${limit}s), $failed failed, $rescued pages rescued (runs that shared a folder)"
 for f in "$work"/stuck-*; do [ -e "$f" ] && echo "stuck: $f"; done
 for f in "$work"/runs/*.failed; do [ -e "$f" ] && echo "failed: ${f%.failed}.err (status $(cat "$f"))"; done
-[ "$stuck" = 0 ] && [ "$failed" = 0 ]
+[ "$stuck" = 0 ] && [ "$failed" = 0 ] && [ "$rescued" = 0 ]
