@@ -11,7 +11,10 @@
 #include "lib/text/text.h"
 
 // parent + "/" + "%H%M%S" of now; when that exists already (a run in the
-// same second), with "_1", "_2", ... appended (up to "_9999"). Not made.
+// same second), with "_1", "_2", ... appended (up to "_9999"). The folder is
+// made here, so the name is the caller's own even while other processes take
+// names in the same parent; one that cannot be made (no parent) is given as
+// the first free name, for the caller to make with its parents.
 Text NewTimeFolder(const Text& parent);
 
 // name.ext -> name_N.ext (name -> name_N without an extension).

@@ -25,19 +25,38 @@ TEST(FreshNamesTest, DistinctNamesIgnoringCase) {
   for (const auto& n : names) EXPECT_EQ(TakeDistinctName(T(n[0]), taken), T(n[1])) << n[0];
 }
 
-TEST(FreshNamesTest, TimeFolderNumberedWhileTheNameIsTaken) {
+// Names made at 00:00:59 UTC in a scratch folder.
+class TimeFolderTest : public ::testing::Test {
+ protected:
   testsupport::Scratch scratch;
-  testsupport::ScopedTimeZone zone("UTC0");
-  plat::FakeClock clock(1699920000 + 59);
-  plat::ScopedClock useClock(&clock);
+  testsupport::ScopedTimeZone zone{"UTC0"};
+  plat::FakeClock clock{1699920000 + 59};
+  plat::ScopedClock useClock{&clock};
   const Text parent = T(scratch.path());
-  EXPECT_EQ(NewTimeFolder(parent), parent + T("/000059"));
+};
+
+TEST_F(TimeFolderTest, NumberedWhileTheNameIsTaken) {
   EXPECT_EQ(NewTimeFolder(parent + T("/")), parent + T("/000059"));  // no doubled separator
-  EXPECT_FALSE(scratch.Exists("000059"));                             // not made
-  std::filesystem::create_directories(scratch.Join("000059"));
   scratch.Write("000059_1", "a file takes the name too");
   std::filesystem::create_directories(scratch.Join("000059_2"));
   EXPECT_EQ(NewTimeFolder(parent), parent + T("/000059_3"));
+}
+
+// The name is taken as it is given: another run in the same second (another
+// process, before this one has written anything into its folder) gets the
+// next one, never the same folder.
+TEST_F(TimeFolderTest, MadeSoNoOtherRunTakesIt) {
+  EXPECT_EQ(NewTimeFolder(parent), parent + T("/000059"));
+  EXPECT_TRUE(std::filesystem::is_directory(scratch.Join("000059")));
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.Join("000059")));
+  EXPECT_EQ(NewTimeFolder(parent), parent + T("/000059_1"));
+  EXPECT_EQ(NewTimeFolder(parent), parent + T("/000059_2"));
+  EXPECT_TRUE(std::filesystem::is_directory(scratch.Join("000059_2")));
+  // Under a parent that is not there the first name comes back unmade, for
+  // the caller to make with its parents.
+  const Text missing = parent + T("/no/such");
+  EXPECT_EQ(NewTimeFolder(missing), missing + T("/000059"));
+  EXPECT_FALSE(scratch.Exists("no"));
 }
 
 }  // namespace
