@@ -1,5 +1,5 @@
 // TIFF through libtiff, from and to memory: the first page read as RGBA
-// (16-bit grey with alpha in one plane from its samples), shown as its
+// (grey in one plane from its samples where libtiff misreads it), shown as its
 // Orientation tag says; pictures written as 8-bit RGB or RGBA in LZW strips.
 #include "platform/image_codec_formats.h"
 
@@ -147,21 +147,23 @@ uint8_t Unpremultiply(uint32_t c, uint32_t a) { return static_cast<uint8_t>(std:
 
 uint32_t To8(uint16_t v) { return (uint32_t{v} * 255 + 32767) / 65535; }
 
-// 16-bit grey with alpha in one plane, which libtiff's RGBA reading shows
-// opaque: the grey (sample 0) and alpha (sample 1) of every pixel, rows as
-// stored, packed as that reading packs them. Strips are read by row, tiles
+// Grey of 8 or 16 bits in one plane, from its samples: the grey (sample 0)
+// and, with alpha, the alpha (sample 1) of every pixel, rows as stored,
+// packed as libtiff's RGBA reading packs them. Strips are read by row, tiles
 // whole, each into a buffer of at most maxBytes that the file's bytes could fill.
-CodecStatus ReadGreyAlpha16(TIFF* tif, uint32_t w, uint32_t h, uint16_t spp, bool minIsWhite, uint16_t compression,
-                            uint64_t fileSize, uint64_t maxBytes, uint32_t* raster) {
+CodecStatus ReadGreySamples(TIFF* tif, uint32_t w, uint32_t h, uint16_t bps, uint16_t spp, bool alpha,
+                            bool minIsWhite, uint16_t compression, uint64_t fileSize, uint64_t maxBytes,
+                            uint32_t* raster) {
   const bool tiled = TIFFIsTiled(tif) != 0;
   uint32_t tw = w, th = 1;
   if (tiled && (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th)))
     return CodecStatus::kBroken;
   const tmsize_t bytes = tiled ? TIFFTileSize(tif) : TIFFScanlineSize(tif);
+  const uint32_t sampleBytes = bps / 8, pixelBytes = sampleBytes * spp;
   uint64_t need = 0;
-  SaturatedMul(uint64_t{tw} * th, uint64_t{spp} * 2, need);
+  SaturatedMul(uint64_t{tw} * th, pixelBytes, need);
   if (tw == 0 || th == 0 || bytes <= 0 || static_cast<uint64_t>(bytes) < need) return CodecStatus::kBroken;
-  if (static_cast<uint64_t>(bytes) > maxBytes || !TiffFitsFile(tw, th, uint64_t{spp} * 16, compression, fileSize))
+  if (static_cast<uint64_t>(bytes) > maxBytes || !TiffFitsFile(tw, th, uint64_t{spp} * bps, compression, fileSize))
     return CodecStatus::kTooLarge;
   std::vector<uint8_t> block;
   try {
@@ -169,18 +171,21 @@ CodecStatus ReadGreyAlpha16(TIFF* tif, uint32_t w, uint32_t h, uint16_t spp, boo
   } catch (const std::bad_alloc&) {
     return CodecStatus::kTooLarge;
   }
+  auto sample = [sampleBytes](const uint8_t* p) {
+    if (sampleBytes == 1) return uint32_t{*p};
+    uint16_t v = 0;
+    std::memcpy(&v, p, 2);
+    return To8(v);
+  };
   for (uint32_t y0 = 0; y0 < h; y0 += std::min(th, h - y0))
     for (uint32_t x0 = 0; x0 < w; x0 += std::min(tw, w - x0)) {
       if ((tiled ? TIFFReadTile(tif, block.data(), x0, y0, 0, 0) : TIFFReadScanline(tif, block.data(), y0, 0)) < 0)
         return CodecStatus::kBroken;
       for (uint32_t y = y0; y < h && y - y0 < th; ++y)
         for (uint32_t x = x0; x < w && x - x0 < tw; ++x) {
-          const uint8_t* sample = &block[(size_t{y - y0} * tw + (x - x0)) * spp * 2];
-          uint16_t grey = 0, alpha = 0;
-          std::memcpy(&grey, sample, 2);
-          std::memcpy(&alpha, sample + 2, 2);
-          const uint32_t g = minIsWhite ? 255 - To8(grey) : To8(grey);
-          raster[size_t{y} * w + x] = To8(alpha) << 24 | g * 0x010101u;
+          const uint8_t* p = &block[(size_t{y - y0} * tw + (x - x0)) * pixelBytes];
+          const uint32_t g = minIsWhite ? 255 - sample(p) : sample(p), a = alpha ? sample(p + sampleBytes) : 255;
+          raster[size_t{y} * w + x] = a << 24 | g * 0x010101u;
         }
     }
   return CodecStatus::kOk;
@@ -246,8 +251,16 @@ CodecStatus DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels, Cod
   const bool hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
   const bool grey = hasPhotometric && (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
   const uint16_t alphaKind = extraCount > 0 && extra ? extra[0] : EXTRASAMPLE_UNSPECIFIED;
-  const bool greyAlpha16 = grey && bps == 16 && planar == PLANARCONFIG_CONTIG && spp == extraCount + 1 &&
-                           (alphaKind == EXTRASAMPLE_ASSOCALPHA || alphaKind == EXTRASAMPLE_UNASSALPHA);
+  const bool greyAlpha = grey && spp == extraCount + 1 &&
+                         (alphaKind == EXTRASAMPLE_ASSOCALPHA || alphaKind == EXTRASAMPLE_UNASSALPHA);
+  uint32_t tileWidth = 0;
+  const bool cutTiles = TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) == 1 && tileWidth && w % tileWidth != 0;
+  // Read from the samples where libtiff's RGBA reading shows them wrong: it
+  // drops the alpha of 16-bit grey, and in grey tiles of more than one byte a
+  // pixel it steps past the end of each row of a tile cut at the right edge
+  // by pixels, not bytes, so the rows after the first come out shifted.
+  const bool ownGrey = grey && planar == PLANARCONFIG_CONTIG && (bps == 8 || bps == 16) &&
+                       ((greyAlpha && bps == 16) || (cutTiles && (spp > 1 || bps == 16)));
   char message[1024] = "";
   if (!Within(w, h, maxPixels) || !TiffFitsFile(w, h, uint64_t{bps} * spp, compression, size)) {
     why = "picture too large for the pixel budget or the file";
@@ -260,9 +273,9 @@ CodecStatus DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels, Cod
     status = CodecStatus::kBroken;
   } else if (!Allocate(pic.pixels, uint64_t{w} * h, 0)) {
     status = CodecStatus::kTooLarge;
-  } else if (greyAlpha16) {
-    status = ReadGreyAlpha16(tif, w, h, spp, photometric == PHOTOMETRIC_MINISWHITE, compression, size, maxPixels * 8,
-                             pic.pixels.data());
+  } else if (ownGrey) {
+    status = ReadGreySamples(tif, w, h, bps, spp, greyAlpha, photometric == PHOTOMETRIC_MINISWHITE, compression, size,
+                             maxPixels * 8, pic.pixels.data());
   } else if (!TIFFReadRGBAImageOriented(tif, w, h, pic.pixels.data(), orientation, 1)) {
     // Asked for the file's own orientation, libtiff keeps the rows as stored.
     status = CodecStatus::kBroken;

@@ -389,6 +389,89 @@ TEST(ImageCodecs, SixteenBitGreyKeepsItsAlpha) {
   Decode(WithTag(WithTag(file, TIFFTAG_TILEWIDTH, 0x4000), TIFFTAG_TILELENGTH, 0x4000), plat::CodecStatus::kTooLarge);
 }
 
+// 20 x 18 pictures in 16 x 16 tiles, cut at the right and bottom edges, or
+// in one strip: each shows the pixels it holds.
+TEST(ImageCodecs, TiffTilesCutAtTheEdgeShowTheirPixels) {
+  constexpr uint16_t kBlack = PHOTOMETRIC_MINISBLACK, kWhite = PHOTOMETRIC_MINISWHITE, kRgb = PHOTOMETRIC_RGB;
+  constexpr uint16_t kAssoc = EXTRASAMPLE_ASSOCALPHA, kUnassoc = EXTRASAMPLE_UNASSALPHA,
+                     kNone = EXTRASAMPLE_UNSPECIFIED;
+  auto layout = [](uint16_t photometric, uint16_t bps, uint16_t spp, uint16_t alphaKind, uint32_t tile,
+                   uint16_t compression = COMPRESSION_LZW) {
+    return TiffLayout{.w = 20, .h = 18, .bps = bps, .spp = spp, .photometric = photometric, .alphaKind = alphaKind,
+                      .tile = tile, .compression = compression};
+  };
+  struct Case {
+    const char* name;
+    TiffLayout layout;
+  };
+  const Case cases[] = {
+      // libtiff's RGBA reading shifts the rows of grey tiles of more than a
+      // byte a pixel past the first where the tile is cut at the right edge.
+      {"grey alpha 8", layout(kBlack, 8, 2, kUnassoc, 16)},
+      {"grey alpha 8 associated", layout(kBlack, 8, 2, kAssoc, 16)},
+      {"grey alpha 8 min-is-white", layout(kWhite, 8, 2, kUnassoc, 16)},
+      {"grey alpha 8 min-is-white associated", layout(kWhite, 8, 2, kAssoc, 16)},
+      {"grey alpha 8 uncompressed", layout(kBlack, 8, 2, kUnassoc, 16, COMPRESSION_NONE)},
+      {"grey 8 and a sample not alpha", layout(kBlack, 8, 2, kNone, 16)},
+      {"grey 16", layout(kBlack, 16, 1, kNone, 16)},
+      {"grey 16 and a sample not alpha", layout(kBlack, 16, 2, kNone, 16)},
+      // Read right before, and still.
+      {"grey alpha 8 strip", layout(kBlack, 8, 2, kUnassoc, 0)},
+      {"grey alpha 8 strip associated", layout(kBlack, 8, 2, kAssoc, 0)},
+      {"grey alpha 8 strip min-is-white", layout(kWhite, 8, 2, kUnassoc, 0)},
+      {"grey alpha 8 strip min-is-white associated", layout(kWhite, 8, 2, kAssoc, 0)},
+      {"grey alpha 16", layout(kBlack, 16, 2, kUnassoc, 16)},
+      {"grey alpha 16 min-is-white associated", layout(kWhite, 16, 2, kAssoc, 16)},
+      {"grey 8", layout(kBlack, 8, 1, kNone, 16)},
+      {"RGB 8", layout(kRgb, 8, 3, kNone, 16)},
+      {"RGBA 8", layout(kRgb, 8, 4, kUnassoc, 16)},
+      {"RGBA 8 associated", layout(kRgb, 8, 4, kAssoc, 16)},
+      {"RGB 16", layout(kRgb, 16, 3, kNone, 16)},
+      {"RGBA 16", layout(kRgb, 16, 4, kUnassoc, 16)},
+      {"RGBA 16 associated", layout(kRgb, 16, 4, kAssoc, 16)},
+  };
+  for (const Case& c : cases) {
+    const TiffLayout& l = c.layout;
+    const uint16_t colours = l.photometric == kRgb ? 3 : 1;
+    const bool associated = l.alphaKind == kAssoc;
+    // Every pixel differs from its neighbours; a sample not alpha is 0x5A.
+    std::vector<uint16_t> samples;
+    std::vector<uint32_t> want;
+    for (uint32_t i = 0; i < l.w * l.h; ++i) {
+      const uint32_t a = l.alphaKind == kNone ? 255 : (i * 37 + 11) % 256;
+      uint32_t stored[3], shown[3];
+      for (uint32_t k = 0; k < 3; ++k) {
+        stored[k] = (i * 53 + k * 91 + 7) % 256;
+        if (associated) stored[k] %= a + 1;  // premultiplied colours are at most the alpha
+      }
+      for (uint16_t k = 0; k < l.spp; ++k) {
+        const uint32_t s = k < colours ? stored[k] : k == colours ? a : 0x5A;
+        samples.push_back(static_cast<uint16_t>(l.bps == 16 ? s * 257 : s));
+      }
+      for (uint32_t k = 0; k < 3; ++k) {
+        uint32_t s = stored[colours == 3 ? k : 0];
+        if (l.photometric == kWhite) s = 255 - s;
+        if (associated && a != 0) s = std::min<uint32_t>(255, (s * 255 + a / 2) / a);
+        shown[k] = s;
+      }
+      want.push_back(a << 24 | shown[0] << 16 | shown[1] << 8 | shown[2]);
+    }
+    const plat::CodecPicture pic = Decode(WriteTiff(l, samples));
+    EXPECT_EQ(pic.pixels.size(), want.size()) << c.name;
+    if (pic.pixels.size() != want.size()) continue;
+    const auto wrong = std::mismatch(want.begin(), want.end(), pic.pixels.begin()).first;
+    if (wrong != want.end()) {
+      const size_t at = static_cast<size_t>(wrong - want.begin());
+      ADD_FAILURE() << c.name << ": pixel " << at % l.w << "," << at / l.w << " is " << std::hex << pic.pixels[at]
+                    << ", not " << *wrong;
+    }
+  }
+  // Tiles far beyond what the file could hold are refused before they are read.
+  const std::vector<uint8_t> file = WriteTiff(layout(kBlack, 8, 2, kUnassoc, 16, COMPRESSION_NONE),
+                                              std::vector<uint16_t>(20 * 18 * 2, 0x80));
+  Decode(WithTag(WithTag(file, TIFFTAG_TILEWIDTH, 0x4000), TIFFTAG_TILELENGTH, 0x4000), plat::CodecStatus::kTooLarge);
+}
+
 TEST(ImageCodecs, JpegKeepsFlatColoursClose) {
   plat::CodecPicture flat;
   flat.width = 16;
