@@ -268,6 +268,11 @@ CodecStatus DecodeTiff(const uint8_t* data, size_t size, uint64_t maxPixels, Cod
   } else if (alphaKind == EXTRASAMPLE_UNASSALPHA && !DeclareAlphaAssociated(tif, extra, extraCount)) {
     why = f.error.empty() ? "cannot read the alpha channel" : f.error;
     status = CodecStatus::kBroken;
+  } else if (hasPhotometric && photometric == PHOTOMETRIC_PALETTE && spp > 1 && cutTiles) {
+    // libtiff's RGBA reading shifts these rows as it does grey ones; the
+    // index alone would have to be read from the samples.
+    why = "palette tiles with more than one sample, cut at the right edge, are not read";
+    status = CodecStatus::kBroken;
   } else if (!TIFFRGBAImageOK(tif, message)) {
     why = message;
     status = CodecStatus::kBroken;

@@ -98,6 +98,17 @@ struct TiffLayout {
   uint16_t orientation = ORIENTATION_TOPLEFT;
 };
 
+// The colour map of palette pictures (8 bits): entry i is red i, green
+// 255 - i, blue i / 2, in libtiff's 16-bit form.
+struct PaletteColours : std::array<uint16_t, 256> {
+  explicit PaletteColours(uint32_t (*of)(uint32_t)) {
+    for (uint32_t i = 0; i < 256; ++i) (*this)[i] = static_cast<uint16_t>(of(i) * 257);
+  }
+};
+const PaletteColours kPaletteRed([](uint32_t i) { return i; });
+const PaletteColours kPaletteGreen([](uint32_t i) { return 255 - i; });
+const PaletteColours kPaletteBlue([](uint32_t i) { return i / 2; });
+
 // A TIFF of the samples (spp per pixel, rows as stored, 8 or 16 bits each).
 std::vector<uint8_t> WriteTiff(const TiffLayout& l, const std::vector<uint16_t>& samples) {
   const std::string path = (std::filesystem::temp_directory_path() / "written.tif").string();
@@ -113,6 +124,8 @@ std::vector<uint8_t> WriteTiff(const TiffLayout& l, const std::vector<uint16_t>&
             TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression) &&
             TIFFSetField(t, TIFFTAG_ORIENTATION, l.orientation) &&
             (kinds.empty() || TIFFSetField(t, TIFFTAG_EXTRASAMPLES, kinds.size(), kinds.data())) &&
+            (l.photometric != PHOTOMETRIC_PALETTE ||
+             TIFFSetField(t, TIFFTAG_COLORMAP, kPaletteRed.data(), kPaletteGreen.data(), kPaletteBlue.data())) &&
             (l.tile ? TIFFSetField(t, TIFFTAG_TILEWIDTH, l.tile) && TIFFSetField(t, TIFFTAG_TILELENGTH, l.tile)
                     : TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.h));
   const uint16_t planes = l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1, perPlane = l.spp / planes;
@@ -470,6 +483,42 @@ TEST(ImageCodecs, TiffTilesCutAtTheEdgeShowTheirPixels) {
   const std::vector<uint8_t> file = WriteTiff(layout(kBlack, 8, 2, kUnassoc, 16, COMPRESSION_NONE),
                                               std::vector<uint16_t>(20 * 18 * 2, 0x80));
   Decode(WithTag(WithTag(file, TIFFTAG_TILEWIDTH, 0x4000), TIFFTAG_TILELENGTH, 0x4000), plat::CodecStatus::kTooLarge);
+}
+
+// A palette picture with a sample beside its index: libtiff's RGBA reading
+// shows its tiles cut at the right edge wrong, so those are refused; its
+// strips and whole tiles are shown as the colour map says.
+TEST(ImageCodecs, PaletteTilesWithAnotherSampleAreShownRightOrRefused) {
+  const struct Case {
+    const char* name;
+    uint32_t w, tile;
+    bool shown;
+  } cases[] = {
+      {"strip", 20, 0, true},
+      {"whole tiles", 32, 16, true},
+      {"tiles cut at the right edge", 20, 16, false},
+  };
+  for (const Case& c : cases) {
+    const TiffLayout l{.w = c.w, .h = 18, .bps = 8, .spp = 2, .photometric = PHOTOMETRIC_PALETTE,
+                       .alphaKind = EXTRASAMPLE_UNSPECIFIED, .tile = c.tile, .compression = COMPRESSION_LZW};
+    std::vector<uint16_t> samples;
+    std::vector<uint32_t> want;
+    for (uint32_t i = 0; i < l.w * l.h; ++i) {
+      const uint32_t index = (i * 53 + 7) % 256;
+      samples.push_back(static_cast<uint16_t>(index));
+      samples.push_back(0x5A);
+      want.push_back(0xFF000000u | index << 16 | (255 - index) << 8 | index / 2);
+    }
+    const plat::CodecPicture pic =
+        Decode(WriteTiff(l, samples), c.shown ? plat::CodecStatus::kOk : plat::CodecStatus::kBroken);
+    if (!c.shown) {
+      EXPECT_TRUE(pic.pixels.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(pic.pixels.size(), want.size()) << c.name;
+    const auto wrong = std::mismatch(want.begin(), want.end(), pic.pixels.begin()).first;
+    EXPECT_TRUE(wrong == want.end()) << c.name << ": pixel " << (wrong - want.begin());
+  }
 }
 
 TEST(ImageCodecs, JpegKeepsFlatColoursClose) {
