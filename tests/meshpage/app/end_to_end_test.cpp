@@ -917,8 +917,10 @@ TEST_F(EndToEnd, FacesThatNameNoVertexAreLeftOutAndSaid) {
     const std::string err = testing::internal::GetCapturedStderr();
     const fs::path qmo = Work() / "20261214/123456" / (fs::path(c.file).stem().string() + ".qmo");
     const std::vector<std::vector<std::string>> faces = FaceCorners(qmo);
-    ASSERT_EQ(faces.size(), 1u);
-    EXPECT_EQ(faces[0].size(), c.corners);
+    EXPECT_EQ(faces.size(), 1u);
+    if (!faces.empty()) {
+      EXPECT_EQ(faces[0].size(), c.corners);
+    }
     for (const std::string& name : Files()) {
       if (fs::path(name).extension() != ".qmo") continue;
       const QmoFigures q = ReadQmoFigures(Work() / name);

@@ -124,7 +124,9 @@ TEST_F(ObjReaderTest, IndicesThatNameNoValue) {
     EXPECT_EQ(xs(part.faces[3]), (std::vector<double>{1, 2, 2}));
     EXPECT_EQ(part.vertices.size(), 3u);  // no zero value among them
     EXPECT_EQ(TexCoords(part.faces[3]), (std::vector<int32_t>{-1, 0, -1}));
-    if (!lean) EXPECT_EQ(Normals(part.faces[3]), (std::vector<int32_t>{0, -1, -1}));
+    if (!lean) {
+      EXPECT_EQ(Normals(part.faces[3]), (std::vector<int32_t>{0, -1, -1}));
+    }
   }
 }
 
