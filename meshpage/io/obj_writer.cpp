@@ -245,19 +245,19 @@ size_t FaceRoom(const Face& face) { return 8 + face.size() * (3 * kIndexRoom + 2
 // A face of fewer than three corners, or with a corner that names no vertex
 // of its part, is written as a comment: no loader gets a corner without a vertex.
 char* PutFace(char* const start, const Gons& part, const Face& face, int64_t vBase, int64_t tBase, int64_t nBase) {
-  const size_t vertices = part.vertices.size();
-  const bool whole = face.size() >= 3 && std::all_of(face.begin(), face.end(), [vertices](const CornerIdx& c) {
-                       return NamesEntry(c.vertex, vertices);
-                     });
-  char* p = Put(start, whole ? "f   " : "#f  ");
+  const size_t vertices = part.vertices.size(), texCoords = part.texCoords.size(), normals = part.normals.size();
+  bool whole = face.size() >= 3;
+  char* p = Put(start, "f   ");
   for (const CornerIdx& c : face) {
+    whole &= NamesEntry(c.vertex, vertices);
     p = PutIndex(p, c.vertex, vBase, vertices);
     *p++ = '/';
-    p = PutIndex(p, c.texCoord, tBase, part.texCoords.size());
+    p = PutIndex(p, c.texCoord, tBase, texCoords);
     *p++ = '/';
-    p = PutIndex(p, c.normal, nBase, part.normals.size());
+    p = PutIndex(p, c.normal, nBase, normals);
     p = Put(p, kGap);
   }
+  if (!whole) std::memcpy(start, "#f  ", 4);  // as long as "f   "
   return EndLine(start, p);
 }
 

@@ -27,8 +27,9 @@ struct CornerIdx {
 // face out and says so. Pack keeps it, as it keeps every negative corner index.
 inline constexpr int32_t kNoVertex = -1;
 
-// The index names an entry of a list of count entries.
-inline bool NamesEntry(int32_t index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
+// The index names an entry of a list of count entries. (One comparison: a
+// negative index made unsigned lies past any list.)
+inline bool NamesEntry(int32_t index, size_t count) { return static_cast<size_t>(int64_t{index}) < count; }
 
 class CornerList {
  public:

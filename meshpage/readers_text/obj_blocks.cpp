@@ -196,9 +196,7 @@ bool GoesOn(std::string_view line) {
   return !line.empty() && line.back() == '\\' && LastChar(Text(line)) == '\\';
 }
 
-bool ContinuedLines::Next(std::string_view& line, size_t& fileLines) {
-  if (!cursor_.Next(line)) return false;
-  fileLines = 1;
+bool ContinuedLines::GoOn(std::string_view& line, size_t& fileLines) {
   if (!GoesOn(line)) return true;
   joined_.assign(line.substr(0, line.size() - 1)).push_back(' ');
   for (std::string_view more; cursor_.Next(more);) {

@@ -46,13 +46,21 @@ class ContinuedLines {
  public:
   explicit ContinuedLines(LineCursor cursor) : cursor_(cursor) {}
   // The next line; fileLines gets the number of the file's lines it took.
-  bool Next(std::string_view& line, size_t& fileLines);
+  bool Next(std::string_view& line, size_t& fileLines) {
+    if (!cursor_.Next(line)) return false;
+    fileLines = 1;
+    // Only a line that ends in the byte is looked at again.
+    return line.empty() || line.back() != '\\' || GoOn(line, fileLines);
+  }
   bool Next(std::string_view& line) {
     size_t fileLines = 0;
     return Next(line, fileLines);
   }
 
  private:
+  // The line and those it goes on in, when it does; true.
+  bool GoOn(std::string_view& line, size_t& fileLines);
+
   LineCursor cursor_;
   std::string joined_;
 };
