@@ -189,23 +189,31 @@ void ReadBlock(std::string_view text, const LineBlock& block, BlockResult& r, Va
   }
 }
 
-}  // namespace
-
+// The line goes on in the next one. Only a line that ends in the byte is
+// looked at whole.
 bool GoesOn(std::string_view line) {
-  // Only a line that ends in the byte is looked at whole.
   return !line.empty() && line.back() == '\\' && LastChar(Text(line)) == '\\';
 }
 
+}  // namespace
+
 bool ContinuedLines::GoOn(std::string_view& line, size_t& fileLines) {
   if (!GoesOn(line)) return true;
+  std::string_view more;
+  // The file's last line goes on into nothing: it ends before its backslash.
+  if (!cursor_.Next(more)) {
+    line.remove_suffix(1);
+    return true;
+  }
   joined_.assign(line.substr(0, line.size() - 1)).push_back(' ');
-  for (std::string_view more; cursor_.Next(more);) {
+  for (;;) {
     ++fileLines;
     if (!GoesOn(more)) {
       joined_.append(more);
       break;
     }
     joined_.append(more.substr(0, more.size() - 1)).push_back(' ');
+    if (!cursor_.Next(more)) break;
   }
   line = joined_;
   return true;

@@ -37,15 +37,17 @@ inline std::string_view From(std::string_view s, size_t from) {
 // ---- Continued lines ----
 
 // The lines of a cursor as the OBJ and MTL formats read them: a line whose
-// last character is a backslash goes on in the next one (the backslash read
-// as a blank), again while the line taken ends in one; the file's last line
-// goes on into nothing. Only such lines are copied, into a room of the
-// cursor's own that holds until the next line; the others are views into
-// the text.
+// last character is a backslash (a whole character: the second byte of a
+// double-byte one is none) goes on in the next one (the backslash read as a
+// blank), again while the line taken ends in one; the file's last line goes
+// on into nothing (it ends before its backslash). Only lines that went on
+// are copied, into a room of the cursor's own that holds until the next
+// line; the others are views into the text.
 class ContinuedLines {
  public:
   explicit ContinuedLines(LineCursor cursor) : cursor_(cursor) {}
-  // The next line; fileLines gets the number of the file's lines it took.
+  // The next line; fileLines gets the number of the file's lines it took
+  // (more than one exactly when the line is a copy in the cursor's room).
   bool Next(std::string_view& line, size_t& fileLines) {
     if (!cursor_.Next(line)) return false;
     fileLines = 1;
@@ -64,10 +66,6 @@ class ContinuedLines {
   LineCursor cursor_;
   std::string joined_;
 };
-
-// Whether the line goes on in the next one: its last character (a whole
-// one: the second byte of a double-byte character is none) is a backslash.
-bool GoesOn(std::string_view line);
 
 // The text's lines in blocks of about `bytes` bytes as CutLineBlocks cuts
 // them, a block joined to the next while its last line may go on: a block

@@ -161,8 +161,9 @@ TEST_F(ObjReaderTest, LinesThatEndInABackslashGoOn) {
   m = ReadText("mtllib lib.mtl\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].color, 0x0000FF);
+  // The file's last line ends in a backslash: it goes on into nothing.
   m = ReadText("newmtl red\nKd 0 \\\n1 0\nnewmtl \\\nblue\nKd 0 0 1\n"
-               "usemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nusemtl blue\nf 3 2 1\n");
+               "usemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nusemtl blue\nf 3 2 1\nusemtl red\\");
   ASSERT_EQ(m.size(), 2u);
   EXPECT_EQ(m[0].color, 0x00FF00);
   EXPECT_EQ(m[1].name, "blue");
