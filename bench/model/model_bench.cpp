@@ -4,7 +4,10 @@
 //   PointIndex::FindOrAppend with limit 10000, as the STL reader does;
 // - PackAll, CalcNormals at 30 degrees and PackAllNormals (the conversion
 //   makes the last two in one step), on the reader-style model and on a model with every corner stored
-//   per triangle (values repeat, texture coordinates too);
+//   per triangle (values repeat, texture coordinates too), and beside them
+//   the conversion's check that every corner names values of its part
+//   (CornersNameTheirEntries: all a clean model costs the step that leaves
+//   out faces naming no vertex);
 // - PackAll with the hash index beside the tests' PackAllLinear on
 //   about 100,000 triangles, and the bounded search against the linear one.
 // Each result is summed into a digest, so two builds can be compared for
@@ -139,6 +142,17 @@ size_t Triangles(const GonsA& model) {
   return n;
 }
 
+template <class F>
+double Fastest(int repeats, F run) {
+  double best = 1e300;
+  for (int i = 0; i < repeats; ++i) {
+    double t = Now();
+    run();
+    best = std::min(best, Seconds(t));
+  }
+  return best;
+}
+
 void Report(const char* what, size_t triangles, double seconds) {
   std::printf("  %-28s %8.3f s  %12.0f triangles/s\n", what, seconds, triangles / seconds);
 }
@@ -183,18 +197,12 @@ void ReportPipeline(const char* what, const GonsA& source, int repeats) {
   Report("CalcNormals 30 degrees", triangles, best.normals);
   Report("PackAllNormals", triangles, best.repack);
   Report("all three", triangles, best.Total());
+  bool named = true;
+  const double check = Fastest(repeats, [&] {
+    for (const Gons& part : source) named = CornersNameTheirEntries(part) && named;
+  });
+  Report(named ? "corner check" : "corner check (NOT NAMED)", triangles, check);
   std::printf("  result digest %016llx\n", static_cast<unsigned long long>(digest));
-}
-
-template <class F>
-double Fastest(int repeats, F run) {
-  double best = 1e300;
-  for (int i = 0; i < repeats; ++i) {
-    double t = Now();
-    run();
-    best = std::min(best, Seconds(t));
-  }
-  return best;
 }
 
 }  // namespace

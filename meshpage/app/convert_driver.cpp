@@ -137,6 +137,9 @@ bool ConvertStages(const Text& path) {
   if (dropped.faces || dropped.lines)
     TellUser("meshpage", ToRadixDigits(dropped.faces, 10) + " faces and " + ToRadixDigits(dropped.lines, 10) +
                          " lines with values that are not finite left out: " + path);
+  if (dropped.noVertex)
+    TellUser("meshpage", ToRadixDigits(dropped.noVertex, 10) + " faces with a corner that names no vertex left out: " +
+                         path);
   if (!HasFacesOrLines(model)) return NothingWritten(path, "nothing to draw (no faces or lines)");
 
   const Text folder = NewOutputFolder();
@@ -174,22 +177,34 @@ GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped) {
   const auto texCoord = [](const Vec2d& t) { return t.IsFiniteAsFloat(); };
   for (Gons& part : model) {
     const auto all = [](const auto& list, auto finite) { return std::all_of(list.begin(), list.end(), finite); };
-    if (all(part.vertices, point) && all(part.texCoords, texCoord) && all(part.normals, point)) continue;
-    // An index outside its list names no value (Pack reads it as zero).
+    if (all(part.vertices, point) && all(part.texCoords, texCoord) && all(part.normals, point) &&
+        CornersNameTheirEntries(part))
+      continue;
+    // An index outside its list names no value (Pack would read it as zero).
     const auto bad = [](const auto& list, int32_t i, auto finite) {
-      return i >= 0 && static_cast<size_t>(i) < list.size() && !finite(list[static_cast<size_t>(i)]);
+      return NamesEntry(i, list.size()) && !finite(list[static_cast<size_t>(i)]);
     };
     const auto badVertex = [&](int32_t i) { return bad(part.vertices, i, point); };
     const size_t faces = part.faces.size(), lines = part.lines.size();
+    size_t noVertex = 0;
     std::erase_if(part.faces, [&](const Face& face) {
+      if (std::any_of(face.begin(), face.end(),
+                      [&](const CornerIdx& c) { return !NamesEntry(c.vertex, part.vertices.size()); })) {
+        ++noVertex;
+        return true;
+      }
       return std::any_of(face.begin(), face.end(),
                          [&](const CornerIdx& c) { return badVertex(c.vertex) || bad(part.texCoords, c.texCoord, texCoord); });
     });
     std::erase_if(part.lines, [&](const Polyline& line) { return std::any_of(line.begin(), line.end(), badVertex); });
     for (Face& face : part.faces)
-      for (CornerIdx& c : face)
-        if (bad(part.normals, c.normal, point)) c.normal = -1;
-    dropped.faces += faces - part.faces.size();
+      for (CornerIdx& c : face) {
+        if (c.normal >= 0 && (!NamesEntry(c.normal, part.normals.size()) || bad(part.normals, c.normal, point)))
+          c.normal = -1;
+        if (c.texCoord >= 0 && !NamesEntry(c.texCoord, part.texCoords.size())) c.texCoord = -1;
+      }
+    dropped.noVertex += noVertex;
+    dropped.faces += faces - part.faces.size() - noVertex;
     dropped.lines += lines - part.lines.size();
   }
   return model;

@@ -24,14 +24,19 @@ Text NewOutputFolder();
 struct NonFiniteDrops {
   size_t faces = 0;
   size_t lines = 0;
+  size_t noVertex = 0;  // faces with a corner that names no vertex
 };
 // The model without the faces that name a vertex with a coordinate that is
 // not finite (NaN, an infinity) or a texture coordinate that is not finite as
 // the model text holds it (float), and without the polylines that name such
 // a vertex; a corner naming a normal that is not finite forgets it (the
-// conversion computes the normals afresh). The values no longer named go in
-// PackAll. A model with only finite values comes back as it was. Taken by
-// value as RenameTextures is.
+// conversion computes the normals afresh). A face with a corner that names
+// no vertex of its part (a reader's kNoVertex, or an index outside the list)
+// is left out too and counted apart; a texture coordinate or normal index
+// that names none of the part's only loses that reference. The values no
+// longer named go in PackAll. A model with only finite values, whose corners
+// name values of their parts, comes back as it was. Taken by value as
+// RenameTextures is.
 GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped);
 
 // The distinct texture paths of the parts that name existing files by full

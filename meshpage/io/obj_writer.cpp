@@ -234,21 +234,30 @@ void PutTexCoords(Utf8LineWriter& out, const GonsA& model, const GonsA& named) {
       PutHash);
 }
 
-// A corner index: the 1-based global index, or nothing when absent.
-char* PutIndex(char* p, int32_t index, int64_t base) { return index < 0 ? p : PutInt(p, index + base + 1); }
+// A corner index: the 1-based global index, or nothing when it names no
+// entry of the part's list of count entries (absent).
+char* PutIndex(char* p, int32_t index, int64_t base, size_t count) {
+  return NamesEntry(index, count) ? PutInt(p, index + base + 1) : p;
+}
 
 size_t FaceRoom(const Face& face) { return 8 + face.size() * (3 * kIndexRoom + 2 + 4); }
 
-char* PutFace(char* const start, const Face& face, int64_t vBase, int64_t tBase, int64_t nBase) {
-  char* p = Put(start, face.size() < 3 ? "#f  " : "f   ");
+// A face of fewer than three corners, or with a corner that names no vertex
+// of its part, is written as a comment: no loader gets a corner without a vertex.
+char* PutFace(char* const start, const Gons& part, const Face& face, int64_t vBase, int64_t tBase, int64_t nBase) {
+  const size_t vertices = part.vertices.size(), texCoords = part.texCoords.size(), normals = part.normals.size();
+  bool whole = face.size() >= 3;
+  char* p = Put(start, "f   ");
   for (const CornerIdx& c : face) {
-    p = PutIndex(p, c.vertex, vBase);
+    whole &= NamesEntry(c.vertex, vertices);
+    p = PutIndex(p, c.vertex, vBase, vertices);
     *p++ = '/';
-    p = PutIndex(p, c.texCoord, tBase);
+    p = PutIndex(p, c.texCoord, tBase, texCoords);
     *p++ = '/';
-    p = PutIndex(p, c.normal, nBase);
+    p = PutIndex(p, c.normal, nBase, normals);
     p = Put(p, kGap);
   }
+  if (!whole) std::memcpy(start, "#f  ", 4);  // as long as "f   "
   return EndLine(start, p);
 }
 
@@ -312,7 +321,9 @@ void PutFaces(Utf8LineWriter& out, const GonsA& model, const GonsA& named, Messa
         return guess;
       },
       [&](size_t part, size_t i) { return FaceRoom(model[part].faces[i]); },
-      [&](char* p, size_t part, size_t i) { return PutFace(p, model[part].faces[i], vBase[part], tBase[part], nBase[part]); },
+      [&](char* p, size_t part, size_t i) {
+        return PutFace(p, model[part], model[part].faces[i], vBase[part], tBase[part], nBase[part]);
+      },
       [&](TextBlock& text, char* p, size_t part) {
         p = PutBytes(text, p, groups[part]);
         for (const Polyline& polyline : model[part].lines)

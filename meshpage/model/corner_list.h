@@ -21,6 +21,16 @@ struct CornerIdx {
   bool operator==(const CornerIdx&) const = default;
 };
 
+// A corner's vertex index where the file's index names no vertex (none
+// written, 0 of a 1-based list, outside the list): readers give this, never
+// vertex 0 or a zero value in its place, so that the conversion leaves the
+// face out and says so. Pack keeps it, as it keeps every negative corner index.
+inline constexpr int32_t kNoVertex = -1;
+
+// The index names an entry of a list of count entries. (One comparison: a
+// negative index made unsigned lies past any list.)
+inline bool NamesEntry(int32_t index, size_t count) { return static_cast<size_t>(int64_t{index}) < count; }
+
 class CornerList {
  public:
   using value_type = CornerIdx;

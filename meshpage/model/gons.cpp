@@ -1,5 +1,6 @@
 #include "meshpage/model/gons.h"
 
+#include <atomic>
 #include <utility>
 
 #include "lib/text/strings.h"
@@ -135,4 +136,33 @@ bool KeepPart(GonsA& model, Gons&& part) {
   if (!HasDrawing(part)) return false;
   model.push_back(std::move(part));
   return true;
+}
+
+namespace {
+
+// Faces per block of the corner check: a part of fewer is checked on the
+// calling thread.
+constexpr size_t kCornerCheckBlock = size_t{1} << 15;
+
+bool NamedInFaces(const GonsGeo& part, size_t begin, size_t end) {
+  const size_t vertices = part.vertices.size(), normals = part.normals.size(), texCoords = part.texCoords.size();
+  for (size_t f = begin; f < end; ++f)
+    for (const CornerIdx& c : part.faces[f])
+      if (!NamesEntry(c.vertex, vertices) || (c.normal >= 0 && !NamesEntry(c.normal, normals)) ||
+          (c.texCoord >= 0 && !NamesEntry(c.texCoord, texCoords)))
+        return false;
+  return true;
+}
+
+}  // namespace
+
+bool CornersNameTheirEntries(const GonsGeo& part) {
+  const size_t faces = part.faces.size();
+  if (faces <= kCornerCheckBlock) return NamedInFaces(part, 0, faces);
+  std::atomic<bool> named{true};
+  ParallelFor(faces, kCornerCheckBlock, [&](size_t begin, size_t end) {
+    if (named.load(std::memory_order_relaxed) && !NamedInFaces(part, begin, end))
+      named.store(false, std::memory_order_relaxed);
+  });
+  return named.load();
 }

@@ -94,3 +94,8 @@ bool HasDrawing(const GonsGeo& part);
 // Readers close a part with this: the part joins the model when it has
 // something to draw; returns whether it was kept.
 bool KeepPart(GonsA& model, Gons&& part);
+
+// Every face corner names a vertex of the part, and a texture coordinate and
+// a normal of the part or none (a negative index). One pass over the corners,
+// long parts on several threads; nothing is allocated.
+bool CornersNameTheirEntries(const GonsGeo& part);

@@ -22,9 +22,9 @@ namespace {
 // decide (values equal without the same bits, such as 0.0 and -0.0, and
 // values with a NaN): a file that writes every triangle's corners apart
 // gives a list of its distinct points, not of its corners. A number outside
-// the list takes one zero value, as Pack reads it; into an empty list it
-// stays, and Pack turns it into -1. The file's values (From) become the
-// model's (P) once per object.
+// the list names nothing: -1 (for a vertex kNoVertex, so that the conversion
+// leaves the face out; a texture coordinate is left off). The file's values
+// (From) become the model's (P) once per object.
 template <class P, class From>
 class UsedValues {
  public:
@@ -39,15 +39,11 @@ class UsedValues {
   }
 
   // Room for the values of a part of corners corners: no more than the
-  // list's distinct values, and the one zero value.
-  void Expect(size_t corners) { used_.reserve(std::min(corners, distinct_ + 1)); }
+  // list's distinct values.
+  void Expect(size_t corners) { used_.reserve(std::min(corners, distinct_)); }
 
   int32_t Corner(uint16_t index) {
-    if (all_.empty()) return index;
-    if (index >= all_.size()) {
-      if (zeroSlot_ < 0) zeroSlot_ = Append(P());
-      return zeroSlot_;
-    }
+    if (index >= all_.size()) return -1;  // kNoVertex for a vertex
     const int32_t first = same_[index];
     int32_t& slot = slot_[first];
     if (slot < 0) {
@@ -61,7 +57,6 @@ class UsedValues {
   std::vector<P> Release() {
     for (int32_t i : taken_) slot_[i] = -1;
     taken_.clear();
-    zeroSlot_ = -1;
     return std::move(used_);
   }
 
@@ -82,7 +77,6 @@ class UsedValues {
   std::vector<int32_t> slot_;  // per first value: its index in used_, -1 while unused
   std::vector<int32_t> taken_;
   std::vector<P> used_;
-  int32_t zeroSlot_ = -1;
 };
 
 const std::vector<Vec3f>& VerticesOf(const Chunk3DS* chunk) { return chunk ? chunk->vertices : Chunk3DS::Empty().vertices; }

@@ -44,7 +44,7 @@ class ObjReader {
     const std::string_view text = source_.DecodedText();
     // Only the text is read from here on: the bytes' memory goes back.
     source_.KeepTextOnly();
-    const std::vector<LineBlock> blocks = CutLineBlocks(text, blockBytes_);
+    const std::vector<LineBlock> blocks = obj::CutBlocks(text, blockBytes_);
     if (blocks.empty()) return GonsA();
     const size_t lineCount = blocks.back().firstLine + blocks.back().lines;
     const uint32_t total = static_cast<uint32_t>(std::min<size_t>(lineCount, UINT32_MAX));

@@ -8,7 +8,10 @@
 // in the file get normals with a 30 degree crease angle; the model is named
 // after the path and turned a quarter turn about X unless the file head
 // carries a producer marker. The ".qmo" files of the OBJ writer read back
-// through the same code.
+// through the same code. A line (of the OBJ text or the library) that ends in
+// a backslash goes on in the next one. A face corner's index that names no
+// value of the file (0, or outside the list as the part break sees it) is
+// -1: for a vertex kNoVertex, whose face the conversion leaves out.
 //
 // The reading is split by what each piece holds: obj_blocks reads the text in
 // blocks of lines on several threads, obj_parts builds the parts, and

@@ -102,7 +102,7 @@ class BreakFolder {
 
 void CountBlock(std::string_view text, const LineBlock& block, BlockLines& count) {
   std::string_view line, t, rest;
-  for (LineCursor cursor = LineCursor::Slice(text, block); cursor.Next(line);) {
+  for (ContinuedLines lines(LineCursor::Slice(text, block)); lines.Next(line);) {
     switch (Classify(line, t, rest)) {
       case LineKind::Vertex: ++count.vertices; break;
       case LineKind::TexCoord: ++count.texCoords; break;
@@ -141,8 +141,10 @@ void ReadBlock(std::string_view text, const LineBlock& block, BlockResult& r, Va
   r.lines.starts.reserve(r.count.lines);
   BreakFolder breaks(r.breaks);
   std::string_view line, t, rest, token;
-  size_t i = block.firstLine;
-  for (LineCursor cursor = LineCursor::Slice(text, block); cursor.Next(line); ++i) {
+  size_t i = block.firstLine, fileLines = 0;
+  for (ContinuedLines lines(LineCursor::Slice(text, block)); lines.Next(line, fileLines); i += fileLines) {
+    // A line that went on is kept: breaks and material lines point into it.
+    if (fileLines > 1) line = r.joined.emplace_front(line);
     switch (Classify(line, t, rest)) {
       case LineKind::Vertex:
         if (at.vertices < end.vertices) lists.vertices[at.vertices++] = ParseVec3d(From(t, 2), kBlankSet);
@@ -187,7 +189,58 @@ void ReadBlock(std::string_view text, const LineBlock& block, BlockResult& r, Va
   }
 }
 
+// The line goes on in the next one. Only a line that ends in the byte is
+// looked at whole.
+bool GoesOn(std::string_view line) {
+  return !line.empty() && line.back() == '\\' && LastChar(Text(line)) == '\\';
+}
+
 }  // namespace
+
+bool ContinuedLines::GoOn(std::string_view& line, size_t& fileLines) {
+  if (!GoesOn(line)) return true;
+  std::string_view more;
+  // The file's last line goes on into nothing: it ends before its backslash.
+  if (!cursor_.Next(more)) {
+    line.remove_suffix(1);
+    return true;
+  }
+  joined_.assign(line.substr(0, line.size() - 1)).push_back(' ');
+  for (;;) {
+    ++fileLines;
+    if (!GoesOn(more)) {
+      joined_.append(more);
+      break;
+    }
+    joined_.append(more.substr(0, more.size() - 1)).push_back(' ');
+    if (!cursor_.Next(more)) break;
+  }
+  line = joined_;
+  return true;
+}
+
+std::vector<LineBlock> CutBlocks(std::string_view text, size_t bytes) {
+  std::vector<LineBlock> blocks = CutLineBlocks(text, bytes);
+  // The last character of a block's last line stands before its line end
+  // (two bytes in the pair cut, else one). Where the line is empty that is a
+  // byte of the line end before it, or of a quoted line's cut: then the
+  // blocks are joined without need, which changes nothing read.
+  std::vector<LineBlock> whole;
+  whole.reserve(blocks.size());
+  for (const LineBlock& block : blocks) {
+    if (!whole.empty()) {
+      LineBlock& last = whole.back();
+      const size_t before = last.pairs ? 3 : 2;
+      if (last.end >= before && text[last.end - before] == '\\') {
+        last.end = block.end;
+        last.lines += block.lines;
+        continue;
+      }
+    }
+    whole.push_back(block);
+  }
+  return whole;
+}
 
 void ReadBlocks(std::string_view text, const std::vector<LineBlock>& blocks, BlockReading& reading) {
   std::vector<BlockResult>& results = reading.results;

@@ -5,11 +5,13 @@
 // Reading the breaks in file order then makes the parts (obj.cpp).
 //
 //   obj::BlockReading reading;
-//   obj::ReadBlocks(text, CutLineBlocks(text, 1 << 18), reading);
+//   obj::ReadBlocks(text, obj::CutBlocks(text, 1 << 18), reading);
 //   for (const obj::BlockResult& block : reading.results) ... block.breaks ...
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <forward_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,44 @@ namespace obj {
 inline std::string_view From(std::string_view s, size_t from) {
   return from < s.size() ? s.substr(from) : std::string_view();
 }
+
+// ---- Continued lines ----
+
+// The lines of a cursor as the OBJ and MTL formats read them: a line whose
+// last character is a backslash (a whole character: the second byte of a
+// double-byte one is none) goes on in the next one (the backslash read as a
+// blank), again while the line taken ends in one; the file's last line goes
+// on into nothing (it ends before its backslash). Only lines that went on
+// are copied, into a room of the cursor's own that holds until the next
+// line; the others are views into the text.
+class ContinuedLines {
+ public:
+  explicit ContinuedLines(LineCursor cursor) : cursor_(cursor) {}
+  // The next line; fileLines gets the number of the file's lines it took
+  // (more than one exactly when the line is a copy in the cursor's room).
+  bool Next(std::string_view& line, size_t& fileLines) {
+    if (!cursor_.Next(line)) return false;
+    fileLines = 1;
+    // Only a line that ends in the byte is looked at again.
+    return line.empty() || line.back() != '\\' || GoOn(line, fileLines);
+  }
+  bool Next(std::string_view& line) {
+    size_t fileLines = 0;
+    return Next(line, fileLines);
+  }
+
+ private:
+  // The line and those it goes on in, when it does; true.
+  bool GoOn(std::string_view& line, size_t& fileLines);
+
+  LineCursor cursor_;
+  std::string joined_;
+};
+
+// The text's lines in blocks of about `bytes` bytes as CutLineBlocks cuts
+// them, a block joined to the next while its last line may go on: a block
+// holds every line it starts whole.
+std::vector<LineBlock> CutBlocks(std::string_view text, size_t bytes);
 
 // ---- Block reading ----
 
@@ -62,6 +102,8 @@ struct BlockResult {
   bool hasLibrary = false;
   std::string_view library;                  // the first "mtllib" name
   std::vector<std::string_view> materialLines;  // "newmtl", "Kd", "map_Kd"
+  // The lines that went on, which the views above may point into.
+  std::forward_list<std::string> joined;
 };
 
 // The blocks' readings and the value lists of the whole file.
@@ -71,9 +113,10 @@ struct BlockReading {
   ValueCounts totals;
 };
 
-// Runs on several threads, block by block: first each block's values are
-// counted, so that every block knows how many stand before it (relative
-// indices count back from there), then each block is read.
+// Runs on several threads, block by block (as CutBlocks cut them): first
+// each block's values are counted, so that every block knows how many stand
+// before it (relative indices count back from there), then each block is
+// read.
 void ReadBlocks(std::string_view text, const std::vector<LineBlock>& blocks, BlockReading& reading);
 
 }  // namespace obj

@@ -68,7 +68,7 @@ Text LibraryPath(const Text& library, const Text& objPath) {
 std::vector<GonsMtl> ReadMaterialFile(const Text& path) {
   TextFile lib;
   lib.Load(path);
-  return ParseMaterials(LineCursor(lib.RawText()));
+  return ParseMaterials(ContinuedLines(LineCursor(lib.RawText())));
 }
 
 std::vector<GonsMtl> ReadMaterials(const Text& library, const Text& objPath,

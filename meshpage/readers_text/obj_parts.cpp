@@ -1,7 +1,6 @@
 #include "meshpage/readers_text/obj_parts.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
@@ -14,15 +13,15 @@ namespace {
 // values its indices use, in order of first reference. Indices are
 // renumbered one to one, so everything that only compares indices (normal
 // calculation) or reads values through them (Pack) gives what it would give
-// on the whole list: an index past the end stays past the end, a negative
-// one stays, and a list that is not empty stays not empty.
+// on the whole list: a list that is not empty stays not empty. A corner
+// index outside the list names nothing and becomes -1 (for a vertex
+// kNoVertex: the conversion leaves the face out), as Pack keeps a negative
+// one.
 //
-// For a model whose caller packs it anyway (zeroOutside), every index
-// outside the list that Pack would read as a zero value (a corner's past the
-// end, any polyline point's outside) takes one zero value of the new list
-// instead, and a corner index into an empty list becomes -1: the new list
-// then holds the values Pack would keep (some more than once), so the
-// model's box is the same before and after the caller's Pack.
+// A polyline point outside the list reads as a zero value, as Pack reads
+// it. For a model whose caller packs it anyway (zeroOutside) such a point
+// takes one zero value of the new list instead, so the model's box is the
+// same before and after the caller's Pack.
 template <class P>
 class Compactor {
  public:
@@ -39,45 +38,28 @@ class Compactor {
       generation_ = 1;
     }
     local_.clear();
-    beyond_.clear();
     zero_ = -1;
   }
   // A face corner's index.
   void Note(int32_t i) {
-    if (size_ == 0 || i < 0) return;
-    const size_t u = static_cast<size_t>(i);
-    if (u < size_) {
-      NoteInside(u);
-    } else if (zeroOutside_) {
-      NoteZero();
-    } else {
-      beyond_.try_emplace(i, static_cast<int32_t>(beyond_.size()));
-    }
+    if (NamesEntry(i, size_)) NoteInside(static_cast<size_t>(i));
   }
   // A polyline point's index.
   void NotePoint(int32_t i) {
-    if (!zeroOutside_) return Note(i);
-    if (i >= 0 && static_cast<size_t>(i) < size_)
+    if (NamesEntry(i, size_))
       NoteInside(static_cast<size_t>(i));
-    else
+    else if (zeroOutside_)
       NoteZero();
   }
   void Finish() {
-    // Unused; keeps the list non-empty.
+    // Unused; keeps the list non-empty, as the normal calculation sees it.
     if (!zeroOutside_ && size_ > 0 && local_.empty()) local_.push_back(P{});
-    localSize_ = static_cast<int32_t>(local_.size());
   }
   bool Empty() const { return local_.empty(); }
-  int32_t Map(int32_t i) const {
-    if (i < 0) return i;
-    if (size_ == 0) return zeroOutside_ ? -1 : i;
-    const size_t u = static_cast<size_t>(i);
-    if (u < size_) return map_[u];
-    return zeroOutside_ ? zero_ : localSize_ + beyond_.at(i);
-  }
+  int32_t Map(int32_t i) const { return NamesEntry(i, size_) ? map_[static_cast<size_t>(i)] : -1; }
   int32_t MapPoint(int32_t i) const {
-    if (!zeroOutside_) return Map(i);
-    return i >= 0 && static_cast<size_t>(i) < size_ ? map_[static_cast<size_t>(i)] : zero_;
+    if (NamesEntry(i, size_)) return map_[static_cast<size_t>(i)];
+    return zeroOutside_ ? zero_ : -1;
   }
   std::vector<P> Take() { return std::move(local_); }
 
@@ -102,9 +84,7 @@ class Compactor {
   std::vector<uint32_t> stamp_;
   uint32_t generation_ = 0;
   std::vector<P> local_;
-  std::unordered_map<int32_t, int32_t> beyond_;
   int32_t zero_ = -1;
-  int32_t localSize_ = 0;
 };
 
 }  // namespace

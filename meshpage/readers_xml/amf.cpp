@@ -90,8 +90,9 @@ void ReadTriangle(const Xml_E& triangle, const Text* (&v)[3], AmfTriangle& texma
   }
 }
 
-// A vertex index as the file writes it: the number at the start, 0 without one.
-int32_t IndexOf(const Text* text) { return text ? ReadInt32(*text) : 0; }
+// A vertex index as the file writes it: the number at the start, 0 without
+// one; a missing one names no vertex (its triangle is dropped).
+int32_t IndexOf(const Text* text) { return text ? ReadInt32(*text) : kNoVertex; }
 
 // A name the compact subtrees never hold.
 bool Deep(std::string_view name) { return name == "mesh" || name == "vertices"; }
@@ -221,8 +222,9 @@ class AmfCompactor : public XmlTaker {
       return true;
     });
     if (end == npos) return npos;
-    data.triangles.push_back({{has[0] ? ReadInt32(v[0]) : 0, has[1] ? ReadInt32(v[1]) : 0, has[2] ? ReadInt32(v[2]) : 0},
-                              -1});
+    data.triangles.push_back(
+        {{has[0] ? ReadInt32(v[0]) : kNoVertex, has[1] ? ReadInt32(v[1]) : kNoVertex, has[2] ? ReadInt32(v[2]) : kNoVertex},
+         -1});
     data.triangleRuns.Extend(parent, data.triangles.size());
     return end;
   }

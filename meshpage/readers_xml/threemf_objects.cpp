@@ -157,7 +157,7 @@ class TriangleReader {
         }
         Face& face = part.faces.emplace_back(3);
         for (int c = 0; c < 3; ++c) {
-          face[c].vertex = t.vertex[c] < 0 ? -1 : vertexNumbers_.Index(static_cast<size_t>(t.vertex[c]));
+          face[c].vertex = t.vertex[c] < 0 ? kNoVertex : vertexNumbers_.Index(static_cast<size_t>(t.vertex[c]));
           face[c].texCoord = texList.empty() || t.texture[c] == kThreeMfNoTexture
                                  ? -1
                                  : texNumbers_.Index(static_cast<size_t>(t.texture[c]));

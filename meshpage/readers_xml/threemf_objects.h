@@ -22,7 +22,9 @@
 // triangle whose vertex index lies outside the vertex list, or whose texture
 // index lies outside a non-empty texture-coordinate list, is dropped, with
 // one debug line per object; into an empty texture-coordinate list an index
-// means none. An object without vertices gives no part.
+// means none. A corner whose "v1", "v2" or "v3" is not written names no
+// vertex (kNoVertex): the conversion leaves its face out and says so. An
+// object without vertices gives no part.
 #pragma once
 #include <cstddef>
 #include <span>

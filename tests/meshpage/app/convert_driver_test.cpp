@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/clock.h"
 #include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
+#include "tests/support/dump_lines.h"
 #include "tests/support/in_folder.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
@@ -470,14 +472,14 @@ GonsA NotFiniteEverywhere(const ReadContext&) {
       Face{{0, -1, -1}, {4, -1, -1}, {5, -1, -1}},  // a vertex infinite
       Face{{0, -1, 1}, {1, -1, 0}, {5, -1, 0}},  // a texture coordinate NaN
       Face{{0, -1, 2}, {1, -1, 0}, {5, -1, 0}},  // one beyond float
-      Face{{0, -1, 9}, {1, -1, -1}, {5, -1, 0}},  // outside the list: kept
+      Face{{0, -1, 9}, {1, -1, -1}, {5, -1, 0}},  // outside the list: kept without it
   };
   part.lines = {{0, 1}, {1, 3, 2}, {5, 9}};
   model.push_back(part);
   Gons points;  // points only
   points.vertices = {{nan, 0, 0}, {inf, inf, inf}, {2, 2, 2}};
   model.push_back(points);
-  Gons noVertices;  // faces without vertices, a file normal NaN
+  Gons noVertices;  // a face without vertices (left out), a file normal NaN
   noVertices.normals = {{nan, 0, 0}};
   noVertices.faces = {Face{{-1, 0, -1}, {-1, 0, -1}, {-1, 0, -1}}};
   model.push_back(noVertices);
@@ -491,20 +493,83 @@ TEST_F(NotFiniteOutput, NoListTheWriterTakesHoldsAValueThatIsNotFinite) {
   const std::string qmo = Qmo();
   ASSERT_FALSE(qmo.empty());
   EXPECT_FALSE(HoldsNotFinite(qmo)) << qmo;
-  EXPECT_EQ(CountLines(qmo, "f"), 3u) << qmo;
+  EXPECT_EQ(CountLines(qmo, "f"), 2u) << qmo;
   EXPECT_EQ(CountLines(qmo, "l"), 2u) << qmo;
   EXPECT_NE(err.find("meshpage: 4 faces and 1 lines with values that are not finite left out: " +
                      s_.Join("in/every.test") + "\n"),
             std::string::npos)
       << err;
+  EXPECT_NE(err.find("meshpage: 1 faces with a corner that names no vertex left out: " + s_.Join("in/every.test") +
+                     "\n"),
+            std::string::npos)
+      << err;
 }
 
+// The count of faces left out for a corner that names no vertex is said
+// once, on the error stream and in the debug dump.
+TEST_F(NotFiniteOutput, FacesThatNameNoVertexAreCountedOnce) {
+  const std::string bytes = "v 1 1 1\nv 2 1 1\nv 2 2 1\nf 1 2 3\nf 1 3 9\nf 1 2 0\ng b\nf 1 2 -4\nf 3 2 1\n";
+  std::string err;
+  const std::vector<std::string> dump = testsupport::DumpLinesOf([&] { err = Convert("bad.obj", bytes); });
+  const std::string line = "3 faces with a corner that names no vertex left out: " + s_.Join("in/bad.obj");
+  EXPECT_NE(err.find("meshpage: " + line + "\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("names no vertex"), err.rfind("names no vertex")) << err;
+  EXPECT_EQ(std::count(dump.begin(), dump.end(), line), 1) << testing::PrintToString(dump);
+  EXPECT_EQ(CountLines(Qmo(), "f"), 2u);
+}
+
+// A face with a corner that names no vertex (a reader's kNoVertex, an index
+// outside the list) is left out, counted apart from faces of values that are
+// not finite; an index of a texture coordinate or normal that names none of
+// the part's only loses that reference. Polylines stay as they are.
+TEST(DropNonFiniteTest, FacesWithACornerThatNamesNoVertexAreLeftOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  Gons part;
+  part.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {nan, 0, 0}};
+  part.texCoords = {{0, 0}};
+  part.normals = {{0, 0, 1}};
+  const Face kept = Face{{0, 0, 0}, {1, 0, 0}, {2, 0, -1}};
+  part.faces = {
+      kept,
+      Face{{0, -1, -1}, {1, -1, -1}, {kNoVertex, -1, -1}},
+      Face{{0, -1, -1}, {4, -1, -1}, {2, -1, -1}},   // past the end
+      Face{{-7, -1, -1}, {1, -1, -1}, {2, -1, -1}},  // another negative
+      Face{{3, -1, -1}, {1, -1, -1}, {9, -1, -1}},   // NaN and past the end: counted once, as no vertex
+      Face{{3, -1, -1}, {1, -1, -1}, {2, -1, -1}},   // NaN only
+      Face{{0, 5, 1}, {1, 0, 7}, {2, -1, 0}},        // loses normal 5 and texture coordinates 1 and 7
+  };
+  part.lines = {{0, 9}, {1, 3}};
+  GonsA model;
+  model.push_back(part);
+  Gons clean;  // nothing to leave out: as it was
+  clean.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  clean.faces = {Face{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}};
+  model.push_back(clean);
+  Gons none;  // no vertices at all
+  none.faces = {Face{{0, -1, -1}, {0, -1, -1}, {0, -1, -1}}};
+  model.push_back(none);
+
+  NonFiniteDrops dropped;
+  const GonsA out = DropNonFinite(model, dropped);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].faces, (FaceList{kept, Face{{0, -1, -1}, {1, 0, -1}, {2, -1, 0}}}));
+  EXPECT_EQ(out[0].lines, (PolylineList{{0, 9}}));  // a point outside its list: as Pack reads it
+  EXPECT_EQ(out[0].vertices.size(), 4u);  // PackAll drops what no face names
+  EXPECT_EQ(out[1].faces, clean.faces);
+  EXPECT_TRUE(out[2].faces.empty());
+  EXPECT_EQ(dropped.noVertex, 5u);
+  EXPECT_EQ(dropped.faces, 1u);
+  EXPECT_EQ(dropped.lines, 1u);  // the polyline through the NaN vertex
+}
+
+// Finite values, corners that name values of their part or none (a
+// negative texture coordinate or normal index), polylines as they stand.
 TEST(DropNonFiniteTest, AFiniteModelComesBackAsItWas) {
   Gons part;
   part.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   part.texCoords = {{0, 0}, {1e38, -1e38}};
   part.normals = {{0, 0, 1}};
-  part.faces = {Face{{0, 0, 0}, {1, 0, 1}, {2, 0, 7}}, Face{{0, -1, -1}, {9, -1, -1}, {-5, -1, -1}}};
+  part.faces = {Face{{0, 0, 0}, {1, 0, 1}, {2, 0, -7}}, Face{{0, -1, -1}, {1, -3, -1}, {2, -1, -5}}};
   part.lines = {{0, 1, 2}, {-1, 4}};
   GonsA model;
   model.push_back(part);
@@ -516,7 +581,7 @@ TEST(DropNonFiniteTest, AFiniteModelComesBackAsItWas) {
   EXPECT_EQ(out[0].vertices, part.vertices);
   EXPECT_EQ(out[0].texCoords, part.texCoords);
   EXPECT_EQ(out[0].normals, part.normals);
-  EXPECT_EQ(dropped.faces + dropped.lines, 0u);
+  EXPECT_EQ(dropped.faces + dropped.lines + dropped.noVertex, 0u);
 }
 
 }  // namespace

@@ -965,6 +965,87 @@ TEST_F(EndToEnd, ColladaByExtensionAndByRootElement) {
   }
 }
 
+// The corners of the face lines ("f ...") of a written ".qmo", one list per face.
+std::vector<std::vector<std::string>> FaceCorners(const fs::path& p) {
+  std::vector<std::vector<std::string>> out;
+  std::istringstream lines(ReadWholeFile(p));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("f ", 0) != 0) continue;
+    std::istringstream corners(line.substr(2));
+    out.emplace_back();
+    for (std::string corner; corners >> corner;) out.back().push_back(corner);
+  }
+  return out;
+}
+
+// A face with a corner that names no vertex is left out of the model and
+// said once on the error stream, with the count; no face line of the model
+// or of a COLLADA mesh dump has a corner without a vertex, and no zero
+// point stands in for a vertex missing (every x of the files is 1 or 2). An
+// OBJ line that ends in a backslash goes on in the next one.
+TEST_F(EndToEnd, FacesThatNameNoVertexAreLeftOutAndSaid) {
+  const std::string points = "v 1 1 1\nv 2 1 1\nv 2 2 1\nv 1 2 1\n";
+  const std::string threeMf =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"millimeter\" "
+      "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n<resources><object id=\"1\" "
+      "type=\"model\"><mesh><vertices><vertex x=\"1\" y=\"1\" z=\"1\"/><vertex x=\"2\" y=\"1\" z=\"1\"/>"
+      "<vertex x=\"2\" y=\"2\" z=\"1\"/></vertices>\n<triangles><triangle v1=\"0\" v2=\"1\" v3=\"2\"/>"
+      "<triangle v1=\"0\" v2=\"2\"/></triangles></mesh></object></resources>\n"
+      "<build><item objectid=\"1\"/></build>\n</model>\n";
+  const std::string dae =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<COLLADA version=\"1.4.1\">\n"
+      "<asset><unit meter=\"0.001\"/><up_axis>Z_UP</up_axis></asset>\n"
+      "<library_geometries><geometry id=\"g\"><mesh>\n"
+      "<source id=\"p\"><float_array id=\"pa\">1 1 1 2 1 1 2 2 1</float_array><technique_common>"
+      "<accessor source=\"#pa\" stride=\"3\"/></technique_common></source>\n"
+      "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>\n"
+      "<triangles count=\"2\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2 0 2 3</p></triangles>\n"
+      "</mesh></geometry></library_geometries>\n"
+      "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><instance_geometry url=\"#g\"/></node>"
+      "</visual_scene></library_visual_scenes>\n<scene><instance_visual_scene url=\"#s\"/></scene>\n</COLLADA>\n";
+  const struct {
+    const char* file;
+    std::string content;
+    size_t corners;  // of the one face written
+    size_t left;     // faces said to be left out
+  } cases[] = {
+      {"go_on.obj", points + "f 1 2 \\\n3 \\\n4\n", 4, 0},
+      // Index 9 of four vertices, 0, and counting back past the start.
+      {"bad.obj", points + "f 1 2 3\nf 1 3 9\nf 1 2 0\nf 1 2 -5\n", 3, 3},
+      // A triangle without "v3".
+      {"bad.model", threeMf, 3, 1},
+      // Index 3 of three positions.
+      {"bad.dae", dae, 3, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    scratch_.Write(c.file, c.content);
+    fs::remove_all(Work());
+    SetDumpCounterForTest(0);
+    testing::internal::CaptureStderr();
+    Run(scratch_.Join(c.file) + "\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const fs::path qmo = Work() / "20261214/123456" / (fs::path(c.file).stem().string() + ".qmo");
+    const std::vector<std::vector<std::string>> faces = FaceCorners(qmo);
+    EXPECT_EQ(faces.size(), 1u);
+    if (!faces.empty()) {
+      EXPECT_EQ(faces[0].size(), c.corners);
+    }
+    for (const std::string& name : Files()) {
+      if (fs::path(name).extension() != ".qmo") continue;
+      const QmoFigures q = ReadQmoFigures(Work() / name);
+      EXPECT_EQ(q.min.x, 1) << name;
+      EXPECT_EQ(q.max.x, 2) << name;
+      for (const std::vector<std::string>& face : FaceCorners(Work() / name))
+        for (const std::string& corner : face) EXPECT_NE(corner[0], '/') << name;
+    }
+    const std::string said = "meshpage: " + std::to_string(c.left) +
+                             " faces with a corner that names no vertex left out: " + scratch_.Join(c.file) + "\n";
+    EXPECT_EQ(err.find(said) != std::string::npos, c.left > 0) << err;
+    EXPECT_EQ(err.find("names no vertex"), err.rfind("names no vertex")) << err;
+  }
+}
+
 TEST_F(EndToEnd, ZaeArchiveWithColladaAndTexture) {
   using testsupport::ZipFile;
   scratch_.Write("scene.zae", testsupport::MakeZip({ZipFile("doc/box.dae", BoxDae()),

@@ -345,9 +345,9 @@ TEST_F(ObjWriterTest, PartsStandInPlaceAcrossTheBlocks) {
 
 TEST_F(ObjWriterTest, LinesLongerThanUsualAreWrittenWhole) {
   // Blocks are made in room for lines of the usual length and grow for
-  // longer ones: numbers of many digits, faces of many corners and indices
-  // far past the part's lists (in the middle of a block and at its start)
-  // must come whole and in order, on any number of threads.
+  // longer ones: numbers of many digits and faces of many corners (in the
+  // middle of a block and at its start) must come whole and in order, on any
+  // number of threads. (An index past the part's lists is never written.)
   GonsA model;
   Gons part;
   for (int i = 0; i < 20000; ++i) {
@@ -358,10 +358,8 @@ TEST_F(ObjWriterTest, LinesLongerThanUsualAreWrittenWhole) {
   for (int f = 0; f < 30000; ++f) {
     Face face;
     const int corners = f % 37 == 0 || f % 1024 == 0 ? 40 : 3;
-    for (int c = 0; c < corners; ++c) {
-      const int32_t far = 2147483600 - c;
-      face.push_back({.vertex = corners == 3 ? (f + c) % 20000 : far, .normal = corners == 3 ? f % 20000 : far});
-    }
+    for (int c = 0; c < corners; ++c)
+      face.push_back({.vertex = (f + c) % 20000, .normal = corners == 3 ? f % 20000 : (f + 7 * c) % 20000});
     part.faces.push_back(face);
   }
   model.push_back(part);
@@ -383,6 +381,36 @@ TEST_F(ObjWriterTest, LinesLongerThanUsualAreWrittenWhole) {
     EXPECT_NE(file.find("\r\n#\t30000\tGons_001\r\n" + faces + "g       Gons_001\r\n"), std::string::npos) << threads;
   }
   SetWorkerThreads(0);
+}
+
+// No face goes out with a corner that names no vertex of its part (a
+// reader's kNoVertex, or an index past the list that would name another
+// part's vertex): the face is written as a comment. A texture coordinate or
+// normal index that names none of the part's is left empty.
+TEST_F(ObjWriterTest, ACornerThatNamesNoVertexMakesItsFaceAComment) {
+  GonsA model;
+  Gons part;
+  part.SetName("p");
+  part.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  part.texCoords = {{0, 0}};
+  part.normals = {{0, 0, 1}};
+  part.faces = {Corners({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}), Corners({{0, -1, -1}, {1, -1, -1}, {kNoVertex, -1, -1}}),
+                Corners({{0, -1, -1}, {3, -1, -1}, {2, -1, -1}}), Corners({{0, 5, 1}, {1, 0, 7}, {2, -1, 0}})};
+  model.push_back(part);
+  Gons next = part;  // its vertices follow: an index past the first part's list would name one
+  next.SetName("q");
+  next.faces.clear();
+  model.push_back(next);
+  ASSERT_TRUE(Export_OBJ(model, dir_ + "/x.qmo", FixedStamps()));
+  const std::string file = Output("x.qmo");
+  EXPECT_NE(file.find("\r\n#\t4\tp\r\n"
+                      "f   1/1/1    2/1/1    3/1/1\r\n"
+                      "#f  1//    2//    //\r\n"
+                      "#f  1//    //    3//\r\n"
+                      "f   1//    2//1    3/1/\r\n"
+                      "g       p\r\n"),
+            std::string::npos)
+      << file;
 }
 
 TEST_F(ObjWriterTest, TheModelIsNotChanged) {

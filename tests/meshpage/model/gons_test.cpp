@@ -255,3 +255,47 @@ TEST(GonsATest, KeepPartKeepsOnlyPartsWithSomethingToDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every corner must name a vertex of its part; a texture coordinate or
+// normal index may be negative (none) but never outside its list. Long parts
+// are checked on several threads: a bad corner anywhere is found.
+TEST(GonsGeoTest, CornersNameTheirEntries) {
+  GonsGeo part;
+  part.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  part.texCoords = {{0, 0}};
+  part.normals = {{0, 0, 1}};
+  const struct {
+    CornerIdx corner;
+    bool named;
+  } cases[] = {
+      {{2, 0, 0}, true},        {{0, -1, -1}, true},   {{0, -5, -9}, true},
+      {{kNoVertex, 0, 0}, false}, {{-3, 0, 0}, false},  {{3, 0, 0}, false},
+      {{0, 1, 0}, false},       {{0, 0, 1}, false},
+  };
+  for (const auto& c : cases) {
+    part.faces = {Face{{0, 0, 0}, {1, 0, 0}, c.corner}};
+    EXPECT_EQ(CornersNameTheirEntries(part), c.named) << c.corner.vertex << " " << c.corner.normal << " " << c.corner.texCoord;
+  }
+  part.faces.clear();
+  EXPECT_TRUE(CornersNameTheirEntries(part));
+  GonsGeo empty;
+  empty.faces = {Face{{0, -1, -1}, {0, -1, -1}, {0, -1, -1}}};
+  EXPECT_FALSE(CornersNameTheirEntries(empty));
+
+  const size_t faces = 100000;
+  part.faces.assign(faces, Face{{0, 0, 0}, {1, -1, 0}, {2, 0, -1}});
+  for (int threads : {1, 2, 8}) {
+    SetWorkerThreads(threads);
+    EXPECT_TRUE(CornersNameTheirEntries(part)) << threads;
+    for (size_t at : {size_t{0}, size_t{40000}, faces - 1}) {
+      part.faces[at][1].vertex = 3;
+      EXPECT_FALSE(CornersNameTheirEntries(part)) << threads << " " << at;
+      part.faces[at][1].vertex = 1;
+    }
+  }
+  SetWorkerThreads(0);
+}
+
+}  // namespace

@@ -210,6 +210,29 @@ TEST(Model3DSTest, MeshWithoutTextureCoordinates) {
   EXPECT_EQ(model[0].vertices.size(), 4u);
 }
 
+// A corner number past the vertex list names no vertex (kNoVertex, never a
+// zero point that would draw a spike); past a shorter map it names no
+// texture coordinate.
+TEST(Model3DSTest, CornerNumbersPastTheListsNameNothing) {
+  const std::vector<Vec3f> raised = {Vec3f(1, 1, 1), Vec3f(2, 1, 1), Vec3f(2, 2, 1), Vec3f(1, 2, 1)};
+  const Chunk3DS file = File({Object("o", raised, {{0, 0}, {1, 0}}, {{0, 1, 2, 0}, {0, 2, 9, 0}}, {})});
+  for (bool lean : {false, true}) {
+    SCOPED_TRACE(lean ? "lean" : "full");
+    ThreeDS_ModelMaker maker(Materials3DS(file.children[0]), file.children[0].children.size(), lean);
+    for (const Chunk3DS& child : file.children[0].children) maker.AddObject(child);
+    const GonsA model = maker.Take();
+    ASSERT_EQ(model.size(), 1u);
+    const Gons& part = model[0];
+    ASSERT_EQ(part.faces.size(), 2u);
+    EXPECT_EQ(part.vertices.size(), 3u);  // no zero point among them
+    EXPECT_EQ(part.faces[1][2].vertex, kNoVertex);
+    EXPECT_EQ(part.vertices.at(part.faces[1][1].vertex), Vec3d(2, 2, 1));
+    EXPECT_EQ(part.faces[0][0].texCoord, 0);
+    EXPECT_EQ(part.faces[0][2].texCoord, -1);
+    EXPECT_EQ(part.faces[1][2].texCoord, -1);
+  }
+}
+
 TEST(Model3DSTest, TheMeterCountsFacesAndGroups) {
   testsupport::RecordingMeters meters;
   ThreeDS_ToGonsA(File({Material("m", 1), Object("o", kSquare, kSquareMap, kTwoTriangles,
@@ -268,9 +291,12 @@ GonsA LiteralToGonsA(const Chunk3DS& root, bool lean) {
     for (const Vec3f& p : mesh.FindChunk(kChunkVertexList).GetVertices()) vertices.push_back(ToVec3d(p));
     std::vector<Vec2d> texCoords;
     for (const Vec2f& t : mesh.FindChunk(kChunkMappingCoords).GetTexCoords()) texCoords.emplace_back(t.u, t.v);
+    // A corner number outside a list names nothing of it.
+    auto corner = [&](uint16_t k) {
+      return CornerIdx{NamesEntry(k, vertices.size()) ? k : kNoVertex, -1, NamesEntry(k, texCoords.size()) ? k : -1};
+    };
     FaceList faces;
-    for (const ChunkFace3DS& f : faceList.GetFaces())
-      faces.push_back({{f.a, -1, f.a}, {f.b, -1, f.b}, {f.c, -1, f.c}});
+    for (const ChunkFace3DS& f : faceList.GetFaces()) faces.push_back({corner(f.a), corner(f.b), corner(f.c)});
     Gons part;
     auto close = [&](const FaceList& partFaces) {
       part.SetVertices(vertices);

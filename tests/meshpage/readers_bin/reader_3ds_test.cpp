@@ -241,7 +241,7 @@ TEST(Reader3DSTest, CountedListsHoldOnlyTheRecordsThatAreThere) {
   EXPECT_EQ(group.faceNumbers, (std::vector<uint16_t>{4, 5}));
 }
 
-TEST(Reader3DSTest, FacesNamingVerticesThatAreNotThereReadThemAsPackDoes) {
+TEST(Reader3DSTest, FacesNamingVerticesThatAreNotThereNameNoVertex) {
   // Four vertices are there of the ten the count promises; a face names vertex 7.
   std::string fourRecords;
   for (int i = 0; i < 4; ++i) fourRecords += F32(float(i + 1)) + F32(1) + F32(1);
@@ -250,11 +250,12 @@ TEST(Reader3DSTest, FacesNamingVerticesThatAreNotThereReadThemAsPackDoes) {
   const GonsA model = ThreeDS_ToGonsA(Parse(Main(Edit(Object("o", mesh)))));
   ASSERT_EQ(model.size(), 1u);
   const Gons& part = model[0];
-  // Vertices 0, 1, the stand-in (0, 0, 0) for 7, then 2 and 3: no list of ten
-  // with six zero vertices, and the missing one is Pack's zero value.
-  EXPECT_EQ(part.vertices, (std::vector<Vec3d>{{1, 1, 1}, {2, 1, 1}, {0, 0, 0}, {3, 1, 1}, {4, 1, 1}}));
+  // Vertices 0, 1, 2 and 3: no list of ten with six zero vertices, and no
+  // zero stand-in for the missing one, which names no vertex (the conversion
+  // leaves its face out).
+  EXPECT_EQ(part.vertices, (std::vector<Vec3d>{{1, 1, 1}, {2, 1, 1}, {3, 1, 1}, {4, 1, 1}}));
   ASSERT_EQ(part.faces.size(), 2u);
-  EXPECT_EQ(part.faces[0][2].vertex, 2);
+  EXPECT_EQ(part.faces[0][2].vertex, kNoVertex);
 }
 
 // Before the mend a length below 6 made the string limit "length - 6" wrap

@@ -26,7 +26,7 @@ constexpr size_t kOneBlock = SIZE_MAX;
 // indices, corners with missing pieces, faces before their vertices, part
 // breaks of every kind (repeated names too), polylines, numbers that are no
 // numbers or not finite, quoted lines, blank and comment lines, material
-// lines, and LF, CR LF, CR or mixed line ends.
+// lines, lines that go on in the next, and LF, CR LF, CR or mixed line ends.
 // With breakHeavy, most lines are part breaks from a few names, in runs.
 std::string RandomObj(uint32_t seed, int lineCount, bool breakHeavy = false) {
   std::mt19937 rng(seed);
@@ -105,11 +105,21 @@ std::string RandomObj(uint32_t seed, int lineCount, bool breakHeavy = false) {
     }
   }
   const uint32_t ends = rng() % 4;
+  auto end = [&] {
+    const uint32_t e = ends == 3 ? rng() % 3 : ends;
+    return e == 0 ? "\n" : e == 1 ? "\r\n" : "\r";
+  };
   std::string text;
   for (const std::string& line : lines) {
-    const uint32_t e = ends == 3 ? rng() % 3 : ends;
-    text += line + (e == 0 ? "\n" : e == 1 ? "\r\n" : "\r");
+    // Now and then a line goes on in the next one (or in several).
+    if (chance(0.01)) text += std::string("\\") + end();
+    if (const size_t blank = line.find(' '); blank != std::string::npos && chance(0.08)) {
+      text += line.substr(0, blank) + (chance(0.5) ? " \\" : "\\") + end() + line.substr(blank + 1) + end();
+      continue;
+    }
+    text += line + end();
   }
+  if (chance(0.05)) text += "f 1 2 \\";
   if (chance(0.2)) text.resize(text.size() - 1);
   return text;
 }
@@ -273,7 +283,7 @@ bool SameBox(const Box3d& a, const Box3d& b) {
 TEST_F(ObjBlocksTest, LeanReadingConvertsToTheSameBytes) {
   const std::string cases[] = {
       "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
-      // Out of range: Pack reads a zero vertex, which widens the box.
+      // Out of range: the corner names no vertex, and no zero vertex widens the box.
       "v 1 1 1\nv 2 2 2\nv 3 1 2\nf 1 2 99\n",
       "v 1 1 1\nv 2 2 2\nf 1 2 -99\nf 1 2 0\n",
       // No corner keeps a vertex: the part's own normals stay in the end.

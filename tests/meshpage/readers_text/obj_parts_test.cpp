@@ -14,7 +14,8 @@
 namespace {
 
 // The reference: the whole global lists copied into the part, as the format's
-// first readers built parts, then the same normal calculation and Pack.
+// first readers built parts, a corner index outside its list made -1 (it
+// names nothing), then the same normal calculation and Pack.
 Gons NaiveBuild(const std::vector<Vec3d>& v, const std::vector<Vec3d>& n, const std::vector<Vec2d>& t,
                 const FaceList& faces, const PolylineList& lines, const Text& object, const Text& group) {
   Gons part;
@@ -22,6 +23,12 @@ Gons NaiveBuild(const std::vector<Vec3d>& v, const std::vector<Vec3d>& n, const 
   part.normals = n;
   part.texCoords = t;
   part.faces = faces;
+  for (Face& face : part.faces)
+    for (CornerIdx& c : face) {
+      if (!NamesEntry(c.vertex, v.size())) c.vertex = kNoVertex;
+      if (!NamesEntry(c.normal, n.size())) c.normal = -1;
+      if (!NamesEntry(c.texCoord, t.size())) c.texCoord = -1;
+    }
   part.lines = lines;
   part.SetName(group.empty() ? object : group);
   if (n.empty()) CalcNormal(part, 30);

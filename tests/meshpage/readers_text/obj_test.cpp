@@ -98,6 +98,78 @@ TEST_F(ObjReaderTest, FaceIndexForms) {
   EXPECT_EQ(m[0].normals[0], Vec3d(0, 0, 1));
 }
 
+// A corner's index that names no vertex (0, past the end, counting back
+// past the start) is kNoVertex, never vertex 0 or a zero value that would
+// draw a spike; a texture coordinate or normal index that names none is -1.
+TEST_F(ObjReaderTest, IndicesThatNameNoValue) {
+  const std::string text = std::string(kNoTurn) +
+                           "v 1 1 1\nv 2 1 1\nv 2 2 1\nvt 0 0\nvn 0 0 1\n"
+                           "f 1 3 9\nf 1 2 0\nf 1 2 -4\nf 1/5/1 2/1/7 3/-9/-9\n";
+  for (bool lean : {false, true}) {
+    SCOPED_TRACE(lean ? "lean" : "full");
+    scratch_.Write("t.obj", text);
+    const GonsA m = testsupport::ReadFile(OBJ_ToGonsA, scratch_.Join("t.obj"), ReadOptions{.normalsRedone = lean});
+    ASSERT_EQ(m.size(), 1u);
+    const Gons& part = m[0];
+    ASSERT_EQ(part.faces.size(), 4u);
+    // The x of each corner's vertex; 0 for none (no vertex of the file has x 0).
+    auto xs = [&](const Face& face) {
+      std::vector<double> out;
+      for (const CornerIdx& c : face) out.push_back(c.vertex == kNoVertex ? 0 : part.vertices.at(c.vertex).x);
+      return out;
+    };
+    EXPECT_EQ(xs(part.faces[0]), (std::vector<double>{1, 2, 0}));
+    EXPECT_EQ(xs(part.faces[1]), (std::vector<double>{1, 2, 0}));
+    EXPECT_EQ(xs(part.faces[2]), (std::vector<double>{1, 2, 0}));
+    EXPECT_EQ(xs(part.faces[3]), (std::vector<double>{1, 2, 2}));
+    EXPECT_EQ(part.vertices.size(), 3u);  // no zero value among them
+    EXPECT_EQ(TexCoords(part.faces[3]), (std::vector<int32_t>{-1, 0, -1}));
+    if (!lean) {
+      EXPECT_EQ(Normals(part.faces[3]), (std::vector<int32_t>{0, -1, -1}));
+    }
+  }
+}
+
+// A line that ends in a backslash goes on in the next one, whatever its
+// statement, in the OBJ text and in the library; the lines after it keep
+// their numbers. A double-byte character whose second byte is 0x5C is no
+// backslash.
+TEST_F(ObjReaderTest, LinesThatEndInABackslashGoOn) {
+  GonsA m = ReadText(std::string(kNoTurn) +  // line 0
+                     "v 1 1 \\\n1\n"           // 1-2: one vertex
+                     "v 2 1 1\nv 2 2 1\nv 1 2 1\n"  // 3-5
+                     "g a\\\nb\n"              // 6-7: the group "a b"
+                     "f 1 2 3 \\\n4\n"         // 8-9: one face of four corners
+                     "o next\n"                // 10: ends the part, its colour by this line's number
+                     "f 1 \\\n2 \\\n\\\n3\n"  // 11-14: three lines go on
+                     "g \x95\x5C\nf 3 2 1\no end\n");
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0].name, "a b");
+  EXPECT_EQ(m[0].color, PaletteColor16(10));
+  ASSERT_EQ(m[0].faces.size(), 1u);
+  EXPECT_EQ(m[0].faces[0].size(), 4u);
+  std::vector<Vec3d> corners;
+  for (const CornerIdx& c : m[0].faces[0]) corners.push_back(m[0].vertices.at(c.vertex));
+  EXPECT_EQ(corners, (std::vector<Vec3d>{{1, 1, 1}, {2, 1, 1}, {2, 2, 1}, {1, 2, 1}}));
+  ASSERT_EQ(m[1].faces.size(), 1u);
+  EXPECT_EQ(m[1].faces[0].size(), 3u);
+  EXPECT_EQ(m[2].name, "\x95\x5C");
+  EXPECT_EQ(m[2].faces.size(), 1u);
+
+  // The library, a file of its own or the OBJ file itself.
+  scratch_.Write("lib.mtl", "newmtl red\nKd 1 \\\n0 0\n");
+  m = ReadText("mtllib lib.mtl\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].color, 0x0000FF);
+  // The file's last line ends in a backslash: it goes on into nothing.
+  m = ReadText("newmtl red\nKd 0 \\\n1 0\nnewmtl \\\nblue\nKd 0 0 1\n"
+               "usemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nusemtl blue\nf 3 2 1\nusemtl red\\");
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].color, 0x00FF00);
+  EXPECT_EQ(m[1].name, "blue");
+  EXPECT_EQ(m[1].color, 0xFF0000);
+}
+
 TEST_F(ObjReaderTest, Polylines) {
   GonsA m = ReadText(std::string(kNoTurn) +
                      "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 3 0 0\nv 4 0 0\nl 1/ 2/ 2/ 3/\nl 1 2 3\nl 5\nl -1 -2\n");

@@ -184,9 +184,12 @@ TEST_F(AmfReader, TriangleIndices) {
   } cases[] = {
       {Triangle(0, 1, 2), {0, 1, 2}},
       {"<triangle><v3>1</v3><v2>2</v2><v1>3</v1></triangle>", {3, 2, 1}},
-      // A later one replaces; a missing one or a text without digits is 0; the number at the start counts.
-      {"<triangle><v1>1</v1><v1>2</v1><v2>3</v2></triangle>", {2, 3, 0}},
+      // A later one replaces; a text without digits is 0; the number at the start counts.
+      {"<triangle><v1>1</v1><v1>2</v1><v2>3</v2><v3>0</v3></triangle>", {2, 3, 0}},
       {"<triangle><v1>x</v1><v2> 3abc</v2><v3>1.9</v3><color><r>1</r></color></triangle>", {0, 3, 1}},
+      // A missing one names no vertex (never vertex 0): the triangle is dropped.
+      {"<triangle><v1>1</v1><v1>2</v1><v2>3</v2></triangle>", {}},
+      {"<triangle><v2>1</v2><v3>2</v3></triangle>", {}},
       // Outside the mesh's four vertices: the triangle is dropped.
       {Triangle(0, 1, 4), {}},
       {Triangle(-1, 1, 2), {}},
