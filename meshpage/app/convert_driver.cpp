@@ -140,6 +140,9 @@ bool ConvertStages(const Text& path) {
   if (dropped.noVertex)
     TellUser("meshpage", ToRadixDigits(dropped.noVertex, 10) + " faces with a corner that names no vertex left out: " +
                          path);
+  if (dropped.noVertexLines)
+    TellUser("meshpage", ToRadixDigits(dropped.noVertexLines, 10) +
+                             " lines with a point that names no vertex left out: " + path);
   if (!HasFacesOrLines(model)) return NothingWritten(path, "nothing to draw (no faces or lines)");
 
   const Text folder = NewOutputFolder();
@@ -196,7 +199,14 @@ GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped) {
       return std::any_of(face.begin(), face.end(),
                          [&](const CornerIdx& c) { return badVertex(c.vertex) || bad(part.texCoords, c.texCoord, texCoord); });
     });
-    std::erase_if(part.lines, [&](const Polyline& line) { return std::any_of(line.begin(), line.end(), badVertex); });
+    size_t noVertexLines = 0;
+    std::erase_if(part.lines, [&](const Polyline& line) {
+      if (std::any_of(line.begin(), line.end(), [&](int32_t i) { return !NamesEntry(i, part.vertices.size()); })) {
+        ++noVertexLines;
+        return true;
+      }
+      return std::any_of(line.begin(), line.end(), badVertex);
+    });
     for (Face& face : part.faces)
       for (CornerIdx& c : face) {
         if (c.normal >= 0 && (!NamesEntry(c.normal, part.normals.size()) || bad(part.normals, c.normal, point)))
@@ -205,7 +215,8 @@ GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped) {
       }
     dropped.noVertex += noVertex;
     dropped.faces += faces - part.faces.size() - noVertex;
-    dropped.lines += lines - part.lines.size();
+    dropped.noVertexLines += noVertexLines;
+    dropped.lines += lines - part.lines.size() - noVertexLines;
   }
   return model;
 }

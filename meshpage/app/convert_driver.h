@@ -24,7 +24,8 @@ Text NewOutputFolder();
 struct NonFiniteDrops {
   size_t faces = 0;
   size_t lines = 0;
-  size_t noVertex = 0;  // faces with a corner that names no vertex
+  size_t noVertex = 0;       // faces with a corner that names no vertex
+  size_t noVertexLines = 0;  // polylines with a point that names no vertex
 };
 // The model without the faces that name a vertex with a coordinate that is
 // not finite (NaN, an infinity) or a texture coordinate that is not finite as
@@ -32,7 +33,8 @@ struct NonFiniteDrops {
 // a vertex; a corner naming a normal that is not finite forgets it (the
 // conversion computes the normals afresh). A face with a corner that names
 // no vertex of its part (a reader's kNoVertex, or an index outside the list)
-// is left out too and counted apart; a texture coordinate or normal index
+// is left out too and counted apart, and so is a polyline with a point that
+// names no vertex (Pack would draw it to the origin); a texture coordinate or normal index
 // that names none of the part's only loses that reference. The values no
 // longer named go in PackAll. A model with only finite values, whose corners
 // name values of their parts, comes back as it was. Taken by value as

@@ -157,6 +157,10 @@ bool NamedInFaces(const GonsGeo& part, size_t begin, size_t end) {
 }  // namespace
 
 bool CornersNameTheirEntries(const GonsGeo& part) {
+  const size_t vertices = part.vertices.size();
+  for (const Polyline& line : part.lines)
+    for (int32_t point : line)
+      if (!NamesEntry(point, vertices)) return false;
   const size_t faces = part.faces.size();
   if (faces <= kCornerCheckBlock) return NamedInFaces(part, 0, faces);
   std::atomic<bool> named{true};

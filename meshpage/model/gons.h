@@ -96,6 +96,7 @@ bool HasDrawing(const GonsGeo& part);
 bool KeepPart(GonsA& model, Gons&& part);
 
 // Every face corner names a vertex of the part, and a texture coordinate and
-// a normal of the part or none (a negative index). One pass over the corners,
-// long parts on several threads; nothing is allocated.
+// a normal of the part or none (a negative index); every polyline point names
+// a vertex of the part. One pass over the corners, long parts on several
+// threads; nothing is allocated.
 bool CornersNameTheirEntries(const GonsGeo& part);

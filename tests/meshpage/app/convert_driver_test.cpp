@@ -474,7 +474,7 @@ GonsA NotFiniteEverywhere(const ReadContext&) {
       Face{{0, -1, 2}, {1, -1, 0}, {5, -1, 0}},  // one beyond float
       Face{{0, -1, 9}, {1, -1, -1}, {5, -1, 0}},  // outside the list: kept without it
   };
-  part.lines = {{0, 1}, {1, 3, 2}, {5, 9}};
+  part.lines = {{0, 1}, {1, 3, 2}, {5, 9}};  // kept, through a NaN vertex, a point outside the list
   model.push_back(part);
   Gons points;  // points only
   points.vertices = {{nan, 0, 0}, {inf, inf, inf}, {2, 2, 2}};
@@ -494,9 +494,13 @@ TEST_F(NotFiniteOutput, NoListTheWriterTakesHoldsAValueThatIsNotFinite) {
   ASSERT_FALSE(qmo.empty());
   EXPECT_FALSE(HoldsNotFinite(qmo)) << qmo;
   EXPECT_EQ(CountLines(qmo, "f"), 2u) << qmo;
-  EXPECT_EQ(CountLines(qmo, "l"), 2u) << qmo;
+  EXPECT_EQ(CountLines(qmo, "l"), 1u) << qmo;
   EXPECT_NE(err.find("meshpage: 4 faces and 1 lines with values that are not finite left out: " +
                      s_.Join("in/every.test") + "\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("meshpage: 1 lines with a point that names no vertex left out: " + s_.Join("in/every.test") +
+                     "\n"),
             std::string::npos)
       << err;
   EXPECT_NE(err.find("meshpage: 1 faces with a corner that names no vertex left out: " + s_.Join("in/every.test") +
@@ -553,13 +557,33 @@ TEST(DropNonFiniteTest, FacesWithACornerThatNamesNoVertexAreLeftOut) {
   const GonsA out = DropNonFinite(model, dropped);
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0].faces, (FaceList{kept, Face{{0, -1, -1}, {1, 0, -1}, {2, -1, 0}}}));
-  EXPECT_EQ(out[0].lines, (PolylineList{{0, 9}}));  // a point outside its list: as Pack reads it
+  EXPECT_TRUE(out[0].lines.empty());  // a point outside its list, and one through the NaN vertex
   EXPECT_EQ(out[0].vertices.size(), 4u);  // PackAll drops what no face names
   EXPECT_EQ(out[1].faces, clean.faces);
   EXPECT_TRUE(out[2].faces.empty());
   EXPECT_EQ(dropped.noVertex, 5u);
   EXPECT_EQ(dropped.faces, 1u);
   EXPECT_EQ(dropped.lines, 1u);  // the polyline through the NaN vertex
+  EXPECT_EQ(dropped.noVertexLines, 1u);
+}
+
+// A polyline with a point that names no vertex (past the list, negative, a
+// reader's kNoVertex) is left out and counted apart; its part's other lines
+// and faces stay.
+TEST(DropNonFiniteTest, LinesWithAPointThatNamesNoVertexAreLeftOut) {
+  Gons part;
+  part.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  part.faces = {Face{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}};
+  part.lines = {{0, 1, 2, 0}, {0, 3}, {-1, 1}, {2, kNoVertex}, {1, 2}};
+  GonsA model;
+  model.push_back(part);
+  NonFiniteDrops dropped;
+  const GonsA out = DropNonFinite(model, dropped);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].lines, (PolylineList{{0, 1, 2, 0}, {1, 2}}));
+  EXPECT_EQ(out[0].faces, part.faces);
+  EXPECT_EQ(dropped.noVertexLines, 3u);
+  EXPECT_EQ(dropped.noVertex + dropped.faces + dropped.lines, 0u);
 }
 
 // Finite values, corners that name values of their part or none (a
@@ -570,7 +594,7 @@ TEST(DropNonFiniteTest, AFiniteModelComesBackAsItWas) {
   part.texCoords = {{0, 0}, {1e38, -1e38}};
   part.normals = {{0, 0, 1}};
   part.faces = {Face{{0, 0, 0}, {1, 0, 1}, {2, 0, -7}}, Face{{0, -1, -1}, {1, -3, -1}, {2, -1, -5}}};
-  part.lines = {{0, 1, 2}, {-1, 4}};
+  part.lines = {{0, 1, 2}, {2, 0}};
   GonsA model;
   model.push_back(part);
   NonFiniteDrops dropped;

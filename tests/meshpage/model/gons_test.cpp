@@ -280,6 +280,13 @@ TEST(GonsGeoTest, CornersNameTheirEntries) {
   }
   part.faces.clear();
   EXPECT_TRUE(CornersNameTheirEntries(part));
+  // Polyline points name vertices too.
+  for (const auto& [line, named] : std::vector<std::pair<Polyline, bool>>{
+           {{0, 1, 2, 0}, true}, {{0, 3}, false}, {{-1, 0}, false}, {{2, kNoVertex}, false}}) {
+    part.lines = {line};
+    EXPECT_EQ(CornersNameTheirEntries(part), named) << line.back();
+  }
+  part.lines.clear();
   GonsGeo empty;
   empty.faces = {Face{{0, -1, -1}, {0, -1, -1}, {0, -1, -1}}};
   EXPECT_FALSE(CornersNameTheirEntries(empty));
