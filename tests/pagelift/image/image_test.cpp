@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "tests/pagelift/image/image_test_util.h"
+#include "tests/pagelift/image/tiff_fixtures.h"
 #include "tests/support/recording_ui_host.h"
 #include "tests/support/scratch.h"
 
@@ -156,6 +157,36 @@ TEST(Image, CodecFailuresFallBackAndAlertOnlyWithAWindow) {
   host.main_window = false;
   EXPECT_EQ(img.LoadWithGdiPlus(T(dir.Join("huge.png"))), 0);
   EXPECT_TRUE(host.Only("beep").empty());
+}
+
+// Uncompressed tiles, which libtiff refuses through its reading from memory,
+// are shown by the own reader as libtiff decodes them from disk.
+TEST(Image, TiffTilesTheCodecRefusesAreShownByTheOwnReader) {
+  testsupport::Scratch dir;
+  const struct {
+    const char* file;
+    tifftest::Layout layout;
+  } cases[] = {
+      {"rgb.tif", {.width = 20, .height = 18, .samplesPerPixel = 3, .photometric = 2, .tileWidth = 16, .tileLength = 16}},
+      {"grey.tif", {.width = 32, .height = 16, .tileWidth = 16, .tileLength = 16}},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.Join(c.file);
+    ASSERT_TRUE(tifftest::WriteTiff(path, false, {c.layout}, 7)) << c.file;
+    std::vector<uint32_t> topDown;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(tifftest::DecodeWithLibtiff(path, 0, topDown, w, h)) << c.file;
+    Image img;
+    ASSERT_EQ(img.LoadWithGdiPlus(T(path)), 1) << c.file;
+    ASSERT_EQ(img.GetWidth(), static_cast<int32_t>(w)) << c.file;
+    ASSERT_EQ(img.GetHeight(), static_cast<int32_t>(h)) << c.file;
+    std::vector<uint32_t> bottomUp;
+    for (uint32_t y = h; y-- > 0;)
+      for (uint32_t x = 0; x < w; ++x) bottomUp.push_back(topDown[size_t{y} * w + x] | 0xFF000000u);
+    std::vector<uint32_t> shown = img.GetPixels();
+    for (uint32_t& v : shown) v |= 0xFF000000u;
+    EXPECT_EQ(shown, bottomUp) << c.file;
+  }
 }
 
 TEST(Image, SavesThroughTheCodecs) {
