@@ -1,6 +1,7 @@
 // The 3MF reader on the tree the parser makes of any bytes: resources,
 // colours, objects and triangle runs; every part must have something to draw
-// and its indices lie inside its own lists, and every texture path, resolved as a package's would be,
+// and its indices lie inside its own lists (a vertex index may name none:
+// kNoVertex), and every texture path, resolved as a package's would be,
 // must stay inside the package folder. The parse that keeps vertices and
 // triangles in compact lists must give the same parts to the bit, with the
 // runs read in blocks of any size.
@@ -23,7 +24,9 @@ void CheckParts(const GonsA& model) {
     if (!HasDrawing(part)) std::abort();
     for (const Face& face : part.faces)
       for (const CornerIdx& c : face)
-        if (c.vertex >= part.VertexCount() || c.texCoord >= static_cast<int32_t>(part.texCoords.size())) std::abort();
+        if (c.vertex < kNoVertex || c.vertex >= part.VertexCount() ||
+            c.texCoord >= static_cast<int32_t>(part.texCoords.size()))
+          std::abort();
   }
 }
 

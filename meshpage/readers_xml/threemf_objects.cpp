@@ -13,8 +13,8 @@
 
 namespace {
 
-// One triangle of the current run: vertex indices checked already (-1 none),
-// texture indices as written (checked when the run's list is known).
+// One triangle of the current run: indices as written (-1 for a vertex
+// index not written), checked when the run's part is made.
 struct RunTriangle {
   int32_t vertex[3];
   int64_t texture[3];
@@ -105,13 +105,6 @@ class TriangleReader {
     const bool newRun = now.pid != last_.pid || (!now.p2 && now.color != last_.color);
     if (newRun && !run_.empty()) CloseRun();
     last_ = now;
-    for (int c = 0; c < 3; ++c) {
-      // -1: not written; any other number outside the list drops the triangle.
-      if (t.vertex[c] != -1 && (t.vertex[c] < 0 || static_cast<size_t>(t.vertex[c]) >= vertices_.size())) {
-        ++dropped_;
-        return;
-      }
-    }
     const bool compact = k != kFromTree;
     if (!compact) {
       k = fromTree_.size();
@@ -157,7 +150,10 @@ class TriangleReader {
         }
         Face& face = part.faces.emplace_back(3);
         for (int c = 0; c < 3; ++c) {
-          face[c].vertex = t.vertex[c] < 0 ? kNoVertex : vertexNumbers_.Index(static_cast<size_t>(t.vertex[c]));
+          // Not written, negative or past the list: the conversion leaves the face out and says so.
+          face[c].vertex = NamesEntry(t.vertex[c], vertices_.size())
+                               ? vertexNumbers_.Index(static_cast<size_t>(t.vertex[c]))
+                               : kNoVertex;
           face[c].texCoord = texList.empty() || t.texture[c] == kThreeMfNoTexture
                                  ? -1
                                  : texNumbers_.Index(static_cast<size_t>(t.texture[c]));
@@ -234,7 +230,6 @@ GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, std::span<const Vec3d> verti
                             const std::vector<Vec2d>& textureVertices, const ThreeMF_Resources& resources,
                             size_t* dropped, std::string_view objectPid, const ThreeMF_Compact* compact) {
   if (dropped) *dropped = 0;
-  if (vertices.empty()) return GonsA();
   TriangleReader reader(vertices, textureVertices, resources, objectPid, compact);
   GonsA parts = reader.Read(triangles);
   if (dropped) *dropped = reader.Dropped();
@@ -265,7 +260,7 @@ GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const Three
                                    way.compact);
     if (dropped)
       DumpLine("ThreeMF_ReadObject   " + std::to_string(dropped) +
-               " triangles dropped: indices outside the object's lists   id " + Text(object.AttributeView("id")));
+               " triangles dropped: texture indices outside their list   id " + Text(object.AttributeView("id")));
     break;
   }
   if (result.size() == 1) {
