@@ -52,8 +52,9 @@ class PartBuilder {
     corners.reserve(count);
     for (size_t c = 0; c < count; ++c) {
       const int32_t i = indices[c];
+      // Names no vertex: the conversion leaves the face out and says so.
       if (!Valid(i)) {
-        ++strayCorners;
+        corners.push_back(CornerIdx{kNoVertex, -1, -1});
         continue;
       }
       const size_t v = static_cast<size_t>(i);
@@ -71,9 +72,6 @@ class PartBuilder {
     return std::move(model_);
   }
 
-  // Indices outside the vertices, left out of their faces.
-  size_t strayCorners = 0;
-
  private:
   // The index in the part of one class of equal values.
   struct Slot {
@@ -81,7 +79,7 @@ class PartBuilder {
     int32_t index = 0;
   };
 
-  bool Valid(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < data_.positions.size(); }
+  bool Valid(int32_t i) const { return NamesEntry(i, data_.positions.size()); }
 
   // The colour of face f's first vertex; ongoing when it names none.
   uint32_t FaceColor(size_t f, uint32_t ongoing) const {
@@ -179,10 +177,9 @@ GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
     parts.Add(f);
     meter->Step();
   }
-  for (size_t f = 0; f < data.dropped; ++f) meter->Step();
-  if (data.dropped > 0 || parts.strayCorners > 0)
-    DumpLine("PLY_ToGonsA   " + ToRadixDigits(data.dropped, 10) + " faces dropped (lists longer than their lines), " +
-             ToRadixDigits(parts.strayCorners, 10) + " corners left out (indices outside the vertices)   " + path);
+  if (data.cutShort > 0)
+    DumpLine("PLY_ToGonsA   " + ToRadixDigits(data.cutShort, 10) +
+             " face lines cut short (lists longer than their lines): their faces name no vertex   " + path);
   GonsA model = parts.Finish();
   NameAfterPath(model, path);
   return model;
