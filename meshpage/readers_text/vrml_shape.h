@@ -20,9 +20,10 @@
 //
 // Indices are checked against the lists: a vertex index outside the vertex
 // list names no vertex (kNoVertex: the conversion leaves the face out and
-// says so), a texture index outside the texture coordinates reads as none. A part with more than twice as many vertices as
-// faces is packed; every part gets normals at 30 degrees unless normalsRedone
-// (the caller packs the model and computes its normals afresh).
+// says so), a texture index outside the texture coordinates reads as none.
+// A part with more than twice as many vertices as faces is packed (Pack keeps
+// kNoVertex); every part gets normals at 30 degrees unless normalsRedone (the
+// caller packs the model and computes its normals afresh).
 #pragma once
 #include <cstddef>
 #include <string_view>

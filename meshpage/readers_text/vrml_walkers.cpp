@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -73,8 +74,21 @@ bool KeepsMerged(const Gons& merged) {
 }
 
 void MergeInto(Gons& merged, Gons shape) {
-  if (merged.faces.empty()) merged = std::move(shape);
-  else AppendGons(merged, shape);
+  if (merged.faces.empty()) {
+    merged = std::move(shape);
+    return;
+  }
+  if (!merged.vertices.empty()) {
+    AppendGons(merged, shape);
+    return;
+  }
+  // AppendGons gives a part without vertices the shape's lists in place of
+  // its own: its faces (whose corners name no vertex) go first again, naming
+  // nothing else.
+  FaceList none = std::move(merged.faces);
+  for (Face& face : none) std::fill(face.begin(), face.end(), CornerIdx{kNoVertex, -1, -1});
+  AppendGons(merged, shape);
+  merged.faces.insert(merged.faces.begin(), std::make_move_iterator(none.begin()), std::make_move_iterator(none.end()));
 }
 
 void Vrml2Walk(BlockNode node, Walk& walk) {

@@ -368,6 +368,22 @@ TEST(VrmlWalkers, FacesThatNameNoVertexAreKept) {
       EXPECT_TRUE(parts[0].vertices.empty());
       EXPECT_EQ(VertexIndices(parts[0]), (Faces{{kNoVertex, kNoVertex, kNoVertex}}));
     }
+  // Merged with the shapes after them, in file order: the shapes' lists
+  // taken in place of the part's none.
+  for (const bool normalsRedone : {true, false}) {
+    BlockTree tree("Group { children [ " + Shape2(FaceSet("7 8 9")) + Triangle2("1 0 0", 5) + Shape2(FaceSet("0 9 2")) +
+                       " ] }",
+                   "{[");
+    const GonsA parts = VRML2_Merge(tree.Root(), nullptr, normalsRedone);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(VertexIndices(parts[0]), (Faces{{kNoVertex, kNoVertex, kNoVertex}, {0, 1, 2}, {3, kNoVertex, 4}}));
+    EXPECT_EQ(parts[0].vertices.size(), 5u);  // the last shape packed to the points it names
+    for (const Face& face : parts[0].faces)
+      for (const CornerIdx& c : face) {
+        EXPECT_LT(c.texCoord, static_cast<int32_t>(parts[0].texCoords.size()));
+        EXPECT_LT(c.normal, parts[0].NormalCount());
+      }
+  }
 }
 
 TEST(VrmlWalkers, Vrml1) {
