@@ -40,12 +40,9 @@ class PartBuilder {
   void Add(size_t f) {
     const int32_t* indices = data_.indices.data() + data_.IndexBegin(f);
     const size_t count = data_.indexEnds[f] - data_.IndexBegin(f);
-    const int32_t texnumber = data_.Texnumber(f);
-    // The colour of the face's first vertex; a face that names none goes on
-    // in the part of the faces before it.
-    const uint32_t color = FaceColor(f, open_ ? color_ : 0xFFFFFFFF);
-    if (open_ && (color != color_ || texnumber != texnumber_)) Close();
-    if (!open_) Open(f, color, texnumber);
+    const PartKey key = KeyOf(f, open_ ? PartKey{color_, texnumber_} : PartKey{0xFFFFFFFF, data_.Texnumber(f)});
+    if (open_ && !(key == PartKey{color_, texnumber_})) Close();
+    if (!open_) Open(f, key);
     const size_t texcoordBegin = data_.TexcoordBegin(f);
     const size_t texcoords = data_.TexcoordEnd(f) - texcoordBegin;
     Face& corners = faces_.emplace_back();
@@ -81,21 +78,32 @@ class PartBuilder {
 
   bool Valid(int32_t i) const { return NamesEntry(i, data_.positions.size()); }
 
-  // The colour of face f's first vertex; ongoing when it names none.
-  uint32_t FaceColor(size_t f, uint32_t ongoing) const {
-    for (size_t c = data_.IndexBegin(f); c < data_.indexEnds[f]; ++c)
-      if (Valid(data_.indices[c])) return data_.Color(static_cast<size_t>(data_.indices[c]));
-    return ongoing;
+  // What a part is made of: a colour and a texture number.
+  struct PartKey {
+    uint32_t color;
+    int32_t texnumber;
+    bool operator==(const PartKey&) const = default;
+  };
+
+  // Face f's part: the colour of its first vertex, and its texture number. A
+  // face whose corners name no vertex (the conversion leaves it out) goes on
+  // in the part of the faces before it (ongoing), so that no part is cut for
+  // it; a face of no corners takes the ongoing colour and its own number.
+  PartKey KeyOf(size_t f, const PartKey& ongoing) const {
+    const size_t begin = data_.IndexBegin(f), end = data_.indexEnds[f];
+    for (size_t c = begin; c < end; ++c)
+      if (Valid(data_.indices[c])) return {data_.Color(static_cast<size_t>(data_.indices[c])), data_.Texnumber(f)};
+    return {ongoing.color, begin == end ? data_.Texnumber(f) : ongoing.texnumber};
   }
 
   // A part begins at face f: its lists get room for the faces up to the
   // next change of colour or texture number.
-  void Open(size_t f, uint32_t color, int32_t texnumber) {
+  void Open(size_t f, const PartKey& key) {
     open_ = true;
-    color_ = color;
-    texnumber_ = texnumber;
+    color_ = key.color;
+    texnumber_ = key.texnumber;
     size_t end = f + 1;
-    while (end < data_.FaceCount() && FaceColor(end, color) == color && data_.Texnumber(end) == texnumber) ++end;
+    while (end < data_.FaceCount() && KeyOf(end, key) == key) ++end;
     faces_.reserve(end - f);
     const size_t corners = std::min(data_.indexEnds[end - 1] - data_.IndexBegin(f), data_.positions.size());
     vertices_.reserve(corners);

@@ -15,7 +15,8 @@
 // times 255, truncated.
 //
 // Faces become parts in file order: a new part begins where the colour (of
-// the face's first vertex) or the texture number changes. Within a part,
+// the face's first vertex) or the texture number changes; a face that names
+// no vertex goes on in the part of the faces before it. Within a part,
 // equal positions, normals and texture coordinates are shared. An index
 // outside the vertices gives a corner that names no vertex (kNoVertex), and
 // a face line whose list count is more than the values on it (or negative)

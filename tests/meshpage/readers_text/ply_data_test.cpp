@@ -95,17 +95,20 @@ GonsA ReferenceParts(const PlyData& data, const PlyHeader& header, const Text& p
   for (size_t f = 0; f < data.FaceCount(); ++f) {
     const std::vector<int32_t> indices(data.indices.begin() + static_cast<long>(data.IndexBegin(f)),
                                        data.indices.begin() + static_cast<long>(data.indexEnds[f]));
+    // A face whose corners name no vertex goes on in the part before it.
     uint32_t faceColor = open ? color : 0xFFFFFFFF;
+    int32_t faceTexnumber = open && !indices.empty() ? texnumber : data.Texnumber(f);
     for (int32_t i : indices)
       if (valid(i)) {
         faceColor = data.Color(static_cast<size_t>(i));
+        faceTexnumber = data.Texnumber(f);
         break;
       }
-    if (open && (faceColor != color || data.Texnumber(f) != texnumber)) close();
+    if (open && (faceColor != color || faceTexnumber != texnumber)) close();
     if (!open) {
       open = true;
       color = faceColor;
-      texnumber = data.Texnumber(f);
+      texnumber = faceTexnumber;
     }
     Face face;
     for (size_t c = 0; c < indices.size(); ++c) {
