@@ -100,39 +100,21 @@ TEST(PlyTest, PartPerRunOfEqualColoursAndTextures) {
       {"3 0 1 2 -1\n3 0 1 2 0\n3 0 1 2 0\n3 0 1 2 1\n3 1 2 3 1\n", {1, 2, 2}},
       // A face without a valid first vertex takes the colour of the first one it has.
       {"3 9 2 3 -1\n3 -1 0 1 -1\n3 0 1 2 -1\n3 9 9 9 -1\n0 -1\n", {1, 4}},
+      // A face that names no vertex (indices outside, a line cut short) goes
+      // on in the part before it, whatever its texture number: the conversion
+      // leaves it out, and a part of its own would cut a run in two.
+      {"3 0 1 2 0\n3 5 6 7 1\n3 0 1 2 0\n", {3}},
+      {"3 0 1 2 0\n4 5 6\n3 0 1 2 0\n", {3}},
+      {"3 0 1 2 0\n3 5 2 7 0\n3 0 1 2 0\n", {1, 1, 1}},
+      {"3 5 6 7 1\n3 0 1 2 0\n", {1, 1}},
+      // A face of no corners keeps its own number.
+      {"3 0 1 2 0\n0 1\n3 0 1 2 0\n", {1, 1, 1}},
   };
   for (const Case& c : cases) {
     const GonsA model = PLY_TextToGonsA(Ply(header, vertices + c.faces), "r.ply");
     std::vector<size_t> counts;
     for (const Gons& part : model) counts.push_back(part.faces.size());
     EXPECT_EQ(counts, c.facesPerPart) << c.faces;
-  }
-}
-
-// A face that names no vertex (indices outside, a line cut short) goes on in
-// the part of the faces before it, whatever its texture number: the
-// conversion leaves it out, and a part of its own would cut a run in two.
-TEST(PlyTest, FacesThatNameNoVertexGoOnInTheirPart) {
-  const std::string header = "comment TextureFile a.png\ncomment TextureFile b.png\nelement vertex 3\n" + kXyz +
-                             "property uchar red\nproperty uchar green\nproperty uchar blue\n"
-                             "element face 5\nproperty list uchar int vertex_indices\nproperty int texnumber\n";
-  const std::string vertices = "0 0 0 255 0 0\n1 0 0 0 0 255\n0 1 0 255 0 0\n";
-  struct Case {
-    const char* what;
-    std::string faces;
-    std::vector<size_t> facesPerPart;
-  } cases[] = {
-      {"indices outside", "3 0 1 2 0\n3 5 6 7 1\n3 0 1 2 0\n", {3}},
-      {"a line cut short", "3 0 1 2 0\n4 5 6\n3 0 1 2 0\n", {3}},
-      {"a corner inside decides", "3 0 1 2 0\n3 5 1 7 0\n3 0 1 2 0\n", {1, 1, 1}},
-      {"first of all", "3 5 6 7 1\n3 0 1 2 0\n", {1, 1}},
-      {"a face of no corners keeps its number", "3 0 1 2 0\n0 1\n3 0 1 2 0\n", {1, 1, 1}},
-  };
-  for (const Case& c : cases) {
-    const GonsA model = PLY_TextToGonsA(Ply(header, vertices + c.faces), "g.ply");
-    std::vector<size_t> counts;
-    for (const Gons& part : model) counts.push_back(part.faces.size());
-    EXPECT_EQ(counts, c.facesPerPart) << c.what;
   }
 }
 
