@@ -2,7 +2,8 @@
 // colours, objects and triangle runs; every part must have something to draw
 // and its indices lie inside its own lists (a vertex index may name none:
 // kNoVertex), and every texture path, resolved as a package's would be,
-// must stay inside the package folder. The parse that keeps vertices and
+// must stay inside the package folder (one not found keeps the name the model
+// gives, by its file name when it is a full path). The parse that keeps vertices and
 // triangles in compact lists must give the same parts to the bit, with the
 // runs read in blocks of any size.
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "lib/files/paths.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/readers_xml/threemf.h"
 #include "meshpage/readers_xml/threemf_compact.h"
@@ -64,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Gons& part : model) {
     if (part.texture.empty()) continue;
     const Text found = FindReferencedFileInside(packageRoot, packageRoot + "/3D", part.texture);
+    // Not found: the name as the model gives it, which the conversion never looks for.
+    if (!IsFullPath(found)) {
+      if (found != (IsFullPath(part.texture) ? GetFileName(part.texture) : part.texture)) std::abort();
+      continue;
+    }
     if (found.compare(0, packageRoot.size() + 1, packageRoot + "/") != 0 || found.find("/../") != Text::npos) std::abort();
   }
   return 0;
