@@ -2,8 +2,8 @@
 // text is, go through the chunk tree, the materials, the objects' vertices and
 // faces, the parts and the turn, then the conversion's merging and normals.
 // Nothing may crash, hang or allocate by a count; every corner names a
-// vertex and texture coordinate of its part (faces naming a vertex the object
-// lacks are dropped), and a normal of it or none.
+// vertex of its part or none (kNoVertex, for an index the object lacks), a
+// texture coordinate of it, and a normal of it or none.
 //
 // Run with scripts/fuzz.sh mqo.
 #include <cstddef>
@@ -18,5 +18,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ReadOptions options{.normalsRedone = size % 2 == 1};
   return fuzz::RunTextReader(
       data, size, [&](std::string_view text) { return MQO_TextToGonsA(text, "/nonexistent/fuzz/model.mqo", options); },
-      fuzz::Vertices::kInPart, fuzz::Vertices::kInPart);
+      fuzz::Vertices::kInPartOrNone, fuzz::Vertices::kInPartOrNone);
 }

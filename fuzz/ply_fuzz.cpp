@@ -1,8 +1,9 @@
 // libFuzzer target for the PLY reader: any bytes, decoded as a model file's
 // text is, go through the header, the elements' data lines, the parts and
 // the conversion's merging and normals. Nothing may crash, hang or allocate
-// by a declared count; every corner names a vertex, normal and texture
-// coordinate of its part (or no normal or coordinate). The data lines read
+// by a declared count; every corner names a vertex of its part or none
+// (kNoVertex: an index outside the vertices, a line cut short), and a normal
+// and texture coordinate of its part or none. The data lines read
 // in blocks of a few bytes on two threads must be what the line-by-line
 // reading gives, bit for bit; odd-sized inputs are read as the conversion
 // reads them (without normals).
@@ -33,7 +34,7 @@ bool Same(const PlyData& a, const PlyData& b) {
   return SameBits(a.positions, b.positions) && SameBits(a.normals, b.normals) && a.colors == b.colors &&
          a.indices == b.indices && a.indexEnds == b.indexEnds && SameBits(a.texcoords, b.texcoords) &&
          a.texcoordEnds == b.texcoordEnds && a.texnumbers == b.texnumbers && a.faceLines == b.faceLines &&
-         a.dropped == b.dropped;
+         a.cutShort == b.cutShort;
 }
 
 }  // namespace
@@ -50,5 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!Same(PLY_ReadData(text, header, true, 5), testsupport::PLY_ReadDataInOrder(text, header, true))) std::abort();
         return PLY_TextToGonsA(text, path, ReadOptions{.normalsRedone = normalsRedone});
       },
-      fuzz::Vertices::kInPart, fuzz::Vertices::kInPart);
+      fuzz::Vertices::kInPartOrNone, fuzz::Vertices::kInPartOrNone);
 }

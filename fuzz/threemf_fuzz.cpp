@@ -1,7 +1,9 @@
 // The 3MF reader on the tree the parser makes of any bytes: resources,
 // colours, objects and triangle runs; every part must have something to draw
-// and its indices lie inside its own lists, and every texture path, resolved as a package's would be,
-// must stay inside the package folder. The parse that keeps vertices and
+// and its indices lie inside its own lists (a vertex index may name none:
+// kNoVertex), and every texture path, resolved as a package's would be,
+// must stay inside the package folder (one not found keeps the name the model
+// gives, by its file name when it is a full path). The parse that keeps vertices and
 // triangles in compact lists must give the same parts to the bit, with the
 // runs read in blocks of any size.
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "lib/files/paths.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/readers_xml/threemf.h"
 #include "meshpage/readers_xml/threemf_compact.h"
@@ -23,7 +26,9 @@ void CheckParts(const GonsA& model) {
     if (!HasDrawing(part)) std::abort();
     for (const Face& face : part.faces)
       for (const CornerIdx& c : face)
-        if (c.vertex >= part.VertexCount() || c.texCoord >= static_cast<int32_t>(part.texCoords.size())) std::abort();
+        if (c.vertex < kNoVertex || c.vertex >= part.VertexCount() ||
+            c.texCoord >= static_cast<int32_t>(part.texCoords.size()))
+          std::abort();
   }
 }
 
@@ -61,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Gons& part : model) {
     if (part.texture.empty()) continue;
     const Text found = FindReferencedFileInside(packageRoot, packageRoot + "/3D", part.texture);
+    // Not found: the name as the model gives it, which the conversion never looks for.
+    if (!IsFullPath(found)) {
+      if (found != (IsFullPath(part.texture) ? GetFileName(part.texture) : part.texture)) std::abort();
+      continue;
+    }
     if (found.compare(0, packageRoot.size() + 1, packageRoot + "/") != 0 || found.find("/../") != Text::npos) std::abort();
   }
   return 0;

@@ -2,7 +2,8 @@
 // the version and producer rules, comment cutting, the block tree (also with
 // the four openers the MQO reader uses), all four walkers with the shape
 // reader (with and without its normals), turn and scale. Any bytes give parts
-// or none, never a crash, a hang or a face corner outside its part's lists.
+// or none, never a crash, a hang or a face corner outside its part's lists
+// (but for a vertex index that names none: kNoVertex).
 // The number lists read in small blocks are the lists read in one piece.
 // Run with scripts/fuzz.sh vrml.
 #include <cstddef>
@@ -30,7 +31,7 @@ void CheckCorners(const GonsA& model) {
     if (!HasDrawing(part)) std::abort();  // a part with nothing to draw is never kept
     for (const Face& face : part.faces)
       for (const CornerIdx& c : face) {
-        if (c.vertex < 0 || c.vertex >= part.VertexCount()) std::abort();
+        if (c.vertex < kNoVertex || c.vertex >= part.VertexCount()) std::abort();
         if (c.texCoord < -1 || c.texCoord >= static_cast<int>(part.texCoords.size())) std::abort();
         if (c.normal < -1 || c.normal >= part.NormalCount()) std::abort();
       }

@@ -86,6 +86,7 @@ class PartVertices {
     Gons part;
     for (Face& face : pending.faces)
       for (CornerIdx& c : face) {
+        if (c.vertex == kNoVertex) continue;
         int32_t& local = local_[static_cast<size_t>(c.vertex)];
         if (local < 0) {
           local = static_cast<int32_t>(part.vertices.size());
@@ -108,11 +109,19 @@ class PartVertices {
   std::vector<int32_t> used_;
 };
 
+// A built part is kept when its faces name vertices, or have corners that
+// name none (the conversion says that they are left out).
+bool Drawn(const Gons& part) {
+  return !part.vertices.empty() ||
+         std::any_of(part.faces.begin(), part.faces.end(), [](const Face& f) { return !f.empty(); });
+}
+
 // The face lines of one run of a face chunk, read on a thread of their own
 // and kept compact until they join their parts (a face list entry is several
-// times the size of a triangle's numbers): each kept face's part (a material
+// times the size of a triangle's numbers): each face's part (a material
 // index, -1 for none known), its corner count and how many of its first
-// corners have a texture coordinate; the corners' vertex indices and texture
+// corners have a texture coordinate; the corners' vertex indices (in the
+// object's lists, kNoVertex for an index that names none) and texture
 // coordinates, in file order, one face after the other.
 struct FaceRun {
   struct Kept {
@@ -124,7 +133,6 @@ struct FaceRun {
   std::vector<Kept> faces;
   std::vector<int32_t> vertices;
   std::vector<Vec2d> texCoords;  // (u, 1 - v)
-  size_t dropped = 0;
 };
 
 // Face chunk bodies are read in runs of lines of about this many bytes.
@@ -163,8 +171,6 @@ class ObjectReader {
   }
   // The faces without a known material.
   PendingPart& Undefined() { return undefined_; }
-  // Faces dropped for naming a vertex the object does not have.
-  size_t Dropped() const { return dropped_; }
 
  private:
   // Runs on several threads: the body's lines are cut into runs, each run's
@@ -211,16 +217,9 @@ class ObjectReader {
       std::string_view rest = line, count;
       if (!NextToken(rest, kBlankSet, count)) continue;
       ReadFace(tree, rest, face);
-      // A face that names a vertex the object does not have is dropped.
-      const bool inside = std::all_of(face.indices.begin(), face.indices.end(), [&](int32_t& i) {
-        if (i < 0 || static_cast<size_t>(i) >= current) return false;
-        i += static_cast<int32_t>(first_);
-        return true;
-      });
-      if (!inside) {
-        ++run.dropped;
-        continue;
-      }
+      // An index the current vertex list lacks names no vertex: the
+      // conversion leaves the face out and says so.
+      for (int32_t& i : face.indices) i = NamesEntry(i, current) ? i + static_cast<int32_t>(first_) : kNoVertex;
       const size_t uvs = std::min(face.indices.size(), face.uvs.size());
       run.faces.push_back(FaceRun::Kept{HasMaterial(face, materials_) ? face.material : -1,
                                         static_cast<uint32_t>(face.indices.size()), static_cast<uint32_t>(uvs)});
@@ -233,7 +232,6 @@ class ObjectReader {
   // each with a texture coordinate of its own (the part's next) where the
   // face has one for its position.
   void Join(FaceRun&& run) {
-    dropped_ += run.dropped;
     const int32_t* vertex = run.vertices.data();
     auto uv = run.texCoords.begin();
     for (const FaceRun::Kept& kept : run.faces) {
@@ -255,7 +253,6 @@ class ObjectReader {
   size_t first_ = 0;  // where the current vertex list begins
   std::unordered_map<size_t, PendingPart> byMaterial_;
   PendingPart undefined_;
-  size_t dropped_ = 0;
 };
 
 }  // namespace
@@ -318,20 +315,18 @@ std::vector<GonsMtl> MQO_Materials(const BlockNode& root) {
   return materials;
 }
 
-GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces,
-                 bool normalsRedone) {
+GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, bool normalsRedone) {
   const std::string_view head = label.GetName();
   const Text objectName =
       MQO_ChunkKeyword(head) == "Object" ? StripQuotes(Text(TrimCSpace(AfterKeyword(head)))) : Text();
   ObjectReader reader(materials.size());
   for (BlockNode chunk : label.GetChild(0).Children()) reader.ReadChunk(chunk);
-  if (droppedFaces) *droppedFaces += reader.Dropped();
 
   GonsA parts;
   PartVertices build(reader.Vertices());
   for (auto [k, pending] : reader.MaterialParts()) {
     Gons part = build.Build(std::move(*pending));
-    if (part.vertices.empty()) continue;
+    if (!Drawn(part)) continue;
     const GonsMtl& m = materials[k];
     part.Assign(m);
     if (!objectName.empty() && objectName != m.name) part.SetName(objectName + "_" + m.name);
@@ -339,7 +334,7 @@ GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, 
     parts.push_back(std::move(part));
   }
   Gons undefined = build.Build(std::move(reader.Undefined()));
-  if (!undefined.vertices.empty()) {
+  if (Drawn(undefined)) {
     undefined.SetName("Undefined");
     undefined.SetColor(kMqoUndefinedColor);
     parts.push_back(std::move(undefined));
@@ -366,17 +361,14 @@ GonsA ReadJoinedLines(Text joined, const Text& path, const ReadOptions& options)
   const std::vector<GonsMtl> materials = MQO_Materials(tree.Root());
   GonsA model;
   const auto meter = MakeMeter("MQO_ToGonsA ...", static_cast<uint32_t>(std::max(tree.Root().ChildCount(), 0)));
-  size_t dropped = 0;
   for (BlockNode chunk : tree.Root().Children()) {
     if (MQO_ChunkKeyword(chunk.GetName()) == "Object")
-      for (Gons& part : MQO_Object(chunk, materials, &dropped, options.normalsRedone)) model.push_back(std::move(part));
+      for (Gons& part : MQO_Object(chunk, materials, options.normalsRedone)) model.push_back(std::move(part));
     meter->Step();
   }
   if (tree.Cut())
     DumpLine("MQO_ToGonsA   blocks nested deeper than " + ToRadixDigits(kMaxBlockDepth, 10) +
              " levels, read up to there   " + path);
-  if (dropped > 0)
-    DumpLine("MQO_ToGonsA   vertex indices out of range: " + ToRadixDigits(dropped, 10) + " faces dropped   " + path);
   model = TurnYUpToZUp(std::move(model));
   NameAfterPath(model, path);
   return ResolveTexturePaths(std::move(model));

@@ -14,8 +14,9 @@
 // without a known material. A face line is a corner count and the fields
 // "V" (vertex indices), "M" (material index) and "UV" (two numbers per
 // corner); its corners go in reverse order, each with a texture coordinate of
-// its own (u, 1 - v). A face that names a vertex the object does not have is
-// dropped. Material parts get normals at 30 degrees; the model is turned a
+// its own (u, 1 - v). A corner index that names no vertex of the object (at
+// that point of the file) is kNoVertex: the conversion leaves the face out and
+// says so. Material parts get normals at 30 degrees; the model is turned a
 // quarter turn about X and named after the path, and its textures are found
 // beside the model (each name looked up once).
 //
@@ -48,11 +49,9 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
 std::string_view MQO_ChunkKeyword(std::string_view head);
 // The materials of every "Material" chunk of the root, in file order.
 std::vector<GonsMtl> MQO_Materials(const BlockNode& root);
-// The parts of one "Object" chunk (its label node), before the model's turn;
-// the faces dropped for naming a vertex the object lacks are added to
-// *droppedFaces when given. Material parts get normals unless normalsRedone.
-GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, size_t* droppedFaces = nullptr,
-                 bool normalsRedone = false);
+// The parts of one "Object" chunk (its label node), before the model's turn.
+// Material parts get normals unless normalsRedone.
+GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, bool normalsRedone = false);
 // One face line without its corner count: "V(0 1 2) M(0) UV(0 0 1 0 1 1)".
 IndexFace MQO_Face(std::string_view text);
 // red + 256 green + 65536 blue + 16777216 alpha from "col" values, each times

@@ -40,20 +40,18 @@ class PartBuilder {
   void Add(size_t f) {
     const int32_t* indices = data_.indices.data() + data_.IndexBegin(f);
     const size_t count = data_.indexEnds[f] - data_.IndexBegin(f);
-    const int32_t texnumber = data_.Texnumber(f);
-    // The colour of the face's first vertex; a face that names none goes on
-    // in the part of the faces before it.
-    const uint32_t color = FaceColor(f, open_ ? color_ : 0xFFFFFFFF);
-    if (open_ && (color != color_ || texnumber != texnumber_)) Close();
-    if (!open_) Open(f, color, texnumber);
+    const PartKey key = KeyOf(f, open_ ? PartKey{color_, texnumber_} : PartKey{0xFFFFFFFF, data_.Texnumber(f)});
+    if (open_ && !(key == PartKey{color_, texnumber_})) Close();
+    if (!open_) Open(f, key);
     const size_t texcoordBegin = data_.TexcoordBegin(f);
     const size_t texcoords = data_.TexcoordEnd(f) - texcoordBegin;
     Face& corners = faces_.emplace_back();
     corners.reserve(count);
     for (size_t c = 0; c < count; ++c) {
       const int32_t i = indices[c];
+      // Names no vertex: the conversion leaves the face out and says so.
       if (!Valid(i)) {
-        ++strayCorners;
+        corners.push_back(CornerIdx{kNoVertex, -1, -1});
         continue;
       }
       const size_t v = static_cast<size_t>(i);
@@ -71,9 +69,6 @@ class PartBuilder {
     return std::move(model_);
   }
 
-  // Indices outside the vertices, left out of their faces.
-  size_t strayCorners = 0;
-
  private:
   // The index in the part of one class of equal values.
   struct Slot {
@@ -81,23 +76,34 @@ class PartBuilder {
     int32_t index = 0;
   };
 
-  bool Valid(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < data_.positions.size(); }
+  bool Valid(int32_t i) const { return NamesEntry(i, data_.positions.size()); }
 
-  // The colour of face f's first vertex; ongoing when it names none.
-  uint32_t FaceColor(size_t f, uint32_t ongoing) const {
-    for (size_t c = data_.IndexBegin(f); c < data_.indexEnds[f]; ++c)
-      if (Valid(data_.indices[c])) return data_.Color(static_cast<size_t>(data_.indices[c]));
-    return ongoing;
+  // What a part is made of: a colour and a texture number.
+  struct PartKey {
+    uint32_t color;
+    int32_t texnumber;
+    bool operator==(const PartKey&) const = default;
+  };
+
+  // Face f's part: the colour of its first vertex, and its texture number. A
+  // face whose corners name no vertex (the conversion leaves it out) goes on
+  // in the part of the faces before it (ongoing), so that no part is cut for
+  // it; a face of no corners takes the ongoing colour and its own number.
+  PartKey KeyOf(size_t f, const PartKey& ongoing) const {
+    const size_t begin = data_.IndexBegin(f), end = data_.indexEnds[f];
+    for (size_t c = begin; c < end; ++c)
+      if (Valid(data_.indices[c])) return {data_.Color(static_cast<size_t>(data_.indices[c])), data_.Texnumber(f)};
+    return {ongoing.color, begin == end ? data_.Texnumber(f) : ongoing.texnumber};
   }
 
   // A part begins at face f: its lists get room for the faces up to the
   // next change of colour or texture number.
-  void Open(size_t f, uint32_t color, int32_t texnumber) {
+  void Open(size_t f, const PartKey& key) {
     open_ = true;
-    color_ = color;
-    texnumber_ = texnumber;
+    color_ = key.color;
+    texnumber_ = key.texnumber;
     size_t end = f + 1;
-    while (end < data_.FaceCount() && FaceColor(end, color) == color && data_.Texnumber(end) == texnumber) ++end;
+    while (end < data_.FaceCount() && KeyOf(end, key) == key) ++end;
     faces_.reserve(end - f);
     const size_t corners = std::min(data_.indexEnds[end - 1] - data_.IndexBegin(f), data_.positions.size());
     vertices_.reserve(corners);
@@ -179,10 +185,9 @@ GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
     parts.Add(f);
     meter->Step();
   }
-  for (size_t f = 0; f < data.dropped; ++f) meter->Step();
-  if (data.dropped > 0 || parts.strayCorners > 0)
-    DumpLine("PLY_ToGonsA   " + ToRadixDigits(data.dropped, 10) + " faces dropped (lists longer than their lines), " +
-             ToRadixDigits(parts.strayCorners, 10) + " corners left out (indices outside the vertices)   " + path);
+  if (data.cutShort > 0)
+    DumpLine("PLY_ToGonsA   " + ToRadixDigits(data.cutShort, 10) +
+             " face lines cut short (lists longer than their lines): their faces name no vertex   " + path);
   GonsA model = parts.Finish();
   NameAfterPath(model, path);
   return model;

@@ -15,10 +15,13 @@
 // times 255, truncated.
 //
 // Faces become parts in file order: a new part begins where the colour (of
-// the face's first vertex) or the texture number changes. Within a part,
-// equal positions, normals and texture coordinates are shared; an index
-// outside the vertices gives no corner; a face whose list count is more than
-// the values on its line is dropped. A part with a texture has no colour;
+// the face's first vertex) or the texture number changes; a face that names
+// no vertex goes on in the part of the faces before it. Within a part,
+// equal positions, normals and texture coordinates are shared. An index
+// outside the vertices gives a corner that names no vertex (kNoVertex), and
+// a face line whose list count is more than the values on it (or negative)
+// gives a face of one such corner: the conversion leaves those faces out and
+// says so. A part with a texture has no colour;
 // parts without normals get them at 30 degrees. The model is not turned.
 // The header's counts only divide the lines: nothing is allocated by them.
 // The data lines are read on several threads (see ply_data.h); the parts

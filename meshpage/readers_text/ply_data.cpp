@@ -76,10 +76,7 @@ class LineReader {
     } else if (faces_.Has(k)) {
       ++faces.faceLines;
       int32_t texnumber = -1;
-      if (!PLY_ReadFaceInto(faceColumns_, line, faces.indices, faces.texcoords, texnumber)) {
-        ++faces.dropped;
-        return;
-      }
+      if (!PLY_ReadFaceInto(faceColumns_, line, faces.indices, faces.texcoords, texnumber)) ++faces.cutShort;
       faces.indexEnds.push_back(faces.indices.size());
       if (texcoords_) faces.texcoordEnds.push_back(faces.texcoords.size());
       if (texnumbers_) faces.texnumbers.push_back(texnumber);
@@ -118,7 +115,7 @@ void JoinFaces(std::vector<Block>& blocks, PlyData& data) {
                      starts[b].texcoords + f.texcoords.size(), starts[b].texcoordEnds + f.texcoordEnds.size(),
                      starts[b].texnumbers + f.texnumbers.size()};
     data.faceLines += f.faceLines;
-    data.dropped += f.dropped;
+    data.cutShort += f.cutShort;
   }
   const Start& total = starts.back();
   data.indices.resize(total.indices);

@@ -27,18 +27,19 @@ struct PlyData {
   std::vector<Vec3d> positions;
   std::vector<Vec3d> normals;
   std::vector<uint32_t> colors;
-  // One entry per face kept (a face whose list is longer than its line is
-  // dropped): face f's indices are indices[indexEnds[f - 1] .. indexEnds[f])
-  // (from 0 for the first face), its texture coordinates likewise. Without
-  // a texcoord (texnumber) property texcoordEnds (texnumbers) is empty.
+  // One entry per face line (one whose list is longer than its line has one
+  // index, -1: see PLY_ReadFaceInto): face f's indices are
+  // indices[indexEnds[f - 1] .. indexEnds[f]) (from 0 for the first face),
+  // its texture coordinates likewise. Without a texcoord (texnumber)
+  // property texcoordEnds (texnumbers) is empty.
   std::vector<int32_t> indices;
   std::vector<size_t> indexEnds;
   std::vector<Vec2d> texcoords;
   std::vector<size_t> texcoordEnds;
   std::vector<int32_t> texnumbers;
-  // Face lines read, dropped ones included, and the dropped ones.
+  // Face lines read, and those of them cut short (lists longer than the line).
   size_t faceLines = 0;
-  size_t dropped = 0;
+  size_t cutShort = 0;
 
   size_t FaceCount() const { return indexEnds.size(); }
   size_t IndexBegin(size_t f) const { return f == 0 ? 0 : indexEnds[f - 1]; }

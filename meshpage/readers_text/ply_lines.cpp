@@ -141,6 +141,7 @@ bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view li
   const size_t indicesBefore = indices.size(), texcoordsBefore = texcoords.size();
   auto drop = [&] {
     indices.resize(indicesBefore);
+    indices.push_back(-1);
     texcoords.resize(texcoordsBefore);
     return false;
   };

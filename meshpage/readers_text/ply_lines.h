@@ -72,7 +72,9 @@ std::vector<PlyColumn> PLY_FaceColumns(const PlyElement& element);
 // One data line; fields whose values the line lacks keep their defaults.
 PlyVertex PLY_ReadVertex(const std::vector<PlyColumn>& columns, std::string_view line);
 // One face line, its indices and texture coordinates appended to flat lists.
-// False (the face is dropped, the lists left as they were) when a list's
-// count is negative or more than the values left on the line.
+// False when a list's count is negative or more than the values left on the
+// line (the line is cut short): its face is then one corner index that names
+// no vertex (-1), without texture coordinates, for the conversion to leave
+// out and say (the corners are not known; none is made per count).
 bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view line, std::vector<int32_t>& indices,
                       std::vector<Vec2d>& texcoords, int32_t& texnumber);

@@ -68,9 +68,8 @@ GonsA WRL_ToGonsA(const ReadContext& context) {
                " levels, read up to there   " + path);
     VrmlDropped dropped;
     model = WalkVrmlTree(tree.Root(), rules, &dropped, options.normalsRedone);
-    if (dropped.faces > 0 || dropped.texIndices > 0)
-      DumpLine("WRL_ToGonsA   indices out of range: " + ToRadixDigits(dropped.faces, 10) +
-               " faces dropped, " + ToRadixDigits(dropped.texIndices, 10) +
+    if (dropped.texIndices > 0)
+      DumpLine("WRL_ToGonsA   indices out of range: " + ToRadixDigits(dropped.texIndices, 10) +
                " texture indices dropped   " + path);
   }
   if (rules.turn) model = TurnYUpToZUp(std::move(model));

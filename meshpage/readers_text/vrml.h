@@ -18,8 +18,9 @@
 // Only coordinates, texture coordinates, faces, one colour, one texture and
 // a name per part are read: normals, transforms, lights and viewpoints are not.
 // Nothing is reported to the caller; blocks nested too deep (the file is read
-// up to there) and dropped faces or texture indices give one line in the
-// debug dump.
+// up to there) and dropped texture indices give one line in the debug dump.
+// A vertex index outside its list names no vertex (kNoVertex): the conversion
+// leaves the face out and says so.
 #pragma once
 #include <string_view>
 

@@ -74,21 +74,20 @@ void ReadFaces(BlockNode shape, const ShapeNames& names, Gons& part, VrmlDropped
 
   part.faces.reserve(static_cast<size_t>(std::count(corners.begin(), corners.end(), -1)) + 1);
   Face face;
-  bool bad = false;
-  // -1 ends a face, also an empty one; a face naming a missing vertex is left out.
+  // -1 ends a face, also an empty one.
   auto close = [&] {
-    if (bad) ++dropped.faces;
-    else part.faces.emplace_back(face.begin(), face.end());
+    part.faces.emplace_back(face.begin(), face.end());
     face.clear();
-    bad = false;
   };
   for (size_t i = 0; i < corners.size(); ++i) {
-    const int32_t v = corners[i];
+    int32_t v = corners[i];
     if (v == -1) {
       close();
       continue;
     }
-    if (v < 0 || v >= vertexCount) bad = true;
+    // Names no vertex: the conversion leaves the face out and says so (Pack
+    // and merging keep the index as it is).
+    if (v < 0 || v >= vertexCount) v = kNoVertex;
     int32_t t = i < texIndices.size() ? texIndices[i] : -1;
     if (t < -1 || t >= texCount) {
       ++dropped.texIndices;

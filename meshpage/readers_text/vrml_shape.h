@@ -18,11 +18,12 @@
 // the field, quoted or not, written as a list or not. USE references are not
 // followed and no transform is applied; normals in the file are not read.
 //
-// Indices are checked against the lists: a face that names a vertex outside
-// the vertex list is dropped, a texture index outside the texture
-// coordinates reads as none. A part with more than twice as many vertices as
-// faces is packed; every part gets normals at 30 degrees unless normalsRedone
-// (the caller packs the model and computes its normals afresh).
+// Indices are checked against the lists: a vertex index outside the vertex
+// list names no vertex (kNoVertex: the conversion leaves the face out and
+// says so), a texture index outside the texture coordinates reads as none.
+// A part with more than twice as many vertices as faces is packed (Pack keeps
+// kNoVertex); every part gets normals at 30 degrees unless normalsRedone (the
+// caller packs the model and computes its normals afresh).
 #pragma once
 #include <cstddef>
 #include <string_view>
@@ -32,7 +33,6 @@
 
 // What a read left out, for the reader's one line in the debug dump.
 struct VrmlDropped {
-  size_t faces = 0;       // faces with a vertex index outside the list
   size_t texIndices = 0;  // texture indices outside the texture coordinates
 };
 

@@ -1,6 +1,8 @@
 #include "meshpage/readers_text/vrml_walkers.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -64,9 +66,29 @@ bool AnyChildHolds(BlockNode node, std::initializer_list<std::string_view> words
   return false;
 }
 
+// A merged part is kept when it has vertices, or faces with corners (that
+// then name none: the conversion says that it leaves them out).
+bool KeepsMerged(const Gons& merged) {
+  return !merged.vertices.empty() ||
+         std::any_of(merged.faces.begin(), merged.faces.end(), [](const Face& f) { return !f.empty(); });
+}
+
 void MergeInto(Gons& merged, Gons shape) {
-  if (merged.faces.empty()) merged = std::move(shape);
-  else AppendGons(merged, shape);
+  if (merged.faces.empty()) {
+    merged = std::move(shape);
+    return;
+  }
+  if (!merged.vertices.empty()) {
+    AppendGons(merged, shape);
+    return;
+  }
+  // AppendGons gives a part without vertices the shape's lists in place of
+  // its own: its faces (whose corners name no vertex) go first again, naming
+  // nothing else.
+  FaceList none = std::move(merged.faces);
+  for (Face& face : none) std::fill(face.begin(), face.end(), CornerIdx{kNoVertex, -1, -1});
+  AppendGons(merged, shape);
+  merged.faces.insert(merged.faces.begin(), std::make_move_iterator(none.begin()), std::make_move_iterator(none.end()));
 }
 
 void Vrml2Walk(BlockNode node, Walk& walk) {
@@ -91,7 +113,7 @@ void Vrml2Merge(BlockNode node, Walk& walk) {
     if (child.TypeWord() == "Shape") MergeInto(merged, VRML2_Shape(child, walk.dropped, walk.normalsRedone));
     else Vrml2Merge(child, walk);
   }
-  if (!merged.vertices.empty()) walk.out.push_back(std::move(merged));
+  if (KeepsMerged(merged)) walk.out.push_back(std::move(merged));
 }
 
 void Vrml1Walk(BlockNode node, Walk& walk) {
@@ -111,7 +133,7 @@ void Vrml1Merge(BlockNode node, Walk& walk) {
       MergeInto(merged, VRML1_Shape(child, walk.dropped, walk.normalsRedone));
     else Vrml1Merge(child, walk);
   }
-  if (!merged.vertices.empty()) walk.out.push_back(std::move(merged));
+  if (KeepsMerged(merged)) walk.out.push_back(std::move(merged));
 }
 
 template <void (*Run)(BlockNode, Walk&)>

@@ -18,8 +18,10 @@
 //                of one node become one part, as in VRML2_Merge
 //
 // Merging: the first shape with faces gives the part its geometry, name,
-// colour and texture; later shapes add their geometry (AppendGons). A merged
-// part without vertices is dropped.
+// colour and texture; later shapes add their geometry (AppendGons; faces
+// whose corners name no vertex, in a part without vertices, stay before
+// them). A merged part without vertices is dropped, unless it has faces with
+// corners (that name no vertex: the conversion says that it leaves them out).
 //
 // The walks descend one call per tree level; the tree is at most
 // 2 x kMaxBlockDepth + 1 levels deep. Each level with ten children or more

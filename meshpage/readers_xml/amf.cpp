@@ -91,7 +91,7 @@ void ReadTriangle(const Xml_E& triangle, const Text* (&v)[3], AmfTriangle& texma
 }
 
 // A vertex index as the file writes it: the number at the start, 0 without
-// one; a missing one names no vertex (its triangle is dropped).
+// one; a missing one names no vertex.
 int32_t IndexOf(const Text* text) { return text ? ReadInt32(*text) : kNoVertex; }
 
 // A name the compact subtrees never hold.
@@ -280,24 +280,23 @@ Gons VolumePart(const Xml_E& volume, const AmfVertices& mesh, VertexRemap& remap
   Gons part;
   remap.NextVolume();
   ModelMeter meter("AMF_volume_To ...", static_cast<int>(volume.Children().size()));
-  const auto vertexCount = static_cast<int64_t>(mesh.coordinates.size());
+  const size_t vertexCount = mesh.coordinates.size();
   bool firstTriangle = true;
-  size_t dropped = 0;
   const AmfTriangle noTexmap;
-  // One triangle: the first sets the part's texture text; one naming a
-  // vertex outside the mesh is dropped.
+  // One triangle: the first sets the part's texture text. A corner naming a
+  // vertex outside the mesh (or none) names no vertex: the conversion leaves
+  // the triangle out and says so.
   auto addTriangle = [&](const int32_t (&index)[3], const AmfTriangle& texmap) {
     if (firstTriangle) {
       part.SetTexture(texmap.ToText());
       firstTriangle = false;
     }
-    for (int32_t i : index)
-      if (i < 0 || i >= vertexCount) {
-        ++dropped;
-        return;
-      }
     Face face(3);
     for (int k = 0; k < 3; ++k) {
+      if (!NamesEntry(index[k], vertexCount)) {
+        face[k] = CornerIdx{kNoVertex, -1, -1};
+        continue;
+      }
       const int32_t at = remap.Take(index[k], part, mesh);
       face[k] = CornerIdx{at, mesh.normals.empty() ? -1 : at, -1};
     }
@@ -331,9 +330,6 @@ Gons VolumePart(const Xml_E& volume, const AmfVertices& mesh, VertexRemap& remap
       }
     }
   }
-  if (dropped > 0)
-    DumpLine("AMF_volume_To   " + std::to_string(dropped) + " triangles name a vertex outside the " +
-             std::to_string(vertexCount) + " of the mesh: dropped");
   if (part.normals.empty() && !normalsRedone) CalcNormal(part, 30);
   return part;
 }

@@ -12,8 +12,9 @@
 // objects, vertices or triangles are not read; the file's axes are kept.
 //
 // A part holds only the vertices its triangles use, renumbered in order of
-// first use; a triangle naming a vertex outside the mesh's list is dropped
-// (one debug line per volume). A part without normals gets them at a 30
+// first use; a corner whose "v1", "v2" or "v3" is missing or names a vertex
+// outside the mesh's list names no vertex (kNoVertex): the conversion leaves
+// the triangle out and says so. A part without normals gets them at a 30
 // degree crease angle.
 #pragma once
 #include <cstdint>

@@ -13,8 +13,8 @@
 
 namespace {
 
-// One triangle of the current run: vertex indices checked already (-1 none),
-// texture indices as written (checked when the run's list is known).
+// One triangle of the current run: indices as written (-1 for a vertex
+// index not written), checked when the run's part is made.
 struct RunTriangle {
   int32_t vertex[3];
   int64_t texture[3];
@@ -96,7 +96,7 @@ class TriangleReader {
     return std::move(result_);
   }
 
-  size_t Dropped() const { return dropped_; }
+  size_t LostTexCoords() const { return lostTexCoords_; }
 
  private:
   // Triangle t, number k of the compact list (kFromTree: read from the tree).
@@ -105,13 +105,6 @@ class TriangleReader {
     const bool newRun = now.pid != last_.pid || (!now.p2 && now.color != last_.color);
     if (newRun && !run_.empty()) CloseRun();
     last_ = now;
-    for (int c = 0; c < 3; ++c) {
-      // -1: not written; any other number outside the list drops the triangle.
-      if (t.vertex[c] != -1 && (t.vertex[c] < 0 || static_cast<size_t>(t.vertex[c]) >= vertices_.size())) {
-        ++dropped_;
-        return;
-      }
-    }
     const bool compact = k != kFromTree;
     if (!compact) {
       k = fromTree_.size();
@@ -146,21 +139,20 @@ class TriangleReader {
     for (const RunStretch& stretch : run_) {
       for (size_t k = stretch.begin; k < stretch.end; ++k) {
         const RunTriangle t = At(stretch, k);
-        // Into an empty list a texture index means none, as packing reads it.
-        bool inside = true;
-        for (int c = 0; c < 3 && !texList.empty(); ++c)
-          inside = inside && (t.texture[c] == kThreeMfNoTexture ||
-                              (t.texture[c] >= 0 && static_cast<uint64_t>(t.texture[c]) < texList.size()));
-        if (!inside) {
-          ++dropped_;
-          continue;
-        }
         Face& face = part.faces.emplace_back(3);
         for (int c = 0; c < 3; ++c) {
-          face[c].vertex = t.vertex[c] < 0 ? kNoVertex : vertexNumbers_.Index(static_cast<size_t>(t.vertex[c]));
-          face[c].texCoord = texList.empty() || t.texture[c] == kThreeMfNoTexture
-                                 ? -1
-                                 : texNumbers_.Index(static_cast<size_t>(t.texture[c]));
+          // Not written, negative or past the list: the conversion leaves the face out and says so.
+          face[c].vertex = NamesEntry(t.vertex[c], vertices_.size())
+                               ? vertexNumbers_.Index(static_cast<size_t>(t.vertex[c]))
+                               : kNoVertex;
+          // Into an empty list a texture index means none, as packing reads it;
+          // one outside a list names nothing and the corner goes without.
+          face[c].texCoord = -1;
+          if (texList.empty() || t.texture[c] == kThreeMfNoTexture) continue;
+          if (t.texture[c] >= 0 && static_cast<uint64_t>(t.texture[c]) < texList.size())
+            face[c].texCoord = texNumbers_.Index(static_cast<size_t>(t.texture[c]));
+          else
+            ++lostTexCoords_;
         }
       }
     }
@@ -183,7 +175,7 @@ class TriangleReader {
   RunState last_;
   Renumbering vertexNumbers_, texNumbers_;
   GonsA result_;
-  size_t dropped_ = 0;
+  size_t lostTexCoords_ = 0;
 };
 
 // The vertices of a "vertices" element: where they are one run of the
@@ -232,12 +224,11 @@ std::vector<Vec2d> ThreeMF_ReadTextureVertices(const Xml_E& textureVertices) {
 
 GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, std::span<const Vec3d> vertices,
                             const std::vector<Vec2d>& textureVertices, const ThreeMF_Resources& resources,
-                            size_t* dropped, std::string_view objectPid, const ThreeMF_Compact* compact) {
-  if (dropped) *dropped = 0;
-  if (vertices.empty()) return GonsA();
+                            size_t* lostTexCoords, std::string_view objectPid, const ThreeMF_Compact* compact) {
+  if (lostTexCoords) *lostTexCoords = 0;
   TriangleReader reader(vertices, textureVertices, resources, objectPid, compact);
   GonsA parts = reader.Read(triangles);
-  if (dropped) *dropped = reader.Dropped();
+  if (lostTexCoords) *lostTexCoords = reader.LostTexCoords();
   return parts;
 }
 
@@ -260,12 +251,12 @@ GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const Three
   GonsA result;
   for (const Xml_E& child : mesh->Children()) {
     if (child.Name() != "triangles") continue;
-    size_t dropped = 0;
-    result = ThreeMF_ReadTriangles(child, vertexView, textureVertices, resources, &dropped, object.AttributeView("pid"),
+    size_t lost = 0;
+    result = ThreeMF_ReadTriangles(child, vertexView, textureVertices, resources, &lost, object.AttributeView("pid"),
                                    way.compact);
-    if (dropped)
-      DumpLine("ThreeMF_ReadObject   " + std::to_string(dropped) +
-               " triangles dropped: indices outside the object's lists   id " + Text(object.AttributeView("id")));
+    if (lost)
+      DumpLine("ThreeMF_ReadObject   " + std::to_string(lost) +
+               " texture indices outside their list left out   id " + Text(object.AttributeView("id")));
     break;
   }
   if (result.size() == 1) {

@@ -19,12 +19,12 @@
 // Each part holds only the vertices and texture coordinates its faces use,
 // in the order they are first used (so a mesh of many runs costs what its
 // triangles cost, and packing gives what the whole lists would give). A
-// triangle whose vertex index lies outside the vertex list, or whose texture
-// index lies outside a non-empty texture-coordinate list, is dropped, with
-// one debug line per object; into an empty texture-coordinate list an index
-// means none. A corner whose "v1", "v2" or "v3" is not written names no
-// vertex (kNoVertex): the conversion leaves its face out and says so. An
-// object without vertices gives no part.
+// corner whose "v1", "v2" or "v3" is not written or names no vertex of the
+// list (negative, past its end; every index of an object without vertices)
+// names no vertex (kNoVertex): the conversion leaves its face out and says
+// so. A texture index outside a non-empty texture-coordinate list names
+// nothing: only that corner goes without a texture coordinate, with one debug
+// line per object; into an empty texture-coordinate list an index means none.
 #pragma once
 #include <cstddef>
 #include <span>
@@ -58,11 +58,11 @@ std::vector<Vec3d> ThreeMF_ReadVertices(const Xml_E& vertices, const ThreeMF_Com
 // The "u", "v" of every "texturevertex" child.
 std::vector<Vec2d> ThreeMF_ReadTextureVertices(const Xml_E& textureVertices);
 // The parts of a "triangles" element, one per run with triangles left;
-// dropped counts the triangles left out for indices outside the lists;
+// lostTexCoords counts the texture indices left out for lying outside their list;
 // objectPid is the "pid" of the object they belong to.
 GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, std::span<const Vec3d> vertices,
                             const std::vector<Vec2d>& textureVertices, const ThreeMF_Resources& resources,
-                            size_t* dropped = nullptr, std::string_view objectPid = {},
+                            size_t* lostTexCoords = nullptr, std::string_view objectPid = {},
                             const ThreeMF_Compact* compact = nullptr);
 // Normals at 30 degrees for every part without any (every part when forced).
 GonsA ThreeMF_CompleteNormals(GonsA model, bool force);

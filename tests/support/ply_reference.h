@@ -62,13 +62,10 @@ inline PlyData PLY_ReadDataInOrder(std::string_view text, const PlyHeader& heade
     } else if (k >= faceBegin && k < faceEnd) {
       ++data.faceLines;
       int32_t texnumber = -1;
-      if (PLY_ReadFaceInto(faceColumns, line, data.indices, data.texcoords, texnumber)) {
-        data.indexEnds.push_back(data.indices.size());
-        if (withTexcoords) data.texcoordEnds.push_back(data.texcoords.size());
-        if (withTexnumbers) data.texnumbers.push_back(texnumber);
-      } else {
-        ++data.dropped;
-      }
+      if (!PLY_ReadFaceInto(faceColumns, line, data.indices, data.texcoords, texnumber)) ++data.cutShort;
+      data.indexEnds.push_back(data.indices.size());
+      if (withTexcoords) data.texcoordEnds.push_back(data.texcoords.size());
+      if (withTexnumbers) data.texnumbers.push_back(texnumber);
     }
     ++k;
   }

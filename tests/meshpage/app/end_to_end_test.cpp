@@ -981,17 +981,37 @@ std::vector<std::vector<std::string>> FaceCorners(const fs::path& p) {
 // A face with a corner that names no vertex is left out of the model and
 // said once on the error stream, with the count; no face line of the model
 // or of a COLLADA mesh dump has a corner without a vertex, and no zero
-// point stands in for a vertex missing (every x of the files is 1 or 2). An
-// OBJ line that ends in a backslash goes on in the next one.
+// point stands in for a vertex missing (every x of the files is 1 or 2), in
+// every format whose reader hands such faces on. An OBJ line that ends in a
+// backslash goes on in the next one.
 TEST_F(EndToEnd, FacesThatNameNoVertexAreLeftOutAndSaid) {
   const std::string points = "v 1 1 1\nv 2 1 1\nv 2 2 1\nv 1 2 1\n";
-  const std::string threeMf =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"millimeter\" "
-      "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n<resources><object id=\"1\" "
-      "type=\"model\"><mesh><vertices><vertex x=\"1\" y=\"1\" z=\"1\"/><vertex x=\"2\" y=\"1\" z=\"1\"/>"
-      "<vertex x=\"2\" y=\"2\" z=\"1\"/></vertices>\n<triangles><triangle v1=\"0\" v2=\"1\" v3=\"2\"/>"
-      "<triangle v1=\"0\" v2=\"2\"/></triangles></mesh></object></resources>\n"
-      "<build><item objectid=\"1\"/></build>\n</model>\n";
+  // A 3MF model of three vertices, a sound triangle and the given others.
+  const auto threeMf = [](const std::string& triangles) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"millimeter\" "
+           "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n<resources><object id=\"1\" "
+           "type=\"model\"><mesh><vertices><vertex x=\"1\" y=\"1\" z=\"1\"/><vertex x=\"2\" y=\"1\" z=\"1\"/>"
+           "<vertex x=\"2\" y=\"2\" z=\"1\"/></vertices>\n<triangles><triangle v1=\"0\" v2=\"1\" v3=\"2\"/>" +
+           triangles + "</triangles></mesh></object></resources>\n<build><item objectid=\"1\"/></build>\n</model>\n";
+  };
+  const std::string mqo =
+      "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\"m\" col(1 0 0 1)\n}\nObject \"o\" {\n"
+      "vertex 3 {\n1 1 1\n2 1 1\n2 2 1\n}\nface 3 {\n3 V(0 1 2) M(0)\n3 V(0 1 3) M(0)\n3 V(-1 1 2)\n}\n}\nEof\n";
+  const std::string wrl =
+      "#VRML V2.0 utf8\n# K.Tessaron\nShape { geometry IndexedFaceSet { coord Coordinate { point [ 1 1 1, 2 1 1, "
+      "2 2 1 ] }\ncoordIndex [ 0 1 2 -1 0 1 3 -1 0 -5 2 -1 ] } }\n";
+  const auto amfTriangle = [](const std::string& corners) { return "<triangle>" + corners + "</triangle>"; };
+  const std::string amf =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<amf unit=\"millimeter\"><object id=\"0\"><mesh><vertices>"
+      "<vertex><coordinates><x>1</x><y>1</y><z>1</z></coordinates></vertex>"
+      "<vertex><coordinates><x>2</x><y>1</y><z>1</z></coordinates></vertex>"
+      "<vertex><coordinates><x>2</x><y>2</y><z>1</z></coordinates></vertex></vertices><volume>" +
+      amfTriangle("<v1>0</v1><v2>1</v2><v3>2</v3>") + amfTriangle("<v1>0</v1><v2>1</v2><v3>3</v3>") +
+      amfTriangle("<v1>0</v1><v2>1</v2>") + "</volume></mesh></object></amf>\n";
+  const std::string ply =
+      "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+      "element face 4\nproperty list uchar int vertex_indices\nend_header\n1 1 1\n2 1 1\n2 2 1\n"
+      "3 0 1 2\n3 0 1 3\n3 -1 1 2\n4 0 1 2\n";
   const std::string dae =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<COLLADA version=\"1.4.1\">\n"
       "<asset><unit meter=\"0.001\"/><up_axis>Z_UP</up_axis></asset>\n"
@@ -1013,9 +1033,19 @@ TEST_F(EndToEnd, FacesThatNameNoVertexAreLeftOutAndSaid) {
       // Index 9 of four vertices, 0, and counting back past the start.
       {"bad.obj", points + "f 1 2 3\nf 1 3 9\nf 1 2 0\nf 1 2 -5\n", 3, 3},
       // A triangle without "v3".
-      {"bad.model", threeMf, 3, 1},
+      {"bad.model", threeMf("<triangle v1=\"0\" v2=\"2\"/>"), 3, 1},
+      // Index 3 of three vertices, and a negative one.
+      {"past.model", threeMf("<triangle v1=\"0\" v2=\"2\" v3=\"3\"/><triangle v1=\"-1\" v2=\"1\" v3=\"2\"/>"), 3,
+       2},
       // Index 3 of three positions.
       {"bad.dae", dae, 3, 1},
+      // Index 3 of three vertices, and a negative one.
+      {"bad.mqo", mqo, 3, 2},
+      {"bad.wrl", wrl, 3, 2},
+      // Index 3 of three vertices, and a triangle without "v3".
+      {"bad.amf", amf, 3, 2},
+      // Index 3 of three vertices, a negative one, and a list longer than its line.
+      {"bad.ply", ply, 3, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -31,12 +31,20 @@ GonsA Read(const std::string& text) { return MQO_TextToGonsA(text, "m.mqo"); }
 // The model's own turn taken back: (x, y, z) was turned to (x, -z, y).
 Vec3d Unturned(const Vec3d& v) { return Vec3d(v.x, v.z, -v.y); }
 
-// The vertex positions of each corner of each face of a part, turned back.
+// Stands for a corner that names no vertex (kNoVertex) in CornerPoints.
+const Vec3d kNone(-9, -9, -9);
+
+// The vertex positions of each corner of each face of a part, turned back;
+// kNone for a corner that names no vertex.
 std::vector<std::vector<Vec3d>> CornerPoints(const Gons& part) {
   std::vector<std::vector<Vec3d>> out;
   for (const Face& f : part.faces) {
     out.emplace_back();
     for (const CornerIdx& c : f) {
+      if (c.vertex == kNoVertex) {
+        out.back().push_back(kNone);
+        continue;
+      }
       const Vec3d p = Unturned(part.vertices.at(static_cast<size_t>(c.vertex)));
       out.back().push_back(Vec3d(p.x + 0.0, p.y + 0.0, p.z + 0.0));
     }
@@ -156,17 +164,43 @@ TEST(MqoTest, UndefinedPartForFacesWithoutAKnownMaterial) {
   EXPECT_EQ(Names(model), (std::vector<Text>{"o_mat2", "Undefined"}));
 }
 
-// A face that names a vertex the object does not have is dropped whole.
-TEST(MqoTest, FacesWithBadVertexIndicesAreDropped) {
-  for (const std::string face :
-       {"3 V(0 1 4) M(0)", "3 V(-1 1 2) M(0)", "3 V(0 2147483647 2) M(0)", "4 V(0 1 2 -2147483648)"}) {
-    const GonsA model =
-        Read(kHead + kMaterials + Object("\"o\"", kSquare + Faces("\t\t" + face + "\r\n\t\t3 V(3 2 1) M(0)\r\n")));
-    ASSERT_EQ(model.size(), 1u) << face;
-    EXPECT_EQ(CornerPoints(model[0]), (std::vector<std::vector<Vec3d>>{{B, C, D}})) << face;
-  }
-  // Faces before any vertex chunk have no vertices to name.
-  EXPECT_TRUE(Read(kHead + kMaterials + Object("\"o\"", Faces("\t\t3 V(0 1 2) M(0)\r\n") + kSquare)).empty());
+// A corner index that names no vertex of the object (past the list,
+// negative) is kNoVertex, never another vertex: the face comes out for the
+// conversion to leave out and say, the faces beside it as they are. Read for
+// the conversion and in full (normals over such a face) alike.
+TEST(MqoTest, CornersThatNameNoVertex) {
+  using Points = std::vector<std::vector<Vec3d>>;
+  struct Case {
+    std::string face;
+    std::vector<Text> names;
+    Points first;  // the first part's faces; the face "3 V(3 2 1) M(0)" follows in part o_mat1
+  } cases[] = {
+      {"3 V(0 1 4) M(0)", {"o_mat1"}, {{kNone, B, A}, {B, C, D}}},
+      {"3 V(-1 1 2) M(0)", {"o_mat1"}, {{C, B, kNone}, {B, C, D}}},
+      {"3 V(0 2147483647 2) M(0)", {"o_mat1"}, {{C, kNone, A}, {B, C, D}}},
+      {"3 V(4 5 -7) M(0) UV(0 0 1 0 1 1)", {"o_mat1"}, {{kNone, kNone, kNone}, {B, C, D}}},
+      {"4 V(0 1 2 -2147483648)", {"o_mat1", "Undefined"}, {{B, C, D}}},
+  };
+  for (const bool normalsRedone : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.face + (normalsRedone ? " (lean)" : " (full)"));
+      const GonsA model =
+          MQO_TextToGonsA(kHead + kMaterials + Object("\"o\"", kSquare + Faces("\t\t" + c.face + "\r\n\t\t3 V(3 2 1) M(0)\r\n")),
+                          "m.mqo", ReadOptions{.normalsRedone = normalsRedone});
+      ASSERT_EQ(Names(model), c.names);
+      EXPECT_EQ(CornerPoints(model[0]), c.first);
+      EXPECT_EQ(model[0].normals.empty(), normalsRedone);
+    }
+  // The corner past the list in the part of faces without a known material.
+  const GonsA model = Read(kHead + kMaterials + Object("\"o\"", kSquare + Faces("\t\t4 V(0 1 2 -2147483648)\r\n")));
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(CornerPoints(model[0]), (std::vector<std::vector<Vec3d>>{{kNone, C, B, A}}));
+  // Faces before any vertex chunk have no vertices to name: a part of them
+  // alone, without vertices.
+  const GonsA before = Read(kHead + kMaterials + Object("\"o\"", Faces("\t\t3 V(0 1 2) M(0)\r\n") + kSquare));
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_TRUE(before[0].vertices.empty());
+  EXPECT_EQ(CornerPoints(before[0]), (std::vector<std::vector<Vec3d>>{{kNone, kNone, kNone}}));
 }
 
 TEST(MqoTest, ChunksKnownByTheirKeyword) {
@@ -304,8 +338,9 @@ TEST(MqoTest, FacesNameTheVertexListBeforeThem) {
                                "\tvertex 2 {\r\n\t\t5 5 5\r\n\t\t6 6 6\r\n\t}\r\n" +
                                Faces("\t\t3 V(0 1 0) M(0)\r\n\t\t3 V(0 1 3) M(0)\r\n")));
   ASSERT_EQ(model.size(), 1u);
-  EXPECT_EQ(CornerPoints(model[0]),
-            (std::vector<std::vector<Vec3d>>{{D, B, A}, {Vec3d(5, 5, 5), Vec3d(6, 6, 6), Vec3d(5, 5, 5)}}));
+  EXPECT_EQ(CornerPoints(model[0]), (std::vector<std::vector<Vec3d>>{{D, B, A},
+                                                                    {Vec3d(5, 5, 5), Vec3d(6, 6, 6), Vec3d(5, 5, 5)},
+                                                                    {kNone, Vec3d(6, 6, 6), Vec3d(5, 5, 5)}}));
 }
 
 TEST(MqoTest, NothingToRead) {
@@ -330,10 +365,11 @@ TEST(MqoTest, DumpLines) {
       {"a sound file (but for its texture)",
        kHead + kMaterials + Object("\"o\"", kSquare + Faces("\t\t3 V(0 1 2) M(0)\r\n")),
        {"texture not found: maps/wood.png"}},
+      // The conversion says what it leaves out of them.
       {"faces naming missing vertices",
        kHead + Object("\"o\"", kSquare + Faces("\t\t3 V(0 1 4)\r\n\t\t3 V(0 1 2)\r\n\t\t3 V(-1 0 1)\r\n")) +
            Object("\"p\"", Faces("\t\t3 V(0 1 2)\r\n")),
-       {"MQO_ToGonsA   vertex indices out of range: 3 faces dropped   m.mqo"}},
+       {}},
       {"blocks nested too deep", kHead + std::string(1001, '{'),
        {"MQO_ToGonsA   blocks nested deeper than 1000 levels, read up to there   m.mqo"}},
   };

@@ -42,7 +42,7 @@ void ExpectSameData(const PlyData& a, const PlyData& b, const std::string& what)
   EXPECT_EQ(a.texcoordEnds, b.texcoordEnds) << what;
   EXPECT_EQ(a.texnumbers, b.texnumbers) << what;
   EXPECT_EQ(a.faceLines, b.faceLines) << what;
-  EXPECT_EQ(a.dropped, b.dropped) << what;
+  EXPECT_EQ(a.cutShort, b.cutShort) << what;
 }
 
 void ExpectSameModel(const GonsA& a, const GonsA& b, const std::string& what) {
@@ -62,7 +62,8 @@ void ExpectSameModel(const GonsA& a, const GonsA& b, const std::string& what) {
 
 // The parts as the reader is documented to make them, the plain way: every
 // corner's position, normal and texture coordinate looked up in its part's
-// lists and appended when new.
+// lists and appended when new; an index outside the vertices (stray, counted)
+// names no vertex.
 GonsA ReferenceParts(const PlyData& data, const PlyHeader& header, const Text& path, size_t& stray) {
   GonsA model;
   const size_t vertexCount = data.positions.size();
@@ -94,22 +95,26 @@ GonsA ReferenceParts(const PlyData& data, const PlyHeader& header, const Text& p
   for (size_t f = 0; f < data.FaceCount(); ++f) {
     const std::vector<int32_t> indices(data.indices.begin() + static_cast<long>(data.IndexBegin(f)),
                                        data.indices.begin() + static_cast<long>(data.indexEnds[f]));
+    // A face whose corners name no vertex goes on in the part before it.
     uint32_t faceColor = open ? color : 0xFFFFFFFF;
+    int32_t faceTexnumber = open && !indices.empty() ? texnumber : data.Texnumber(f);
     for (int32_t i : indices)
       if (valid(i)) {
         faceColor = data.Color(static_cast<size_t>(i));
+        faceTexnumber = data.Texnumber(f);
         break;
       }
-    if (open && (faceColor != color || data.Texnumber(f) != texnumber)) close();
+    if (open && (faceColor != color || faceTexnumber != texnumber)) close();
     if (!open) {
       open = true;
       color = faceColor;
-      texnumber = data.Texnumber(f);
+      texnumber = faceTexnumber;
     }
     Face face;
     for (size_t c = 0; c < indices.size(); ++c) {
       if (!valid(indices[c])) {
         ++stray;
+        face.push_back(CornerIdx{kNoVertex, -1, -1});
         continue;
       }
       const size_t v = static_cast<size_t>(indices[c]);
@@ -152,7 +157,8 @@ TEST_P(PlyThreadsTest, BlocksReadTheLinesInOrder) {
 }
 
 // Values shared once per part (classes of equal values) give the indices of a
-// search per corner, infinities and -0.0 included; the dump line counts as before.
+// search per corner, infinities and -0.0 included; the dump line counts the
+// lines cut short.
 TEST_P(PlyThreadsTest, PartsAsSearchedPerCorner) {
   testsupport::Scratch scratch;
   scratch.Write("tex1.png", "png");
@@ -169,17 +175,17 @@ TEST_P(PlyThreadsTest, PartsAsSearchedPerCorner) {
     std::vector<std::string> dump = testsupport::DumpLinesOf([&] { model = PLY_TextToGonsA(text, path); });
     std::erase_if(dump, [](const std::string& line) { return !line.starts_with("PLY_ToGonsA"); });
     ExpectSameModel(model, expected, "seed " + std::to_string(seed));
-    const bool broken = data.dropped > 0 || stray > 0;
+    const bool broken = data.cutShort > 0 || stray > 0;
     severalParts += model.size() > 1;
     textured += !data.texcoords.empty();
     brokenTexts += broken;
     infinite += std::any_of(data.positions.begin(), data.positions.end(),
                             [](const Vec3d& p) { return std::isinf(p.x) || std::isinf(p.y) || std::isinf(p.z); });
-    ASSERT_EQ(dump.size(), broken ? 1u : 0u) << seed << "\n" << ::testing::PrintToString(dump);
-    if (broken) {
-      EXPECT_EQ(dump[0], "PLY_ToGonsA   " + std::to_string(data.dropped) +
-                             " faces dropped (lists longer than their lines), " + std::to_string(stray) +
-                             " corners left out (indices outside the vertices)   " + path);
+    ASSERT_EQ(dump.size(), data.cutShort > 0 ? 1u : 0u) << seed << "\n" << ::testing::PrintToString(dump);
+    if (data.cutShort > 0) {
+      EXPECT_EQ(dump[0], "PLY_ToGonsA   " + std::to_string(data.cutShort) +
+                             " face lines cut short (lists longer than their lines): their faces name no vertex   " +
+                             path);
     }
     if (HasFailure()) return;
   }

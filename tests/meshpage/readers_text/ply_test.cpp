@@ -20,12 +20,17 @@ const std::string kXyz = "property float x\nproperty float y\nproperty float z\n
 const std::string kTriangleFaces = "element face 1\nproperty list uchar int vertex_indices\n";
 const std::string kTriangle = "0 0 0\n1 0 0\n0 1 0\n";
 
-// The vertex positions of each corner of each face of a part.
+// Stands for a corner that names no vertex (kNoVertex) in CornerPoints.
+const Vec3d kNone(-9, -9, -9);
+
+// The vertex positions of each corner of each face of a part; kNone for a
+// corner that names no vertex.
 std::vector<std::vector<Vec3d>> CornerPoints(const Gons& part) {
   std::vector<std::vector<Vec3d>> out;
   for (const Face& f : part.faces) {
     out.emplace_back();
-    for (const CornerIdx& c : f) out.back().push_back(part.vertices.at(static_cast<size_t>(c.vertex)));
+    for (const CornerIdx& c : f)
+      out.back().push_back(c.vertex == kNoVertex ? kNone : part.vertices.at(static_cast<size_t>(c.vertex)));
   }
   return out;
 }
@@ -95,6 +100,15 @@ TEST(PlyTest, PartPerRunOfEqualColoursAndTextures) {
       {"3 0 1 2 -1\n3 0 1 2 0\n3 0 1 2 0\n3 0 1 2 1\n3 1 2 3 1\n", {1, 2, 2}},
       // A face without a valid first vertex takes the colour of the first one it has.
       {"3 9 2 3 -1\n3 -1 0 1 -1\n3 0 1 2 -1\n3 9 9 9 -1\n0 -1\n", {1, 4}},
+      // A face that names no vertex (indices outside, a line cut short) goes
+      // on in the part before it, whatever its texture number: the conversion
+      // leaves it out, and a part of its own would cut a run in two.
+      {"3 0 1 2 0\n3 5 6 7 1\n3 0 1 2 0\n", {3}},
+      {"3 0 1 2 0\n4 5 6\n3 0 1 2 0\n", {3}},
+      {"3 0 1 2 0\n3 5 2 7 0\n3 0 1 2 0\n", {1, 1, 1}},
+      {"3 5 6 7 1\n3 0 1 2 0\n", {1, 1}},
+      // A face of no corners keeps its own number.
+      {"3 0 1 2 0\n0 1\n3 0 1 2 0\n", {1, 1, 1}},
   };
   for (const Case& c : cases) {
     const GonsA model = PLY_TextToGonsA(Ply(header, vertices + c.faces), "r.ply");
@@ -125,37 +139,46 @@ TEST(PlyTest, TextureFileBesideTheModel) {
 
 TEST(PlyTest, FaceLines) {
   const std::string header = "element vertex 3\n" + kXyz +
-                             "element face 1\nproperty list uchar int vertex_indices\n"
+                             "element face 2\nproperty list uchar int vertex_indices\n"
                              "property list uchar float texcoord\n";
-  const Vec3d a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+  const Vec3d a(0, 0, 0), b(1, 0, 0), c(0, 1, 0), n = kNone;
   struct Case {
     const char* what;
     const char* face;
-    std::vector<std::vector<Vec3d>> corners;
+    std::vector<std::vector<Vec3d>> corners;  // the face's, then the sound triangle's after it
     size_t texCoords;
   } cases[] = {
-      {"a plain triangle", "3 0 1 2", {{a, b, c}}, 0},
-      {"an index equal to the vertex count gives no corner", "3 0 3 2", {{a, c}}, 0},
-      {"a negative index gives none", "3 -1 1 2", {{b, c}}, 0},
-      {"a face of no corners stays", "3 7 8 9", {{}}, 0},
-      {"a texcoord list of six numbers gives three coordinates", "3 0 1 2 6 0 0 1 0 0 1", {{a, b, c}}, 3},
-      {"an odd number left over is dropped", "3 0 1 2 5 0 0 1 0 0", {{a, b, c}}, 2},
-      // The count says more than the line holds: the face is dropped.
-      {"an index list longer than its line", "4 0 1 2", {}, 0},
-      {"a texcoord list longer than its line", "3 0 1 2 6 0 0 1 0", {}, 0},
-      {"a negative count", "-1 0 1 2", {}, 0},
-      {"a huge count", "2147483647 0 1 2", {}, 0},
+      {"a plain triangle", "3 0 1 2", {{a, b, c}, {c, b, a}}, 0},
+      {"a texcoord list of six numbers gives three coordinates", "3 0 1 2 6 0 0 1 0 0 1", {{a, b, c}, {c, b, a}}, 3},
+      {"an odd number left over is dropped", "3 0 1 2 5 0 0 1 0 0", {{a, b, c}, {c, b, a}}, 2},
+      // An index outside the vertices names no vertex, in its place: the
+      // conversion leaves the face out and says so.
+      {"an index equal to the vertex count", "3 0 3 2", {{a, n, c}, {c, b, a}}, 0},
+      {"a negative index", "3 -1 1 2", {{n, b, c}, {c, b, a}}, 0},
+      {"no index inside", "3 7 8 -2147483648", {{n, n, n}, {c, b, a}}, 0},
+      {"texture coordinates stay in their places", "3 0 9 2 6 0 0 1 0 0 1", {{a, n, c}, {c, b, a}}, 2},
+      // The count says more than the line holds (or is negative): the line is
+      // cut short, its face one corner that names no vertex.
+      {"an index list longer than its line", "4 0 1 2", {{n}, {c, b, a}}, 0},
+      {"a texcoord list longer than its line", "3 0 1 2 6 0 0 1 0", {{n}, {c, b, a}}, 0},
+      {"a negative count", "-1 0 1 2", {{n}, {c, b, a}}, 0},
+      {"a huge count", "2147483647 0 1 2", {{n}, {c, b, a}}, 0},
   };
-  for (const Case& k : cases) {
-    const GonsA model = PLY_TextToGonsA(Ply(header, kTriangle + k.face + "\n"), "f.ply");
-    if (k.corners.empty()) {
-      EXPECT_TRUE(model.empty()) << k.what;
-      continue;
+  for (const bool normalsRedone : {true, false})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + (normalsRedone ? " (lean)" : " (full)"));
+      const GonsA model = PLY_TextToGonsA(Ply(header, kTriangle + k.face + "\n3 2 1 0\n"), "f.ply",
+                                          ReadOptions{.normalsRedone = normalsRedone});
+      ASSERT_EQ(model.size(), 1u);
+      EXPECT_EQ(CornerPoints(model[0]), k.corners);
+      EXPECT_EQ(model[0].texCoords.size(), k.texCoords);
+      EXPECT_EQ(model[0].normals.empty(), normalsRedone);
     }
-    ASSERT_EQ(model.size(), 1u) << k.what;
-    EXPECT_EQ(CornerPoints(model[0]), k.corners) << k.what;
-    EXPECT_EQ(model[0].texCoords.size(), k.texCoords) << k.what;
-  }
+  // A cut line's face alone gives a part without vertices.
+  const GonsA alone = PLY_TextToGonsA(Ply("element vertex 3\n" + kXyz + kTriangleFaces, kTriangle + "5 0 1\n"), "f.ply");
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_TRUE(alone[0].vertices.empty());
+  EXPECT_EQ(CornerPoints(alone[0]), (std::vector<std::vector<Vec3d>>{{n}}));
 }
 
 // Elements and properties are read as declared, whatever else the file declares.
@@ -235,10 +258,11 @@ TEST(PlyTest, DumpLines) {
     std::vector<std::string> lines;
   } cases[] = {
       {"a sound file", kTriangle + "3 0 1 2\n", {}},
+      // The conversion says what it leaves out of them.
+      {"indices outside the vertices", kTriangle + "3 0 1 2\n3 0 3 -1\n", {}},
       {"lists longer than their lines and indices outside the vertices",
        kTriangle + "3 0 1 2\n4 0 1 2\n3 0 3 -1\n9 0\n",
-       {"PLY_ToGonsA   2 faces dropped (lists longer than their lines), 2 corners left out (indices outside the "
-        "vertices)   d.ply"}},
+       {"PLY_ToGonsA   2 face lines cut short (lists longer than their lines): their faces name no vertex   d.ply"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(testsupport::DumpLinesOf([&] { PLY_TextToGonsA(Ply(header, c.data), "d.ply"); }), c.lines) << c.what;

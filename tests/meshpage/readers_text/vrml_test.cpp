@@ -80,26 +80,53 @@ TEST(VrmlShape, FacesFromTheCoordinateIndexList) {
   const struct {
     const char* coordIndex;
     Faces faces;
-    size_t dropped;
   } cases[] = {
-      {"0 1 2 -1 2 3 0", {{0, 1, 2}, {2, 3, 0}}, 0},
-      {"0 1 2 -1 2 3 0 -1", {{0, 1, 2}, {2, 3, 0}}, 0},
-      {"0, 1, 2, -1, 2, 3, 0, -1", {{0, 1, 2}, {2, 3, 0}}, 0},
-      {"0 1 2 -1 -1", {{0, 1, 2}, {}}, 0},
-      {"0 1 2 3", {{0, 1, 2, 3}}, 0},
-      // A face that names a vertex outside the list is left out.
-      {"0 1 4 -1 0 2 3 -1 0 1 2", {{0, 2, 3}, {0, 1, 2}}, 1},
-      {"0 1 -2 -1 0 1 2 -1 1 2 3", {{0, 1, 2}, {1, 2, 3}}, 1},
-      {"0 1 2 -1 2 3 2147483647", {{0, 1, 2}}, 1},
-      {"9 9 9 -1 9", {}, 2},
+      {"0 1 2 -1 2 3 0", {{0, 1, 2}, {2, 3, 0}}},
+      {"0 1 2 -1 2 3 0 -1", {{0, 1, 2}, {2, 3, 0}}},
+      {"0, 1, 2, -1, 2, 3, 0, -1", {{0, 1, 2}, {2, 3, 0}}},
+      {"0 1 2 -1 -1", {{0, 1, 2}, {}}},
+      {"0 1 2 3", {{0, 1, 2, 3}}},
   };
   for (const auto& c : cases) {
     VrmlDropped dropped;
     const Gons part = ReadShape2(Shape2(FaceSet(c.coordIndex)), &dropped);
     EXPECT_EQ(VertexIndices(part), c.faces) << c.coordIndex;
-    EXPECT_EQ(dropped.faces, c.dropped) << c.coordIndex;
     EXPECT_EQ(dropped.texIndices, 0u);
   }
+}
+
+// An index outside the vertex list (past it, negative but for the -1 that
+// ends a face) names no vertex: kNoVertex, never another vertex, and the
+// faces beside it stay as they are. The conversion leaves the face out and
+// says so; the shape reader says nothing of it.
+TEST(VrmlShape, IndicesOutsideTheListNameNoVertex) {
+  constexpr int N = kNoVertex;
+  const struct {
+    const char* coordIndex;
+    Faces faces;
+  } cases[] = {
+      {"0 1 4 -1 0 2 3 -1 0 1 2", {{0, 1, N}, {0, 2, 3}, {0, 1, 2}}},
+      {"0 1 -2 -1 0 1 2 -1 1 2 3", {{0, 1, N}, {0, 1, 2}, {1, 2, 3}}},
+      {"0 1 2 -1 2 3 2147483647", {{0, 1, 2}, {2, 3, N}}},
+      {"0 1 2 -1 -2147483648 3 2", {{0, 1, 2}, {N, 3, 2}}},
+      {"9 9 9 -1 9", {{N, N, N}, {N}}},
+  };
+  for (const bool normalsRedone : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.coordIndex) + (normalsRedone ? " (lean)" : " (full)"));
+      BlockTree tree(Shape2(FaceSet(c.coordIndex)), "{[");
+      VrmlDropped dropped;
+      const Gons part = VRML2_Shape(tree.Root().Find("Shape"), &dropped, normalsRedone);
+      EXPECT_EQ(VertexIndices(part), c.faces);
+      EXPECT_EQ(part.vertices, kSquare);
+      EXPECT_EQ(dropped.texIndices, 0u);
+    }
+  // A shape packed as it is read (more than twice as many points as faces):
+  // the index stays kNoVertex and names none of the points kept.
+  const Gons packed = ReadShape2(Shape2(FaceSet("2 1 7 -1 3 2 1", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                                                   {5, 5, 5}, {6, 6, 6}, {7, 7, 7}})));
+  EXPECT_EQ(VertexIndices(packed), (Faces{{0, 1, N}, {2, 0, 1}}));
+  EXPECT_EQ(packed.vertices, (std::vector<Vec3d>{{1, 1, 0}, {1, 0, 0}, {0, 1, 0}}));
 }
 
 TEST(VrmlShape, TextureIndicesFollowTheCornerPositions) {
@@ -314,6 +341,51 @@ TEST(VrmlWalkers, ShapesWithNothingToDrawGiveNoParts) {
   EXPECT_EQ(VRML2_Merge(lone.Root()).size(), 0u);
 }
 
+// A shape whose faces name no vertex (its points then packed away) gives a
+// part in every walk, merging ones too: the conversion, not the walk, leaves
+// the faces out and says so.
+TEST(VrmlWalkers, FacesThatNameNoVertexAreKept) {
+  const std::string material = "Material { diffuseColor 1 0 0 }\n";
+  const struct {
+    const char* what;
+    std::string text;
+    GonsA (*walk)(BlockNode, VrmlDropped*, bool);
+  } cases[] = {
+      {"VRML 2", Shape2(FaceSet("7 8 9")), VRML2_Walk},
+      {"VRML 2 merged", Shape2(FaceSet("7 8 9")), VRML2_Merge},
+      {"VRML 1", Separator1("Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\nIndexedFaceSet { coordIndex [ 3, 4, 5 ] }"),
+       VRML1_Walk},
+      {"VRML 1 merged",
+       Separator1(material + "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\nIndexedFaceSet { coordIndex [ 3, 4, 5 ] }"),
+       VRML1_Merge},
+  };
+  for (const bool normalsRedone : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (normalsRedone ? " (lean)" : " (full)"));
+      BlockTree tree(c.text, "{[");
+      const GonsA parts = c.walk(tree.Root(), nullptr, normalsRedone);
+      ASSERT_EQ(parts.size(), 1u);
+      EXPECT_TRUE(parts[0].vertices.empty());
+      EXPECT_EQ(VertexIndices(parts[0]), (Faces{{kNoVertex, kNoVertex, kNoVertex}}));
+    }
+  // Merged with the shapes after them, in file order: the shapes' lists
+  // taken in place of the part's none.
+  for (const bool normalsRedone : {true, false}) {
+    BlockTree tree("Group { children [ " + Shape2(FaceSet("7 8 9")) + Triangle2("1 0 0", 5) + Shape2(FaceSet("0 9 2")) +
+                       " ] }",
+                   "{[");
+    const GonsA parts = VRML2_Merge(tree.Root(), nullptr, normalsRedone);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(VertexIndices(parts[0]), (Faces{{kNoVertex, kNoVertex, kNoVertex}, {0, 1, 2}, {3, kNoVertex, 4}}));
+    EXPECT_EQ(parts[0].vertices.size(), 5u);  // the last shape packed to the points it names
+    for (const Face& face : parts[0].faces)
+      for (const CornerIdx& c : face) {
+        EXPECT_LT(c.texCoord, static_cast<int32_t>(parts[0].texCoords.size()));
+        EXPECT_LT(c.normal, parts[0].NormalCount());
+      }
+  }
+}
+
 TEST(VrmlWalkers, Vrml1) {
   const std::string material = "Material { diffuseColor 1 0 0 }\n";
   const struct {
@@ -507,17 +579,20 @@ TEST_F(VrmlFile, BadIndicesLoggedOnce) {
                                                            "texCoordIndex [ 0 0 0 -1 0 5 0 -1 0 0 0 ]")),
                                  lines);
   ASSERT_EQ(model.size(), 1u);
-  EXPECT_EQ(model[0].faces.size(), 2u);
+  // The face with a vertex index outside the list is the conversion's to leave out and say.
+  EXPECT_EQ(VertexIndices(model[0]), (Faces{{0, 1, kNoVertex}, {0, 1, 2}, {0, 2, 3}}));
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("1 faces dropped, 1 texture indices dropped"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("indices out of range: 1 texture indices dropped"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("faces"), std::string::npos) << lines[0];
 }
 
-// Every corner of every part names an entry of its part's lists.
+// Every corner of every part names an entry of its part's lists, or no
+// vertex (kNoVertex).
 void ExpectIndicesInRange(const GonsA& model) {
   for (const Gons& part : model)
     for (const Face& face : part.faces)
       for (const CornerIdx& c : face) {
-        ASSERT_TRUE(c.vertex >= 0 && c.vertex < part.VertexCount());
+        ASSERT_TRUE(c.vertex >= kNoVertex && c.vertex < part.VertexCount());
         ASSERT_TRUE(c.texCoord >= -1 && c.texCoord < static_cast<int>(part.texCoords.size()));
         ASSERT_TRUE(c.normal >= -1 && c.normal < part.NormalCount());
       }

@@ -178,50 +178,73 @@ TEST_F(AmfReader, VertexListsAndNormals) {
 }
 
 TEST_F(AmfReader, TriangleIndices) {
+  constexpr int32_t N = kNoVertex;
   const struct {
     std::string triangle;
-    std::vector<int32_t> corners;  // empty: dropped
+    std::vector<int32_t> corners;  // mesh vertex of each corner, N for none
   } cases[] = {
       {Triangle(0, 1, 2), {0, 1, 2}},
       {"<triangle><v3>1</v3><v2>2</v2><v1>3</v1></triangle>", {3, 2, 1}},
       // A later one replaces; a text without digits is 0; the number at the start counts.
       {"<triangle><v1>1</v1><v1>2</v1><v2>3</v2><v3>0</v3></triangle>", {2, 3, 0}},
       {"<triangle><v1>x</v1><v2> 3abc</v2><v3>1.9</v3><color><r>1</r></color></triangle>", {0, 3, 1}},
-      // A missing one names no vertex (never vertex 0): the triangle is dropped.
-      {"<triangle><v1>1</v1><v1>2</v1><v2>3</v2></triangle>", {}},
-      {"<triangle><v2>1</v2><v3>2</v3></triangle>", {}},
-      // Outside the mesh's four vertices: the triangle is dropped.
-      {Triangle(0, 1, 4), {}},
-      {Triangle(-1, 1, 2), {}},
-      {"<triangle><v1>99999999999</v1><v2>1</v2><v3>2</v3></triangle>", {}},
+      // A missing one names no vertex (never vertex 0).
+      {"<triangle><v1>1</v1><v1>2</v1><v2>3</v2></triangle>", {2, 3, N}},
+      {"<triangle><v2>1</v2><v3>2</v3></triangle>", {N, 1, 2}},
+      // Outside the mesh's four vertices: no vertex either.
+      {Triangle(0, 1, 4), {0, 1, N}},
+      {Triangle(-1, 1, 2), {N, 1, 2}},
+      {"<triangle><v1>99999999999</v1><v2>1</v2><v3>2</v3></triangle>", {N, 1, 2}},
+      {Triangle(7, -8, 9), {N, N, N}},
   };
   for (const auto& c : cases) {
     dump_.clear();
     const GonsA model = AMF_mesh_To(ParseXml("<mesh>" + Square(0) + "<volume>" + c.triangle + "</volume></mesh>"));
-    if (c.corners.empty()) {
-      // Nothing left to draw: no part.
-      EXPECT_TRUE(model.empty()) << c.triangle;
-      EXPECT_EQ(dump_.size(), 1u) << c.triangle;
-      continue;
-    }
     ASSERT_EQ(model.size(), 1u) << c.triangle;
     ASSERT_EQ(model[0].faces.size(), 1u) << c.triangle;
-    std::vector<int32_t> corners;
-    for (const CornerIdx& k : model[0].faces[0]) corners.push_back(static_cast<int32_t>(k.vertex));
+    // Positions: a corner that names no vertex stands as (-9, -9, -9).
+    auto position = [](int32_t i) {
+      return i == kNoVertex ? Vec3d(-9, -9, -9) : Vec3d(i == 1 || i == 2 ? 1 : 0, i >= 2 ? 1 : 0, 0);
+    };
     std::vector<Vec3d> expected;
-    for (int32_t i : c.corners) expected.push_back(Vec3d(i == 1 || i == 2 ? 1 : 0, i >= 2 ? 1 : 0, 0));
+    for (int32_t i : c.corners) expected.push_back(position(i));
     std::vector<Vec3d> got;
-    for (const CornerIdx& k : model[0].faces[0]) got.push_back(model[0].vertices[k.vertex]);
+    for (const CornerIdx& k : model[0].faces[0])
+      got.push_back(k.vertex == kNoVertex ? position(kNoVertex) : model[0].vertices.at(k.vertex));
     EXPECT_EQ(got, expected) << c.triangle;
     EXPECT_TRUE(dump_.empty()) << c.triangle;
   }
-  // Many bad triangles of one volume make one debug line.
-  dump_.clear();
-  const GonsA model = AMF_mesh_To(ParseXml("<mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 9) + Triangle(0, 1, 2) +
-                                           Triangle(7, 1, 2) + "</volume></mesh>"));
-  EXPECT_EQ(model[0].faces.size(), 1u);
-  ASSERT_EQ(dump_.size(), 1u);
-  EXPECT_NE(dump_[0].find("2 triangles"), std::string::npos) << dump_[0];
+  // Triangles that name no vertex stand among the others as they were
+  // written, their corners without a normal; the reader writes no line of
+  // them (the conversion leaves them out and says so), read in full or for
+  // the conversion, from the whole tree or the compact lists.
+  const std::string normal = "<normal><nx>0</nx><ny>0</ny><nz>1</nz></normal>";
+  const std::string text = Amf("<mesh><vertices><vertex><coordinates><x>0</x></coordinates>" + normal +
+                               "</vertex><vertex><coordinates><x>1</x></coordinates>" + normal +
+                               "</vertex><vertex><coordinates><y>1</y></coordinates>" + normal +
+                               "</vertex></vertices><volume>" + Triangle(0, 1, 9) + Triangle(0, 1, 2) +
+                               Triangle(7, 1, 2) + "</volume></mesh>");
+  const Face bad1{{0, 0, -1}, {1, 1, -1}, {N, -1, -1}}, good{{0, 0, -1}, {1, 1, -1}, {2, 2, -1}},
+      bad2{{N, -1, -1}, {1, 1, -1}, {2, 2, -1}};
+  for (const GonsA& model : {AMF_ToGonsA(ParseXml(text)), AMF_CompactToGonsA(text)}) {
+    ASSERT_EQ(model.size(), 1u);
+    EXPECT_EQ(model[0].faces, (FaceList{bad1, good, bad2}));
+    EXPECT_EQ(model[0].vertices, (std::vector<Vec3d>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+  }
+  scratch_.Write("bad.amf", text);
+  for (const bool normalsRedone : {false, true}) {
+    dump_.clear();
+    const GonsA model =
+        testsupport::ReadFile(AMF_FileToGonsA, scratch_.Join("bad.amf"), {.normalsRedone = normalsRedone});
+    ASSERT_EQ(model.size(), 1u);
+    EXPECT_EQ(model[0].faces, (FaceList{bad1, good, bad2}));
+    EXPECT_TRUE(dump_.empty()) << testing::PrintToString(dump_);
+  }
+  // A mesh without vertices: its triangles name none.
+  const GonsA none = AMF_mesh_To(ParseXml("<mesh><volume>" + Triangle(0, 1, 2) + "</volume></mesh>"));
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_TRUE(none[0].vertices.empty());
+  EXPECT_EQ(none[0].faces, (FaceList{Face{{N, -1, -1}, {N, -1, -1}, {N, -1, -1}}}));
 }
 
 TEST_F(AmfReader, TextureMaps) {

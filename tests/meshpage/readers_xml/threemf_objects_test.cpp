@@ -1,11 +1,13 @@
 // 3MF objects: vertices, runs of triangles with their colours and textures,
 // the object's own colour, and the mends: each part takes only the vertices
-// it uses (checked against the whole-list rule after packing), and indices
-// outside the lists drop their triangle.
+// it uses (checked against the whole-list rule after packing), a vertex
+// index that names no vertex is kNoVertex, and a texture index outside its
+// list leaves only its corner without a texture coordinate.
 #include "meshpage/readers_xml/threemf_objects.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/model/geometry.h"
+#include "meshpage/readers_xml/threemf.h"
 #include "meshpage/readers_xml/xml_parser.h"
 
 namespace {
@@ -330,10 +333,10 @@ TEST(ThreeMfObjectsTest, CompactPartsPackLikeWholeListParts) {
     }
     const std::vector<Vec3d> vertices = ThreeMF_ReadVertices(mesh.Children()[0]);
     const std::vector<Vec2d> texVertices = ThreeMF_ReadTextureVertices(mesh.Children()[1]);
-    size_t dropped = 99;
-    GonsA compact = ThreeMF_ReadTriangles(mesh.Children()[2], vertices, texVertices, resources, &dropped);
+    size_t lost = 99;
+    GonsA compact = ThreeMF_ReadTriangles(mesh.Children()[2], vertices, texVertices, resources, &lost);
     GonsA whole = WholeListRule(mesh.Children()[2], vertices, texVertices, resources);
-    EXPECT_EQ(dropped, 0u);
+    EXPECT_EQ(lost, 0u);
     ASSERT_EQ(compact.size(), whole.size()) << xml;
     for (size_t i = 0; i < whole.size(); ++i) {
       EXPECT_LE(compact[i].vertices.size(), 3 * compact[i].faces.size());
@@ -379,57 +382,129 @@ class DebugLines {
   }};
 };
 
-TEST(ThreeMfObjectsTest, IndicesOutsideTheListsDropTheirTriangle) {
+// Stands for a corner that names no vertex (kNoVertex) in CornerPoints.
+const Vec3d kNone(-9, -9, -9);
+
+// The vertex of each corner of each face of each part; kNone for a corner
+// that names no vertex.
+std::vector<std::vector<std::vector<Vec3d>>> CornerPoints(const GonsA& model) {
+  std::vector<std::vector<std::vector<Vec3d>>> out;
+  for (const Gons& p : model) {
+    out.emplace_back();
+    for (const Face& f : p.faces) {
+      out.back().emplace_back();
+      for (const CornerIdx& c : f)
+        out.back().back().push_back(c.vertex == kNoVertex ? kNone : p.vertices.at(static_cast<size_t>(c.vertex)));
+    }
+  }
+  return out;
+}
+
+// A vertex index that names no vertex of the object (not written, negative,
+// past the list; any index of an object without vertices) is kNoVertex,
+// never another vertex: the triangle is handed on for the conversion to
+// leave out and say, the triangles beside it as they are, and the reader
+// writes no debug line of it. Read through the tree and through the compact
+// lists alike.
+TEST(ThreeMfObjectsTest, VertexIndicesThatNameNoVertex) {
+  const Vec3d a(0, 0, 0), b(1, 0, 0), c(1, 1, 0), d(0, 1, 0), n = kNone;
+  using Parts = std::vector<std::vector<std::vector<Vec3d>>>;
+  struct Case {
+    const char* what;
+    std::string object;
+    Parts parts;
+  };
+  const Case cases[] = {
+      {"vertex past the end", Object("<triangle v1='0' v2='1' v3='4'/><triangle v1='0' v2='1' v3='3'/>"),
+       {{{a, b, n}, {a, b, d}}}},
+      {"negative vertex", Object("<triangle v1='-1' v2='1' v3='2'/><triangle v1='0' v2='1' v3='2'/>"),
+       {{{n, b, c}, {a, b, c}}}},
+      {"huge vertex", Object("<triangle v1='99999999999' v2='1' v3='2'/>"), {{{n, b, c}}}},
+      {"several in one object",
+       Object("<triangle v1='7' v2='1' v3='2'/><triangle v1='3' v2='8' v3='-5'/><triangle v1='0' v2='1' v3='2'/>"),
+       {{{n, b, c}, {d, n, n}, {a, b, c}}}},
+      {"missing vertex index", Object("<triangle v2='1' v3='2'/>"), {{{n, b, c}}}},
+      {"a run of such triangles alone",
+       Object("<triangle v1='0' v2='1' v3='2' p1='0'/><triangle v1='9' v2='1' v3='2' p1='1'/>"
+              "<triangle v1='0' v2='1' v3='2' p1='2'/>"),
+       {{{a, b, c}}, {{n, b, c}}, {{a, b, c}}}},
+      {"no vertices", "<object id='1'><mesh><triangles>" + Triangles(2, "") + "</triangles></mesh></object>",
+       {{{n, n, n}, {n, n, n}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DebugLines debug;
+    const GonsA model = Read(c.object);
+    EXPECT_EQ(CornerPoints(model), c.parts);
+    EXPECT_TRUE(debug.lines().empty());
+    const std::string doc = "<model><resources>" + c.object + "</resources></model>";
+    ThreeMF_Compactor compactor;
+    const Xml_E root = ParseXml(doc, &compactor);
+    EXPECT_EQ(CornerPoints(ThreeMF_TreeToGonsA(root, {&compactor.lists, false})), c.parts);
+  }
+}
+
+TEST(ThreeMfObjectsTest, TextureIndicesOutsideTheListsLoseOnlyTheirReference) {
   const std::string texVertices = "<texturevertices><texturevertex u='0.5' v='0.5'/></texturevertices>";
   struct Case {
     const char* what;
     std::string object;
-    std::vector<size_t> faces;  // per part
+    std::vector<std::vector<std::array<int32_t, 3>>> texCoords;  // per part, per face, per corner
     size_t lines;
   };
   const Case cases[] = {
-      {"vertex past the end", Object("<triangle v1='0' v2='1' v3='4'/><triangle v1='0' v2='1' v3='3'/>"), {1}, 1},
-      {"negative vertex", Object("<triangle v1='-1' v2='1' v3='2'/><triangle v1='0' v2='1' v3='2'/>"), {1}, 1},
-      {"huge vertex", Object("<triangle v1='99999999999' v2='1' v3='2'/>"), {}, 1},
-      {"several in one object: one line",
-       Object("<triangle v1='7' v2='1' v3='2'/><triangle v1='8' v2='1' v3='2'/><triangle v1='0' v2='1' v3='2'/>"),
-       {1}, 1},
-      {"missing vertex index stays absent", Object("<triangle v2='1' v3='2'/>"), {1}, 0},
       {"texture vertex past the end",
        Object("<triangle v1='0' v2='1' v3='2' cv1='0' cv2='1' cv3='0'/><triangle v1='0' v2='1' v3='2' cv1='0'/>", "",
               texVertices),
-       {1}, 1},
-      {"group coordinate past the end", Object("<triangle v1='0' v2='1' v3='2' p1='0' p2='4' p3='0'/>"), {}, 1},
-      {"a run left empty gives no part",
-       Object("<triangle v1='0' v2='1' v3='2' p1='0'/><triangle v1='9' v2='1' v3='2' p1='1'/>"
-              "<triangle v1='0' v2='1' v3='2' p1='2'/>"),
-       {1, 1}, 1},
-      {"no vertices: no part", "<object><mesh><triangles>" + Triangles(2, "") + "</triangles></mesh></object>", {}, 0},
+       {{{0, -1, 0}, {0, -1, -1}}}, 1},
+      {"negative and huge texture vertex",
+       Object("<triangle v1='0' v2='1' v3='2' cv1='-1' cv2='99999999999' cv3='0'/>", "", texVertices),
+       {{{-1, -1, 0}}}, 1},
+      {"group coordinate past the end", Object("<triangle v1='0' v2='1' v3='2' p1='0' p2='4' p3='0'/>"),
+       {{{0, -1, 0}}}, 1},
+      {"several in one object: one line",
+       Object("<triangle v1='0' v2='1' v3='2' p1='0' p2='4' p3='0'/><triangle v1='0' v2='1' v3='2' p1='0' p2='1' "
+              "p3='0'/><triangle v1='0' v2='1' v3='2' p1='0' p2='9' p3='0'/>"),
+       {{{0, -1, 0}, {0, 1, 0}, {0, -1, 0}}}, 1},
+      {"a run of such triangles alone keeps its part",
+       Object("<triangle v1='0' v2='1' v3='2' p1='0'/><triangle v1='0' v2='1' v3='2' p1='1' cv1='5'/>"
+              "<triangle v1='0' v2='1' v3='2' p1='2'/>",
+              "", texVertices),
+       {{{-1, -1, -1}}, {{-1, -1, -1}}, {{-1, -1, -1}}}, 1},
       {"no mesh", "<object/>", {}, 0},
       {"no triangles", "<object><mesh>" + std::string(kVertices) + "</mesh></object>", {}, 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     DebugLines debug;
     const GonsA model = Read(c.object);
-    EXPECT_EQ(FaceCounts(model), c.faces) << c.what;
-    EXPECT_EQ(debug.lines().size(), c.lines) << c.what;
-    for (const Gons& p : model)
-      for (const Face& f : p.faces)
+    std::vector<std::vector<std::array<int32_t, 3>>> texCoords;
+    for (const Gons& p : model) {
+      auto& part = texCoords.emplace_back();
+      for (const Face& f : p.faces) {
+        ASSERT_EQ(f.size(), 3u);
+        part.push_back({f[0].texCoord, f[1].texCoord, f[2].texCoord});
         for (const CornerIdx& corner : f) {
-          EXPECT_LT(corner.vertex, p.VertexCount()) << c.what;
-          EXPECT_LT(corner.texCoord, static_cast<int32_t>(p.texCoords.size())) << c.what;
+          EXPECT_LT(corner.vertex, p.VertexCount());
+          EXPECT_LT(corner.texCoord, static_cast<int32_t>(p.texCoords.size()));
         }
+      }
+    }
+    // Each part lists the coordinates its faces name, in the order they are first named.
+    EXPECT_EQ(texCoords, c.texCoords);
+    EXPECT_EQ(debug.lines().size(), c.lines);
   }
   // Into an empty texture-coordinate list an index means none, as packing reads it.
   const GonsA model = Read(Object("<triangle v1='0' v2='1' v3='2' cv1='5' cv2='0' cv3='1'/>"));
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model[0].faces[0][0].texCoord, -1);
   EXPECT_TRUE(model[0].texCoords.empty());
-  // The line names the object.
+  // The line counts the references and names the object.
   DebugLines debug;
-  Read(Object("<triangle v1='0' v2='1' v3='9'/>"));
+  Read(Object("<triangle v1='0' v2='1' v3='2' cv1='9' cv2='7'/>", "", texVertices));
   ASSERT_EQ(debug.lines().size(), 1u);
-  EXPECT_NE(debug.lines()[0].find("1 triangles dropped"), std::string::npos) << debug.lines()[0];
+  EXPECT_NE(debug.lines()[0].find("2 texture indices outside their list left out"), std::string::npos)
+      << debug.lines()[0];
   EXPECT_NE(debug.lines()[0].find("id 1"), std::string::npos) << debug.lines()[0];
 }
 
