@@ -178,43 +178,64 @@ bool ConvertFile(const Text& path) {
 GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped) {
   const auto point = [](const Vec3d& p) { return p.IsFinite(); };
   const auto texCoord = [](const Vec2d& t) { return t.IsFiniteAsFloat(); };
+  const auto all = [](const auto& list, auto finite) { return std::all_of(list.begin(), list.end(), finite); };
   for (Gons& part : model) {
-    const auto all = [](const auto& list, auto finite) { return std::all_of(list.begin(), list.end(), finite); };
-    if (all(part.vertices, point) && all(part.texCoords, texCoord) && all(part.normals, point) &&
-        CornersNameTheirEntries(part))
-      continue;
-    // An index outside its list names no value (Pack would read it as zero).
-    const auto bad = [](const auto& list, int32_t i, auto finite) {
-      return NamesEntry(i, list.size()) && !finite(list[static_cast<size_t>(i)]);
+    const bool verticesFinite = all(part.vertices, point), texCoordsFinite = all(part.texCoords, texCoord),
+               normalsFinite = all(part.normals, point);
+    if (verticesFinite && texCoordsFinite && normalsFinite && CornersNameTheirEntries(part)) continue;
+    // Whether the index names a value that is not finite: a list of finite
+    // values is not looked into, and an index outside its list names no value
+    // (Pack would read it as zero).
+    const auto bad = [](const auto& list, bool listFinite, int32_t i, auto finite) {
+      return !listFinite && NamesEntry(i, list.size()) && !finite(list[static_cast<size_t>(i)]);
     };
-    const auto badVertex = [&](int32_t i) { return bad(part.vertices, i, point); };
-    const size_t faces = part.faces.size(), lines = part.lines.size();
-    size_t noVertex = 0;
-    std::erase_if(part.faces, [&](const Face& face) {
-      if (std::any_of(face.begin(), face.end(),
-                      [&](const CornerIdx& c) { return !NamesEntry(c.vertex, part.vertices.size()); })) {
-        ++noVertex;
-        return true;
-      }
-      return std::any_of(face.begin(), face.end(),
-                         [&](const CornerIdx& c) { return badVertex(c.vertex) || bad(part.texCoords, c.texCoord, texCoord); });
-    });
-    size_t noVertexLines = 0;
-    std::erase_if(part.lines, [&](const Polyline& line) {
-      if (std::any_of(line.begin(), line.end(), [&](int32_t i) { return !NamesEntry(i, part.vertices.size()); })) {
-        ++noVertexLines;
-        return true;
-      }
-      return std::any_of(line.begin(), line.end(), badVertex);
-    });
-    for (Face& face : part.faces)
+    const auto badVertex = [&](int32_t i) { return bad(part.vertices, verticesFinite, i, point); };
+    const size_t vertexCount = part.vertices.size();
+
+    // One pass over the corners of each face: it is left out for a corner
+    // that names no vertex, else for a value that is not finite; a corner it
+    // keeps forgets a normal that is not finite and the indices that name no
+    // entry.
+    size_t noVertex = 0, notFinite = 0, kept = 0;
+    for (Face& face : part.faces) {
+      bool named = true, finite = true;
       for (CornerIdx& c : face) {
-        if (c.normal >= 0 && (!NamesEntry(c.normal, part.normals.size()) || bad(part.normals, c.normal, point)))
+        if (!NamesEntry(c.vertex, vertexCount)) {
+          named = false;
+          break;
+        }
+        finite = finite && !badVertex(c.vertex) && !bad(part.texCoords, texCoordsFinite, c.texCoord, texCoord);
+        if (c.normal >= 0 &&
+            (!NamesEntry(c.normal, part.normals.size()) || bad(part.normals, normalsFinite, c.normal, point)))
           c.normal = -1;
         if (c.texCoord >= 0 && !NamesEntry(c.texCoord, part.texCoords.size())) c.texCoord = -1;
       }
+      if (!named) {
+        ++noVertex;
+      } else if (!finite) {
+        ++notFinite;
+      } else {
+        if (&face != &part.faces[kept]) part.faces[kept] = std::move(face);
+        ++kept;
+      }
+    }
+    part.faces.erase(part.faces.begin() + static_cast<std::ptrdiff_t>(kept), part.faces.end());
+
+    size_t noVertexLines = 0;
+    const size_t lines = part.lines.size();
+    std::erase_if(part.lines, [&](const Polyline& line) {
+      bool finite = true;
+      for (int32_t i : line) {
+        if (!NamesEntry(i, vertexCount)) {
+          ++noVertexLines;
+          return true;
+        }
+        finite = finite && !badVertex(i);
+      }
+      return !finite;
+    });
     dropped.noVertex += noVertex;
-    dropped.faces += faces - part.faces.size() - noVertex;
+    dropped.faces += notFinite;
     dropped.noVertexLines += noVertexLines;
     dropped.lines += lines - part.lines.size() - noVertexLines;
   }

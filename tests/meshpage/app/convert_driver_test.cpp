@@ -586,6 +586,44 @@ TEST(DropNonFiniteTest, LinesWithAPointThatNamesNoVertexAreLeftOut) {
   EXPECT_EQ(dropped.noVertex + dropped.faces + dropped.lines, 0u);
 }
 
+// Each list is judged on its own: a part whose vertices are all finite
+// still loses the faces of a texture coordinate that is not, and its corners
+// still forget a normal that is not.
+TEST(DropNonFiniteTest, EachListIsCheckedOnItsOwn) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Face plain = Face{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  const struct {
+    const char* list;
+    std::vector<Vec2d> texCoords;
+    std::vector<Vec3d> normals;
+    FaceList faces, kept;
+    size_t dropped;
+  } cases[] = {
+      {"texture coordinates", {{0, 0}, {nan, 0}}, {{0, 0, 1}}, {plain, Face{{0, 0, 0}, {1, 0, 1}, {2, 0, 0}}}, {plain}, 1},
+      {"normals",
+       {{0, 0}},
+       {{0, 0, 1}, {nan, 0, 0}},
+       {plain, Face{{0, 1, 0}, {1, 0, 0}, {2, 1, -1}}},
+       {plain, Face{{0, -1, 0}, {1, 0, 0}, {2, -1, -1}}},
+       0},
+  };
+  for (const auto& c : cases) {
+    Gons part;
+    part.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    part.texCoords = c.texCoords;
+    part.normals = c.normals;
+    part.faces = c.faces;
+    GonsA model;
+    model.push_back(part);
+    NonFiniteDrops dropped;
+    const GonsA out = DropNonFinite(model, dropped);
+    ASSERT_EQ(out.size(), 1u) << c.list;
+    EXPECT_EQ(out[0].faces, c.kept) << c.list;
+    EXPECT_EQ(dropped.faces, c.dropped) << c.list;
+    EXPECT_EQ(dropped.lines + dropped.noVertex + dropped.noVertexLines, 0u) << c.list;
+  }
+}
+
 // Finite values, corners that name values of their part or none (a
 // negative texture coordinate or normal index), polylines as they stand.
 TEST(DropNonFiniteTest, AFiniteModelComesBackAsItWas) {
@@ -605,7 +643,7 @@ TEST(DropNonFiniteTest, AFiniteModelComesBackAsItWas) {
   EXPECT_EQ(out[0].vertices, part.vertices);
   EXPECT_EQ(out[0].texCoords, part.texCoords);
   EXPECT_EQ(out[0].normals, part.normals);
-  EXPECT_EQ(dropped.faces + dropped.lines + dropped.noVertex, 0u);
+  EXPECT_EQ(dropped.faces + dropped.lines + dropped.noVertex + dropped.noVertexLines, 0u);
 }
 
 }  // namespace

@@ -254,10 +254,6 @@ TEST(GonsATest, KeepPartKeepsOnlyPartsWithSomethingToDraw) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Every corner must name a vertex of its part; a texture coordinate or
 // normal index may be negative (none) but never outside its list. Long parts
 // are checked on several threads: a bad corner anywhere is found.
