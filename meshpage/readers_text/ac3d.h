@@ -9,10 +9,10 @@
 // one part: its vertices moved by its own location (a parent's is not
 // applied), faces from its surfaces with a texture coordinate per surface
 // corner, polylines from its line surfaces, the colour of the last surface
-// with a known material,
-// its texture found beside the model once (a textured part has no colour;
-// an object of lines only takes no texture),
-// normals at 30 degrees; an object with nothing to draw gives no part. The
+// with a known material, its texture looked up once per name (one not found
+// keeps the name the file gives, said once; a textured part has no colour;
+// an object of lines only takes no texture), normals at 30 degrees; an
+// object with nothing to draw gives no part. The
 // model is turned a quarter turn about X and named after the path. Lines are
 // cut into tokens at blanks, tabs, CR and LF; a token that begins with a
 // quote runs to its closing quote, so a quoted name keeps its blanks.
@@ -27,8 +27,9 @@
 // The file's counts are never trusted: "numvert", "numsurf" and "refs" read
 // lines until their count is reached, the lines end, or the block ends (its
 // "kids" line, or the next "OBJECT" line of a block cut short); nothing is
-// allocated by a count. Vertex indices go into the faces as they are (the
-// pipeline reads an index outside the vertices as the point (0, 0, 0)).
+// allocated by a count. Vertex indices go into the faces and polylines as
+// they are: one outside the vertices names none, and the conversion leaves
+// its face or line out and says so.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -142,9 +142,12 @@ void ReadBlock(std::string_view text, const LineBlock& block, BlockResult& r, Va
   BreakFolder breaks(r.breaks);
   std::string_view line, t, rest, token;
   size_t i = block.firstLine, fileLines = 0;
+  // What the block keeps of a line: a line that went on lies in the cursor's
+  // room, which the next line takes, so the part kept is copied.
+  auto keep = [&](std::string_view part) -> std::string_view {
+    return fileLines > 1 ? r.joined.emplace_front(part) : part;
+  };
   for (ContinuedLines lines(LineCursor::Slice(text, block)); lines.Next(line, fileLines); i += fileLines) {
-    // A line that went on is kept: breaks and material lines point into it.
-    if (fileLines > 1) line = r.joined.emplace_front(line);
     switch (Classify(line, t, rest)) {
       case LineKind::Vertex:
         if (at.vertices < end.vertices) lists.vertices[at.vertices++] = ParseVec3d(From(t, 2), kBlankSet);
@@ -167,21 +170,21 @@ void ReadBlock(std::string_view text, const LineBlock& block, BlockResult& r, Va
         ReadPolyline(rest, at.vertices, r.lines);
         break;
       case LineKind::Object:
-        breaks.Add({BreakKind::Object, TrimCSpace(From(t, 1)), i, r.faces.Runs(), r.lines.Runs(), at});
+        breaks.Add({BreakKind::Object, keep(TrimCSpace(From(t, 1))), i, r.faces.Runs(), r.lines.Runs(), at});
         break;
       case LineKind::Group:
-        breaks.Add({BreakKind::Group, TrimCSpace(From(t, 1)), i, r.faces.Runs(), r.lines.Runs(), at});
+        breaks.Add({BreakKind::Group, keep(TrimCSpace(From(t, 1))), i, r.faces.Runs(), r.lines.Runs(), at});
         break;
       case LineKind::UseMaterial:
         if (!NextToken(rest, kBlankSet, token)) token = " ";
-        breaks.Add({BreakKind::Material, token, i, r.faces.Runs(), r.lines.Runs(), at});
+        breaks.Add({BreakKind::Material, keep(token), i, r.faces.Runs(), r.lines.Runs(), at});
         break;
       case LineKind::Library:
-        if (!r.hasLibrary) r.library = TrimCSpace(From(t, 6));
+        if (!r.hasLibrary) r.library = keep(TrimCSpace(From(t, 6)));
         r.hasLibrary = true;
         break;
       case LineKind::Material:
-        r.materialLines.push_back(t);
+        r.materialLines.push_back(keep(t));
         break;
       case LineKind::Other:
         break;
@@ -197,13 +200,13 @@ bool GoesOn(std::string_view line) {
 
 }  // namespace
 
-bool ContinuedLines::GoOn(std::string_view& line, size_t& fileLines) {
-  if (!GoesOn(line)) return true;
+void ContinuedLines::GoOn(std::string_view& line, size_t& fileLines) {
+  if (!GoesOn(line)) return;
   std::string_view more;
   // The file's last line goes on into nothing: it ends before its backslash.
   if (!cursor_.Next(more)) {
     line.remove_suffix(1);
-    return true;
+    return;
   }
   joined_.assign(line.substr(0, line.size() - 1)).push_back(' ');
   for (;;) {
@@ -216,7 +219,6 @@ bool ContinuedLines::GoOn(std::string_view& line, size_t& fileLines) {
     if (!cursor_.Next(more)) break;
   }
   line = joined_;
-  return true;
 }
 
 std::vector<LineBlock> CutBlocks(std::string_view text, size_t bytes) {

@@ -52,7 +52,8 @@ class ContinuedLines {
     if (!cursor_.Next(line)) return false;
     fileLines = 1;
     // Only a line that ends in the byte is looked at again.
-    return line.empty() || line.back() != '\\' || GoOn(line, fileLines);
+    if (!line.empty() && line.back() == '\\') GoOn(line, fileLines);
+    return true;
   }
   bool Next(std::string_view& line) {
     size_t fileLines = 0;
@@ -60,8 +61,8 @@ class ContinuedLines {
   }
 
  private:
-  // The line and those it goes on in, when it does; true.
-  bool GoOn(std::string_view& line, size_t& fileLines);
+  // The line and those it goes on in, when it does.
+  void GoOn(std::string_view& line, size_t& fileLines);
 
   LineCursor cursor_;
   std::string joined_;
@@ -102,7 +103,7 @@ struct BlockResult {
   bool hasLibrary = false;
   std::string_view library;                  // the first "mtllib" name
   std::vector<std::string_view> materialLines;  // "newmtl", "Kd", "map_Kd"
-  // The lines that went on, which the views above may point into.
+  // Copies of what the views above keep of lines that went on.
   std::forward_list<std::string> joined;
 };
 
