@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "fuzz/reader_fuzz_checks.h"
 #include "lib/files/paths.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/readers_xml/threemf.h"
@@ -22,14 +23,8 @@
 namespace {
 
 void CheckParts(const GonsA& model) {
-  for (const Gons& part : model) {
-    if (!HasDrawing(part)) std::abort();
-    for (const Face& face : part.faces)
-      for (const CornerIdx& c : face)
-        if (c.vertex < kNoVertex || c.vertex >= part.VertexCount() ||
-            c.texCoord >= static_cast<int32_t>(part.texCoords.size()))
-          std::abort();
-  }
+  fuzz::CheckDrawing(model);
+  fuzz::CheckCorners(model, fuzz::Vertices::kInPartOrNone);
 }
 
 template <class P>

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/reader_fuzz_checks.h"
 #include "lib/text/encoding.h"
 #include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
@@ -27,15 +28,8 @@
 namespace {
 
 void CheckCorners(const GonsA& model) {
-  for (const Gons& part : model) {
-    if (!HasDrawing(part)) std::abort();  // a part with nothing to draw is never kept
-    for (const Face& face : part.faces)
-      for (const CornerIdx& c : face) {
-        if (c.vertex < kNoVertex || c.vertex >= part.VertexCount()) std::abort();
-        if (c.texCoord < -1 || c.texCoord >= static_cast<int>(part.texCoords.size())) std::abort();
-        if (c.normal < -1 || c.normal >= part.NormalCount()) std::abort();
-      }
-  }
+  fuzz::CheckDrawing(model);
+  fuzz::CheckCorners(model, fuzz::Vertices::kInPartOrNone);
 }
 
 template <class P>

@@ -40,9 +40,12 @@ class PartBuilder {
   void Add(size_t f) {
     const int32_t* indices = data_.indices.data() + data_.IndexBegin(f);
     const size_t count = data_.indexEnds[f] - data_.IndexBegin(f);
-    const PartKey key = KeyOf(f, open_ ? PartKey{color_, texnumber_} : PartKey{0xFFFFFFFF, data_.Texnumber(f)});
-    if (open_ && !(key == PartKey{color_, texnumber_})) Close();
-    if (!open_) Open(f, key);
+    // The open part's faces end here (Open found where): the next part begins.
+    if (f == end_) {
+      const PartKey key = KeyOf(f, open_ ? key_ : PartKey{0xFFFFFFFF, data_.Texnumber(f)});
+      if (open_) Close();
+      Open(f, key);
+    }
     const size_t texcoordBegin = data_.TexcoordBegin(f);
     const size_t texcoords = data_.TexcoordEnd(f) - texcoordBegin;
     Face& corners = faces_.emplace_back();
@@ -96,16 +99,16 @@ class PartBuilder {
     return {ongoing.color, begin == end ? data_.Texnumber(f) : ongoing.texnumber};
   }
 
-  // A part begins at face f: its lists get room for the faces up to the
-  // next change of colour or texture number.
+  // A part begins at face f and runs up to the next change of colour or
+  // texture number (each face's key is found once, here); its lists get room
+  // for those faces.
   void Open(size_t f, const PartKey& key) {
     open_ = true;
-    color_ = key.color;
-    texnumber_ = key.texnumber;
-    size_t end = f + 1;
-    while (end < data_.FaceCount() && KeyOf(end, key) == key) ++end;
-    faces_.reserve(end - f);
-    const size_t corners = std::min(data_.indexEnds[end - 1] - data_.IndexBegin(f), data_.positions.size());
+    key_ = key;
+    end_ = f + 1;
+    while (end_ < data_.FaceCount() && KeyOf(end_, key) == key) ++end_;
+    faces_.reserve(end_ - f);
+    const size_t corners = std::min(data_.indexEnds[end_ - 1] - data_.IndexBegin(f), data_.positions.size());
     vertices_.reserve(corners);
     if (!normalClass_.empty()) normals_.reserve(corners);
   }
@@ -134,12 +137,12 @@ class PartBuilder {
     normals_ = std::vector<Vec3d>();
     faces_ = FaceList();
     ++part_;
-    part.SetColor(static_cast<int32_t>(color_));
-    if (texnumber_ >= 0 && static_cast<size_t>(texnumber_) < header_.textureFiles.size()) {
-      const Text& name = header_.textureFiles[static_cast<size_t>(texnumber_)];
+    part.SetColor(static_cast<int32_t>(key_.color));
+    if (key_.texnumber >= 0 && static_cast<size_t>(key_.texnumber) < header_.textureFiles.size()) {
+      const Text& name = header_.textureFiles[static_cast<size_t>(key_.texnumber)];
       part.SetName(name);
       if (!name.empty()) {
-        part.SetTexture(Found(static_cast<size_t>(texnumber_)));
+        part.SetTexture(Found(static_cast<size_t>(key_.texnumber)));
         part.SetColor(-1);
       }
     }
@@ -167,8 +170,8 @@ class PartBuilder {
   PointIndex<Vec2d> uvs_;
   FaceList faces_;
   bool open_ = false;
-  uint32_t color_ = 0;
-  int32_t texnumber_ = -1;
+  PartKey key_{0, -1};  // the open part's
+  size_t end_ = 0;      // the face after the open part's last (0: none open yet)
   GonsA model_;
 };
 

@@ -69,8 +69,6 @@ void ReadFaces(BlockNode shape, const ShapeNames& names, Gons& part, VrmlDropped
   if (faceSet.TypeWord() != "IndexedFaceSet") return;
   const std::vector<int32_t> corners = ParseIntBlocks(ListText(faceSet, "coordIndex"), kCommaSeparators);
   const std::vector<int32_t> texIndices = ParseIntBlocks(ListText(faceSet, names.texIndex), kCommaSeparators);
-  const auto vertexCount = static_cast<int64_t>(part.vertices.size());
-  const auto texCount = static_cast<int64_t>(part.texCoords.size());
 
   part.faces.reserve(static_cast<size_t>(std::count(corners.begin(), corners.end(), -1)) + 1);
   Face face;
@@ -87,9 +85,9 @@ void ReadFaces(BlockNode shape, const ShapeNames& names, Gons& part, VrmlDropped
     }
     // Names no vertex: the conversion leaves the face out and says so (Pack
     // and merging keep the index as it is).
-    if (v < 0 || v >= vertexCount) v = kNoVertex;
+    if (!NamesEntry(v, part.vertices.size())) v = kNoVertex;
     int32_t t = i < texIndices.size() ? texIndices[i] : -1;
-    if (t < -1 || t >= texCount) {
+    if (t != -1 && !NamesEntry(t, part.texCoords.size())) {
       ++dropped.texIndices;
       t = -1;
     }

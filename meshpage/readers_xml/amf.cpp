@@ -211,20 +211,14 @@ class AmfCompactor : public XmlTaker {
   // Plain leaves up to the triangle's end tag, no texture map among them.
   size_t TakeTriangle(std::string_view text, size_t at, Xml_E& parent) {
     constexpr size_t npos = std::string_view::npos;
-    std::string_view v[3];
-    bool has[3] = {false, false, false};
+    int32_t v[3] = {kNoVertex, kNoVertex, kNoVertex};  // as IndexOf reads them
     const size_t end = ReadPlainLeaves(text, at, "triangle", leafTag_, [&](std::string_view n, std::string_view value) {
       if (n == "texmap" || n == "map") return false;
-      if (n.size() == 2 && n[0] == 'v' && n[1] >= '1' && n[1] <= '3') {
-        v[n[1] - '1'] = value;
-        has[n[1] - '1'] = true;
-      }
+      if (n.size() == 2 && n[0] == 'v' && n[1] >= '1' && n[1] <= '3') v[n[1] - '1'] = ReadInt32(value);
       return true;
     });
     if (end == npos) return npos;
-    data.triangles.push_back(
-        {{has[0] ? ReadInt32(v[0]) : kNoVertex, has[1] ? ReadInt32(v[1]) : kNoVertex, has[2] ? ReadInt32(v[2]) : kNoVertex},
-         -1});
+    data.triangles.push_back({{v[0], v[1], v[2]}, -1});
     data.triangleRuns.Extend(parent, data.triangles.size());
     return end;
   }

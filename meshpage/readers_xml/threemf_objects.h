@@ -57,7 +57,7 @@ GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const Three
 std::vector<Vec3d> ThreeMF_ReadVertices(const Xml_E& vertices, const ThreeMF_Compact* compact = nullptr);
 // The "u", "v" of every "texturevertex" child.
 std::vector<Vec2d> ThreeMF_ReadTextureVertices(const Xml_E& textureVertices);
-// The parts of a "triangles" element, one per run with triangles left;
+// The parts of a "triangles" element, one per run;
 // lostTexCoords counts the texture indices left out for lying outside their list;
 // objectPid is the "pid" of the object they belong to.
 GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, std::span<const Vec3d> vertices,
