@@ -92,8 +92,8 @@ bool SameName(const Text& a, const Text& b) { return plat::EqualsNoCaseUtf8(Trim
 
 // Bytes that every reader decodes alike: ASCII without a zero byte.
 bool PlainAscii(std::string_view b) {
-  for (char c : b)
-    if (c <= 0) return false;
+  for (unsigned char c : b)
+    if (c == 0 || c >= 0x80) return false;
   return true;
 }
 

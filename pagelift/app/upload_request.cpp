@@ -212,11 +212,8 @@ PostResult PostFile(const Text& scheme, const Text& server, const Text& scriptPa
 UploadResult UploadFiles(const TextList& paths, const Text& scheme, const Text& server, const Text& scriptPath) {
   const Text serverText = server.empty() ? GetServer() : server;
   const Text script = scriptPath.empty() ? GetScriptPath() : scriptPath;
-  const std::vector<UploadAttempt> attempts = UploadAttempts(scheme, serverText);
-  auto origin = [](const UploadAttempt& a) {
-    return AttemptOrigin(a.scheme.empty() ? GetOpenHttp() : a.scheme, a.server);
-  };
-  const Text meant = origin(attempts[0]);
+  const std::vector<UploadAttempt> attempts = UploadAttempts(scheme.empty() ? GetOpenHttp() : scheme, serverText);
+  const Text meant = AttemptOrigin(attempts[0].scheme, attempts[0].server);
   plat::HttpClient client;
   UploadResult result;
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -230,7 +227,7 @@ UploadResult UploadFiles(const TextList& paths, const Text& scheme, const Text& 
       if (post.delivered() || post.outcome == PostOutcome::kFileFailed) break;
     }
     if (best.delivered()) {
-      const Text there = origin(attempts[a]);
+      const Text there = AttemptOrigin(attempts[a].scheme, attempts[a].server);
       if (there != meant) {
         // The address shown and copied names the server asked for.
         PrintUtf8(stderr, plat::OsNameText(GetFileName(paths[i])) + ": received by " + TextToUtf8(there) +

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "platform/text_codec.h"
 #include "tests/support/linked_file.h"
 #include "tests/support/scratch.h"
@@ -169,8 +171,8 @@ TEST_F(ProfileCalls, EveryLineEndEndsALine) {
     for (const bool utf16 : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (utf16 ? ", UTF-16LE" : ""));
       scratch.Write("a.ini", utf16 ? Utf16LeBytes(c.before) : c.before);
-      for (const char* k : {"a", "b", "c"})
-        EXPECT_EQ(plat::GetPrivateProfileString("s", k, "-", ini), std::string(1, static_cast<char>('0' + k[0] - 'a' + 1)));
+      for (const auto& [k, v] : {std::pair{"a", "1"}, std::pair{"b", "2"}, std::pair{"c", "3"}})
+        EXPECT_EQ(plat::GetPrivateProfileString("s", k, "-", ini), v) << k;
       ASSERT_TRUE(plat::WritePrivateProfileString("s", "b", "5", ini));
       ASSERT_TRUE(plat::WritePrivateProfileString("s", "j", "4", ini));
       EXPECT_EQ(scratch.Read("a.ini"), utf16 ? Utf16LeBytes(c.after) : c.after);

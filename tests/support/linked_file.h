@@ -15,12 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/support/scratch.h"
+#include "tests/support/whole_file.h"
 
 namespace testsupport {
 
@@ -45,9 +44,8 @@ inline constexpr LinkShape kLinkShapes[] = {
 
 // The whole file, or "(missing)".
 inline std::string ReadFileAt(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "(missing)";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? ReadWholeFile(path) : "(missing)";
 }
 
 // The names in a folder, sorted (a temporary file left behind shows here).
