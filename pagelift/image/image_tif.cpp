@@ -155,19 +155,8 @@ ImageTIF& ImageTIF::operator=(const ImageTIF& other) {
   m_BitsCount = other.m_BitsCount;
   m_BitsDiffer = other.m_BitsDiffer;
   m_HasColorMap = other.m_HasColorMap;
-  m_SamplesTag = other.m_SamplesTag;
-  m_HasPhotometric = other.m_HasPhotometric;
-  m_ColorMapGiven = other.m_ColorMapGiven;
-  m_ExtraEntry = other.m_ExtraEntry;
-  m_SampleFormatEntry = other.m_SampleFormatEntry;
   m_FillOrder = other.m_FillOrder;
-  m_Planar = other.m_Planar;
-  m_InkSet = other.m_InkSet;
-  m_Colour = other.m_Colour;
-  m_Channels = other.m_Channels;
-  m_Alpha = other.m_Alpha;
-  m_Associated = other.m_Associated;
-  m_MinIsWhite = other.m_MinIsWhite;
+  m_Layout = other.m_Layout;
   m_KindRefused = other.m_KindRefused;
   m_EntryFields = other.m_EntryFields;
   m_PagePixels = other.m_PagePixels;
@@ -202,13 +191,8 @@ void ImageTIF::ClearFormat() {
   m_SampleCount = m_SampleBits = m_BitsCount = 1;
   m_BitsDiffer = false;
   m_HasColorMap = false;
-  m_SamplesTag = 0;
-  m_HasPhotometric = m_ColorMapGiven = false;
-  m_ExtraEntry = m_SampleFormatEntry = kNoEntry;
-  m_FillOrder = m_Planar = m_InkSet = 1;
-  m_Colour = Colour::kGrey;
-  m_Channels = 1;
-  m_Alpha = m_Associated = m_MinIsWhite = false;
+  m_FillOrder = 1;
+  m_Layout = SampleLayout();
   m_KindRefused = false;
   m_EntryFields.clear();
   m_PagePixels = 0;
@@ -390,16 +374,14 @@ int ImageTIF::LoadPage(const ByteReader& file, size_t first, size_t count, bool 
   m_SampleCount = m_SampleBits = m_BitsCount = 1;
   m_BitsDiffer = false;
   m_HasColorMap = false;
-  m_SamplesTag = 0;
-  m_HasPhotometric = m_ColorMapGiven = false;
-  m_ExtraEntry = m_SampleFormatEntry = kNoEntry;
-  m_FillOrder = m_Planar = m_InkSet = 1;
+  m_FillOrder = 1;
   m_KindRefused = false;
   m_Palette.clear();
   m_StripByteCounts.clear();
   m_TileByteCounts.clear();
   std::vector<uint32_t>().swap(m_Pixels);
   const size_t end = std::min(first + count, m_Tags.size());
+  LayoutTags layout;
   bool tablesRead = true;
   for (size_t e = first; e < end; ++e) {
     switch (m_Tags[e]) {
@@ -407,22 +389,22 @@ int ImageTIF::LoadPage(const ByteReader& file, size_t first, size_t count, bool 
       case 257: SetHeight(ClampToInt32(FirstValue(file, e))); break;
       case 258: tablesRead = ReadBitsPerSample(file, e) != 0 && tablesRead; break;
       case 259: m_Compression = FirstValue(file, e); break;
-      case 262: m_Photometric = FirstValue(file, e), m_HasPhotometric = true; break;
+      case 262: m_Photometric = FirstValue(file, e), layout.hasPhotometric = true; break;
       case 266: m_FillOrder = FirstValue(file, e); break;
-      case 277: m_SamplesTag = FirstValue(file, e); break;
+      case 277: layout.samples = FirstValue(file, e); break;
       case 278: m_RowsPerStrip = FirstValue(file, e); break;
-      case 284: m_Planar = FirstValue(file, e); break;
-      case 320: m_ColorMapGiven = true; break;
+      case 284: layout.planar = FirstValue(file, e); break;
+      case 320: layout.colorMapGiven = true; break;
       case 322: m_TileWidth = ClampToInt32(FirstValue(file, e)); break;
       case 323: m_TileLength = ClampToInt32(FirstValue(file, e)); break;
-      case 332: m_InkSet = FirstValue(file, e); break;
-      case 338: m_ExtraEntry = e; break;
-      case 339: m_SampleFormatEntry = e; break;
+      case 332: layout.inkSet = FirstValue(file, e); break;
+      case 338: layout.extraEntry = e; break;
+      case 339: layout.sampleFormatEntry = e; break;
       default: break;
     }
   }
   // One BitsPerSample value serves every sample.
-  if (m_SamplesTag != 0) m_SampleCount = m_SamplesTag;
+  if (layout.samples != 0) m_SampleCount = layout.samples;
   if (m_BitsCount == 1 && m_SampleCount > 1)
     SetBitCount(static_cast<int32_t>(std::min<uint64_t>(uint64_t{m_SampleBits} * m_SampleCount, INT32_MAX)));
 
@@ -439,7 +421,7 @@ int ImageTIF::LoadPage(const ByteReader& file, size_t first, size_t count, bool 
   // of sample (a depth without a loader is named when the strips are read).
   if (!DecodableTiffCompression(m_Compression)) return RefuseKind();
   if (!tablesRead) return RefusePage(true);
-  if (DepthSupported() && !ReadSampleLayout(file)) return RefuseKind();
+  if (DepthSupported() && !ReadSampleLayout(file, layout)) return RefuseKind();
   for (size_t e = first; e < end; ++e) {
     int r = 1;
     switch (m_Tags[e]) {

@@ -177,11 +177,37 @@ class ImageTIF : public ImageFormat {
   // A page of a kind this reader does not read (compression, samples,
   // layout): refused as RefusePage(true), and a later page may be shown. 0.
   int RefuseKind();
-  // The page's sample layout from its tags (m_Colour and the rest); false
-  // for a layout the loaders do not read.
-  bool ReadSampleLayout(const ByteReader& file);
-  // True when every value of SampleFormat (tag 339) is 1, unsigned integers.
-  bool UnsignedSamples(const ByteReader& file) const;
+  // The tags of a page's sample layout beside BitsPerSample, as LoadPage
+  // finds them: SamplesPerPixel (0 without it), whether the page has
+  // PhotometricInterpretation and ColorMap, the entries of ExtraSamples and
+  // SampleFormat (kNoEntry without them), and PlanarConfiguration and InkSet
+  // with their defaults.
+  static constexpr size_t kNoEntry = SIZE_MAX;
+  struct LayoutTags {
+    uint32_t samples = 0;
+    bool hasPhotometric = false;
+    bool colorMapGiven = false;
+    size_t extraEntry = kNoEntry;
+    size_t sampleFormatEntry = kNoEntry;
+    uint32_t planar = 1;
+    uint32_t inkSet = 1;
+  };
+  // The layout the loaders read: the colour model, whether the sample after
+  // the colours is alpha (and whether the colours are premultiplied by it),
+  // and grey that is white at zero.
+  enum class Colour : uint8_t { kGrey, kPalette, kRgb, kCmyk };
+  struct SampleLayout {
+    Colour colour = Colour::kGrey;
+    uint32_t channels = 1;
+    bool alpha = false;
+    bool associated = false;
+    bool minIsWhite = false;
+  };
+  // The page's sample layout from its tags into m_Layout; false for a layout
+  // the loaders do not read.
+  bool ReadSampleLayout(const ByteReader& file, const LayoutTags& tags);
+  // True when every value of SampleFormat (the entry, if any) is 1, unsigned integers.
+  bool UnsignedSamples(const ByteReader& file, size_t entry) const;
   // Counts n values or bytes read from tables and packed strips against what
   // the file's length allows; false once that is used up.
   bool TakeWork(uint64_t n);
@@ -223,9 +249,10 @@ class ImageTIF : public ImageFormat {
   // Pixels of kBytes bytes of 8- or 16-bit samples, by the page's layout.
   template <int kBytes>
   int LoadSamples(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
-  // One pixel of the page's layout from its samples of kSampleBytes bytes each.
+  // One pixel of the layout from its samples of kSampleBytes bytes each, in
+  // the file's byte order (le: little-endian).
   template <int kSampleBytes>
-  uint32_t SamplePixel(const uint8_t* b) const;
+  static uint32_t SamplePixel(const SampleLayout& layout, bool le, const uint8_t* b);
   int LoadIndexed(int bits, std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress);
   // The grey ramp of the page's depth (1, 4 and 8 bits) when it has no colour map.
   void EnsurePalette();
@@ -235,35 +262,16 @@ class ImageTIF : public ImageFormat {
   // Per page beyond the named tables: RowsPerStrip (0xFFFFFFFF without the
   // tag), the samples per pixel (SamplesPerPixel, else the count of
   // BitsPerSample), the first value of BitsPerSample, how many it has and
-  // whether they differ, whether the page has a colour map.
+  // whether they differ, whether the page has a colour map, FillOrder.
   uint32_t m_RowsPerStrip = 0xFFFFFFFFu;
   uint32_t m_SampleCount = 1;
   uint32_t m_SampleBits = 1;
   uint32_t m_BitsCount = 1;
   bool m_BitsDiffer = false;
   bool m_HasColorMap = false;
-  // The tags of the sample layout: SamplesPerPixel (0 without it), whether
-  // the page has PhotometricInterpretation and ColorMap, the entries of
-  // ExtraSamples and SampleFormat (kNoEntry without them), and FillOrder,
-  // PlanarConfiguration and InkSet with their defaults.
-  static constexpr size_t kNoEntry = SIZE_MAX;
-  uint32_t m_SamplesTag = 0;
-  bool m_HasPhotometric = false;
-  bool m_ColorMapGiven = false;
-  size_t m_ExtraEntry = kNoEntry;
-  size_t m_SampleFormatEntry = kNoEntry;
   uint32_t m_FillOrder = 1;
-  uint32_t m_Planar = 1;
-  uint32_t m_InkSet = 1;
-  // The layout the loaders read: the colour model, whether the sample after
-  // the colours is alpha (and whether the colours are premultiplied by it),
-  // and grey that is white at zero.
-  enum class Colour : uint8_t { kGrey, kPalette, kRgb, kCmyk };
-  Colour m_Colour = Colour::kGrey;
-  uint32_t m_Channels = 1;
-  bool m_Alpha = false;
-  bool m_Associated = false;
-  bool m_MinIsWhite = false;
+  // The page's sample layout (ReadSampleLayout).
+  SampleLayout m_Layout;
   // The page was refused for its kind, not for damage.
   bool m_KindRefused = false;
   // Where each entry's 4-byte value field lies in the file.

@@ -80,9 +80,9 @@ int ImageTIF::RefuseKind() {
   return RefusePage(true);
 }
 
-bool ImageTIF::UnsignedSamples(const ByteReader& file) const {
-  if (m_SampleFormatEntry == kNoEntry) return true;
-  const Values v = EntryValues(file, m_SampleFormatEntry);
+bool ImageTIF::UnsignedSamples(const ByteReader& file, size_t entry) const {
+  if (entry == kNoEntry) return true;
+  const Values v = EntryValues(file, entry);
   if (!v.inside) return false;
   // One value serves every sample; values beyond the samples say nothing.
   for (uint32_t k = 0; k < std::min(v.count, m_SampleCount); ++k)
@@ -90,39 +90,40 @@ bool ImageTIF::UnsignedSamples(const ByteReader& file) const {
   return true;
 }
 
-bool ImageTIF::ReadSampleLayout(const ByteReader& file) {
+bool ImageTIF::ReadSampleLayout(const ByteReader& file, const LayoutTags& tags) {
   const uint32_t spp = m_SampleCount, bits = m_SampleBits;
   // Samples of mixed sizes, or sizes given for another number of samples.
   if (m_BitsDiffer || (m_BitsCount != 1 && m_BitsCount != spp)) return false;
   // Each sample in a plane of its own; floating-point or signed samples.
-  if ((spp > 1 && m_Planar != 1) || !UnsignedSamples(file)) return false;
+  if ((spp > 1 && tags.planar != 1) || !UnsignedSamples(file, tags.sampleFormatEntry)) return false;
   uint32_t photometric = m_Photometric;
-  if (!m_HasPhotometric) photometric = m_ColorMapGiven ? 3 : spp >= 3 ? 2 : 1;
+  if (!tags.hasPhotometric) photometric = tags.colorMapGiven ? 3 : spp >= 3 ? 2 : 1;
+  SampleLayout& l = m_Layout;
   switch (photometric) {
     case 0:
-    case 1: m_Colour = Colour::kGrey, m_Channels = 1; break;
-    case 2: m_Colour = Colour::kRgb, m_Channels = 3; break;
-    case 3: m_Colour = Colour::kPalette, m_Channels = 1; break;
+    case 1: l.colour = Colour::kGrey, l.channels = 1; break;
+    case 2: l.colour = Colour::kRgb, l.channels = 3; break;
+    case 3: l.colour = Colour::kPalette, l.channels = 1; break;
     case 5:
       // Other inks than cyan, magenta, yellow and black have no colour here.
-      if (m_InkSet != 1) return false;
-      m_Colour = Colour::kCmyk, m_Channels = 4;
+      if (tags.inkSet != 1) return false;
+      l.colour = Colour::kCmyk, l.channels = 4;
       break;
     default: return false;  // transparency masks, YCbCr, CIELab, ...
   }
-  m_MinIsWhite = photometric == 0;
+  l.minIsWhite = photometric == 0;
   // At most one sample beside the colours; none beside a palette index or CMYK.
-  if (spp < m_Channels || spp > m_Channels + 1) return false;
-  const bool extra = spp > m_Channels;
-  if (extra && (m_Colour == Colour::kPalette || m_Colour == Colour::kCmyk)) return false;
+  if (spp < l.channels || spp > l.channels + 1) return false;
+  const bool extra = spp > l.channels;
+  if (extra && (l.colour == Colour::kPalette || l.colour == Colour::kCmyk)) return false;
   // Indices and grey alone of 1, 4, 8 or 16 bits; samples beside others of 8 or 16.
-  const bool indexed = !extra && (m_Colour == Colour::kGrey || m_Colour == Colour::kPalette);
+  const bool indexed = !extra && (l.colour == Colour::kGrey || l.colour == Colour::kPalette);
   if (bits != 8 && bits != 16 && !(indexed && (bits == 1 || bits == 4))) return false;
   // The extra sample is alpha where ExtraSamples says so (1 associated, 2
   // not); RGB's fourth sample without a kind is taken as plain alpha too.
-  const uint32_t kind = extra && m_ExtraEntry != kNoEntry ? FirstValue(file, m_ExtraEntry) : 0;
-  m_Alpha = extra && (kind == 1 || kind == 2 || (kind == 0 && m_Colour == Colour::kRgb));
-  m_Associated = m_Alpha && kind == 1;
+  const uint32_t kind = extra && tags.extraEntry != kNoEntry ? FirstValue(file, tags.extraEntry) : 0;
+  l.alpha = extra && (kind == 1 || kind == 2 || (kind == 0 && l.colour == Colour::kRgb));
+  l.associated = l.alpha && kind == 1;
   return true;
 }
 
@@ -190,11 +191,11 @@ int ImageTIF::ReadColorMap(const ByteReader& file, size_t entry) {
 void ImageTIF::EnsurePalette() {
   const int32_t bits = GetBitCount();
   // A colour map serves palette pictures only.
-  if ((m_HasColorMap && m_Colour == Colour::kPalette) || bits > 8) return;
+  if ((m_HasColorMap && m_Layout.colour == Colour::kPalette) || bits > 8) return;
   const uint32_t n = 1u << bits, step = 255 / (n - 1);
   m_Palette.resize(n);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t grey = m_MinIsWhite ? 255 - i * step : i * step;
+    const uint32_t grey = m_Layout.minIsWhite ? 255 - i * step : i * step;
     m_Palette[i] = OpaqueRGB(grey, grey, grey);
   }
 }
@@ -427,7 +428,7 @@ int ImageTIF::LoadWide(std::span<const uint8_t> data, int64_t& index, int64_t en
 // 16-bit values of a palette picture with a colour map look it up; every
 // other layout goes by its samples.
 int ImageTIF::Load_16(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress) {
-  if (m_Colour == Colour::kPalette && m_HasColorMap) {
+  if (m_Layout.colour == Colour::kPalette && m_HasColorMap) {
     const bool le = m_LittleEndian != 0;
     const uint32_t* palette = m_Palette.data();
     return LoadWide<2>(data, index, end, progress,
@@ -454,35 +455,39 @@ int ImageTIF::Load_64(std::span<const uint8_t> data, int64_t& index, int64_t end
 
 template <int kBytes>
 int ImageTIF::LoadSamples(std::span<const uint8_t> data, int64_t& index, int64_t end, Message* progress) {
+  const SampleLayout layout = m_Layout;
+  const bool le = m_LittleEndian != 0;
   if (m_SampleBits == 16)
-    return LoadWide<kBytes>(data, index, end, progress, [this](const uint8_t* b) { return SamplePixel<2>(b); });
-  return LoadWide<kBytes>(data, index, end, progress, [this](const uint8_t* b) { return SamplePixel<1>(b); });
+    return LoadWide<kBytes>(data, index, end, progress,
+                            [layout, le](const uint8_t* b) { return SamplePixel<2>(layout, le, b); });
+  return LoadWide<kBytes>(data, index, end, progress,
+                          [layout, le](const uint8_t* b) { return SamplePixel<1>(layout, le, b); });
 }
 
-// 16-bit samples keep their high byte, in the file's byte order; colours
-// premultiplied by alpha are taken back at their full size first. CMYK
-// becomes RGB as (255 - K) x (255 - C) / 255 and so on.
+// 16-bit samples keep their high byte; colours premultiplied by alpha are
+// taken back at their full size first. CMYK becomes RGB as
+// (255 - K) x (255 - C) / 255 and so on.
 template <int kSampleBytes>
-uint32_t ImageTIF::SamplePixel(const uint8_t* b) const {
+uint32_t ImageTIF::SamplePixel(const SampleLayout& layout, bool le, const uint8_t* b) {
   constexpr uint32_t kMax = kSampleBytes == 1 ? 0xFF : 0xFFFF;
   constexpr int kShift = kSampleBytes == 1 ? 0 : 8;
-  const bool le = m_LittleEndian != 0;
   auto sample = [&](uint32_t k) -> uint32_t {
     if constexpr (kSampleBytes == 1) return b[k];
     return le ? b[2 * k] | b[2 * k + 1] << 8 : b[2 * k] << 8 | b[2 * k + 1];
   };
-  const uint32_t n = m_Channels, a = m_Alpha ? sample(n) : kMax;
+  const uint32_t n = layout.channels, a = layout.alpha ? sample(n) : kMax;
   uint32_t c[4] = {};
-  for (uint32_t k = 0; k < n; ++k) c[k] = (m_Associated ? Unpremultiply(sample(k), a, kMax) : sample(k)) >> kShift;
+  for (uint32_t k = 0; k < n; ++k)
+    c[k] = (layout.associated ? Unpremultiply(sample(k), a, kMax) : sample(k)) >> kShift;
   const uint32_t alpha = (a >> kShift) << 24;
-  switch (m_Colour) {
+  switch (layout.colour) {
     case Colour::kRgb: return alpha | c[0] << 16 | c[1] << 8 | c[2];
     case Colour::kCmyk: {
       const uint32_t k = 255 - c[3];
       return alpha | (k * (255 - c[0]) / 255) << 16 | (k * (255 - c[1]) / 255) << 8 | k * (255 - c[2]) / 255;
     }
     default: {
-      const uint32_t grey = m_MinIsWhite ? 255 - c[0] : c[0];
+      const uint32_t grey = layout.minIsWhite ? 255 - c[0] : c[0];
       return alpha | grey * 0x010101u;
     }
   }

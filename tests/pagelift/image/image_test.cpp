@@ -176,16 +176,22 @@ TEST(Image, TiffTilesTheCodecRefusesAreShownByTheOwnReader) {
     std::vector<uint32_t> topDown;
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(tifftest::DecodeWithLibtiff(path, 0, topDown, w, h)) << c.file;
+    // The codec refuses the file, so that the picture shown is the own reader's.
+    const std::string bytes = dir.Read(c.file);
+    plat::CodecPicture refused;
+    std::string why;
+    EXPECT_NE(plat::DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kPixelBudget,
+                                  refused, why),
+              plat::CodecStatus::kOk)
+        << c.file;
     Image img;
     ASSERT_EQ(img.LoadWithGdiPlus(T(path)), 1) << c.file;
     ASSERT_EQ(img.GetWidth(), static_cast<int32_t>(w)) << c.file;
     ASSERT_EQ(img.GetHeight(), static_cast<int32_t>(h)) << c.file;
     std::vector<uint32_t> bottomUp;
     for (uint32_t y = h; y-- > 0;)
-      for (uint32_t x = 0; x < w; ++x) bottomUp.push_back(topDown[size_t{y} * w + x] | 0xFF000000u);
-    std::vector<uint32_t> shown = img.GetPixels();
-    for (uint32_t& v : shown) v |= 0xFF000000u;
-    EXPECT_EQ(shown, bottomUp) << c.file;
+      for (uint32_t x = 0; x < w; ++x) bottomUp.push_back(topDown[size_t{y} * w + x]);
+    EXPECT_EQ(img.GetPixels(), bottomUp) << c.file;
   }
 }
 
