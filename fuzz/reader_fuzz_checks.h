@@ -22,7 +22,7 @@ namespace fuzz {
 
 enum class Vertices {
   kAny,            // as the file has them
-  kInPartOrNone,   // one of the part's, or -1 (merged)
+  kInPartOrNone,   // one of the part's, or -1 (merged, or naming no vertex)
   kInPart,
 };
 

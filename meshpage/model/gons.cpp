@@ -1,5 +1,6 @@
 #include "meshpage/model/gons.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -130,6 +131,11 @@ Box3d GetBox(const GonsGeo& part) {
 
 bool HasDrawing(const GonsGeo& part) {
   return !part.faces.empty() || !part.lines.empty() || !part.vertices.empty();
+}
+
+bool HasVerticesOrCorners(const GonsGeo& part) {
+  return !part.vertices.empty() ||
+         std::any_of(part.faces.begin(), part.faces.end(), [](const Face& f) { return !f.empty(); });
 }
 
 bool KeepPart(GonsA& model, Gons&& part) {

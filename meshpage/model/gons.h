@@ -91,6 +91,10 @@ Box3d GetBox(const GonsGeo& part);
 // (vertices). A part without any is never kept in a model, so a file of a
 // million empty shapes costs nothing per shape.
 bool HasDrawing(const GonsGeo& part);
+// Whether a part has vertices or a face with corners: a part whose faces
+// name no vertex is kept so that the conversion leaves them out and says so;
+// one of empty faces only is not.
+bool HasVerticesOrCorners(const GonsGeo& part);
 // Readers close a part with this: the part joins the model when it has
 // something to draw; returns whether it was kept.
 bool KeepPart(GonsA& model, Gons&& part);

@@ -109,13 +109,6 @@ class PartVertices {
   std::vector<int32_t> used_;
 };
 
-// A built part is kept when its faces name vertices, or have corners that
-// name none (the conversion says that they are left out).
-bool Drawn(const Gons& part) {
-  return !part.vertices.empty() ||
-         std::any_of(part.faces.begin(), part.faces.end(), [](const Face& f) { return !f.empty(); });
-}
-
 // The face lines of one run of a face chunk, read on a thread of their own
 // and kept compact until they join their parts (a face list entry is several
 // times the size of a triangle's numbers): each face's part (a material
@@ -326,7 +319,7 @@ GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, 
   PartVertices build(reader.Vertices());
   for (auto [k, pending] : reader.MaterialParts()) {
     Gons part = build.Build(std::move(*pending));
-    if (!Drawn(part)) continue;
+    if (!HasVerticesOrCorners(part)) continue;
     const GonsMtl& m = materials[k];
     part.Assign(m);
     if (!objectName.empty() && objectName != m.name) part.SetName(objectName + "_" + m.name);
@@ -334,7 +327,7 @@ GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, 
     parts.push_back(std::move(part));
   }
   Gons undefined = build.Build(std::move(reader.Undefined()));
-  if (Drawn(undefined)) {
+  if (HasVerticesOrCorners(undefined)) {
     undefined.SetName("Undefined");
     undefined.SetColor(kMqoUndefinedColor);
     parts.push_back(std::move(undefined));

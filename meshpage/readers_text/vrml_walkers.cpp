@@ -66,13 +66,6 @@ bool AnyChildHolds(BlockNode node, std::initializer_list<std::string_view> words
   return false;
 }
 
-// A merged part is kept when it has vertices, or faces with corners (that
-// then name none: the conversion says that it leaves them out).
-bool KeepsMerged(const Gons& merged) {
-  return !merged.vertices.empty() ||
-         std::any_of(merged.faces.begin(), merged.faces.end(), [](const Face& f) { return !f.empty(); });
-}
-
 void MergeInto(Gons& merged, Gons shape) {
   if (merged.faces.empty()) {
     merged = std::move(shape);
@@ -113,7 +106,7 @@ void Vrml2Merge(BlockNode node, Walk& walk) {
     if (child.TypeWord() == "Shape") MergeInto(merged, VRML2_Shape(child, walk.dropped, walk.normalsRedone));
     else Vrml2Merge(child, walk);
   }
-  if (KeepsMerged(merged)) walk.out.push_back(std::move(merged));
+  if (HasVerticesOrCorners(merged)) walk.out.push_back(std::move(merged));
 }
 
 void Vrml1Walk(BlockNode node, Walk& walk) {
@@ -133,7 +126,7 @@ void Vrml1Merge(BlockNode node, Walk& walk) {
       MergeInto(merged, VRML1_Shape(child, walk.dropped, walk.normalsRedone));
     else Vrml1Merge(child, walk);
   }
-  if (KeepsMerged(merged)) walk.out.push_back(std::move(merged));
+  if (HasVerticesOrCorners(merged)) walk.out.push_back(std::move(merged));
 }
 
 template <void (*Run)(BlockNode, Walk&)>

@@ -254,6 +254,21 @@ TEST(GonsATest, KeepPartKeepsOnlyPartsWithSomethingToDraw) {
   }
 }
 
+// A part whose faces name no vertex is still kept (the conversion says it
+// leaves them out); faces without corners alone, or lines alone, are not.
+TEST(GonsGeoTest, HasVerticesOrCorners) {
+  GonsGeo noVertex, emptyFaces, onlyLines, onlyPoints;
+  noVertex.faces = {Face{{kNoVertex, -1, -1}, {kNoVertex, -1, -1}, {kNoVertex, -1, -1}}, Face{}};
+  emptyFaces.faces = {Face{}, Face{}};
+  onlyLines.lines = {{0, 1}};
+  onlyPoints.vertices = {{1, 2, 3}};
+  EXPECT_TRUE(HasVerticesOrCorners(noVertex));
+  EXPECT_TRUE(HasVerticesOrCorners(onlyPoints));
+  EXPECT_FALSE(HasVerticesOrCorners(emptyFaces));
+  EXPECT_FALSE(HasVerticesOrCorners(onlyLines));
+  EXPECT_FALSE(HasVerticesOrCorners(GonsGeo()));
+}
+
 // Every corner must name a vertex of its part; a texture coordinate or
 // normal index may be negative (none) but never outside its list. Long parts
 // are checked on several threads: a bad corner anywhere is found.
