@@ -35,8 +35,10 @@ Text RemoveSeparator(const Text& path) {
 
 bool EndsWithSeparator(const Text& path) { return !path.empty() && IsSeparator(LastChar(path)); }
 
-#if !TW_NARROW
+// A path's first byte is never a trail byte, in either build.
 bool StartsWithSeparator(const Text& path) { return !path.empty() && IsSeparator(path[0]); }
+
+#if !TW_NARROW
 
 Text RemoveLeadingSeparator(const Text& path) { return StartsWithSeparator(path) ? path.substr(1) : path; }
 #endif

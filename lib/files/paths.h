@@ -25,8 +25,8 @@ Text AddSeparator(const Text& path, Char c = kPathSep);
 // The path without one trailing separator.
 Text RemoveSeparator(const Text& path);
 bool EndsWithSeparator(const Text& path);
-#if !TW_NARROW
 bool StartsWithSeparator(const Text& path);
+#if !TW_NARROW
 // The path without one leading separator.
 Text RemoveLeadingSeparator(const Text& path);
 #endif

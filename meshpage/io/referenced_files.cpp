@@ -178,7 +178,7 @@ Text NotFound(const Text& reference) {
 
 }  // namespace
 
-bool IsFullPath(const Text& path) { return !path.empty() && IsSeparator(path[0]); }
+bool IsFullPath(const Text& path) { return StartsWithSeparator(path); }
 
 ReferencedFilesScope::ReferencedFilesScope() : outermost_(g_cache == nullptr) {
   if (outermost_) g_cache = new LookupCache;

@@ -80,9 +80,11 @@ TEST(Paths, AddsAndRemovesSeparators) {
   EXPECT_FALSE(EndsWithSeparator(TX("")));
   EXPECT_TRUE(HasUncPrefix(TX("\\\\server\\share")));
   EXPECT_FALSE(HasUncPrefix(TX("//server/share")));
-#if !TW_NARROW
   EXPECT_TRUE(StartsWithSeparator(TX("/a")));
+  EXPECT_TRUE(StartsWithSeparator(TX("\\a")));
   EXPECT_FALSE(StartsWithSeparator(TX("")));
+  EXPECT_FALSE(StartsWithSeparator(TX("a/")));
+#if !TW_NARROW
   EXPECT_EQ(RemoveLeadingSeparator(TX("\\a")), TX("a"));
   EXPECT_EQ(RemoveLeadingSeparator(TX("a")), TX("a"));
 #endif
