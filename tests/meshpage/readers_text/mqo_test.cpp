@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/dump_lines.h"
+#include "tests/support/meshpage/corner_points.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
@@ -31,25 +32,13 @@ GonsA Read(const std::string& text) { return MQO_TextToGonsA(text, "m.mqo"); }
 // The model's own turn taken back: (x, y, z) was turned to (x, -z, y).
 Vec3d Unturned(const Vec3d& v) { return Vec3d(v.x, v.z, -v.y); }
 
-// Stands for a corner that names no vertex (kNoVertex) in CornerPoints.
-const Vec3d kNone(-9, -9, -9);
-
-// The vertex positions of each corner of each face of a part, turned back;
-// kNone for a corner that names no vertex.
-std::vector<std::vector<Vec3d>> CornerPoints(const Gons& part) {
-  std::vector<std::vector<Vec3d>> out;
-  for (const Face& f : part.faces) {
-    out.emplace_back();
-    for (const CornerIdx& c : f) {
-      if (c.vertex == kNoVertex) {
-        out.back().push_back(kNone);
-        continue;
-      }
-      const Vec3d p = Unturned(part.vertices.at(static_cast<size_t>(c.vertex)));
-      out.back().push_back(Vec3d(p.x + 0.0, p.y + 0.0, p.z + 0.0));
-    }
-  }
-  return out;
+// The vertex positions of each corner of each face of a part, turned back
+// to the file's axes (kNoVertexPoint for a corner that names no vertex).
+FacePoints FilePoints(const Gons& part) {
+  return CornerPoints(part, [](const Vec3d& v) {
+    const Vec3d p = Unturned(v);
+    return Vec3d(p.x + 0.0, p.y + 0.0, p.z + 0.0);
+  });
 }
 
 std::vector<Text> Names(const GonsA& model) {
@@ -71,9 +60,9 @@ TEST(MqoTest, PartsPerMaterialNamedAfterTheObject) {
   EXPECT_EQ(model[1].color, static_cast<int32_t>(0x7FFF0000));
   EXPECT_TRUE(model[1].texture.empty());
   // Corners in reverse order; each part holds the vertices its faces use.
-  EXPECT_EQ(CornerPoints(model[0]), (std::vector<std::vector<Vec3d>>{{C, B, A}}));
+  EXPECT_EQ(FilePoints(model[0]), (FacePoints{{C, B, A}}));
   EXPECT_EQ(model[0].vertices.size(), 3u);
-  EXPECT_EQ(CornerPoints(model[2]), (std::vector<std::vector<Vec3d>>{{D, C, B}}));
+  EXPECT_EQ(FilePoints(model[2]), (FacePoints{{D, C, B}}));
   // Material parts get normals. The faces run counter-clockwise seen from +z
   // as written, so reversed they face -z, turned with the model.
   for (const Gons& part : model) {
@@ -119,7 +108,7 @@ TEST(MqoTest, FaceWithTextureCoordinates) {
       Read(kHead + kMaterials + Object("\"q\"", kSquare + Faces("\t\t4 V(0 1 2 3) M(0) UV(0 0 1 0 1 1 0 1)\r\n")));
   ASSERT_EQ(model.size(), 1u);
   const Gons& part = model[0];
-  EXPECT_EQ(CornerPoints(part), (std::vector<std::vector<Vec3d>>{{D, C, B, A}}));
+  EXPECT_EQ(FilePoints(part), (FacePoints{{D, C, B, A}}));
   // One new coordinate (u, 1 - v) per corner, in the order of the V list.
   EXPECT_EQ(part.texCoords, (std::vector<Vec2d>{{0, 1}, {1, 1}, {1, 0}, {0, 0}}));
   std::vector<int32_t> tex;
@@ -156,7 +145,7 @@ TEST(MqoTest, UndefinedPartForFacesWithoutAKnownMaterial) {
     EXPECT_EQ(model[0].name, "Undefined") << face;
     EXPECT_EQ(model[0].color, kMqoUndefinedColor) << face;
     EXPECT_TRUE(model[0].normals.empty()) << face;
-    EXPECT_EQ(CornerPoints(model[0]), (std::vector<std::vector<Vec3d>>{{C, B, A}})) << face;
+    EXPECT_EQ(FilePoints(model[0]), (FacePoints{{C, B, A}})) << face;
   }
   // It comes after the material parts.
   const GonsA model =
@@ -169,16 +158,16 @@ TEST(MqoTest, UndefinedPartForFacesWithoutAKnownMaterial) {
 // conversion to leave out and say, the faces beside it as they are. Read for
 // the conversion and in full (normals over such a face) alike.
 TEST(MqoTest, CornersThatNameNoVertex) {
-  using Points = std::vector<std::vector<Vec3d>>;
+  using Points = FacePoints;
   struct Case {
     std::string face;
     std::vector<Text> names;
     Points first;  // the first part's faces; the face "3 V(3 2 1) M(0)" follows in part o_mat1
   } cases[] = {
-      {"3 V(0 1 4) M(0)", {"o_mat1"}, {{kNone, B, A}, {B, C, D}}},
-      {"3 V(-1 1 2) M(0)", {"o_mat1"}, {{C, B, kNone}, {B, C, D}}},
-      {"3 V(0 2147483647 2) M(0)", {"o_mat1"}, {{C, kNone, A}, {B, C, D}}},
-      {"3 V(4 5 -7) M(0) UV(0 0 1 0 1 1)", {"o_mat1"}, {{kNone, kNone, kNone}, {B, C, D}}},
+      {"3 V(0 1 4) M(0)", {"o_mat1"}, {{kNoVertexPoint, B, A}, {B, C, D}}},
+      {"3 V(-1 1 2) M(0)", {"o_mat1"}, {{C, B, kNoVertexPoint}, {B, C, D}}},
+      {"3 V(0 2147483647 2) M(0)", {"o_mat1"}, {{C, kNoVertexPoint, A}, {B, C, D}}},
+      {"3 V(4 5 -7) M(0) UV(0 0 1 0 1 1)", {"o_mat1"}, {{kNoVertexPoint, kNoVertexPoint, kNoVertexPoint}, {B, C, D}}},
       {"4 V(0 1 2 -2147483648)", {"o_mat1", "Undefined"}, {{B, C, D}}},
   };
   for (const bool normalsRedone : {true, false})
@@ -188,19 +177,19 @@ TEST(MqoTest, CornersThatNameNoVertex) {
           MQO_TextToGonsA(kHead + kMaterials + Object("\"o\"", kSquare + Faces("\t\t" + c.face + "\r\n\t\t3 V(3 2 1) M(0)\r\n")),
                           "m.mqo", ReadOptions{.normalsRedone = normalsRedone});
       ASSERT_EQ(Names(model), c.names);
-      EXPECT_EQ(CornerPoints(model[0]), c.first);
+      EXPECT_EQ(FilePoints(model[0]), c.first);
       EXPECT_EQ(model[0].normals.empty(), normalsRedone);
     }
   // The corner past the list in the part of faces without a known material.
   const GonsA model = Read(kHead + kMaterials + Object("\"o\"", kSquare + Faces("\t\t4 V(0 1 2 -2147483648)\r\n")));
   ASSERT_EQ(model.size(), 1u);
-  EXPECT_EQ(CornerPoints(model[0]), (std::vector<std::vector<Vec3d>>{{kNone, C, B, A}}));
+  EXPECT_EQ(FilePoints(model[0]), (FacePoints{{kNoVertexPoint, C, B, A}}));
   // Faces before any vertex chunk have no vertices to name: a part of them
   // alone, without vertices.
   const GonsA before = Read(kHead + kMaterials + Object("\"o\"", Faces("\t\t3 V(0 1 2) M(0)\r\n") + kSquare));
   ASSERT_EQ(before.size(), 1u);
   EXPECT_TRUE(before[0].vertices.empty());
-  EXPECT_EQ(CornerPoints(before[0]), (std::vector<std::vector<Vec3d>>{{kNone, kNone, kNone}}));
+  EXPECT_EQ(FilePoints(before[0]), (FacePoints{{kNoVertexPoint, kNoVertexPoint, kNoVertexPoint}}));
 }
 
 TEST(MqoTest, ChunksKnownByTheirKeyword) {
@@ -222,7 +211,7 @@ TEST(MqoTest, ChunksKnownByTheirKeyword) {
   for (const Case& c : cases) {
     const GonsA model = Read(kHead + kMaterials + c.object);
     ASSERT_EQ(model.size(), 1u) << c.what;
-    EXPECT_EQ(CornerPoints(model[0]), (std::vector<std::vector<Vec3d>>{{C, B, A}})) << c.what;
+    EXPECT_EQ(FilePoints(model[0]), (FacePoints{{C, B, A}})) << c.what;
   }
   EXPECT_EQ(MQO_ChunkKeyword("\r\n\tdepth 0\r\n\tvertex 8 "), "vertex");
   EXPECT_EQ(MQO_ChunkKeyword("\r\nObject \"vertex\" "), "Object");
@@ -304,8 +293,8 @@ TEST(MqoTest, PartsHoldOnlyTheirVertices) {
   for (int m = 0; m < materials; ++m) {
     ASSERT_EQ(model[m].vertices.size(), 3u);
     const double x = (m % 50) * 2, y = m / 50;
-    EXPECT_EQ(CornerPoints(model[m]),
-              (std::vector<std::vector<Vec3d>>{{Vec3d(x, y + 1, 0), Vec3d(x + 1, y, 0), Vec3d(x, y, 0)}}));
+    EXPECT_EQ(FilePoints(model[m]),
+              (FacePoints{{Vec3d(x, y + 1, 0), Vec3d(x + 1, y, 0), Vec3d(x, y, 0)}}));
   }
 }
 
@@ -338,9 +327,9 @@ TEST(MqoTest, FacesNameTheVertexListBeforeThem) {
                                "\tvertex 2 {\r\n\t\t5 5 5\r\n\t\t6 6 6\r\n\t}\r\n" +
                                Faces("\t\t3 V(0 1 0) M(0)\r\n\t\t3 V(0 1 3) M(0)\r\n")));
   ASSERT_EQ(model.size(), 1u);
-  EXPECT_EQ(CornerPoints(model[0]), (std::vector<std::vector<Vec3d>>{{D, B, A},
+  EXPECT_EQ(FilePoints(model[0]), (FacePoints{{D, B, A},
                                                                     {Vec3d(5, 5, 5), Vec3d(6, 6, 6), Vec3d(5, 5, 5)},
-                                                                    {kNone, Vec3d(6, 6, 6), Vec3d(5, 5, 5)}}));
+                                                                    {kNoVertexPoint, Vec3d(6, 6, 6), Vec3d(5, 5, 5)}}));
 }
 
 TEST(MqoTest, NothingToRead) {
@@ -392,7 +381,7 @@ TEST(MqoTest, LineEnds) {
     const GonsA model = Read(text);
     ASSERT_EQ(Names(model), (std::vector<Text>{"o_mat2"})) << (end[0] == '\n' ? "LF" : "CR");
     EXPECT_EQ(model[0].color, static_cast<int32_t>(0x7FFF0000));
-    EXPECT_EQ(CornerPoints(model[0]), (std::vector<std::vector<Vec3d>>{{C, B, A}}));
+    EXPECT_EQ(FilePoints(model[0]), (FacePoints{{C, B, A}}));
   }
 }
 

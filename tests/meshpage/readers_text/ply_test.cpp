@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/dump_lines.h"
+#include "tests/support/meshpage/corner_points.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
@@ -19,21 +20,6 @@ std::string Ply(const std::string& header, const std::string& data) {
 const std::string kXyz = "property float x\nproperty float y\nproperty float z\n";
 const std::string kTriangleFaces = "element face 1\nproperty list uchar int vertex_indices\n";
 const std::string kTriangle = "0 0 0\n1 0 0\n0 1 0\n";
-
-// Stands for a corner that names no vertex (kNoVertex) in CornerPoints.
-const Vec3d kNone(-9, -9, -9);
-
-// The vertex positions of each corner of each face of a part; kNone for a
-// corner that names no vertex.
-std::vector<std::vector<Vec3d>> CornerPoints(const Gons& part) {
-  std::vector<std::vector<Vec3d>> out;
-  for (const Face& f : part.faces) {
-    out.emplace_back();
-    for (const CornerIdx& c : f)
-      out.back().push_back(c.vertex == kNoVertex ? kNone : part.vertices.at(static_cast<size_t>(c.vertex)));
-  }
-  return out;
-}
 
 TEST(PlyTest, TriangleWithComputedNormals) {
   const GonsA model =
@@ -141,11 +127,11 @@ TEST(PlyTest, FaceLines) {
   const std::string header = "element vertex 3\n" + kXyz +
                              "element face 2\nproperty list uchar int vertex_indices\n"
                              "property list uchar float texcoord\n";
-  const Vec3d a(0, 0, 0), b(1, 0, 0), c(0, 1, 0), n = kNone;
+  const Vec3d a(0, 0, 0), b(1, 0, 0), c(0, 1, 0), n = kNoVertexPoint;
   struct Case {
     const char* what;
     const char* face;
-    std::vector<std::vector<Vec3d>> corners;  // the face's, then the sound triangle's after it
+    FacePoints corners;  // the face's, then the sound triangle's after it
     size_t texCoords;
   } cases[] = {
       {"a plain triangle", "3 0 1 2", {{a, b, c}, {c, b, a}}, 0},
@@ -178,7 +164,7 @@ TEST(PlyTest, FaceLines) {
   const GonsA alone = PLY_TextToGonsA(Ply("element vertex 3\n" + kXyz + kTriangleFaces, kTriangle + "5 0 1\n"), "f.ply");
   ASSERT_EQ(alone.size(), 1u);
   EXPECT_TRUE(alone[0].vertices.empty());
-  EXPECT_EQ(CornerPoints(alone[0]), (std::vector<std::vector<Vec3d>>{{n}}));
+  EXPECT_EQ(CornerPoints(alone[0]), (FacePoints{{n}}));
 }
 
 // Elements and properties are read as declared, whatever else the file declares.
@@ -214,7 +200,7 @@ TEST(PlyTest, ElementsAndPropertiesAsDeclared) {
   for (const Case& c : cases) {
     const GonsA model = PLY_TextToGonsA(Ply(c.header, c.data), "e.ply");
     ASSERT_EQ(model.size(), 1u) << c.what;
-    EXPECT_EQ(CornerPoints(model[0]), (std::vector<std::vector<Vec3d>>{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}})) << c.what;
+    EXPECT_EQ(CornerPoints(model[0]), (FacePoints{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}})) << c.what;
   }
 }
 

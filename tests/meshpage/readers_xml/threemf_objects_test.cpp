@@ -17,6 +17,7 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/readers_xml/threemf.h"
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/meshpage/corner_points.h"
 
 namespace {
 
@@ -382,24 +383,6 @@ class DebugLines {
   }};
 };
 
-// Stands for a corner that names no vertex (kNoVertex) in CornerPoints.
-const Vec3d kNone(-9, -9, -9);
-
-// The vertex of each corner of each face of each part; kNone for a corner
-// that names no vertex.
-std::vector<std::vector<std::vector<Vec3d>>> CornerPoints(const GonsA& model) {
-  std::vector<std::vector<std::vector<Vec3d>>> out;
-  for (const Gons& p : model) {
-    out.emplace_back();
-    for (const Face& f : p.faces) {
-      out.back().emplace_back();
-      for (const CornerIdx& c : f)
-        out.back().back().push_back(c.vertex == kNoVertex ? kNone : p.vertices.at(static_cast<size_t>(c.vertex)));
-    }
-  }
-  return out;
-}
-
 // A vertex index that names no vertex of the object (not written, negative,
 // past the list; any index of an object without vertices) is kNoVertex,
 // never another vertex: the triangle is handed on for the conversion to
@@ -407,8 +390,8 @@ std::vector<std::vector<std::vector<Vec3d>>> CornerPoints(const GonsA& model) {
 // writes no debug line of it. Read through the tree and through the compact
 // lists alike.
 TEST(ThreeMfObjectsTest, VertexIndicesThatNameNoVertex) {
-  const Vec3d a(0, 0, 0), b(1, 0, 0), c(1, 1, 0), d(0, 1, 0), n = kNone;
-  using Parts = std::vector<std::vector<std::vector<Vec3d>>>;
+  const Vec3d a(0, 0, 0), b(1, 0, 0), c(1, 1, 0), d(0, 1, 0), n = kNoVertexPoint;
+  using Parts = std::vector<FacePoints>;
   struct Case {
     const char* what;
     std::string object;
