@@ -82,6 +82,8 @@ Text ExtractZip(ModelSource& source) {
 }
 
 ToolResult ExtractZipByTools(const Text& archive, const Text& target) {
+  // The lines name the folder the files end up in, not the staging folder.
+  for (const Text& line : UnzipCommandLines(archive, target)) PrintUtf8(stderr, UserText(line) + "\n");
   Text staging;
   const ToolResult r = ExtractToTemp(archive, staging);
   if (r != ToolResult::kDone) return r;
@@ -116,7 +118,6 @@ ToolResult ExtractToTemp(const Text& archive, Text& staging) {
 }
 
 ToolResult RunUnzipTools(const Text& archive, const Text& folder) {
-  for (const Text& line : UnzipCommandLines(archive, folder)) PrintUtf8(stderr, UserText(line) + "\n");
   const Text tool = IsCommandAvailable("unzip") ? Text("unzip") : IsCommandAvailable("7z") ? Text("7z") : Text();
   if (tool.empty()) return ToolResult::kFailed;
 

@@ -12,8 +12,8 @@
 // spell otherwise or that get another name, links, devices, encrypted or
 // escaping entries, or an archive name the tools read as a pattern), libzip
 // unpacks it in process (ExtractZipByShell). The two command lines are
-// printed on the error stream before a tool runs, as users know them; the
-// tool itself runs from an
+// printed on the error stream before a tool runs, as users know them, with
+// the target folder the files end up in; the tool itself runs from an
 // argument vector, never through a command interpreter.
 //
 //   Text folder = ExtractZip(path);   // empty: not a ZIP archive, or not unpacked
@@ -37,13 +37,13 @@ enum class ToolResult {
   kStopped,  // too big or too many entries: nothing else tries
 };
 
-// Unpacks with a tool into a staging folder, then moves the files to target.
+// Prints the two command lines (with target), unpacks with a tool into a
+// staging folder, then moves the files to target.
 ToolResult ExtractZipByTools(const Text& archive, const Text& target);
 // The staging folder <work folder>/<archive name> (made unique) after a tool
 // unpacked into it; empty unless kDone (what a tool left is removed then).
 ToolResult ExtractToTemp(const Text& archive, Text& staging);
-// Prints the two command lines, then runs the first tool found on the
-// archive, into folder. Afterwards only plain files and folders stay there.
+// Runs the first tool found on the archive, into folder. Afterwards only plain files and folders stay there.
 ToolResult RunUnzipTools(const Text& archive, const Text& folder);
 // The tool is found on PATH.
 bool IsCommandAvailable(const Text& tool);

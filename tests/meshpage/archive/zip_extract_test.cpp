@@ -99,8 +99,9 @@ TEST_F(ExtractZipTest, UnzipElseSevenZipElseInProcess) {
     const std::string runs[] = {path.Runs("unzip"), path.Runs("7z")};
     EXPECT_EQ(runs[0], c.ran == "unzip" ? "-o\n-qq\n" + archive + "\n-d\n" + staging + "\n" : "");
     EXPECT_EQ(runs[1], c.ran == "7z" ? "x\n-y\n-bso0\n-bsp0\n-o" + staging + "\n--\n" + archive + "\n" : "");
-    // The lines users know are printed whichever way it went.
-    const TextList lines = UnzipCommandLines(Cp932(archive), Cp932(staging));
+    // The lines users know are printed whichever way it went, naming the
+    // folder the files end up in (not the staging folder the tool is given).
+    const TextList lines = UnzipCommandLines(Cp932(archive), Cp932(Target(name)));
     EXPECT_EQ(printed, TextToUtf8(lines[0]) + "\n" + TextToUtf8(lines[1]) + "\n") << c.ran;
   }
 }
