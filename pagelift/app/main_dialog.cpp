@@ -129,9 +129,9 @@ void CPageliftDlg::OnUpload(plat::DialogWindow& window) {
   window.SetWaitCursor(false);
   // The program has no console: what the user must know is said here.
   const Text message = UploadMessageText(result, GetResultUrl(), GetServer());
-  const unsigned icon = !result.ok                     ? plat::kMbIconError
-                        : !result.receivedThere.empty() ? plat::kMbIconWarning
-                                                        : plat::kMbIconInformation;
+  // Done, but not all as the user meant: files on another server, folders left out.
+  const bool warn = !result.receivedThere.empty() || !result.foldersLeftOut.empty();
+  const unsigned icon = !result.ok ? plat::kMbIconError : warn ? plat::kMbIconWarning : plat::kMbIconInformation;
   if (!message.empty()) MessageBoxLog(message, plat::kMbOk | icon);
 }
 
@@ -155,16 +155,21 @@ namespace {
 // OS names as the user knows them (a '\\' in a name as it is).
 Text Shown(const Text& text) { return FromUtf8(plat::OsNameText(text)); }
 
-// A blank line, the heading with the count, and the first kFailureNames
-// lines, then how many more.
-Text ListText(const Text& heading, const TextList& lines) {
-  if (lines.empty()) return Text();
-  auto count = [](size_t n) { return ToRadixStringSigned(static_cast<int32_t>(n), 10); };
-  Text text = u"\n\n" + heading + u" (" + count(lines.size()) + u"):";
+Text CountText(size_t n) { return ToRadixStringSigned(static_cast<int32_t>(n), 10); }
+
+// The first kFailureNames lines, each after a line end, then how many more.
+Text CutLines(const TextList& lines) {
+  Text text;
   const size_t shownLines = std::min(lines.size(), kFailureNames);
   for (size_t i = 0; i < shownLines; ++i) text += u"\n" + Shown(lines[i]);
-  if (shownLines < lines.size()) text += u"\n... and " + count(lines.size() - shownLines) + u" more";
+  if (shownLines < lines.size()) text += u"\n... and " + CountText(lines.size() - shownLines) + u" more";
   return text;
+}
+
+// A blank line, the heading with the count, and the lines, cut.
+Text ListText(const Text& heading, const TextList& lines) {
+  if (lines.empty()) return Text();
+  return u"\n\n" + heading + u" (" + CountText(lines.size()) + u"):" + CutLines(lines);
 }
 
 // The shown address with the scheme and server replaced by the origin.
@@ -184,6 +189,7 @@ Text UploadFailureText(const UploadResult& result) {
 
 Text UploadMessageText(const UploadResult& result, const Text& shownFolder, const Text& server) {
   Text text = result.ok ? Text() : UploadFailureText(result);
+  if (!result.foldersLeftOut.empty()) text += u"\n" + CutLines(result.foldersLeftOut);
   if (!result.receivedThere.empty())
     text += ListText(u"Received by " + MovedAddress(shownFolder, server, result.receivedBy) +
                          u", the server without its port, not by the address shown",

@@ -3,11 +3,11 @@
 // Files dropped onto the window are listed (sorted, each once) with their
 // time, size and name; "アップロード(&U)" uploads them (UploadDriver), shows
 // and copies the address of the uploaded page, and says in a message box what
-// failed, where files went that another server received, and which files
-// went up under other names, if anything; "ブラウザで開く(&O)" opens that
-// address; "リストのクリア(&C)" empties the list; "終了(&Q)", Esc and Enter on
-// the hidden default button end the program. The window's own menu opens the
-// About box.
+// failed, which listed folders were left out, where files went that another
+// server received, and which files went up under other names, if anything;
+// "ブラウザで開く(&O)" opens that address; "リストのクリア(&C)" empties the
+// list; "終了(&Q)", Esc and Enter on the hidden default button end the
+// program. The window's own menu opens the About box.
 //
 // CPageliftDlg is the dialog's logic without a toolkit: it works on a
 // plat::DialogWindow, which the program's window (platform/dialog_fltk.h)
@@ -73,10 +73,10 @@ class CPageliftDlg : public plat::DialogHandler {
 constexpr size_t kFailureNames = 20;
 Text UploadFailureText(const UploadResult& result);
 // The message box text after an upload, empty when there is nothing to say:
-// UploadFailureText when it failed, the files that another address than the
-// one shown received (the shown folder address shownFolder of the server
-// text moved there), and the notes on file names (result.notes),
-// each list cut as above.
+// UploadFailureText when it failed, the listed folders left out (their lines
+// as on the error stream), the files that another address than the one shown
+// received (the shown folder address shownFolder of the server text moved
+// there), and the notes on file names (result.notes), each list cut as above.
 Text UploadMessageText(const UploadResult& result, const Text& shownFolder, const Text& server);
 // The line of a listed file: "%Y/%m/%d %H:%M:%S" modification time, a blank,
 // SizeToText of its size, "バイト ", its file name.

@@ -27,6 +27,21 @@ DelFF_E& PreviousUploadQueue() {
 
 bool IsFileToUpload(const Text& path) { return FileExists(path, false) && F_Stat(path).IsFile(); }
 
+constexpr const char16_t* kNoFile = u"No file to upload.";
+
+// Listed folders are not uploaded (nothing of them is copied): each is said on
+// the error stream, under the name the list shows.
+TextList SayFoldersLeftOut(const TextList& files) {
+  TextList lines;
+  for (const Text& path : files) {
+    if (!FileExists(path, false) || !F_Stat(path).IsDir()) continue;
+    const Text name = GetFileName(RemoveSeparator(path));
+    lines.push_back(u"folders are not uploaded: " + (name.empty() ? path : name));
+    TellUser(lines.back());
+  }
+  return lines;
+}
+
 // Nothing was posted: every file to upload is not delivered, for this reason.
 UploadResult NothingPosted(const TextList& files, const Text& why) {
   UploadResult result;
@@ -38,7 +53,7 @@ UploadResult NothingPosted(const TextList& files, const Text& why) {
 
 // Listed paths that are gone (deleted or moved since they were dropped): each
 // is said on the error stream and joins the files not delivered, ahead of the
-// others. Listed folders are passed over as before.
+// others. Listed folders are not gone: SayFoldersLeftOut says those.
 UploadResult WithMissingFiles(UploadResult result, const TextList& files) {
   TextList missing;
   for (const Text& path : files) {
@@ -93,15 +108,21 @@ UploadNames PlanUploadNames(const TextList& files, const Text& page, bool safe) 
   return plan;
 }
 
-UploadResult UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
-                          const Text& scriptPath) {
+namespace {
+
+UploadResult UploadListedFiles(const TextList& files, const Text& indexPageName, const Text& scheme,
+                               const Text& server, const Text& scriptPath) {
   const bool safe = GetNameTo7bit() == u"1";
   const Text page = GetIndexPageName(indexPageName);
 
   // With nothing to upload, an empty index page must not replace the server's.
   bool anyFile = false;
   for (const Text& path : files) anyFile = anyFile || IsFileToUpload(path);
-  if (!anyFile) return WithMissingFiles(NothingPosted(files, u"No file to upload."), files);
+  if (!anyFile) {
+    UploadResult result = WithMissingFiles(NothingPosted(files, kNoFile), files);
+    TellUser(kNoFile);
+    return result;
+  }
 
   const Text dated = GetDateFolder();
   QueueFolderTreeForCleanup(dated);
@@ -141,4 +162,15 @@ UploadResult UploadDriver(const TextList& files, const Text& indexPageName, cons
   const Text aboveWork = GetFolder(RemoveSeparator(GetWorkFolderPath()));
   if (FolderExists(aboveWork)) QueueFolderTreeForCleanup(aboveWork);
   return WithMissingFiles(result, files);
+}
+
+}  // namespace
+
+UploadResult UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
+                          const Text& scriptPath) {
+  // Said first, whatever becomes of the files; they do not fail the upload.
+  const TextList folders = SayFoldersLeftOut(files);
+  UploadResult result = UploadListedFiles(files, indexPageName, scheme, server, scriptPath);
+  result.foldersLeftOut = folders;
+  return result;
 }

@@ -19,9 +19,11 @@
 
 // ok only when every file of the upload folder was posted (UploadFiles says
 // what was not). Not ok, with nothing posted, when no listed path is an
-// existing file, or when the upload folder cannot be made or a file cannot be
-// copied (a line on the error stream; every listed file is then not
-// delivered). Folders in the list are skipped.
+// existing file ("No file to upload."), or when the upload folder cannot be
+// made or a file cannot be copied (a line on the error stream; every listed
+// file is then not delivered). Folders in the list are not uploaded and do not
+// fail it: each is said on the error stream and in foldersLeftOut
+// ("folders are not uploaded: <name>").
 UploadResult UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
                           const Text& scriptPath);
 

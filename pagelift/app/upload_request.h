@@ -32,6 +32,7 @@ struct UploadResult {
   TextList receivedThere; // files delivered to another address than the first attempt's
   Text receivedBy;        // that address ("http://host", AttemptOrigin)
   TextList notes;         // files not under their own names or not the index page (the driver's)
+  TextList foldersLeftOut; // "folders are not uploaded: <name>", a line per listed folder (the driver's)
 };
 
 // How one post of a file ended.

@@ -427,6 +427,55 @@ TEST_F(MainDialogUploadTest, FilesNotUnderTheirOwnNamesAreSaid) {
   EXPECT_EQ(err, note + "\n");
 }
 
+// Dropped folders are listed but nothing of them is uploaded: each is said, a
+// line on the error stream and in the box. The files beside them go up and
+// the upload is done; with nothing else to send, the box and the error stream
+// say why.
+TEST_F(MainDialogUploadTest, DroppedFoldersAreListedAndSaid) {
+  const std::string pics = TextToUtf8(GetFolder(Make("in/pics/inner.png", "p"))),
+                    docs = TextToUtf8(GetFolder(Make("in/my docs/inner.txt", "d")));
+  const std::string a = File("in/a.txt", "alpha"), b = File("in/b.txt", "beta");
+  const std::string page = TextToUtf8(GetSafeUserName()) + ".htm";
+  struct Case {
+    const char* what;
+    std::vector<std::string> dropped;
+    std::vector<std::string> listed, served;
+    std::string box, err;  // box: text|icon
+  } cases[] = {
+      {"a folder alone", {pics}, {"pics"}, {},
+       "The upload failed.\nNo file to upload.\n\nfolders are not uploaded: pics|16",
+       "folders are not uploaded: pics\nNo file to upload.\n"},
+      {"files and a folder", {a, pics, b}, {"a.txt", "b.txt", "pics"}, {"a.txt", "b.txt", page},
+       "The upload is done.\n\nfolders are not uploaded: pics|48", "folders are not uploaded: pics\n"},
+      {"two folders", {pics, docs}, {"my docs", "pics"}, {},
+       "The upload failed.\nNo file to upload.\n\nfolders are not uploaded: my docs\n"
+       "folders are not uploaded: pics|16",
+       "folders are not uploaded: my docs\nfolders are not uploaded: pics\nNo file to upload.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(Path("served"))) fs::remove_all(e.path());
+    host.calls.clear();
+    dlg.OnListClear(window);
+    dlg.OnDropFiles(window, UriList(c.dropped));
+    EXPECT_EQ(ListedNames(), c.listed);
+    Upload();
+    std::vector<std::string> served;
+    for (const auto& e : fs::directory_iterator(Path("served"))) served.push_back(e.path().filename().string());
+    std::sort(served.begin(), served.end());
+    EXPECT_EQ(served, c.served);
+    if (c.served.empty()) {
+      EXPECT_EQ(out, "");  // nothing posted
+    } else {
+      EXPECT_EQ(Served("a.txt"), "alpha");
+      EXPECT_EQ(Served("b.txt"), "beta");
+    }
+    EXPECT_THAT(host.Only("box"), ElementsAre(testing::EndsWith("|" + c.box)));
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(window.TextOf(kIdcUrl), Address());
+  }
+}
+
 // The box names at most twenty files, then how many more.
 TEST(UploadFailureTextTest, LongListsAreCut) {
   UploadResult result;

@@ -195,7 +195,9 @@ TEST_F(UploadDriverTest, NothingToUploadPostsNothing) {
   EXPECT_FALSE(Upload({T(scratch.Join("missing.png")), T(scratch.Join("a folder"))}));
   EXPECT_EQ(result.why, T("No file to upload."));
   EXPECT_EQ(result.notDelivered, TextList{T("missing.png")});
-  EXPECT_THAT(err, HasSubstr("missing.png: not uploaded, the file is not there any more"));
+  EXPECT_EQ(result.foldersLeftOut, TextList{T("folders are not uploaded: a folder")});
+  EXPECT_EQ(err, "folders are not uploaded: a folder\n" + scratch.Join("missing.png") +
+                     ": not uploaded, the file is not there any more\nNo file to upload.\n");
   EXPECT_EQ(ServedNames(), std::vector<std::string>{});
   EXPECT_EQ(out, "");
   EXPECT_FALSE(exists(UploadFolder(0)));
@@ -213,11 +215,16 @@ TEST_F(UploadDriverTest, ListedFilesThatAreGoneAreNotDelivered) {
   EXPECT_THAT(err, HasSubstr("gone.png: not uploaded, the file is not there any more"));
 }
 
-// A dropped folder is skipped; the files beside it go up.
+// A dropped folder is skipped, and said; the files beside it go up and the
+// upload is done.
 TEST_F(UploadDriverTest, FoldersInTheListAreSkipped) {
   uploadtest::fs::create_directories(Path("a folder/inner"));
+  Make("a folder/c.txt", "c");
   ASSERT_TRUE(Upload({T(scratch.Join("a folder")), Make("b.txt", "b")}));
   EXPECT_EQ(ServedNames(), (std::vector<std::string>{"b.txt", "kim.htm"}));
+  EXPECT_EQ(result.foldersLeftOut, TextList{T("folders are not uploaded: a folder")});
+  EXPECT_EQ(err, "folders are not uploaded: a folder\n");
+  EXPECT_TRUE(result.notDelivered.empty());
 }
 
 // A file that cannot be copied fails the upload before anything is posted,
