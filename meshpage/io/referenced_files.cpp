@@ -34,7 +34,8 @@ struct LookupCache {
   std::recursive_mutex mutex;
   std::unordered_map<Text, TextList> listings;  // by the folder's text
   std::unordered_map<Text, std::unique_ptr<TreeIndex>> trees;
-  std::set<Text> notFound;  // the references said not found
+  std::unordered_map<Text, TextList> referencesTo;  // found path -> references
+  std::set<std::string> said;  // the lines said, as the user reads them
 };
 LookupCache* g_cache = nullptr;
 
@@ -167,18 +168,56 @@ Text FullPath(const Text& found) {
   return AddSeparator(cwd) + rest;
 }
 
-// A reference no file was found for: said once while the scope lives (once
-// per conversion), by the name the model gives. The part keeps it as it
-// stands, but never as a full path (the folder of some machine, never looked
-// at again): a full one keeps its file name.
+// Whether a line (as the user reads it) is to be said: once while the scope
+// lives (once per conversion), every time without one.
+bool FirstTime(const std::string& userLine) { return !g_cache || g_cache->said.insert(userLine).second; }
+
+void SayOnce(const Text& line) {
+  if (FirstTime(UserText(line))) TellUser("meshpage", line);
+}
+
+// A found file, the reference that gave it kept for the scope.
+Text Found(const Text& reference, const Text& found) {
+  const Text path = FullPath(found);
+  if (g_cache) {
+    TextList& references = g_cache->referencesTo[path];
+    if (std::find(references.begin(), references.end(), reference) == references.end())
+      references.push_back(reference);
+  }
+  return path;
+}
+
+// A reference no file was found for, said by the name the model gives and
+// kept as it stands (KeptTextureName).
 Text NotFound(const Text& reference) {
-  if (!g_cache || g_cache->notFound.insert(reference).second) TellUser("meshpage", "texture not found: " + reference);
-  return IsFullPath(reference) ? GetFileName(reference) : reference;
+  SayOnce("texture not found: " + reference);
+  return KeptTextureName(reference);
 }
 
 }  // namespace
 
 bool IsFullPath(const Text& path) { return StartsWithSeparator(path); }
+
+Text KeptTextureName(const Text& reference) { return IsFullPath(reference) ? GetFileName(reference) : reference; }
+
+TextList ReferencesTo(const Text& found) {
+  const auto lock = LockCache();
+  if (!g_cache) return TextList();
+  const auto at = g_cache->referencesTo.find(found);
+  return at == g_cache->referencesTo.end() ? TextList() : at->second;
+}
+
+void TellTextureOnce(const Text& line) {
+  const auto lock = LockCache();
+  SayOnce(line);
+}
+
+void ForgetFolderListings() {
+  const auto lock = LockCache();
+  if (!g_cache) return;
+  g_cache->trees.clear();
+  g_cache->listings.clear();
+}
 
 ReferencedFilesScope::ReferencedFilesScope() : outermost_(g_cache == nullptr) {
   if (outermost_) g_cache = new LookupCache;
@@ -232,11 +271,11 @@ Text FindReferencedFile(const Text& modelPath, const Text& reference) {
     // Often several candidates are the same path; a missing one is listed once.
     if (std::find(std::begin(candidates), c, *c) != c) continue;
     const Text found = FindExistingPath(*c);
-    if (!found.empty()) return FullPath(found);
+    if (!found.empty()) return Found(reference, found);
   }
   // The tree below the model's folder.
   const Text found = FindInTree(folder.empty() ? Text(".") : folder, name);
-  return found.empty() ? NotFound(reference) : FullPath(found);
+  return found.empty() ? NotFound(reference) : Found(reference, found);
 }
 
 Text FindReferencedFileInside(const Text& root, const Text& base, const Text& reference) {
@@ -276,9 +315,9 @@ Text FindReferencedFileInside(const Text& root, const Text& base, const Text& re
   Text named = top;
   for (const Text& part : parts) named += "/" + part;
   const Text found = FindExistingPath(named);
-  if (!found.empty()) return FullPath(found);
+  if (!found.empty()) return Found(reference, found);
   const Text inTree = FindInTree(from, parts.empty() ? Text() : parts.back());
-  return inTree.empty() ? NotFound(reference) : FullPath(inTree);
+  return inTree.empty() ? NotFound(reference) : Found(reference, inTree);
 }
 
 TextList ListFolderTree(const Text& folder) {

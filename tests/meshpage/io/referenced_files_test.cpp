@@ -379,4 +379,54 @@ TEST_F(ReferencedFilesTest, ScopesNestAndEnd) {
   EXPECT_EQ(Find("wood.png"), InM("deep/wood.png"));
 }
 
+// While the scope lives, each found path keeps the references that gave it,
+// as the models wrote them, each once, in the order first looked up; the
+// driver says a texture it cannot use by them. Dropping the listings keeps
+// them (and what was said), and a later lookup lists afresh.
+TEST_F(ReferencedFilesTest, FoundPathsKeepTheReferencesThatGaveThem) {
+  namespace fs = std::filesystem;
+  fs::create_directories(scratch_.Join("m/pkg/3D"));
+  Touch("wood.png");
+  Touch("pkg/3D/skin.png");
+  const Text root = InM("pkg");
+  {
+    const ReferencedFilesScope scope;
+    EXPECT_EQ(Find("wood.png"), InM("wood.png"));
+    EXPECT_EQ(Find("WOOD.PNG"), InM("wood.png"));
+    EXPECT_EQ(Find("D:\\maps\\wood.png"), InM("wood.png"));
+    EXPECT_EQ(FindReferencedFile(scratch_.Join("m/other.obj"), "wood.png"), InM("wood.png"));
+    EXPECT_EQ(FindReferencedFileInside(root, root, "/3D/skin.png"), InM("pkg/3D/skin.png"));
+    EXPECT_EQ(FindReferencedFileInside(root, root, "textures/skin.png"), InM("pkg/3D/skin.png"));
+    EXPECT_EQ(Find("gone.png"), "gone.png");
+    EXPECT_EQ(ReferencesTo(InM("wood.png")), (TextList{"wood.png", "WOOD.PNG", "D:\\maps\\wood.png"}));
+    EXPECT_EQ(ReferencesTo(InM("pkg/3D/skin.png")), (TextList{"/3D/skin.png", "textures/skin.png"}));
+    EXPECT_EQ(ReferencesTo(InM("gone.png")), TextList());
+    EXPECT_EQ(ReferencesTo("gone.png"), TextList());
+
+    const ReferencedFilesScope inner;  // joins the outer one
+    Touch("deep/gone.png");
+    EXPECT_EQ(Find("gone.png"), "gone.png");  // the tree as first listed
+    ForgetFolderListings();
+    EXPECT_EQ(ReferencesTo(InM("wood.png")).size(), 3u);
+    std::vector<std::string> dump = testsupport::DumpLinesOf([&] {
+      EXPECT_EQ(Find("gone.png"), InM("deep/gone.png"));  // listed afresh
+      TellTextureOnce("texture not found: gone.png");      // said already
+      TellTextureOnce("texture not an image: wood.png");
+      TellTextureOnce("texture not an image: wood.png");
+    });
+    EXPECT_EQ(dump, std::vector<std::string>{"texture not an image: wood.png"});
+  }
+  // Without a scope nothing is kept, and every line is said.
+  EXPECT_EQ(Find("wood.png"), InM("wood.png"));
+  EXPECT_EQ(ReferencesTo(InM("wood.png")), TextList());
+  EXPECT_EQ(testsupport::DumpLinesOf([] {
+              TellTextureOnce("x");
+              TellTextureOnce("x");
+            }).size(),
+            2u);
+  EXPECT_EQ(KeptTextureName("/home/someone/wood.png"), "wood.png");
+  EXPECT_EQ(KeptTextureName("maps\\wood.png"), "maps\\wood.png");
+  EXPECT_EQ(KeptTextureName("../../x/secret.txt"), "../../x/secret.txt");
+}
+
 }  // namespace
