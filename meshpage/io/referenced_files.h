@@ -52,8 +52,11 @@ Text FindExistingPath(const Text& path);
 // program stands later); the scope keeps which reference gave it
 // (ReferencesTo). When none is found: KeptTextureName of the reference, and
 // "texture not found: <reference>" on the error stream, once per reference
-// while the outermost scope lives (once per conversion). An empty reference
-// gives the empty text.
+// while the outermost scope lives (once per conversion). A file that is there
+// under a name code page 932 cannot hold (decoding gave the reference a "_"
+// for each character it lacks; listings leave such names out) is said so in
+// its place: "the texture name cannot be held in code page 932: <reference
+// with the OS name, in UTF-8>". An empty reference gives the empty text.
 Text FindReferencedFile(const Text& modelPath, const Text& reference);
 
 // The same for a reference made inside an unpacked archive at root, where

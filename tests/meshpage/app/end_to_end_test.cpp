@@ -1291,4 +1291,51 @@ TEST_F(EndToEnd, PackageTexturesThatAreNoImagesKeepTheirNames) {
   EXPECT_EQ(qmo.find("map_Kd /"), std::string::npos) << qmo;
 }
 
+// A texture whose name code page 932 cannot hold: the model's UTF-8 text
+// comes in with "_" in its place, and listings leave the file out. It is said
+// as such, by its real name, not as a texture not found under a changed one;
+// the ".qmo" keeps the name as it came in. A texture that is missing is
+// still not found.
+TEST_F(EndToEnd, TextureNamesCodePage932CannotHoldAreSaid) {
+  const std::string picture = ReadWholeFile(kSamples + "textured_cube/checker.png");
+  std::string dae = BoxDae();
+  Replace(dae, "<init_from>checker.png</init_from>", "<init_from>textures/caf\xC3\xA9.png</init_from>");
+  std::string missing = BoxDae();
+  Replace(missing, "<init_from>checker.png</init_from>", "<init_from>cafe_noir.png</init_from>");
+  const std::string quad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nusemtl wood\nf 1/1 2/2 3/3\n";
+  struct Case {
+    const char* file;
+    std::string content;
+    std::string mtl;   // beside it as m.mtl, when not empty
+    std::string said;  // after "meshpage: ", UTF-8
+    std::string kept;  // after "map_Kd "
+  };
+  const Case cases[] = {
+      {"m.obj", "mtllib m.mtl\n" + quad, "newmtl wood\nmap_Kd caf\xC3\xA9.png\n",
+       "the texture name cannot be held in code page 932: caf\xC3\xA9.png", "caf_.png"},
+      {"upper.obj", "mtllib m.mtl\n" + quad, "newmtl wood\nmap_Kd CAF\xC3\x89.PNG\n",
+       "the texture name cannot be held in code page 932: caf\xC3\xA9.png", "CAF_.PNG"},
+      {"box.dae", dae, "", "the texture name cannot be held in code page 932: textures/caf\xC3\xA9.png",
+       "textures/caf_.png"},
+      {"missing.dae", missing, "", "texture not found: cafe_noir.png", "cafe_noir.png"},
+  };
+  scratch_.Write("models/caf\xC3\xA9.png", picture);
+  scratch_.Write("models/textures/caf\xC3\xA9.png", picture);
+  for (const Case& c : cases) {
+    scratch_.Write("models/" + std::string(c.file), c.content);
+    if (!c.mtl.empty()) scratch_.Write("models/m.mtl", c.mtl);
+    fs::remove_all(Work());
+    testing::internal::CaptureStderr();
+    Run(scratch_.Join("models/" + std::string(c.file)) + "\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "meshpage: " + c.said + "\n"), 1u) << c.file << "\n" << err;
+    EXPECT_EQ(Count(err, "meshpage: texture ") + Count(err, "meshpage: the texture "), 1u) << c.file << "\n" << err;
+    const std::string title = fs::path(c.file).stem().string();
+    const fs::path out = Work() / "20261214/123456";
+    EXPECT_EQ(OutputFiles(out), (std::vector<std::string>{title + ".html", title + ".qmo"})) << c.file;
+    const std::string qmo = ReadWholeFile(out / (title + ".qmo"));
+    EXPECT_NE(qmo.find("map_Kd " + c.kept + "\r\n"), std::string::npos) << c.file << "\n" << qmo;
+  }
+}
+
 }  // namespace
