@@ -120,6 +120,7 @@ bool ConvertStages(const Text& path) {
   // Packing and the normals below replace what readers would make of their own.
   ImportReport report;
   GonsA model = ImportModel(path, ReadOptions{.normalsRedone = true}, &report);
+  ForgetFolderListings();  // the lookups are over
   if (model.empty()) return NothingWritten(path, NoModelReason(report));
   if (!HasFacesOrLines(model)) return NothingWritten(path, "nothing to draw (no faces or lines)");
   const Box3d box = GetBox(model);
@@ -169,6 +170,9 @@ bool ConvertStages(const Text& path) {
 }  // namespace
 
 bool ConvertFile(const Text& path) {
+  // The lookups keep, up to the copies beside the output, which reference
+  // gave each texture found, and say each name once.
+  const ReferencedFilesScope lookups;
   const bool written = ConvertStages(path);
   // The big lists' memory serves the stages of one conversion, not the next.
   ReleaseBigBlocks();
@@ -277,26 +281,57 @@ bool IsTextureImage(const Text& path) {
   return GetExtLower(path) == "tga" && PlausibleTga(head);
 }
 
+namespace {
+
+// The file a texture is taken from: a TGA's PNG, JPEG or BMP beside it, when
+// there is one (browsers draw no TGA); else the texture itself.
+Text TextureFileFor(const Text& source) {
+  if (GetExtLower(source) != "tga") return source;
+  for (const char* ext : {"png", "jpg", "bmp"}) {
+    const Text candidate = ChangeExt(source, ext);
+    if (FileExists(candidate, false)) return candidate;
+  }
+  return source;
+}
+
+// A name kept for a texture that is not used, when the page would load it
+// from the output folder itself ("wood.png", "./wood.png"): no copy may take
+// it, or the page would draw that part with another texture.
+void ReserveKeptName(Text kept, std::set<Text>& taken) {
+  while (kept.size() > 2 && kept[0] == '.' && IsSeparator(kept[1])) kept.erase(0, 2);
+  if (!kept.empty() && GetFileName(kept).size() == kept.size()) taken.insert(ToLower(kept));
+}
+
+}  // namespace
+
 GonsA CopyTextures(GonsA model, const Text& outputPath) {
   const Text target = AddSeparator(GetFolder(outputPath));
-  const TextList sources = GetTextures(model);
-  TextList copiedFrom, copies;
+  TextList from, to;     // each found texture and what the model names instead
   std::set<Text> taken;  // lower-cased copy names in use
-  for (const Text& source : sources) {
-    Text chosen = source;
-    if (GetExtLower(source) == "tga") {
-      for (const char* ext : {"png", "jpg", "bmp"}) {
-        const Text candidate = ChangeExt(source, ext);
-        if (FileExists(candidate, false)) {
-          chosen = candidate;
-          break;
-        }
-      }
-    }
-    if (!IsTextureImage(chosen)) {
-      TellUser("meshpage", "not an image, left as it is: " + chosen);
-      continue;
-    }
+  for (const Gons& part : model)
+    if (!part.texture.empty() && !IsFullPath(part.texture)) ReserveKeptName(part.texture, taken);
+  // A found texture that is not used is said, once, by each name the model
+  // gives it (the lookups kept them), and keeps the first, as a texture not
+  // found does: no folder of this machine goes to the page, which draws the
+  // part in its colour.
+  const auto unused = [&](const Text& source, const Text& why, const Text& note) {
+    TextList references = ReferencesTo(source);
+    if (references.empty()) references.push_back(source);
+    for (const Text& reference : references) TellTextureOnce(why + ": " + reference + note);
+    from.push_back(source);
+    to.push_back(KeptTextureName(references.front()));
+    ReserveKeptName(to.back(), taken);
+  };
+  // What is no image is known before any copy takes a name.
+  std::vector<std::pair<Text, Text>> images;  // each source and the file taken for it
+  for (const Text& source : GetTextures(model)) {
+    Text chosen = TextureFileFor(source);
+    if (IsTextureImage(chosen))
+      images.emplace_back(source, std::move(chosen));
+    else
+      unused(source, "texture not an image", chosen == source ? Text() : " (" + GetFileName(chosen) + " beside it)");
+  }
+  for (const auto& [source, chosen] : images) {
     // A TGA with nothing a browser draws beside it goes as a PNG; one that
     // cannot be read so is copied as it is.
     Bytes png;
@@ -305,13 +340,19 @@ GonsA CopyTextures(GonsA model, const Text& outputPath) {
     const Text safe = ToSafeName(GetFileName(asPng ? ChangeExt(chosen, "png") : chosen));
     const Text copy = target + TakeDistinctName(safe, taken);
     if (asPng ? !WriteFileBytes(copy, png) : !CopyFileTo(chosen, copy, false)) {
-      TellUser("meshpage", "texture not copied, the model keeps its path: " + source);
+      unused(source, "texture not copied", Text());
       continue;
     }
-    copiedFrom.push_back(source);
-    copies.push_back(copy);
+    from.push_back(source);
+    to.push_back(copy);
   }
-  return RenameTextures(std::move(model), copiedFrom, copies);
+  // A found texture that is gone since it was found is not found.
+  const std::set<Text> handled(from.begin(), from.end());
+  std::set<Text> gone;
+  for (const Gons& part : model)
+    if (IsFullPath(part.texture) && !handled.count(part.texture) && gone.insert(part.texture).second)
+      unused(part.texture, "texture not found", Text());
+  return RenameTextures(std::move(model), from, to);
 }
 
 void OpenWithExplorer(const Text& folder) {

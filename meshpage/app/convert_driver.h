@@ -49,14 +49,23 @@ TextList GetTextures(const GonsA& model);
 // by value: a caller that gives it up (std::move) has it changed in place.
 GonsA RenameTextures(GonsA model, const TextList& oldPaths, const TextList& newPaths);
 // Copies the model's image textures into the folder of the output path under
-// safe 7-bit names (distinct per source file) and points the parts at the
-// copies. A reference that is not an image file is neither copied nor changed.
-// A TGA texture is taken from a PNG, JPEG or BMP file of its name beside it;
-// without one it is written as a PNG (browsers draw no TGA), or copied as it
-// is when it cannot be read. Taken by value as RenameTextures is.
+// safe 7-bit names (distinct per source file, and none that a name kept for a
+// texture not used would load) and points the parts at the copies. A found
+// texture that is not an image file, or whose copy fails, is treated as one
+// not found: "texture not an image: <name>" or "texture not copied: <name>"
+// on the error stream once per conversion for each name the model gives it
+// (ReferencesTo; the path itself outside a lookup scope), and the parts keep
+// the first name as the model wrote it (KeptTextureName), so that no folder
+// of this machine reaches the model text. A TGA texture is taken from a PNG,
+// JPEG or BMP file of its name beside it; without one it is written as a PNG
+// (browsers draw no TGA), or copied as it is when it cannot be read. Taken by
+// value as RenameTextures is.
 GonsA CopyTextures(GonsA model, const Text& outputPath);
 // True when the file holds an image the viewer can show (by its first bytes:
 // PNG, JPEG, GIF, BMP, WebP), or a plausible TGA image with that extension.
+// Only the signature is looked at: a file cut short after it is still taken
+// (a browser may draw what it holds; the page draws the part in its colour
+// when it cannot).
 bool IsTextureImage(const Text& path);
 
 // Opens the folder in the file explorer; a failure is reported, never fatal.

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -16,6 +17,8 @@
 #include "lib/log/tell_user.h"
 #include "lib/text/strings.h"
 #include "lib/messages/message_base.h"
+#include "lib/text/encoding.h"
+#include "platform/fs.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -26,6 +29,14 @@ bool SameNameNoCase(const Text& a, const Text& lowerB) { return ToLower(a) == lo
 // folder, a device or a FIFO of the name is passed over.
 bool IsRegularFile(const Text& path) { return F_Stat(path).IsFile(); }
 
+// A file in a folder whose OS name code page 932 cannot hold: listings
+// leave it out, and a model's reference to it comes in with "_" for each
+// character the text cannot hold (DecodeText).
+struct UnheldName {
+  Text lowerForm;    // the name as decoding gives it, lower-cased
+  std::string utf8;  // the name as the OS gives it
+};
+
 // What the lookups of one conversion have listed (see ReferencedFilesScope).
 class TreeIndex;
 struct LookupCache {
@@ -34,7 +45,10 @@ struct LookupCache {
   std::recursive_mutex mutex;
   std::unordered_map<Text, TextList> listings;  // by the folder's text
   std::unordered_map<Text, std::unique_ptr<TreeIndex>> trees;
-  std::set<Text> notFound;  // the references said not found
+  // The files code page 932 cannot name, by the folder's text (UnheldNames).
+  std::unordered_map<Text, std::vector<UnheldName>> unheld;
+  std::unordered_map<Text, TextList> referencesTo;  // found path -> references
+  std::set<std::string> said;  // the lines said, as the user reads them
 };
 LookupCache* g_cache = nullptr;
 
@@ -83,6 +97,7 @@ class FolderWalk {
       if (next_ < queue_.size()) folder = &queue_[next_++];
     }
     if (!folder) return false;
+    visited_.push_back(*folder);
     if (!lookup_) own_.clear();
     listing = &FolderListing(*folder, lookup_, own_);
     for (const Text& entry : *listing)
@@ -90,15 +105,37 @@ class FolderWalk {
     return true;
   }
   size_t FoldersToVisit() const { return queue_.size(); }
+  // The folders listed so far, in walk order.
+  const TextList& Visited() const { return visited_; }
 
  private:
   Text root_;
   bool started_ = false;
   bool lookup_;
   TextList queue_;  // the subfolders found so far, in walk order
+  TextList visited_;
   size_t next_ = 0;
   std::deque<TextList> own_;  // the listings made here
 };
+
+// The files (not folders) of the folder whose OS names code page 932 cannot
+// hold, listed as the OS gives them: for a lookup, the scope's list, made once.
+const std::vector<UnheldName>& UnheldNames(const Text& folder, std::vector<UnheldName>& own) {
+  std::vector<UnheldName>* names = &own;
+  if (g_cache) {
+    auto [at, added] = g_cache->unheld.try_emplace(folder.size() == 1 ? folder : RemoveSeparator(folder));
+    if (!added) return at->second;
+    names = &at->second;
+  }
+  std::vector<plat::DirEntry> entries;
+  if (plat::ListFolder(plat::OsPath(folder), entries) != 0) return *names;
+  for (const plat::DirEntry& e : entries) {
+    Text held;
+    if (e.isFolder || plat::FromOsName(e.name, held)) continue;
+    names->push_back({ToLower(FromUtf8(e.name)), e.name});
+  }
+  return *names;
+}
 
 // The files of a folder tree by name, filled as far as the lookups have
 // needed: Find answers as a walk that stops at the first regular file of the
@@ -114,17 +151,8 @@ class TreeIndex {
       for (size_t i : at->second)
         if (Regular(i)) return *files_[i];
     // The walk goes on from where an earlier lookup left it.
-    const TextList* listing = nullptr;
     std::unique_ptr<MessageBase> meter;
-    while (walk_.Next(listing, meter.get())) {
-      if (!meter) meter = MakeMeter("Enumerate files ...", static_cast<uint32_t>(walk_.FoldersToVisit()));
-      const size_t from = files_.size();
-      for (const Text& entry : *listing) {
-        if (EndsWithSeparator(entry)) continue;
-        byName_[ToLower(GetFileName(entry))].push_back(files_.size());
-        files_.push_back(&entry);
-        regular_.push_back(kUnknown);
-      }
+    for (size_t from = files_.size(); ListNext(meter); from = files_.size()) {
       if (const auto at = byName_.find(lowerName); at != byName_.end())
         for (auto i = std::lower_bound(at->second.begin(), at->second.end(), from); i != at->second.end(); ++i)
           if (Regular(*i)) return *files_[*i];
@@ -132,8 +160,41 @@ class TreeIndex {
     return Text();
   }
 
+  // The OS name (UTF-8) of the first file in walk order whose name code page
+  // 932 cannot hold and whose "_"-form is lowerName; empty when there is none.
+  // The tree's folders are listed so (UnheldNames) once, at the first call.
+  std::string FindUnheld(const Text& lowerName) {
+    if (!unheld_) {
+      std::unique_ptr<MessageBase> meter;
+      while (ListNext(meter)) {
+      }
+      unheld_.emplace();
+      for (const Text& folder : walk_.Visited()) {
+        std::vector<UnheldName> own;
+        for (const UnheldName& file : UnheldNames(folder, own)) unheld_->try_emplace(file.lowerForm, file.utf8);
+      }
+    }
+    const auto at = unheld_->find(lowerName);
+    return at == unheld_->end() ? std::string() : at->second;
+  }
+
  private:
   static constexpr int8_t kUnknown = -1;
+
+  // Takes the walk's next listing into the index; false when the walk is over.
+  bool ListNext(std::unique_ptr<MessageBase>& meter) {
+    const TextList* listing = nullptr;
+    if (!walk_.Next(listing, meter.get())) return false;
+    if (!meter) meter = MakeMeter("Enumerate files ...", static_cast<uint32_t>(walk_.FoldersToVisit()));
+    for (const Text& entry : *listing) {
+      if (EndsWithSeparator(entry)) continue;
+      byName_[ToLower(GetFileName(entry))].push_back(files_.size());
+      files_.push_back(&entry);
+      regular_.push_back(kUnknown);
+    }
+    return true;
+  }
+
   bool Regular(size_t i) {
     if (regular_[i] == kUnknown) regular_[i] = IsRegularFile(*files_[i]) ? 1 : 0;
     return regular_[i] == 1;
@@ -143,17 +204,34 @@ class TreeIndex {
   std::vector<const Text*> files_;  // in walk order, in the walk's listings
   std::vector<int8_t> regular_;     // of each file: 1, 0, kUnknown until asked
   std::unordered_map<Text, std::vector<size_t>> byName_;  // lower-case name -> files_
+  std::optional<std::unordered_map<Text, std::string>> unheld_;  // "_"-form -> OS name
 };
 
-// The first regular file of the name (without case, literally, never as a
-// pattern) in the tree below the folder, breadth-first; empty when none.
-Text FindInTree(const Text& folder, const Text& name) {
-  if (name.empty()) return Text();
-  const Text lowerName = ToLower(name);
-  if (!g_cache) return TreeIndex(folder).Find(lowerName);
-  std::unique_ptr<TreeIndex>& tree = g_cache->trees[folder];
+// The index of the tree below the folder: the scope's, else a fresh one kept in own.
+TreeIndex& TreeOf(const Text& folder, std::unique_ptr<TreeIndex>& own) {
+  std::unique_ptr<TreeIndex>& tree = g_cache ? g_cache->trees[folder] : own;
   if (!tree) tree = std::make_unique<TreeIndex>(folder);
-  return tree->Find(lowerName);
+  return *tree;
+}
+
+// The first regular file of the name (without case, literally, never as a
+// pattern) in the tree, breadth-first; empty when none.
+Text FindInTree(TreeIndex& tree, const Text& name) { return name.empty() ? Text() : tree.Find(ToLower(name)); }
+
+// A reference that is not found may name a file whose name code page 932
+// cannot hold: decoding gave it a "_" for each such character. The OS name
+// (UTF-8) of the first such file, in the folders in turn, then in the tree,
+// whose "_"-form is the reference's file name (without case); empty when
+// there is none.
+std::string UnheldFile(const TextList& folders, TreeIndex& tree, const Text& name) {
+  const Text lowerName = ToLower(name);
+  for (const Text& folder : folders) {
+    if (folder.empty() || !FolderExists(folder)) continue;
+    std::vector<UnheldName> own;
+    for (const UnheldName& file : UnheldNames(folder, own))
+      if (file.lowerForm == lowerName) return file.utf8;
+  }
+  return tree.FindUnheld(lowerName);
 }
 
 // A found file as a full path: what the current folder is now does not
@@ -167,18 +245,69 @@ Text FullPath(const Text& found) {
   return AddSeparator(cwd) + rest;
 }
 
-// A reference no file was found for: said once while the scope lives (once
-// per conversion), by the name the model gives. The part keeps it as it
-// stands, but never as a full path (the folder of some machine, never looked
-// at again): a full one keeps its file name.
-Text NotFound(const Text& reference) {
-  if (!g_cache || g_cache->notFound.insert(reference).second) TellUser("meshpage", "texture not found: " + reference);
-  return IsFullPath(reference) ? GetFileName(reference) : reference;
+// Whether a line (as the user reads it) is to be said: once while the scope
+// lives (once per conversion), every time without one.
+bool FirstTime(const std::string& userLine) { return !g_cache || g_cache->said.insert(userLine).second; }
+
+void SayOnce(const Text& line) {
+  if (FirstTime(UserText(line))) TellUser("meshpage", line);
+}
+
+// A found file, the reference that gave it kept for the scope.
+Text Found(const Text& reference, const Text& found) {
+  const Text path = FullPath(found);
+  if (g_cache) {
+    TextList& references = g_cache->referencesTo[path];
+    if (std::find(references.begin(), references.end(), reference) == references.end())
+      references.push_back(reference);
+  }
+  return path;
+}
+
+// A reference no file was found for, said by the name the model gives and
+// kept as it stands (KeptTextureName). It was looked for by its file name in
+// the folders given and in the tree. When one of them holds the file under a
+// name code page 932 cannot hold, that is said instead, by the name the model
+// gave with the file's own name.
+Text NotFound(const Text& reference, const Text& name, const TextList& searched, TreeIndex& tree) {
+  // Only a name that decoding may have changed is looked for so: the
+  // folders are listed again, as the OS gives their names.
+  const std::string unheld = name.find('_') == Text::npos ? std::string() : UnheldFile(searched, tree, name);
+  if (unheld.empty()) {
+    SayOnce("texture not found: " + reference);
+  } else {
+    const Text folder = GetFileName(reference) == name ? reference.substr(0, reference.size() - name.size()) : Text();
+    const std::string line = "the texture name cannot be held in code page 932: " + TextToUtf8(folder) + unheld;
+    if (FirstTime(line)) TellUserUtf8("meshpage", line);
+  }
+  return KeptTextureName(reference);
 }
 
 }  // namespace
 
 bool IsFullPath(const Text& path) { return StartsWithSeparator(path); }
+
+Text KeptTextureName(const Text& reference) { return IsFullPath(reference) ? GetFileName(reference) : reference; }
+
+TextList ReferencesTo(const Text& found) {
+  const auto lock = LockCache();
+  if (!g_cache) return TextList();
+  const auto at = g_cache->referencesTo.find(found);
+  return at == g_cache->referencesTo.end() ? TextList() : at->second;
+}
+
+void TellTextureOnce(const Text& line) {
+  const auto lock = LockCache();
+  SayOnce(line);
+}
+
+void ForgetFolderListings() {
+  const auto lock = LockCache();
+  if (!g_cache) return;
+  g_cache->trees.clear();
+  g_cache->listings.clear();
+  g_cache->unheld.clear();
+}
 
 ReferencedFilesScope::ReferencedFilesScope() : outermost_(g_cache == nullptr) {
   if (outermost_) g_cache = new LookupCache;
@@ -232,11 +361,17 @@ Text FindReferencedFile(const Text& modelPath, const Text& reference) {
     // Often several candidates are the same path; a missing one is listed once.
     if (std::find(std::begin(candidates), c, *c) != c) continue;
     const Text found = FindExistingPath(*c);
-    if (!found.empty()) return FullPath(found);
+    if (!found.empty()) return Found(reference, found);
   }
   // The tree below the model's folder.
-  const Text found = FindInTree(folder.empty() ? Text(".") : folder, name);
-  return found.empty() ? NotFound(reference) : FullPath(found);
+  std::unique_ptr<TreeIndex> own;
+  TreeIndex& tree = TreeOf(folder.empty() ? Text(".") : folder, own);
+  const Text found = FindInTree(tree, name);
+  if (!found.empty()) return Found(reference, found);
+  TextList searched;  // the candidates' folders, when they have one
+  for (const Text& c : candidates)
+    if (GetFileName(c).size() != c.size()) searched.push_back(GetFolder(c));
+  return NotFound(reference, name, searched, tree);
 }
 
 Text FindReferencedFileInside(const Text& root, const Text& base, const Text& reference) {
@@ -276,9 +411,13 @@ Text FindReferencedFileInside(const Text& root, const Text& base, const Text& re
   Text named = top;
   for (const Text& part : parts) named += "/" + part;
   const Text found = FindExistingPath(named);
-  if (!found.empty()) return FullPath(found);
-  const Text inTree = FindInTree(from, parts.empty() ? Text() : parts.back());
-  return inTree.empty() ? NotFound(reference) : FullPath(inTree);
+  if (!found.empty()) return Found(reference, found);
+  const Text name = parts.empty() ? Text() : parts.back();
+  std::unique_ptr<TreeIndex> own;
+  TreeIndex& tree = TreeOf(from, own);
+  const Text inTree = FindInTree(tree, name);
+  if (!inTree.empty()) return Found(reference, inTree);
+  return NotFound(reference, name, {GetFolder(named)}, tree);
 }
 
 TextList ListFolderTree(const Text& folder) {

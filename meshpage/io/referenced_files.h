@@ -12,14 +12,15 @@
 //   Text tex = FindReferencedFile(modelPath, TX("maps\\Wood.PNG"));
 //
 // The lookups of one conversion share what they list: while a
-// ReferencedFilesScope lives (reader selection holds one for each file the
-// user chose), every folder is listed at most once, and a name is found in a
-// tree through an index of the names listed so far, the walk going on only
-// as far as a lookup needs. A model naming a thousand missing textures walks
-// its tree once, not a thousand times. The answers are those of the plain
-// walk over the folders as they were when first listed: nothing a conversion
-// writes lies in a tree it looks names up in (archives unpack into fresh
-// folders of the work folder, the output goes to a fresh folder).
+// ReferencedFilesScope lives (the driver holds one over each conversion,
+// reader selection one for each file it reads), every folder is listed at
+// most once, and a name is found in a tree through an index of the names
+// listed so far, the walk going on only as far as a lookup needs. A model
+// naming a thousand missing textures walks its tree once, not a thousand
+// times. The answers are those of the plain walk over the folders as they
+// were when first listed: nothing a conversion writes lies in a tree it looks
+// names up in (archives unpack into fresh folders of the work folder, the
+// output goes to a fresh folder).
 #pragma once
 #include "lib/text/text.h"
 #include "meshpage/model/gons.h"
@@ -48,11 +49,14 @@ Text FindExistingPath(const Text& path);
 
 // The full path of an existing file for the texture reference (a relative
 // answer is joined to the current folder, so it never depends on where the
-// program stands later). When none is found: the reference as the model
-// wrote it (only its file name when it is a full path), so that no folder of
-// this machine goes to the web with the page, and "texture not found:
-// <reference>" on the error stream, once per reference while the outermost
-// scope lives (once per conversion). An empty reference gives the empty text.
+// program stands later); the scope keeps which reference gave it
+// (ReferencesTo). When none is found: KeptTextureName of the reference, and
+// "texture not found: <reference>" on the error stream, once per reference
+// while the outermost scope lives (once per conversion). A file that is there
+// under a name code page 932 cannot hold (decoding gave the reference a "_"
+// for each character it lacks; listings leave such names out) is said so in
+// its place: "the texture name cannot be held in code page 932: <reference
+// with the OS name, in UTF-8>". An empty reference gives the empty text.
 Text FindReferencedFile(const Text& modelPath, const Text& reference);
 
 // The same for a reference made inside an unpacked archive at root, where
@@ -62,6 +66,26 @@ Text FindReferencedFile(const Text& modelPath, const Text& reference);
 // in the tree below base. When none is found, the reference kept and said
 // as above.
 Text FindReferencedFileInside(const Text& root, const Text& base, const Text& reference);
+
+// What a part keeps for a texture that is not found or cannot be used: the
+// reference as the model wrote it, a full path (of some machine) by its file
+// name only, so that no folder of this machine goes to the web with the page.
+Text KeptTextureName(const Text& reference);
+
+// The references, as the models wrote them, that the lookups resolved to this
+// found path while the outermost scope lives, distinct, in the order first
+// looked up; empty without a scope or for a path no lookup gave. Several
+// references may lead to one file ("wood.png", "maps/../wood.png").
+TextList ReferencesTo(const Text& found);
+
+// "meshpage: <line>" on the error stream (and in the debug dump), once per
+// line while the outermost scope lives, as the lookups say what they do not
+// find; every time without a scope.
+void TellTextureOnce(const Text& line);
+
+// Drops the folder listings the scope holds, for a conversion whose lookups
+// are over; what was found and said stays. A later lookup lists afresh.
+void ForgetFolderListings();
 
 // Whether a texture path is a full path (it starts with a separator): every
 // file the lookups found is one, and no name they kept for a file not found

@@ -13,6 +13,7 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/app/reader_selection.h"
+#include "meshpage/io/referenced_files.h"
 #include "platform/clock.h"
 #include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
@@ -70,20 +71,28 @@ TEST_F(CopyTexturesTest, OnlyImagesAreCopied) {
   model.push_back(Part(s_.Join("m/photo.jpg")));
   model.push_back(Part(s_.Join("m/missing.png")));
   model.push_back(Part(""));
+  testing::internal::CaptureStderr();
   const GonsA out = CopyTextures(model, s_.Join("out/m.qmo"));
-  EXPECT_EQ(out[0].texture, s_.Join("secret/id_rsa"));  // left as it is
-  EXPECT_EQ(out[1].texture, s_.Join("m/fake.png"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  // Not used, and no folder of this machine kept: by its file name (no
+  // lookup gave these paths, so no name the model wrote is known).
+  EXPECT_EQ(out[0].texture, "id_rsa");
+  EXPECT_EQ(out[1].texture, "fake.png");
   EXPECT_EQ(out[2].texture, s_.Join("out/photo.jpg"));
-  EXPECT_EQ(out[3].texture, s_.Join("m/missing.png"));
+  EXPECT_EQ(out[3].texture, "missing.png");  // gone since it was found
   EXPECT_EQ(out[4].texture, "");
+  EXPECT_EQ(err, "meshpage: texture not an image: " + s_.Join("secret/id_rsa") + "\n" +
+                     "meshpage: texture not an image: " + s_.Join("m/fake.png") + "\n" +
+                     "meshpage: texture not found: " + s_.Join("m/missing.png") + "\n");
   EXPECT_FALSE(s_.Exists("out/id_rsa"));
   EXPECT_FALSE(s_.Exists("out/fake.png"));
   EXPECT_EQ(s_.Read("out/photo.jpg"), kJpeg);
 }
 
-// A copy that fails is said in one line, and the model keeps naming the
-// texture it had, not a copy that is not there.
-TEST_F(CopyTexturesTest, AFailedCopyKeepsTheOriginalReference) {
+// A copy that fails is said in one line, and the model names neither a copy
+// that is not there nor the texture's folder: it keeps the name as the model
+// wrote it (here, where no lookup gave the path, its file name).
+TEST_F(CopyTexturesTest, AFailedCopyKeepsTheNameAsWritten) {
   s_.Write("m/wood.png", kPng);
   s_.Write("m/bark.png", kPng);
   s_.Write("out/wood.png", "read-only");
@@ -95,11 +104,11 @@ TEST_F(CopyTexturesTest, AFailedCopyKeepsTheOriginalReference) {
   testing::internal::CaptureStderr();
   const GonsA out = CopyTextures(model, s_.Join("out/m.qmo"));
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(out[0].texture, s_.Join("m/wood.png"));
+  EXPECT_EQ(out[0].texture, "wood.png");
   EXPECT_EQ(out[1].texture, s_.Join("out/bark.png"));
-  EXPECT_EQ(out[2].texture, s_.Join("m/wood.png"));
+  EXPECT_EQ(out[2].texture, "wood.png");
   EXPECT_EQ(s_.Read("out/wood.png"), "read-only");
-  EXPECT_EQ(err, "meshpage: texture not copied, the model keeps its path: " + s_.Join("m/wood.png") + "\n");
+  EXPECT_EQ(err, "meshpage: texture not copied: " + s_.Join("m/wood.png") + "\n");
 }
 
 TEST_F(CopyTexturesTest, TgaPrefersAPngBesideIt) {
@@ -115,7 +124,7 @@ TEST_F(CopyTexturesTest, TgaPrefersAPngBesideIt) {
   EXPECT_EQ(out[0].texture, s_.Join("out/skin.png"));
   EXPECT_EQ(s_.Read("out/skin.png"), kPng);
   EXPECT_EQ(out[1].texture, s_.Join("out/bark.tga"));
-  EXPECT_EQ(out[2].texture, s_.Join("n/bad.tga"));
+  EXPECT_EQ(out[2].texture, "bad.tga");
 }
 
 TEST_F(CopyTexturesTest, JapaneseNamesBecomeSafeNames) {
@@ -158,6 +167,64 @@ TEST_F(CopyTexturesTest, NamesKeptForTexturesNotFoundAreNotLookedFor) {
   ASSERT_EQ(out.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(out[i].texture, expected[i]) << i;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s_.Join("out")), {}), 1);
+}
+
+// A found texture that cannot be used is said by every name the model gives
+// it, each once per conversion, and keeps the first as written (a full path
+// by its file name). A name kept that the page would load from the output
+// folder is taken by no copy, so that part is drawn in its colour.
+TEST_F(CopyTexturesTest, TexturesNotUsedAreSaidByTheNamesTheModelGives) {
+  s_.Write("m/wood.jpg", "a text, not a picture");
+  s_.Write("x/secret.txt", "secret");
+  s_.Write("m/empty.png", "");
+  s_.Write("m/skin.tga", kTga);
+  s_.Write("m/skin.png", "no png");
+  s_.Write("o/wood.jpg", kJpeg);
+  s_.Write("m/other/bark.png", kPng);
+  s_.Write("m/cut.png", std::string("\x89PNG\r\n\x1A\n", 8));
+  const Text model = s_.Join("m/a.obj");
+  const ReferencedFilesScope conversion;
+  // As the readers give them: each reference looked up, the part naming what
+  // was found. The model names a picture elsewhere by its full path; a second
+  // model of the conversion, in another folder, names a picture it lacks and
+  // the text file by its full path.
+  const Text second = s_.Join("n/b.obj");
+  const std::pair<Text, Text> references[] = {
+      {model, "wood.jpg"},
+      {model, "WOOD.JPG"},
+      {model, "../x/secret.txt"},
+      {model, "empty.png"},
+      {model, "skin.tga"},
+      {second, "bark.png"},
+      {model, s_.Join("o/wood.jpg")},
+      {model, "other/bark.png"},
+      {model, "cut.png"},
+      {model, "wood.jpg"},
+      {second, s_.Join("m/wood.jpg")},
+  };
+  GonsA parts;
+  testing::internal::CaptureStderr();
+  for (const auto& [from, reference] : references) parts.push_back(Part(FindReferencedFile(from, reference)));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "meshpage: texture not found: bark.png\n");
+  const TextList expected = {"wood.jpg", "wood.jpg", "../x/secret.txt", "empty.png", "skin.tga", "bark.png",
+                             s_.Join("out/wood_1.jpg"), s_.Join("out/bark_1.png"), s_.Join("out/cut.png"),
+                             "wood.jpg", "wood.jpg"};
+  const std::string said = "meshpage: texture not an image: wood.jpg\n"
+                           "meshpage: texture not an image: WOOD.JPG\n"
+                           "meshpage: texture not an image: " + s_.Join("m/wood.jpg") + "\n"
+                           "meshpage: texture not an image: ../x/secret.txt\n"
+                           "meshpage: texture not an image: empty.png\n"
+                           "meshpage: texture not an image: skin.tga (skin.png beside it)\n";
+  for (int run = 0; run < 2; ++run) {
+    std::filesystem::remove_all(s_.Join("out"));
+    testing::internal::CaptureStderr();
+    const GonsA out = CopyTextures(parts, s_.Join("out/m.qmo"));
+    // Said once per conversion: the second run says nothing again.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), run == 0 ? said : "") << run;
+    ASSERT_EQ(out.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(out[i].texture, expected[i]) << run << " " << i;
+    EXPECT_EQ(s_.Read("out/cut.png"), std::string("\x89PNG\r\n\x1A\n", 8));
+  }
 }
 
 TEST(RenameTexturesTest, FirstEntryOfAPathWinsOthersKeepTheirs) {

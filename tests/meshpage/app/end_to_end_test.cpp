@@ -1179,4 +1179,163 @@ TEST_F(EndToEnd, TexturesNotFoundKeepTheirNames) {
   }
 }
 
+// The files of the output folder, sorted.
+std::vector<std::string> OutputFiles(const fs::path& out) {
+  std::vector<std::string> written;
+  for (const auto& e : fs::directory_iterator(out)) written.push_back(e.path().filename().string());
+  std::sort(written.begin(), written.end());
+  return written;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Textures that are found but cannot be used are treated as textures not
+// found: each name is said once by the name the model gives (two materials
+// name each texture), the ".qmo" keeps it as written with no folder of this
+// machine, and the model and its page are still written. A file with an
+// image signature is taken, however short (a browser may draw what it holds;
+// the page draws the part in its colour when it cannot).
+TEST_F(EndToEnd, TexturesFoundButNotUsedKeepTheirNames) {
+  const std::string picture = ReadWholeFile(kSamples + "textured_cube/checker.png");
+  const std::string tga = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x18\0", 18) + "\x10\x20\x30";
+  // A name of 255 bytes the system holds; its numbered form for a second
+  // file of that name ("_1" added) is one it does not, so that copy fails,
+  // whoever runs the test.
+  const std::string longName = std::string(251, 'w') + ".png";
+  const std::string models = scratch_.Join("p/q/models/");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // below the scratch folder
+    std::vector<std::string> references;
+    std::vector<std::string> said;    // after "meshpage: "
+    std::vector<std::string> kept;    // after "map_Kd ", for each reference
+    std::vector<std::string> copies;  // in the output folder beside the model and the page
+  };
+  const Case cases[] = {
+      {"an empty file", {{"p/q/models/empty.png", ""}}, {"empty.png"}, {"texture not an image: empty.png"},
+       {"empty.png"}, {}},
+      {"a text file named wood.jpg", {{"p/q/models/wood.jpg", "not a picture\n"}}, {"wood.jpg"},
+       {"texture not an image: wood.jpg"}, {"wood.jpg"}, {}},
+      {"a file outside the model's folder", {{"p/x/secret.txt", "secret\n"}}, {"../../x/secret.txt"},
+       {"texture not an image: ../../x/secret.txt"}, {"../../x/secret.txt"}, {}},
+      {"a full path", {{"p/q/models/maps/notes.png", "notes\n"}}, {models + "maps/notes.png"},
+       {"texture not an image: " + models + "maps/notes.png"}, {"notes.png"}, {}},
+      {"a TGA whose PNG beside it is no image",
+       {{"p/q/models/skin.tga", tga}, {"p/q/models/skin.png", "not a picture"}}, {"skin.tga"},
+       {"texture not an image: skin.tga (skin.png beside it)"}, {"skin.tga"}, {}},
+      {"a copy that fails", {{"p/q/models/a/" + longName, picture}, {"p/q/models/b/" + longName, picture}},
+       {"a/" + longName, "b/" + longName}, {"texture not copied: b/" + longName}, {longName, "b/" + longName},
+       {longName}},
+      {"a PNG signature alone is taken", {{"p/q/models/cut.png", "\x89PNG\r\n\x1A\n"}}, {"cut.png"}, {},
+       {"cut.png"}, {"cut.png"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(scratch_.Join("p"));
+    for (const auto& [name, bytes] : c.files) scratch_.Write(name, bytes);
+    std::string obj = "mtllib m.mtl\n", mtl;
+    int v = 0;
+    for (size_t i = 0; i < c.references.size(); ++i) {
+      for (const char* twin : {"a", "b"}) {
+        const std::string material = "t" + std::to_string(i) + twin;
+        mtl += "newmtl " + material + "\nKd 1 0 0\nmap_Kd " + c.references[i] + "\n";
+        obj += "v 0 0 " + std::to_string(v) + "\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nusemtl " + material +
+               "\nf " + std::to_string(v * 3 + 1) + "/" + std::to_string(v * 3 + 1) + " " +
+               std::to_string(v * 3 + 2) + "/" + std::to_string(v * 3 + 2) + " " + std::to_string(v * 3 + 3) +
+               "/" + std::to_string(v * 3 + 3) + "\n";
+        ++v;
+      }
+    }
+    scratch_.Write("p/q/models/m.obj", obj);
+    scratch_.Write("p/q/models/m.mtl", mtl);
+    fs::remove_all(Work());
+    testing::internal::CaptureStderr();
+    Run(models + "m.obj\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const std::string& line : c.said)
+      EXPECT_EQ(Count(err, "meshpage: " + line + "\n"), 1u) << c.what << "\n" << err;
+    EXPECT_EQ(Count(err, "texture not"), c.said.size()) << c.what << "\n" << err;
+    EXPECT_EQ(err.find("not an image, left as it is"), std::string::npos) << c.what << "\n" << err;
+
+    const fs::path out = Work() / "20261214/123456";
+    std::vector<std::string> written = c.copies;
+    written.insert(written.end(), {"m.html", "m.qmo"});
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(OutputFiles(out), written) << c.what;
+    const std::string qmo = ReadWholeFile(out / "m.qmo");
+    for (const std::string& kept : c.kept)
+      EXPECT_EQ(Count(qmo, "map_Kd " + kept + "\r\n"), 2u) << c.what << ": " << kept << "\n" << qmo;
+    EXPECT_EQ(qmo.find("map_Kd /"), std::string::npos) << c.what << "\n" << qmo;
+    EXPECT_EQ(Count(qmo, "map_Kd "), 2 * c.references.size()) << c.what << "\n" << qmo;
+  }
+}
+
+// A package texture that is no image: said by the path the package gives,
+// kept by its file name, never by the unpacked folder of the work folder.
+TEST_F(EndToEnd, PackageTexturesThatAreNoImagesKeepTheirNames) {
+  using testsupport::ZipFile;
+  scratch_.Write("box.3mf", testsupport::MakeZip({ZipFile("3D/3dmodel.model", Box3mf(true, "/3D/Textures/checker.png")),
+                                                  ZipFile("3D/Textures/checker.png", "not a picture")}));
+  testsupport::EnvVar noTools("PATH", "");
+  testing::internal::CaptureStderr();
+  Run(scratch_.Join("box.3mf") + "\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Count(err, "meshpage: texture not an image: /3D/Textures/checker.png\n"), 1u) << err;
+  const fs::path out = Work() / "20261214/123456";
+  EXPECT_EQ(OutputFiles(out), (std::vector<std::string>{"box.html", "box.qmo"}));
+  const std::string qmo = ReadWholeFile(out / "box.qmo");
+  EXPECT_NE(qmo.find("map_Kd checker.png\r\n"), std::string::npos) << qmo;
+  EXPECT_EQ(qmo.find("map_Kd /"), std::string::npos) << qmo;
+}
+
+// A texture whose name code page 932 cannot hold: the model's UTF-8 text
+// comes in with "_" in its place, and listings leave the file out. It is said
+// as such, by its real name, not as a texture not found under a changed one;
+// the ".qmo" keeps the name as it came in. A texture that is missing is
+// still not found.
+TEST_F(EndToEnd, TextureNamesCodePage932CannotHoldAreSaid) {
+  const std::string picture = ReadWholeFile(kSamples + "textured_cube/checker.png");
+  std::string dae = BoxDae();
+  Replace(dae, "<init_from>checker.png</init_from>", "<init_from>textures/caf\xC3\xA9.png</init_from>");
+  std::string missing = BoxDae();
+  Replace(missing, "<init_from>checker.png</init_from>", "<init_from>cafe_noir.png</init_from>");
+  const std::string quad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nusemtl wood\nf 1/1 2/2 3/3\n";
+  struct Case {
+    const char* file;
+    std::string content;
+    std::string mtl;   // beside it as m.mtl, when not empty
+    std::string said;  // after "meshpage: ", UTF-8
+    std::string kept;  // after "map_Kd "
+  };
+  const Case cases[] = {
+      {"m.obj", "mtllib m.mtl\n" + quad, "newmtl wood\nmap_Kd caf\xC3\xA9.png\n",
+       "the texture name cannot be held in code page 932: caf\xC3\xA9.png", "caf_.png"},
+      {"upper.obj", "mtllib m.mtl\n" + quad, "newmtl wood\nmap_Kd CAF\xC3\x89.PNG\n",
+       "the texture name cannot be held in code page 932: caf\xC3\xA9.png", "CAF_.PNG"},
+      {"box.dae", dae, "", "the texture name cannot be held in code page 932: textures/caf\xC3\xA9.png",
+       "textures/caf_.png"},
+      {"missing.dae", missing, "", "texture not found: cafe_noir.png", "cafe_noir.png"},
+  };
+  scratch_.Write("models/caf\xC3\xA9.png", picture);
+  scratch_.Write("models/textures/caf\xC3\xA9.png", picture);
+  for (const Case& c : cases) {
+    scratch_.Write("models/" + std::string(c.file), c.content);
+    if (!c.mtl.empty()) scratch_.Write("models/m.mtl", c.mtl);
+    fs::remove_all(Work());
+    testing::internal::CaptureStderr();
+    Run(scratch_.Join("models/" + std::string(c.file)) + "\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "meshpage: " + c.said + "\n"), 1u) << c.file << "\n" << err;
+    EXPECT_EQ(Count(err, "meshpage: texture ") + Count(err, "meshpage: the texture "), 1u) << c.file << "\n" << err;
+    const std::string title = fs::path(c.file).stem().string();
+    const fs::path out = Work() / "20261214/123456";
+    EXPECT_EQ(OutputFiles(out), (std::vector<std::string>{title + ".html", title + ".qmo"})) << c.file;
+    const std::string qmo = ReadWholeFile(out / (title + ".qmo"));
+    EXPECT_NE(qmo.find("map_Kd " + c.kept + "\r\n"), std::string::npos) << c.file << "\n" << qmo;
+  }
+}
+
 }  // namespace

@@ -333,25 +333,33 @@ namespace {
 
 // The references of one model share the listings of its folder tree: a
 // model naming many textures that are nowhere lists each folder below it
-// once, not once per name.
+// once, not once per name. Names that hold "_" (which may stand for
+// characters code page 932 cannot hold) have each folder listed once more,
+// as the OS names its files, also not once per name.
 TEST(ImportModelTest, TheFolderTreeIsListedOncePerFile) {
-  testsupport::Scratch scratch;
-  std::string mtl, obj = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";
-  for (int i = 0; i < 20; ++i) {
-    mtl += "newmtl m" + std::to_string(i) + "\nmap_Kd missing_" + std::to_string(i) + ".png\n";
-    obj += "usemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+  const struct {
+    const char* stem;
+    int listings;
+  } cases[] = {{"missing-", 1}, {"missing_", 2}};
+  for (const auto& c : cases) {
+    testsupport::Scratch scratch;
+    std::string mtl, obj = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < 20; ++i) {
+      mtl += "newmtl m" + std::to_string(i) + "\nmap_Kd " + c.stem + std::to_string(i) + ".png\n";
+      obj += "usemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+    }
+    scratch.Write("m/m.mtl", mtl);
+    scratch.Write("m/m.obj", obj);
+    scratch.Write("m/a/b/file.dat", "x");
+    scratch.Write("m/a/c/file.dat", "x");
+    testsupport::OpenCount deep(scratch.Join("m/a/b"));
+    if (!deep.Watching()) GTEST_SKIP() << "no file events here";
+    EXPECT_EQ(ImportModel(scratch.Join("m/m.obj")).size(), 20u);
+    EXPECT_EQ(deep.Take(), c.listings) << c.stem;
+    // The next file is read with the folders as they are then.
+    EXPECT_EQ(ImportModel(scratch.Join("m/m.obj")).size(), 20u);
+    EXPECT_EQ(deep.Take(), c.listings) << c.stem;
   }
-  scratch.Write("m/m.mtl", mtl);
-  scratch.Write("m/m.obj", obj);
-  scratch.Write("m/a/b/file.dat", "x");
-  scratch.Write("m/a/c/file.dat", "x");
-  testsupport::OpenCount deep(scratch.Join("m/a/b"));
-  if (!deep.Watching()) GTEST_SKIP() << "no file events here";
-  EXPECT_EQ(ImportModel(scratch.Join("m/m.obj")).size(), 20u);
-  EXPECT_EQ(deep.Take(), 1);
-  // The next file is read with the folders as they are then.
-  EXPECT_EQ(ImportModel(scratch.Join("m/m.obj")).size(), 20u);
-  EXPECT_EQ(deep.Take(), 1);
 }
 
 }  // namespace

@@ -379,4 +379,111 @@ TEST_F(ReferencedFilesTest, ScopesNestAndEnd) {
   EXPECT_EQ(Find("wood.png"), InM("deep/wood.png"));
 }
 
+// While the scope lives, each found path keeps the references that gave it,
+// as the models wrote them, each once, in the order first looked up; the
+// driver says a texture it cannot use by them. Dropping the listings keeps
+// them (and what was said), and a later lookup lists afresh.
+TEST_F(ReferencedFilesTest, FoundPathsKeepTheReferencesThatGaveThem) {
+  namespace fs = std::filesystem;
+  fs::create_directories(scratch_.Join("m/pkg/3D"));
+  Touch("wood.png");
+  Touch("pkg/3D/skin.png");
+  const Text root = InM("pkg");
+  {
+    const ReferencedFilesScope scope;
+    EXPECT_EQ(Find("wood.png"), InM("wood.png"));
+    EXPECT_EQ(Find("WOOD.PNG"), InM("wood.png"));
+    EXPECT_EQ(Find("D:\\maps\\wood.png"), InM("wood.png"));
+    EXPECT_EQ(FindReferencedFile(scratch_.Join("m/other.obj"), "wood.png"), InM("wood.png"));
+    EXPECT_EQ(FindReferencedFileInside(root, root, "/3D/skin.png"), InM("pkg/3D/skin.png"));
+    EXPECT_EQ(FindReferencedFileInside(root, root, "textures/skin.png"), InM("pkg/3D/skin.png"));
+    EXPECT_EQ(Find("gone.png"), "gone.png");
+    EXPECT_EQ(ReferencesTo(InM("wood.png")), (TextList{"wood.png", "WOOD.PNG", "D:\\maps\\wood.png"}));
+    EXPECT_EQ(ReferencesTo(InM("pkg/3D/skin.png")), (TextList{"/3D/skin.png", "textures/skin.png"}));
+    EXPECT_EQ(ReferencesTo(InM("gone.png")), TextList());
+    EXPECT_EQ(ReferencesTo("gone.png"), TextList());
+
+    const ReferencedFilesScope inner;  // joins the outer one
+    Touch("deep/gone.png");
+    EXPECT_EQ(Find("gone.png"), "gone.png");  // the tree as first listed
+    ForgetFolderListings();
+    EXPECT_EQ(ReferencesTo(InM("wood.png")).size(), 3u);
+    std::vector<std::string> dump = testsupport::DumpLinesOf([&] {
+      EXPECT_EQ(Find("gone.png"), InM("deep/gone.png"));  // listed afresh
+      TellTextureOnce("texture not found: gone.png");      // said already
+      TellTextureOnce("texture not an image: wood.png");
+      TellTextureOnce("texture not an image: wood.png");
+    });
+    EXPECT_EQ(dump, std::vector<std::string>{"texture not an image: wood.png"});
+  }
+  // Without a scope nothing is kept, and every line is said.
+  EXPECT_EQ(Find("wood.png"), InM("wood.png"));
+  EXPECT_EQ(ReferencesTo(InM("wood.png")), TextList());
+  EXPECT_EQ(testsupport::DumpLinesOf([] {
+              TellTextureOnce("x");
+              TellTextureOnce("x");
+            }).size(),
+            2u);
+  EXPECT_EQ(KeptTextureName("/home/someone/wood.png"), "wood.png");
+  EXPECT_EQ(KeptTextureName("maps\\wood.png"), "maps\\wood.png");
+  EXPECT_EQ(KeptTextureName("../../x/secret.txt"), "../../x/secret.txt");
+}
+
+// A texture whose name code page 932 cannot hold: the model's text comes in
+// with "_" for each character the text lacks, and listings leave the file
+// out. A reference that is not found looks, in the folders it searched, for
+// a file the text cannot name whose "_"-form is its file name (letter case
+// aside), and says that in place of "texture not found", in UTF-8 with the
+// real name. The part keeps the name as it came in.
+TEST_F(ReferencedFilesTest, NamesCodePage932CannotHoldAreSaidAsSuch) {
+  namespace fs = std::filesystem;
+  const std::string cafe = "caf\xC3\xA9.png";  // café.png, é not in code page 932
+  Touch(cafe);
+  Touch("tex/na\xC3\xAFve wood.png");         // naïve wood.png
+  Touch("deep/er/b\xC3\xA9" "b\xC3\xA9.png");  // bébé.png
+  Touch("pkg/3D/textures/" + cafe);
+  Touch("cafe.png");
+  fs::create_directories(scratch_.Join("m/dir_.png"));
+  fs::create_directories(scratch_.Join("m/dir\xC3\xA9.png"));  // a folder is no texture
+  const std::string notHeld = "meshpage: the texture name cannot be held in code page 932: ";
+  struct Case {
+    const char* reference;
+    std::string said;  // on the error stream, UTF-8
+  };
+  const Case cases[] = {
+      {"caf_.png", notHeld + cafe},
+      {"CAF_.PNG", notHeld + cafe},
+      {"tex/na_ve wood.png", notHeld + "tex/na\xC3\xAFve wood.png"},
+      {"tex\\na_ve wood.png", notHeld + "tex\\na\xC3\xAFve wood.png"},
+      {"D:\\maps\\caf_.png", notHeld + "D:\\maps\\" + cafe},
+      {"b_b_.png", notHeld + "b\xC3\xA9" "b\xC3\xA9.png"},  // in the tree below
+      {"caf__.png", "meshpage: texture not found: caf__.png"},
+      {"wood_01.png", "meshpage: texture not found: wood_01.png"},
+      {"dir_.png", "meshpage: texture not found: dir_.png"},
+      {"cafe_.png", "meshpage: texture not found: cafe_.png"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    {
+      const ReferencedFilesScope scope;
+      EXPECT_EQ(Find(c.reference), c.reference);
+      EXPECT_EQ(Find(c.reference), c.reference);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said + "\n") << c.reference;
+  }
+  // Inside an unpacked archive: the folders it searched there, only.
+  const Text root = InM("pkg");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(FindReferencedFileInside(root, root, "/3D/textures/caf_.png"), "caf_.png");
+  EXPECT_EQ(FindReferencedFileInside(root, InM("pkg/3D/x"), "../textures/caf_.png"), "../textures/caf_.png");
+  fs::create_directories(scratch_.Join("m/pkg2"));
+  EXPECT_EQ(FindReferencedFileInside(InM("pkg2"), InM("pkg2"), "../caf_.png"), "../caf_.png");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            notHeld + "/3D/textures/" + cafe + "\n" + notHeld + "../textures/" + cafe + "\n" +
+                "meshpage: texture not found: ../caf_.png\n");
+  // A file the text can name is found as ever, beside one it cannot.
+  Touch("caf_.png");
+  EXPECT_EQ(Find("caf_.png"), InM("caf_.png"));
+}
+
 }  // namespace
