@@ -1,9 +1,8 @@
 #include "platform/file_dialog.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <string>
+
+#include "platform/terminal.h"
 
 namespace plat {
 
@@ -28,7 +27,7 @@ void SetDialogStreams(std::FILE* in, std::FILE* out) {
   g_out = out;
 }
 
-bool AskOpenFileName(const OpenFileRequest& request, std::string& path) {
+bool AskOpenFileName(const OpenFileRequest& request, std::string& answer) {
   std::FILE* out = Out();
   std::string prompt = request.title;
   std::string patterns = FirstPatterns(request.filter);
@@ -39,27 +38,14 @@ bool AskOpenFileName(const OpenFileRequest& request, std::string& path) {
 
   std::string line;
   int c;
-  bool any = false;
-  while ((c = std::fgetc(In())) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line += static_cast<char>(c);
-  }
+  while ((c = std::fgetc(In())) != EOF && c != '\n') line += static_cast<char>(c);
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (!any || line.empty()) {
-    if (!any) std::fputc('\n', out);
-    std::fflush(out);
-    return false;
-  }
-  if (line[0] != '/') {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) != nullptr) {
-      std::string base = cwd;
-      if (base.empty() || base.back() != '/') base += '/';
-      line = base + line;
-    }
-  }
-  path = line;
+  // The end of the input echoes nothing; a line typed on the terminal the
+  // prompt stands on has ended the prompt's line.
+  if (c == EOF || !SameTerminal(In(), out)) std::fputc('\n', out);
+  std::fflush(out);
+  if (line.empty()) return false;
+  answer = line;
   return true;
 }
 

@@ -8,6 +8,11 @@
 //
 //   TellUser("meshpage", TX("model not written: ") + path);   // "meshpage: model not written: <path>"
 //   TellUser(TX("Can't copy ") + path);                        // "Can't copy <path>"
+//
+// Each message starts a line of its own, also while a progress line (the
+// console meter's, ending in "\r" so that the next one overwrites it) stands
+// on the stream: on a terminal that line is blanked first, so nothing of it
+// shows beside the message; in a file or a pipe it is ended with a line end.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -26,3 +31,16 @@ void TellUserUtf8(std::string_view program, const std::string& utf8Line);
 std::string UserText(const Text& line);
 // UTF-8 bytes written whole to the stream, then flushed.
 void PrintUtf8(std::FILE* stream, std::string_view utf8);
+
+// ---- The progress line on the error stream ----
+// Writes a progress line (bytes as they are; it ends in "\r"); it stands
+// until it is blanked, ended or overwritten by the next one.
+void WriteProgressLine(std::string_view line);
+// Blanks a standing progress line: `width` blanks, or more when a wider line
+// was written since the last blanking, then "\r". False, and nothing
+// written, when no progress line stands: a message has taken its place.
+bool BlankProgressLine(size_t width);
+// What stands of a progress line is blanked (terminal) or ended with a line
+// end (file, pipe), so that what follows starts a line of its own (a message,
+// the prompt). Nothing happens when the line is clear.
+void EndProgressLine();

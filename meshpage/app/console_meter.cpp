@@ -1,13 +1,8 @@
 #include "meshpage/app/console_meter.h"
 
-#include <cstdio>
+#include "lib/log/tell_user.h"
 
 namespace {
-
-void WriteErr(const std::string& s) {
-  std::fwrite(s.data(), 1, s.size(), stderr);
-  std::fflush(stderr);
-}
 
 std::unique_ptr<MessageBase> MakeConsoleMeter(const std::string& caption, uint32_t total) {
   return std::make_unique<MessageCon>(caption, total);
@@ -19,10 +14,11 @@ MessageCon::MessageCon(const std::string& caption, uint32_t total) : MessageBase
 
 MessageCon::~MessageCon() { Blank(); }
 
-// Covers the longest line written, its carriage return included.
+// Covers the longest line written, its carriage return included. A message
+// written since the last line has taken its place: nothing is left to blank.
 void MessageCon::Blank() {
   if (!IsShown()) return;
-  WriteErr(std::string(printed_, ' ') + "\r");
+  BlankProgressLine(printed_);
   ClearLastPrintTime();
 }
 
@@ -35,7 +31,7 @@ bool MessageCon::Reset() {
 
 bool MessageCon::Print() {
   std::string line = Caption() + "    " + GlobalText() + "    " + GlobalBar(20) + "\r";
-  WriteErr(line);
+  WriteProgressLine(line);
   if (line.size() > printed_) printed_ = static_cast<uint32_t>(line.size());
   SetShown(true);
   return true;

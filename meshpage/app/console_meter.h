@@ -4,6 +4,7 @@
 // step counters and a 20-character bar, and ends in a carriage return so the
 // next line overwrites it; the line is blanked when the meter ends. Output
 // comes only through Show (at most every 100 ms for the whole process).
+// Messages (TellUser) written while the line stands start a line of their own.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,14 +1,20 @@
 #include "meshpage/app/front_end.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <string_view>
 
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/log/dbg_dump.h"
+#include "lib/log/tell_user.h"
 #include "lib/text/encoding.h"
+#include "lib/text/percent_escapes.h"
+#include "lib/text/strings.h"
 #include "meshpage/app/console_meter.h"
 #include "meshpage/app/convert_driver.h"
 #include "platform/file_dialog.h"
@@ -30,6 +36,113 @@ Text& LastChosenPath() {
 int& SkippedNames() {
   static int count = 0;
   return count;
+}
+
+// A name that no file answers to (the rest, a file that cannot be read, is
+// the conversion's to say).
+bool NamesNothing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// A name (UTF-8) that names a file, a folder or anything else the conversion
+// can say more of. A NUL would end the name early: another file.
+bool NamesAFile(const std::string& name) {
+  plat::FileStat stat;
+  return !name.empty() && name.find('\0') == std::string::npos && !NamesNothing(plat::Stat(name, stat));
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A relative name stands in the current folder.
+std::string InCurrentFolder(const std::string& name) {
+  if (name.empty() || name[0] == '/') return name;
+  std::string base = plat::CurrentFolder();
+  if (base.empty()) return name;
+  if (base.back() != '/') base += '/';
+  return base + name;
+}
+
+// The line read as the shell reads one word, which is how a terminal pastes
+// a file dropped on it: "'/a/My models/b.obj' " or "/a/My\ models/b.obj".
+// Blanks and CRs come off both ends; then '...' keeps what it holds as it
+// stands, "..." undoes \" \\ \$ and \`, and outside quotes a backslash
+// takes the next character as it stands. Blanks inside stay part of the
+// name, and a quote left open is an ordinary character.
+std::string ShellWord(std::string_view line) {
+  while (!line.empty() && (IsBlank(line.front()) || line.front() == '\r')) line.remove_prefix(1);
+  while (!line.empty() && (IsBlank(line.back()) || line.back() == '\r')) line.remove_suffix(1);
+  std::string word;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\\' && i + 1 < line.size()) {
+      word += line[++i];
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      std::string quoted;
+      size_t j = i + 1;
+      for (; j < line.size() && line[j] != c; ++j) {
+        if (c == '"' && line[j] == '\\' && j + 1 < line.size() &&
+            std::string_view("\"\\$`").find(line[j + 1]) != std::string_view::npos)
+          ++j;
+        quoted += line[j];
+      }
+      if (j < line.size()) {
+        word += quoted;
+        i = j;
+        continue;
+      }
+    }
+    word += c;
+  }
+  return word;
+}
+
+// The file a typed answer names: the line as typed when it names one (a name
+// may end in a blank or hold a backslash), else the line read as one shell
+// word, a file address of this machine as its path. When neither names a
+// file, the line as typed. Relative names stand in the current folder.
+std::string TypedPath(const std::string& typed) {
+  const std::string asTyped = InCurrentFolder(typed);
+  if (NamesAFile(asTyped)) return asTyped;
+  std::string word = ShellWord(typed);
+  std::string path;
+  switch (ReadFileUri(word, path)) {
+    case FileUri::kLocal: word = path; break;
+    case FileUri::kOtherMachine: word.clear(); break;
+    case FileUri::kNotAFileUri: break;
+  }
+  word = InCurrentFolder(word);
+  return NamesAFile(word) ? word : asTyped;
+}
+
+// A name as a message shows it: in double quotes when it begins or ends with
+// a blank or holds a control character (written as a C escape), so that
+// nothing of it hides.
+std::string VisibleName(const std::string& name) {
+  const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  const bool blankEnd = !name.empty() && (IsBlank(name.front()) || IsBlank(name.back()));
+  if (!blankEnd && std::none_of(name.begin(), name.end(), isControl)) return name;
+  std::string shown = "\"";
+  for (const char c : name) {
+    if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (isControl(c)) {
+      shown += "\\x" + ToRadixStringPad(static_cast<unsigned char>(c), 16, 2);
+    } else {
+      shown += c;
+    }
+  }
+  return shown + "\"";
+}
+
+// The line for a name that gave no output: the reason, then the name as the
+// user can see it.
+void NothingWritten(const std::string& reason, const std::string& name) {
+  TellUserUtf8("meshpage", reason + ", nothing written: " + VisibleName(name));
+  ++SkippedNames();
 }
 }  // namespace
 
@@ -57,12 +170,14 @@ Text OpenFileDlg(const Text& initialPath, const Text& filter, const Text& title)
   // A name code page 932 cannot hold is reported, and the next one asked for:
   // only Cancel ends the session.
   for (;;) {
-    std::string chosen;
-    if (!plat::AskOpenFileName(request, chosen)) return Text();
+    // The prompt starts a line of its own, as messages do.
+    EndProgressLine();
+    std::string typed;
+    if (!plat::AskOpenFileName(request, typed)) return Text();
+    const std::string chosen = TypedPath(typed);
     Text path;
-    if (plat::Utf8ToCp932Exact(chosen, path)) return path;
-    std::fprintf(stderr, "meshpage: the name cannot be held in code page 932: %s\n", chosen.c_str());
-    ++SkippedNames();
+    if (plat::FromOsName(chosen, path)) return path;
+    NothingWritten("the name cannot be held in code page 932", chosen);
   }
 }
 
@@ -91,6 +206,12 @@ int MeshpageMain(int argc, char** argv) {
   for (;;) {
     const Text path = SelectModelFile(kModelDialogTitle, kModelDialogFilter);
     if (path.empty()) break;
+    // Said here, where the name can be shown as the user typed it (a blank
+    // at its end in quotes).
+    if (!NamesAFile(plat::OsPath(path))) {
+      NothingWritten("not found", TextToUtf8(path));
+      continue;
+    }
     if (!ConvertFile(path)) allWritten = false;
   }
   return allWritten && SkippedNames() == 0 ? 0 : 1;

@@ -5,6 +5,7 @@
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
 #include "platform/fs.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
@@ -49,6 +50,54 @@ TEST(TellUserTest, Utf8LinesReachTheStreamWhole) {
   const Told told = Capture([&] { TellUserUtf8("meshpage", line); });
   EXPECT_EQ(told.stream, "meshpage: " + line + "\n");
   EXPECT_EQ(told.dump, std::vector<std::string>{TextToUtf8(FromUtf8(line))});
+}
+
+// A message while a progress line stands starts a line of its own: on a
+// terminal the progress line is blanked first (nothing of it shows before or
+// after the message), in a file it is ended with a line end.
+TEST(TellUserTest, AMessageStartsALineOfItsOwnAfterAProgressLine) {
+  // The widest line, its "\r" counted, is blanked: six blanks for "12345\r".
+  const std::string blank = "      \r";
+  const std::string m = "meshpage: m\n";
+  const struct Case {
+    const char* steps;  // p, q: a progress line, b: blank 4, m: a message, e: end the line
+    std::string file;
+    std::string terminal;
+  } cases[] = {
+      {"pm", "12345\r\n" + m, "12345\r" + blank + m},
+      // The widest line since the last blanking is blanked, not the last one.
+      {"pqm", "12345\r12\r\n" + m, "12345\r12\r" + blank + m},
+      {"pqb", "12345\r12\r" + blank, "12345\r12\r" + blank},
+      {"qb", "12\r    \r", "12\r    \r"},
+      {"pbm", "12345\r" + blank + "\n" + m, "12345\r" + blank + m},
+      // A message has taken the progress line's place: nothing is left to blank.
+      {"pmb", "12345\r\n" + m, "12345\r" + blank + m},
+      {"pmpb", "12345\r\n" + m + "12345\r" + blank, "12345\r" + blank + m + "12345\r" + blank},
+      {"pbe", "12345\r" + blank + "\n", "12345\r" + blank},
+      {"pe", "12345\r\n", "12345\r" + blank},
+      {"mem", m + m, m + m},
+  };
+  const auto run = [](const char* steps) {
+    for (const char* s = steps; *s; ++s) {
+      if (*s == 'p') WriteProgressLine("12345\r");
+      if (*s == 'q') WriteProgressLine("12\r");
+      if (*s == 'b') BlankProgressLine(4);
+      if (*s == 'm') TellUser("meshpage", TX("m"));
+      if (*s == 'e') EndProgressLine();
+    }
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Capture([&] { run(c.steps); }).stream, c.file) << c.steps;
+    Capture([] { EndProgressLine(); });  // the next case starts on a clear line
+    testsupport::PseudoTerminal tty;
+    ASSERT_TRUE(tty.ok());
+    {
+      testsupport::PseudoTerminal::AsStderr on(tty);
+      run(c.steps);
+    }
+    // A blanked terminal line is clear: nothing waits for a line end.
+    EXPECT_EQ(tty.Written(), c.terminal) << c.steps;
+  }
 }
 
 #if !TW_NARROW

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/log/tell_user.h"
 #include "platform/clock.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
@@ -17,7 +19,11 @@ class ConsoleMeterTest : public ::testing::Test {
     ::testing::internal::CaptureStderr();
   }
   void TearDown() override {
-    if (capturing_) ::testing::internal::GetCapturedStderr();
+    // A meter blanked in a file leaves its line without an end: the next
+    // test starts on a clear line.
+    if (!capturing_) ::testing::internal::CaptureStderr();
+    EndProgressLine();
+    ::testing::internal::GetCapturedStderr();
   }
   std::string Err() {
     capturing_ = false;
@@ -115,6 +121,37 @@ TEST_F(ConsoleMeterTest, ResetBlanksAndOpensTheThrottle) {
   std::string a = "x ...    ( 10 / 110 )    *...................\r";
   std::string b = "y ...    ( 10 / 110 )    *...................\r";
   EXPECT_EQ(out, a + std::string(a.size(), ' ') + "\r" + b);
+}
+
+// A message written while the meter's line stands starts a line of its own;
+// on a terminal nothing of the meter shows beside it, before or after.
+TEST_F(ConsoleMeterTest, AMessageWhileTheMeterRunsStartsItsOwnLine) {
+  const std::string line = "Pack ...    ( 1 / 10 )    **..................\r";
+  const std::string next = "Pack ...    ( 2 / 10 )    ****................\r";
+  const std::string blanks = std::string(line.size(), ' ') + "\r";
+  const auto run = [&] {
+    MessageCon m("Pack ...", 10);
+    clock_.Advance(200);
+    m.Show(1);
+    TellUser("meshpage", "texture not copied, the model keeps its path: /a.png");
+    clock_.Advance(200);
+    m.Show(2);
+    TellUser("meshpage", "model not written: /b.qmo");
+  };
+  const std::string first = "meshpage: texture not copied, the model keeps its path: /a.png\n";
+  const std::string second = "meshpage: model not written: /b.qmo\n";
+  run();
+  // In a file every message follows a line end; the meter ends without
+  // blanking, as the last message took its line.
+  EXPECT_EQ(Err(), line + "\n" + first + next + "\n" + second);
+
+  testsupport::PseudoTerminal tty;
+  ASSERT_TRUE(tty.ok());
+  {
+    testsupport::PseudoTerminal::AsStderr on(tty);
+    run();
+  }
+  EXPECT_EQ(tty.Written(), line + blanks + first + next + blanks + second);
 }
 
 TEST_F(ConsoleMeterTest, InstalledFactoryMakesConsoleMeters) {

@@ -224,8 +224,11 @@ TEST_F(EndToEnd, NamesCodePage932CannotHoldAreReportedAndSkipped) {
       "w_Conf/three_js_2021_08.html",
   };
   EXPECT_EQ(Files(), expected);
-  EXPECT_NE(err.find("cannot be held in code page 932: caf\xC3\xA9.stl"), std::string::npos) << err;
-  EXPECT_NE(err.find("cannot be held in code page 932: " + fs::current_path().string() + "/caf\xC3\xA9.obj"), std::string::npos)
+  // The argument is no conversion: its line has no "nothing written".
+  EXPECT_NE(err.find("meshpage: the argument cannot be held in code page 932: caf\xC3\xA9.stl\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("meshpage: the name cannot be held in code page 932, nothing written: " + fs::current_path().string() +
+                     "/caf\xC3\xA9.obj\n"),
+            std::string::npos)
       << err;
   EXPECT_EQ(err.find("plain.obj"), std::string::npos) << err;
 }
@@ -1336,6 +1339,50 @@ TEST_F(EndToEnd, TextureNamesCodePage932CannotHoldAreSaid) {
     const std::string qmo = ReadWholeFile(out / (title + ".qmo"));
     EXPECT_NE(qmo.find("map_Kd " + c.kept + "\r\n"), std::string::npos) << c.file << "\n" << qmo;
   }
+}
+
+// With the answers in a file and the prompts, the progress meter and the
+// messages all on the error stream (a file), every message starts a line of
+// its own, so that "grep '^meshpage:'" finds each of them.
+TEST_F(EndToEnd, EveryMessageStartsALineOfItsOwn) {
+  // Every look at the clock is 150 ms on: each step of a meter shows.
+  struct SteppingClock : plat::FakeClock {
+    using FakeClock::FakeClock;
+    uint64_t TickMs() override {
+      Advance(150);
+      return FakeClock::TickMs();
+    }
+  } clock(kNow);
+  plat::ScopedClock scoped(&clock);
+  scratch_.Write("m.obj", "mtllib m.mtl\nusemtl skin\n" + ReadWholeFile(kSamples + "house/house.obj"));
+  scratch_.Write("m.mtl", "newmtl skin\nmap_Kd gone.png\n");
+  const std::string answers = scratch_.Join("missing.obj") + "\ncaf\xC3\xA9.obj\n" + scratch_.Join("m.obj") + "\n" +
+                              scratch_.Join("missing.obj") + " \n" + kSamples + "house/house.obj\n";
+  std::FILE* in = std::tmpfile();
+  std::fputs(answers.c_str(), in);
+  std::rewind(in);
+  plat::SetDialogStreams(in, nullptr);
+  std::string program = fs::read_symlink("/proc/self/exe").string();
+  char* argv[] = {program.data(), nullptr};
+  testing::internal::CaptureStderr();
+  const int status = MeshpageMain(1, argv);
+  const std::string err = testing::internal::GetCapturedStderr();
+  plat::SetDialogStreams(nullptr, nullptr);
+  std::fclose(in);
+  EXPECT_EQ(status, 1);
+  ASSERT_NE(err.find('\r'), std::string::npos) << "no meter showed:\n" << err;
+  size_t messages = 0;
+  for (size_t at = err.find("meshpage:"); at != std::string::npos; at = err.find("meshpage:", at + 1)) {
+    ++messages;
+    EXPECT_TRUE(at == 0 || err[at - 1] == '\n') << "at " << at << ":\n" << err;
+  }
+  EXPECT_GE(messages, 4u) << err;
+  EXPECT_NE(err.find("\nmeshpage: not found, nothing written: \"" + scratch_.Join("missing.obj") + " \"\n"),
+            std::string::npos)
+      << err;
+  // The prompts start lines of their own too.
+  for (size_t at = err.find(kModelDialogTitle); at != std::string::npos; at = err.find(kModelDialogTitle, at + 1))
+    EXPECT_TRUE(at == 0 || err[at - 1] == '\n') << "at " << at << ":\n" << err;
 }
 
 }  // namespace
