@@ -10,16 +10,6 @@
 
 namespace {
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 void Skip(std::string_view line, const char* why) {
   const std::string text = "pagelift: dropped item left out (" + std::string(why) + "): " + std::string(line);
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -46,29 +36,13 @@ bool DroppedLineToPath(std::string_view line, std::string& path) {
 }
 
 bool FileUriToPath(std::string_view line, std::string& path) {
-  if (!StartsWithNoCase(line, "file:")) {
-    Skip(line, "not a file");
-    return false;
+  switch (ReadFileUri(line, path)) {
+    case FileUri::kLocal: return true;
+    case FileUri::kOtherMachine: Skip(line, "a file of another machine"); return false;
+    case FileUri::kNotAFileUri: break;
   }
-  std::string_view rest = line.substr(5);
-  if (rest.substr(0, 2) == "//") {
-    // file://host/path: only this machine's files.
-    rest.remove_prefix(2);
-    const size_t slash = rest.find('/');
-    const std::string_view host = rest.substr(0, slash);
-    const bool local = host.empty() || (host.size() == 9 && StartsWithNoCase(host, "localhost"));
-    if (slash == std::string_view::npos || !local) {
-      Skip(line, "a file of another machine");
-      return false;
-    }
-    rest.remove_prefix(slash);
-  }
-  if (rest.empty() || rest[0] != '/') {
-    Skip(line, "not a file");
-    return false;
-  }
-  path = DecodePercent(rest);
-  return true;
+  Skip(line, "not a file");
+  return false;
 }
 
 TextList GetDroppedFiles(std::string_view dropped) {
