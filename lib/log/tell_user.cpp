@@ -1,5 +1,7 @@
 #include "lib/log/tell_user.h"
 
+#include <algorithm>
+
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
 #include "platform/fs.h"
@@ -32,6 +34,30 @@ void Tell(std::string_view program, const std::string& utf8Line, const Text& dum
 }
 
 }  // namespace
+
+std::string VisibleName(std::string_view name) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  const bool blankEnd = !name.empty() && (isBlank(name.front()) || isBlank(name.back()));
+  if (!blankEnd && std::none_of(name.begin(), name.end(), isControl)) return std::string(name);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown = "\"";
+  for (const char c : name) {
+    if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (isControl(c)) {
+      const auto u = static_cast<unsigned char>(c);
+      shown += {'\\', 'x', kHex[u >> 4], kHex[u & 15]};
+    } else {
+      shown += c;
+    }
+  }
+  return shown + "\"";
+}
 
 std::string UserText(const Text& line) {
 #if TW_NARROW

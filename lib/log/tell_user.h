@@ -27,6 +27,11 @@ void TellUser(std::string_view program, const Text& line);
 // The same for a line that is UTF-8 already; the dump gets it in the build's text.
 void TellUserUtf8(std::string_view program, const std::string& utf8Line);
 
+// A name (UTF-8) as a message shows it: in double quotes when it begins or
+// ends with a blank or holds a control character (written as an escape:
+// "\t", "\x1b"), so that nothing of it hides; else as it is.
+std::string VisibleName(std::string_view utf8);
+
 // The line as the user reads it on a stream: UTF-8.
 std::string UserText(const Text& line);
 // UTF-8 bytes written whole to the stream, then flushed.

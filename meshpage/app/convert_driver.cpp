@@ -81,9 +81,9 @@ Text NewOutputFolder() { return NewTimeFolder(GetDateFolder()); }
 namespace {
 
 // The line for a file that gives no output: the reason, then the file as it
-// was chosen. Returns false, what the conversion then returns.
+// was chosen, as the user can see it (VisibleName). Returns false, what the conversion then returns.
 bool NothingWritten(const Text& path, const Text& reason) {
-  TellUser("meshpage", reason + ", nothing written: " + path);
+  TellUserUtf8("meshpage", UserText(reason) + ", nothing written: " + VisibleName(UserText(path)));
   return false;
 }
 

@@ -1,6 +1,5 @@
 #include "meshpage/app/front_end.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -14,7 +13,6 @@
 #include "lib/log/tell_user.h"
 #include "lib/text/encoding.h"
 #include "lib/text/percent_escapes.h"
-#include "lib/text/strings.h"
 #include "meshpage/app/console_meter.h"
 #include "meshpage/app/convert_driver.h"
 #include "platform/file_dialog.h"
@@ -114,30 +112,6 @@ std::string TypedPath(const std::string& typed) {
   return NamesAFile(word) ? word : asTyped;
 }
 
-// A name as a message shows it: in double quotes when it begins or ends with
-// a blank or holds a control character (written as a C escape), so that
-// nothing of it hides.
-std::string VisibleName(const std::string& name) {
-  const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
-  const bool blankEnd = !name.empty() && (IsBlank(name.front()) || IsBlank(name.back()));
-  if (!blankEnd && std::none_of(name.begin(), name.end(), isControl)) return name;
-  std::string shown = "\"";
-  for (const char c : name) {
-    if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else if (isControl(c)) {
-      shown += "\\x" + ToRadixStringPad(static_cast<unsigned char>(c), 16, 2);
-    } else {
-      shown += c;
-    }
-  }
-  return shown + "\"";
-}
-
 // The line for a name that gave no output: the reason, then the name as the
 // user can see it.
 void NothingWritten(const std::string& reason, const std::string& name) {
@@ -206,12 +180,6 @@ int MeshpageMain(int argc, char** argv) {
   for (;;) {
     const Text path = SelectModelFile(kModelDialogTitle, kModelDialogFilter);
     if (path.empty()) break;
-    // Said here, where the name can be shown as the user typed it (a blank
-    // at its end in quotes).
-    if (!NamesAFile(plat::OsPath(path))) {
-      NothingWritten("not found", TextToUtf8(path));
-      continue;
-    }
     if (!ConvertFile(path)) allWritten = false;
   }
   return allWritten && SkippedNames() == 0 ? 0 : 1;

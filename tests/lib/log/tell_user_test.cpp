@@ -110,4 +110,23 @@ TEST(TellUserTest, AnOsNamesBackslashShowsAsBackslash) {
 }
 #endif
 
+// A name that a message shows: whole, with nothing of it hidden at its ends
+// or in a control character.
+TEST(TellUserTest, VisibleNamesHideNothing) {
+  const struct Case {
+    std::string name, shown;
+  } cases[] = {
+      {"/m/a.obj", "/m/a.obj"},
+      {"/m/My models/a.obj", "/m/My models/a.obj"},  // a blank inside shows as it is
+      {"/m/a.obj ", "\"/m/a.obj \""},
+      {" /m/a.obj", "\" /m/a.obj\""},
+      {"/m/\ta.obj", "\"/m/\\ta.obj\""},
+      {"/m/a\r\n.obj", "\"/m/a\\r\\n.obj\""},
+      {"/m/a\x1B\x7F.obj", "\"/m/a\\x1b\\x7f.obj\""},
+      {"/m/caf\xC3\xA9.obj", "/m/caf\xC3\xA9.obj"},  // UTF-8 is no control character
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VisibleName(c.name), c.shown) << c.name;
+}
+
 }  // namespace
