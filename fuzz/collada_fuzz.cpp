@@ -73,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const GonsA& b = doc.geometries[g].Model();
     if (a.size() != b.size()) std::abort();
     for (size_t k = 0; k < a.size(); ++k)
-      if (a[k].faces != b[k].faces || a[k].vertices.size() != b[k].vertices.size() || a[k].name != b[k].name)
+      if (a[k].faces != b[k].faces || a[k].vertices.size() != b[k].vertices.size() ||
+          a[k].normals.size() != b[k].normals.size() || a[k].texCoords.size() != b[k].texCoords.size() ||
+          a[k].name != b[k].name)
         std::abort();
   }
   // Decoding never makes a NUL (the raw bytes here may hold one already).

@@ -43,11 +43,12 @@ bool HasQuote(std::string_view text) {
   return text.find('"') != std::string_view::npos || text.find('\'') != std::string_view::npos;
 }
 
-// The numbers of the text in groups of kWidth items; put(list, token number,
-// token) stores one. Runs on several threads: the blocks' tokens are counted,
-// then read into their places.
-template <size_t kWidth, class Item, class Put>
-std::vector<Item> ReadInBlocks(std::string_view text, const CharSet& separators, size_t blockBytes, Put put) {
+// The numbers of the text in groups of width tokens, one item per group;
+// put(list, token number, token) stores one. Runs on several threads: the
+// blocks' tokens are counted, then read into their places.
+template <class Item, class Put>
+std::vector<Item> ReadInBlocks(std::string_view text, const CharSet& separators, size_t blockBytes, size_t width,
+                               Put put) {
   const std::vector<std::string_view> blocks = CutBlocks(text, separators, blockBytes);
   std::vector<size_t> start(blocks.size() + 1, 0);
   ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
@@ -56,8 +57,8 @@ std::vector<Item> ReadInBlocks(std::string_view text, const CharSet& separators,
     start[b + 1] = tokens;
   });
   for (size_t b = 0; b < blocks.size(); ++b) start[b + 1] += start[b];
-  std::vector<Item> out = ListTouchedOnAllCores<Item>(start.back() / kWidth);
-  const size_t used = out.size() * kWidth;  // a rest of fewer than kWidth tokens is left out
+  std::vector<Item> out = ListTouchedOnAllCores<Item>(start.back() / width);
+  const size_t used = out.size() * width;  // a rest of fewer than width tokens is left out
   ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
     size_t k = start[b];
     ForEachRun(blocks[b], separators, [&](std::string_view token) {
@@ -82,20 +83,32 @@ std::vector<Vec3d> ParseVec3dBlocks(std::string_view text, std::string_view sepa
       default: v.z = d; break;
     }
   };
-  return ReadInBlocks<3, Vec3d>(text, CharSet(separators), blockBytes, put);
+  return ReadInBlocks<Vec3d>(text, CharSet(separators), blockBytes, 3, put);
 }
 
 std::vector<Vec2d> ParseVec2dBlocks(std::string_view text, std::string_view separators, size_t blockBytes) {
-  if (HasQuote(text)) return ParseVec2dList(text, separators);
-  const auto put = [](std::vector<Vec2d>& out, size_t k, std::string_view t) {
-    Vec2d& v = out[k / 2];
-    (k % 2 == 0 ? v.u : v.v) = ReadDouble(t);
+  return ParseVec2dStrideBlocks(text, separators, 2, blockBytes);
+}
+
+std::vector<Vec2d> ParseVec2dStrideBlocks(std::string_view text, std::string_view separators, size_t stride,
+                                          size_t blockBytes) {
+  if (stride < 2) return {};
+  if (HasQuote(text)) {
+    const std::vector<double> d = ParseDoubleList(text, separators);
+    std::vector<Vec2d> out;
+    out.reserve(d.size() / stride);
+    for (size_t i = 0; d.size() - i >= stride; i += stride) out.push_back(Vec2d{d[i], d[i + 1]});
+    return out;
+  }
+  const auto put = [stride](std::vector<Vec2d>& out, size_t k, std::string_view t) {
+    const size_t component = k % stride;
+    if (component < 2) (component == 0 ? out[k / stride].u : out[k / stride].v) = ReadDouble(t);
   };
-  return ReadInBlocks<2, Vec2d>(text, CharSet(separators), blockBytes, put);
+  return ReadInBlocks<Vec2d>(text, CharSet(separators), blockBytes, stride, put);
 }
 
 std::vector<int32_t> ParseIntBlocks(std::string_view text, std::string_view separators, size_t blockBytes) {
   if (HasQuote(text)) return ParseIntList(text, separators);
   const auto put = [](std::vector<int32_t>& out, size_t k, std::string_view t) { out[k] = ReadInt32(t); };
-  return ReadInBlocks<1, int32_t>(text, CharSet(separators), blockBytes, put);
+  return ReadInBlocks<int32_t>(text, CharSet(separators), blockBytes, 1, put);
 }

@@ -26,5 +26,11 @@ std::vector<Vec3d> ParseVec3dBlocks(std::string_view text, std::string_view sepa
                                     size_t blockBytes = kNumberBlockBytes);
 std::vector<Vec2d> ParseVec2dBlocks(std::string_view text, std::string_view separators,
                                     size_t blockBytes = kNumberBlockBytes);
+// The first two numbers of each whole group of stride numbers (texture
+// coordinates written with three or four components give their S and T); a
+// rest shorter than the stride is ignored, so a stride longer than the list
+// gives no points, and a stride below 2 none at all.
+std::vector<Vec2d> ParseVec2dStrideBlocks(std::string_view text, std::string_view separators, size_t stride,
+                                          size_t blockBytes = kNumberBlockBytes);
 std::vector<int32_t> ParseIntBlocks(std::string_view text, std::string_view separators,
                                     size_t blockBytes = kNumberBlockBytes);

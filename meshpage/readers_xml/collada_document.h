@@ -208,12 +208,14 @@ class DAE_Document {
 };
 
 // What a mesh's "vertices" element declares: 0 for each semantic it has an
-// input of, else -1, and the id of its POSITION source (without the "#").
+// input of, else -1, and the ids of its POSITION and TEXCOORD sources
+// (without the "#").
 struct DAE_VertexInputs {
   int32_t position = -1;
   int32_t normal = -1;
   int32_t texCoord = -1;
   Text positionSource;
+  Text texCoordSource;
 };
 
 // What a "polylist" or "triangles" element holds: the offsets of its VERTEX,

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "lib/log_sink/log_sink.h"
@@ -108,6 +111,7 @@ class PartValues {
   // one part, nearly always), instead of having it copied. A part whose
   // corners all lie outside keeps one (unused) value, so that Pack still
   // reads them as zero values instead of dropping them.
+  // After the last part the shared list and the stamps are let go.
   void End(bool last) {
     if (takesAll_ || (last && InOrder())) {
       *own_ = std::move(shared_);
@@ -116,6 +120,11 @@ class PartValues {
       for (const int32_t at : used_) own_->push_back(shared_[static_cast<size_t>(at)]);
     }
     if (outside_ && own_->empty()) own_->push_back(shared_.front());
+    if (last) {
+      shared_ = std::vector<Value>();
+      place_ = std::vector<int32_t>();
+      stamp_ = std::vector<uint32_t>();
+    }
   }
 
  private:
@@ -136,24 +145,101 @@ class PartValues {
   bool takesAll_ = false;
 };
 
-struct MeshLists {
-  std::vector<Vec3d> positions;
-  std::vector<Vec3d> normals;
-  std::vector<Vec2d> texCoords;
+// The sources of a mesh that its parts may read, found in one pass over its
+// children before any is read.
+struct MeshSources {
+  std::vector<const Xml_E*> points3;  // of stride 3, in order: positions and normals
+  std::vector<const Xml_E*> pairs;    // of stride 2, in order
+  // Every source of stride 2 or more by its id (the first of an id): texture
+  // coordinates are the S and T of the one a TEXCOORD input names.
+  std::unordered_map<std::string_view, const Xml_E*> byId;
+  // The ids that the mesh's TEXCOORD inputs name (of its "vertices" and of
+  // its primitives); an input without a source names none.
+  std::unordered_set<std::string_view> texCoordIds;
+  DAE_VertexInputs inputs;
+};
+
+// An input's "source" without its first character (the "#").
+std::string_view InputSource(const Xml_E& input) {
+  const std::string_view source = DAE_Attribute(input, "source");
+  return source.empty() ? source : source.substr(1);
+}
+
+MeshSources FindSources(const Xml_E& mesh) {
+  MeshSources found;
+  for (const Xml_E& child : mesh.Children()) {
+    if (child.Name() == "source") {
+      const int32_t stride = DAE_AccessorStride(child);
+      if (stride == 3) found.points3.push_back(&child);
+      if (stride == 2) found.pairs.push_back(&child);
+      if (stride >= 2) found.byId.emplace(DAE_Attribute(child, "id"), &child);
+      continue;
+    }
+    if (child.Name() == "vertices") found.inputs = DAE_ReadVertices(child);
+    for (const Xml_E& input : child.Children())
+      if (input.Name() == "input" && DAE_Attribute(input, "semantic") == "TEXCOORD" && !InputSource(input).empty())
+        found.texCoordIds.insert(InputSource(input));
+  }
+  return found;
+}
+
+// The positions and the normals from the first two three-component sources
+// (the one the POSITION input names gives the positions, the other the
+// normals). A source that a TEXCOORD input names holds texture coordinates,
+// not normals, and is passed over.
+void ReadPositionsAndNormals(const MeshSources& sources, std::vector<Vec3d>& positions,
+                             std::vector<Vec3d>& normals) {
+  size_t taken = 0;
+  for (const Xml_E* element : sources.points3) {
+    if (taken == 2) break;
+    const std::string_view id = DAE_Attribute(*element, "id");
+    if (id != sources.inputs.positionSource && sources.texCoordIds.count(id)) continue;
+    ++taken;
+    DAE_Source3 source = DAE_ReadSource3(*element);
+    (source.Id() == sources.inputs.positionSource ? positions : normals) = std::move(source.points);
+  }
+}
+
+// The source a primitive's texture coordinates come from: the one its last
+// TEXCOORD input names, else (without one) the one the "vertices" element's
+// TEXCOORD input names, when that source has a stride of 2 or more; else the
+// mesh's only source of stride 2. Null when the primitive reads no texture
+// coordinates.
+const Xml_E* TexCoordSource(const Xml_E& primitive, const MeshSources& sources) {
+  const Xml_E* own = nullptr;
+  for (const Xml_E& input : primitive.Children())
+    if (input.Name() == "input" && DAE_Attribute(input, "semantic") == "TEXCOORD") own = &input;
+  if (!own && sources.inputs.texCoord < 0) return nullptr;
+  const std::string_view id = own ? InputSource(*own) : std::string_view(sources.inputs.texCoordSource);
+  const auto named = id.empty() ? sources.byId.end() : sources.byId.find(id);
+  if (named != sources.byId.end()) return named->second;
+  return sources.pairs.size() == 1 ? sources.pairs.front() : nullptr;
+}
+
+// One texture-coordinate source of a mesh, read at the first part that uses
+// it and let go after the last.
+struct TexCoordList {
+  explicit TexCoordList(const Xml_E* element) : source(element), places(values) {}
+  const Xml_E* source;  // null: no texture coordinates
+  std::vector<Vec2d> values;
+  PartValues<Vec2d> places;
+  size_t lastPart = 0;  // the last part that uses it
+  bool read = false;
 };
 
 class PartBuilder {
  public:
-  explicit PartBuilder(MeshLists& lists)
-      : vertices_(lists.positions), normals_(lists.normals), texCoords_(lists.texCoords) {}
+  explicit PartBuilder(std::vector<Vec3d>& positions, std::vector<Vec3d>& normals)
+      : vertices_(positions), normals_(normals) {}
 
-  // last: no part of the mesh is built after this one.
-  Gons Build(const Text& material, FaceList faces, bool last) {
+  // last: no part of the mesh is built after this one; lastTexCoords: none
+  // after this one reads its texture coordinates.
+  Gons Build(const Text& material, FaceList faces, bool last, PartValues<Vec2d>& texCoords, bool lastTexCoords) {
     Gons part;
     part.SetName(material);
     const bool vertexAsIs = vertices_.Begin(part.vertices, faces, &CornerIdx::vertex, last);
     const bool normalAsIs = normals_.Begin(part.normals, faces, &CornerIdx::normal, last);
-    const bool texCoordAsIs = texCoords_.Begin(part.texCoords, faces, &CornerIdx::texCoord, last);
+    const bool texCoordAsIs = texCoords.Begin(part.texCoords, faces, &CornerIdx::texCoord, lastTexCoords);
     if (vertexAsIs && normalAsIs && texCoordAsIs) {
       // Nothing to place: only the negative indices change, on several threads.
       ParallelFor(faces.size(), kFaceBlock, [&faces](size_t begin, size_t end) {
@@ -165,12 +251,12 @@ class PartBuilder {
         for (CornerIdx& c : face) {
           c.vertex = vertexAsIs ? AsIs(c.vertex) : vertices_.Place(c.vertex);
           c.normal = normalAsIs ? AsIs(c.normal) : normals_.Place(c.normal);
-          c.texCoord = texCoordAsIs ? AsIs(c.texCoord) : texCoords_.Place(c.texCoord);
+          c.texCoord = texCoordAsIs ? AsIs(c.texCoord) : texCoords.Place(c.texCoord);
         }
     }
     vertices_.End(last);
     normals_.End(last);
-    texCoords_.End(last);
+    texCoords.End(lastTexCoords);
     part.faces = std::move(faces);
     return part;
   }
@@ -180,58 +266,53 @@ class PartBuilder {
 
   PartValues<Vec3d> vertices_;
   PartValues<Vec3d> normals_;
-  PartValues<Vec2d> texCoords_;
 };
-
-// The positions and normals from the first two three-component sources, the
-// texture coordinates from the only two-component one.
-MeshLists SharedLists(const std::vector<const Xml_E*>& sources3, const std::vector<const Xml_E*>& sources2,
-                      const DAE_VertexInputs& inputs) {
-  MeshLists lists;
-  for (size_t i = 0; i < sources3.size() && i < 2; ++i) {
-    DAE_Source3 source = DAE_ReadSource3(*sources3[i]);
-    (source.Id() == inputs.positionSource ? lists.positions : lists.normals) = std::move(source.points);
-  }
-  if (sources2.size() == 1) lists.texCoords = DAE_ReadSource2(*sources2[0]).points;
-  return lists;
-}
 
 // The mesh's parts, not dumped.
 GonsA MeshParts(const Xml_E& element) {
   GonsA model;
   if (element.Name() != "mesh") return model;
   // Sources are read only when they are used.
-  std::vector<const Xml_E*> sources3, sources2;
-  DAE_VertexInputs inputs;
-  for (const Xml_E& child : element.Children()) {
-    if (child.Name() == "source") {
-      const int32_t stride = DAE_AccessorStride(child);
-      if (stride == 3) sources3.push_back(&child);
-      if (stride == 2) sources2.push_back(&child);
-    } else if (child.Name() == "vertices") {
-      inputs = DAE_ReadVertices(child);
-    }
-  }
-  MeshLists lists = SharedLists(sources3, sources2, inputs);
+  const MeshSources sources = FindSources(element);
+  std::vector<Vec3d> positions, normals;
+  ReadPositionsAndNormals(sources, positions, normals);
   // The faces of every primitive first, so that the last part can take the
-  // shared lists over.
-  std::vector<std::pair<const Xml_E*, FaceList>> primitives;
+  // shared lists over; each primitive notes its texture-coordinate list, one
+  // per source (nearly always one for the whole mesh).
+  struct Primitive {
+    const Xml_E* element;
+    FaceList faces;
+    TexCoordList* texCoords;
+  };
+  std::vector<Primitive> primitives;
+  std::vector<std::unique_ptr<TexCoordList>> texCoordLists;
+  std::unordered_map<const Xml_E*, TexCoordList*> texCoordsBySource;
   for (const Xml_E& child : element.Children()) {
     const Text& name = child.Name();
     FaceList faces;
     if (name == "polylist") {
-      faces = DAE_ReadPolylist(child, inputs);
+      faces = DAE_ReadPolylist(child, sources.inputs);
     } else if (name == "triangles") {
-      faces = DAE_ReadTriangles(child, inputs);
+      faces = DAE_ReadTriangles(child, sources.inputs);
     } else if (name != "source" && name != "vertices") {
       DAE_PrintElement(child);
     }
-    if (!faces.empty()) primitives.emplace_back(&child, std::move(faces));
+    if (faces.empty()) continue;
+    const Xml_E* source = TexCoordSource(child, sources);
+    TexCoordList*& list = texCoordsBySource[source];
+    if (!list) list = texCoordLists.emplace_back(std::make_unique<TexCoordList>(source)).get();
+    list->lastPart = primitives.size();
+    primitives.push_back({&child, std::move(faces), list});
   }
-  PartBuilder builder(lists);
-  for (size_t i = 0; i < primitives.size(); ++i)
-    model.push_back(builder.Build(Text(DAE_Attribute(*primitives[i].first, "material")),
-                                  std::move(primitives[i].second), i + 1 == primitives.size()));
+  PartBuilder builder(positions, normals);
+  for (size_t i = 0; i < primitives.size(); ++i) {
+    TexCoordList& texCoords = *primitives[i].texCoords;
+    if (!texCoords.read && texCoords.source) texCoords.values = DAE_ReadSource2(*texCoords.source).points;
+    texCoords.read = true;
+    model.push_back(builder.Build(Text(DAE_Attribute(*primitives[i].element, "material")),
+                                  std::move(primitives[i].faces), i + 1 == primitives.size(), texCoords.places,
+                                  i == texCoords.lastPart));
+  }
   return model;
 }
 
@@ -278,30 +359,51 @@ int32_t DAE_AccessorStride(const Xml_E& element) {
   return stride.empty() ? 1 : ReadInt32(stride);
 }
 
-DAE_Source DAE_ReadSource(const Xml_E& element) {
-  DAE_Source source;
-  if (element.Name() != "source") return source;
-  source.SetName(Text(DAE_Attribute(element, "id")));
+namespace {
+
+// A source's id, its "float_array" and the stride of its "technique_common"
+// accessor; no array without either.
+struct SourceParts {
+  Text id;
+  const Xml_E* floats = nullptr;
+  int32_t stride = 1;
+};
+
+SourceParts ReadSourceParts(const Xml_E& element) {
+  SourceParts parts;
+  if (element.Name() != "source") return parts;
+  parts.id = Text(DAE_Attribute(element, "id"));
   const Xml_E* floats = element.FindSelfOrDescendant("float_array");
   const Xml_E* technique = element.FindSelfOrDescendant("technique_common");
-  if (!floats || !technique) return source;
-  const int32_t stride = DAE_AccessorStride(*technique);
-  if (stride == 3) source.points3 = ParseVec3dBlocks(DAE_Value(*floats), kBlankSeparators);
-  if (stride == 2) source.points2 = ParseVec2dBlocks(DAE_Value(*floats), kBlankSeparators);
+  if (!floats || !technique) return parts;
+  parts.floats = floats;
+  parts.stride = DAE_AccessorStride(*technique);
+  return parts;
+}
+
+}  // namespace
+
+DAE_Source DAE_ReadSource(const Xml_E& element) {
+  const SourceParts parts = ReadSourceParts(element);
+  DAE_Source source(parts.id);
+  if (parts.floats && parts.stride == 3) source.points3 = ParseVec3dBlocks(DAE_Value(*parts.floats), kBlankSeparators);
+  if (parts.floats && parts.stride == 2) source.points2 = ParseVec2dBlocks(DAE_Value(*parts.floats), kBlankSeparators);
   return source;
 }
 
 DAE_Source3 DAE_ReadSource3(const Xml_E& element) {
-  DAE_Source source = DAE_ReadSource(element);
-  DAE_Source3 out(source.Id());
-  out.points = std::move(source.points3);
+  const SourceParts parts = ReadSourceParts(element);
+  DAE_Source3 out(parts.id);
+  if (parts.floats && parts.stride == 3) out.points = ParseVec3dBlocks(DAE_Value(*parts.floats), kBlankSeparators);
   return out;
 }
 
 DAE_Source2 DAE_ReadSource2(const Xml_E& element) {
-  DAE_Source source = DAE_ReadSource(element);
-  DAE_Source2 out(source.Id());
-  out.points = std::move(source.points2);
+  const SourceParts parts = ReadSourceParts(element);
+  DAE_Source2 out(parts.id);
+  if (parts.floats && parts.stride >= 2)
+    out.points =
+        ParseVec2dStrideBlocks(DAE_Value(*parts.floats), kBlankSeparators, static_cast<size_t>(parts.stride));
   return out;
 }
 
@@ -312,12 +414,12 @@ DAE_VertexInputs DAE_ReadVertices(const Xml_E& element) {
     if (input.Name() != "input") continue;
     const std::string_view semantic = DAE_Attribute(input, "semantic");
     if (semantic == "POSITION") {
-      const std::string_view source = DAE_Attribute(input, "source");
-      inputs.positionSource = source.empty() ? Text() : Text(source.substr(1));
+      inputs.positionSource = Text(InputSource(input));
       inputs.position = 0;
     } else if (semantic == "NORMAL") {
       inputs.normal = 0;
     } else if (semantic == "TEXCOORD") {
+      inputs.texCoordSource = Text(InputSource(input));
       inputs.texCoord = 0;
     }
   }

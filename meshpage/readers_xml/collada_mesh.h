@@ -6,16 +6,21 @@
 // A mesh gives one part per "polylist" or "triangles" element, named by the
 // element's material symbol, with the default colour. The mesh's positions
 // are the first two three-component sources' one that the "vertices"
-// element's POSITION input names, its normals the other; its texture
-// coordinates the only two-component source (none when there are several).
+// element's POSITION input names, its normals the other (a source that a
+// TEXCOORD input names is passed over: it holds no normals). A part's texture
+// coordinates are the first two components (S, T) of each point of the
+// source its TEXCOORD input names (its own last one, else the "vertices"
+// element's), of any stride of 2 or more; when that names no such source, the
+// mesh's only source of stride 2 (none when there are several). Parts that
+// name different sources get each their own; one source is read once.
 // A part holds only the positions, normals and texture coordinates its faces
 // use, in order of first use; a corner index outside its list stays outside
 // (Pack reads it as a zero value), so the packed part is the same as one over
 // the mesh's whole lists. Each corner is read from the element's "p" list,
 // one tuple per corner, as wide as the largest input offset plus one. Other
 // primitives (lines, polygons, strips, fans), other input semantics and
-// sources of other strides are left out; every mesh child the reader does not
-// know is summarised on the error stream. Every mesh model is dumped
+// sources of other strides (but for texture coordinates) are left out; every
+// mesh child the reader does not know is summarised on the error stream. Every mesh model is dumped
 // (DumpQMO), the first kDaeMaxMeshDumps of a document (all its geometry
 // libraries together): a file of a million tiny meshes does not fill the disk
 // with dumps.
@@ -48,12 +53,16 @@ GonsA DAE_ReadMesh(const Xml_E& element);
 // A "source": its id, and its "float_array" as points of the stride of its
 // "technique_common" accessor (3 or 2; no points for any other).
 DAE_Source DAE_ReadSource(const Xml_E& element);
+// Its id and points of stride 3 (none for another stride).
 DAE_Source3 DAE_ReadSource3(const Xml_E& element);
+// Its id and the first two numbers of each whole point, of any stride of 2 or
+// more (none for a smaller one, or one longer than the array).
 DAE_Source2 DAE_ReadSource2(const Xml_E& element);
 // The "stride" of the first "accessor" at or below the element; 1 without
 // accessor or stride.
 int32_t DAE_AccessorStride(const Xml_E& element);
-// Which semantics a "vertices" element has inputs of, and its POSITION source.
+// Which semantics a "vertices" element has inputs of, and its POSITION and
+// TEXCOORD sources.
 DAE_VertexInputs DAE_ReadVertices(const Xml_E& element);
 // A "polylist" or "triangles" element's inputs, count and lists. A
 // "triangles" element without "vcount" gets faces of 3 corners, as many as

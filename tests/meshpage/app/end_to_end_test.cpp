@@ -1385,4 +1385,57 @@ TEST_F(EndToEnd, EveryMessageStartsALineOfItsOwn) {
     EXPECT_TRUE(at == 0 || err[at - 1] == '\n') << "at " << at << ":\n" << err;
 }
 
+// Texture coordinates written with three components (S, T and a third) in a
+// source listed before the normals: the ".qmo" and the reader's dumps hold
+// S and T as "vt" lines, and every corner of every face names one.
+TEST_F(EndToEnd, ColladaTexCoordsOfThreeComponents) {
+  std::string dae = BoxDae();
+  const std::string twoComponents =
+      "<source id=\"t\"><float_array id=\"t-a\">0 0 1 0 1 1 0 1</float_array><technique_common>"
+      "<accessor source=\"#t-a\" stride=\"2\"/></technique_common></source>\n";
+  ASSERT_NE(dae.find(twoComponents), std::string::npos);
+  Replace(dae, twoComponents, "");
+  Replace(dae, "<source id=\"n\">",
+          "<source id=\"t\"><float_array id=\"t-a\">0 0 0.5 1 0 0.5 1 1 0.5 0 1 0.5</float_array><technique_common>"
+          "<accessor source=\"#t-a\" count=\"4\" stride=\"3\"/></technique_common></source>\n<source id=\"n\">");
+  scratch_.Write("checker.png", ReadWholeFile(kSamples + "textured_cube/checker.png"));
+  scratch_.Write("stp.dae", dae);
+  fs::remove_all(Work());
+  SetDumpCounterForTest(0);
+  testing::internal::CaptureStderr();
+  Run(scratch_.Join("stp.dae") + "\n");
+  testing::internal::GetCapturedStderr();
+  // The model, the mesh as read, and the finished model's dump.
+  for (const char* name : {"20261214/123456/stp.qmo", "20261214/1234_0000.2.qmo", "20261214/1234_0005.2.qmo"}) {
+    SCOPED_TRACE(name);
+    const std::string text = ReadWholeFile(Work() / name);
+    std::vector<std::pair<double, double>> texCoords;
+    size_t vtLines = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("vt ", 0) != 0) continue;
+      ++vtLines;
+      std::istringstream numbers(line.substr(3));
+      double u = -1, v = -1;
+      numbers >> u >> v;
+      texCoords.emplace_back(u, v);
+    }
+    std::sort(texCoords.begin(), texCoords.end());
+    texCoords.erase(std::unique(texCoords.begin(), texCoords.end()), texCoords.end());
+    EXPECT_EQ(texCoords, (std::vector<std::pair<double, double>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+    const std::vector<std::vector<std::string>> faces = FaceCorners(Work() / name);
+    EXPECT_EQ(faces.size(), 12u);
+    for (const std::vector<std::string>& face : faces)
+      for (const std::string& corner : face) {
+        const size_t slash = corner.find('/');
+        ASSERT_NE(slash, std::string::npos) << corner;
+        const std::string vt = corner.substr(slash + 1, corner.find('/', slash + 1) - slash - 1);
+        ASSERT_FALSE(vt.empty()) << corner;
+        EXPECT_GE(std::stoul(vt), 1u) << corner;
+        EXPECT_LE(std::stoul(vt), vtLines) << corner;
+      }
+  }
+  EXPECT_NE(ReadWholeFile(Work() / "20261214/123456/stp.qmo").find("map_Kd checker.png\r\n"), std::string::npos);
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,18 +45,33 @@ std::vector<std::string> Runs(std::string_view separators) {
   return runs;
 }
 
+// The first two of each whole group of stride numbers, picked from the one-piece list.
+std::vector<Vec2d> PlainStridePairs(const std::vector<double>& numbers, size_t stride) {
+  std::vector<Vec2d> out;
+  for (size_t i = 0; stride >= 2 && numbers.size() - i >= stride; i += stride)
+    out.push_back(Vec2d{numbers[i], numbers[i + 1]});
+  return out;
+}
+
+constexpr size_t kStrides[] = {3, 4, 7};
+
 // The lists of the text read in blocks on 1, 2 and 8 threads against the
 // one-piece helpers.
 void ExpectSameLists(const std::string& text, std::string_view separators, size_t blockBytes = kNumberBlockBytes) {
   const std::vector<Vec3d> v3 = ParseVec3dList(text, separators);
   const std::vector<Vec2d> v2 = ParseVec2dList(text, separators);
   const std::vector<int32_t> ints = ParseIntList(text, separators);
+  std::vector<std::vector<Vec2d>> strided;
+  for (const size_t stride : kStrides) strided.push_back(PlainStridePairs(ParseDoubleList(text, separators), stride));
   for (const int threads : {1, 2, 8}) {
     SCOPED_TRACE(testing::Message() << threads << " threads, " << blockBytes << "-byte blocks");
     SetWorkerThreads(threads);
     EXPECT_TRUE(SameBits(ParseVec3dBlocks(text, separators, blockBytes), v3));
     EXPECT_TRUE(SameBits(ParseVec2dBlocks(text, separators, blockBytes), v2));
     EXPECT_TRUE(SameBits(ParseIntBlocks(text, separators, blockBytes), ints));
+    for (size_t k = 0; k < std::size(kStrides); ++k)
+      EXPECT_TRUE(SameBits(ParseVec2dStrideBlocks(text, separators, kStrides[k], blockBytes), strided[k]))
+          << "stride " << kStrides[k];
   }
   SetWorkerThreads(0);
 }
@@ -112,6 +129,32 @@ TEST(NumberBlocksTest, ShortTextsAndEdges) {
     SCOPED_TRACE(text.substr(0, 40));
     ExpectSameLists(text, kCommaSeparators);
   }
+}
+
+// Strides that do not fit the list: below 2 nothing, longer than the list
+// nothing, a short last group left out; quoted or not.
+TEST(NumberBlocksTest, StridesThatDoNotFit) {
+  struct Case {
+    std::string text;
+    size_t stride;
+    std::vector<Vec2d> points;
+  };
+  const Case cases[] = {
+      {"1 2 3 4 5 6 7", 3, {{1, 2}, {4, 5}}},
+      {"1 2 3 4 5 6 7", 6, {{1, 2}}},
+      {"1 2 3 4 5 6 7", 7, {{1, 2}}},
+      {"1 2 3 4 5 6 7", 8, {}},
+      {"1 2 3 4 5 6 7", 2147483647, {}},
+      {"1 2 3 4 5 6 7", SIZE_MAX, {}},
+      {"1 2 3 4", 1, {}},
+      {"1 2 3 4", 0, {}},
+      {"'1' 2 3 4 5 6 7", 3, {{0, 2}, {4, 5}}},  // a quoted token reads as no number
+      {"'1' 2 3 4 5 6 7", SIZE_MAX, {}},
+  };
+  for (const Case& c : cases)
+    for (const size_t blockBytes : {size_t{1}, kNumberBlockBytes})
+      EXPECT_TRUE(SameBits(ParseVec2dStrideBlocks(c.text, kBlankSeparators, c.stride, blockBytes), c.points))
+          << c.text << ", stride " << c.stride;
 }
 
 TEST(NumberBlocksTest, AQuotedTokenRunsOverSeparatorsAndBlocks) {

@@ -98,9 +98,10 @@ inline std::string Vertices(const std::string& position, const std::string& more
   return "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#" + position + "\"/>" + more + "</vertices>";
 }
 
-// One input of a primitive.
-inline std::string Input(const std::string& semantic, int offset) {
-  return "<input semantic=\"" + semantic + "\" source=\"#x\" offset=\"" + std::to_string(offset) + "\"/>";
+// One input of a primitive, naming the source.
+inline std::string Input(const std::string& semantic, int offset, const std::string& source = "x") {
+  return "<input semantic=\"" + semantic + "\" source=\"#" + source + "\" offset=\"" + std::to_string(offset) +
+         "\"/>";
 }
 
 // A geometry with one mesh.

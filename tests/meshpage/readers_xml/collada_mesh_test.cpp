@@ -163,19 +163,30 @@ TEST(ColladaMeshTest, SourcesAndStrides) {
     int32_t stride;
     size_t points3;
     size_t points2;
+    std::vector<Vec2d> pairs;  // DAE_ReadSource2: S and T of each whole point
   };
   const Case cases[] = {
-      {"stride 3", Source("a", "1 2 3 4 5 6 7", 3), 3, 2, 0},
-      {"stride 2", Source("a", "1 2 3 4 5", 2), 2, 0, 2},
-      {"stride 4 read by neither", Source("a", "1 2 3 4", 4), 4, 0, 0},
-      {"no accessor", "<source id='a'><float_array>1 2 3</float_array></source>", 1, 0, 0},
+      {"stride 3", Source("a", "1 2 3 4 5 6 7", 3), 3, 2, 0, {{1, 2}, {4, 5}}},
+      {"stride 2", Source("a", "1 2 3 4 5", 2), 2, 0, 2, {{1, 2}, {3, 4}}},
+      {"stride 4: S and T only (mended)", Source("a", "1 2 3 4 5 6 7 8", 4), 4, 0, 0, {{1, 2}, {5, 6}}},
+      {"no accessor", "<source id='a'><float_array>1 2 3</float_array></source>", 1, 0, 0, {}},
       {"accessor without stride",
        "<source id='a'><float_array>1 2 3</float_array><technique_common><accessor/></technique_common></source>", 1, 0,
-       0},
+       0, {}},
       {"int_array is no float_array",
        "<source id='a'><int_array>1 2 3</int_array><technique_common><accessor "
        "stride='3'/></technique_common></source>",
-       3, 0, 0},
+       3, 0, 0, {}},
+      // Strides and counts that do not fit: what the numbers allow, nothing sized by them.
+      {"stride 0", Source("a", "1 2 3 4", 0), 0, 0, 0, {}},
+      {"stride 1", Source("a", "1 2 3 4", 1), 1, 0, 0, {}},
+      {"a negative stride", Source("a", "1 2 3 4", -3), -3, 0, 0, {}},
+      {"a stride longer than the array", Source("a", "1 2 3 4", 5), 5, 0, 0, {}},
+      {"the largest stride", Source("a", "1 2 3 4", 2147483647), 2147483647, 0, 0, {}},
+      {"a stride past 32 bits", "<source id='a'><float_array>1 2 3 4</float_array><technique_common><accessor "
+       "stride='99999999999'/></technique_common></source>", 2147483647, 0, 0, {}},
+      {"an array shorter than its count", "<source id='a'><float_array count='900'>1 2 3 4 5 6 7</float_array>"
+       "<technique_common><accessor count='300' stride='3'/></technique_common></source>", 3, 2, 0, {{1, 2}, {4, 5}}},
   };
   for (const Case& c : cases) {
     const Xml_E source = ParseXml(c.xml);
@@ -185,10 +196,12 @@ TEST(ColladaMeshTest, SourcesAndStrides) {
     EXPECT_EQ(s.points3.size(), c.points3) << c.what;
     EXPECT_EQ(s.points2.size(), c.points2) << c.what;
     EXPECT_EQ(DAE_ReadSource3(source).points.size(), c.points3) << c.what;
-    EXPECT_EQ(DAE_ReadSource2(source).points.size(), c.points2) << c.what;
+    EXPECT_EQ(DAE_ReadSource2(source).points, c.pairs) << c.what;
+    EXPECT_EQ(DAE_ReadSource2(source).Id(), "a") << c.what;
   }
   EXPECT_EQ(DAE_ReadSource3(ParseXml(Source("a", "1 2 3 4 5 6", 3))).points[1], Vec3d(4, 5, 6));
   EXPECT_EQ(DAE_ReadSource(ParseXml("<other id='a'/>")).Id(), "");
+  EXPECT_EQ(DAE_ReadSource2(ParseXml("<other id='a'/>")).Id(), "");
 }
 
 TEST(ColladaMeshTest, VertexInputs) {
@@ -231,7 +244,8 @@ TEST(ColladaMeshTest, SharedLists) {
   const Case cases[] = {
       {"positions, normals, texture coordinates", pos + nor + uv, 3, {0, 0, 1}, 3},
       {"normals listed first", nor + pos + uv, 3, {0, 0, 1}, 3},
-      {"two texture-coordinate sets give none", pos + nor + uv + Source("uv2", "0 0 1 1 1 0 0 1", 2), 3, {0, 0, 1}, 0},
+      {"two texture-coordinate sets, the input naming neither, give none",
+       pos + nor + uv + Source("uv2", "0 0 1 1 1 0 0 1", 2), 3, {0, 0, 1}, 0},
       {"a third source before the normals: the first two only", pos + tangents + nor, 3, {7, 7, 7}, 0},
       {"a source of stride 4 is skipped", pos + Source("col", "1 1 1 1", 4) + nor, 3, {0, 0, 1}, 0},
   };
@@ -252,6 +266,109 @@ TEST(ColladaMeshTest, SharedLists) {
   EXPECT_TRUE(lost[0].vertices.empty());
   EXPECT_EQ(lost[0].normals[0], Vec3d(0, 0, 1));  // the second source's points
   EXPECT_EQ(VertexIndices(lost[0].faces), (std::vector<std::vector<int32_t>>{{0, 1, 2}}));
+}
+
+// A triangle over vertices 0, 1, 2 with normal 0; with a TEXCOORD input
+// naming the source (none for an empty name) whose texture coordinates are
+// 0, 1, 2. The name "-" gives an input without a source.
+std::string TexTriangle(const std::string& texCoords) {
+  if (texCoords.empty()) return Triangle("m", "0 0 1 0 2 0");
+  const std::string input =
+      texCoords == "-" ? "<input semantic='TEXCOORD' offset='2'/>" : Input("TEXCOORD", 2, texCoords);
+  return "<triangles count='1' material='m'>" + Input("VERTEX", 0) + Input("NORMAL", 1) + input +
+         "<p>0 0 0 1 0 1 2 0 2</p></triangles>";
+}
+
+// Texture coordinates come from the source the TEXCOORD input names, of any
+// stride of 2 or more (S and T of each point); positions and normals stay
+// those of the first two three-component sources that are not texture
+// coordinates.
+TEST(ColladaMeshTest, TexCoordsFromTheSourceTheInputNames) {
+  struct Case {
+    const char* what;
+    std::string sources;
+    std::string texCoords;      // the primitive's TEXCOORD input names it
+    std::string verticesMore;   // more inputs of the vertices element
+    std::vector<Vec2d> expected;
+  };
+  const std::string pos = Source("pos", kPositions, 3);
+  const std::string nor = Source("nor", kNormals, 3);
+  const std::string uv3 = Source("uv3", "0.1 0.2 9 0.3 0.4 9 0.5 0.6 9", 3);
+  const std::string uv4 = Source("uv4", "0.1 0.2 9 8 0.3 0.4 9 8 0.5 0.6 9 8", 4);
+  const std::string uvA = Source("uvA", "1 2 3 4 5 6", 2);
+  const std::string uvB = Source("uvB", "7 8 9 10 11 12", 2);
+  const std::vector<Vec2d> st = {{0.1, 0.2}, {0.3, 0.4}, {0.5, 0.6}};
+  const std::vector<Vec2d> a = {{1, 2}, {3, 4}, {5, 6}};
+  const std::vector<Vec2d> b = {{7, 8}, {9, 10}, {11, 12}};
+  const std::string vertexTex = "<input semantic='TEXCOORD' source='#";
+  const Case cases[] = {
+      {"a stride-3 source gives S and T (mended)", pos + nor + uv3, "uv3", "", st},
+      {"a stride-4 source gives S and T (mended)", pos + nor + uv4, "uv4", "", st},
+      {"two stride-2 sets: the one the input names (mended)", pos + nor + uvA + uvB, "uvB", "", b},
+      {"two stride-2 sets, the first named", pos + nor + uvA + uvB, "uvA", "", a},
+      {"a stride-3 texture source before the normals is no normals (mended)", pos + uv3 + nor, "uv3", "", st},
+      {"a stride-3 texture source before the positions (mended)", uv3 + pos + nor, "uv3", "", st},
+      {"the vertices element's TEXCOORD input, the primitive having none", pos + nor + uv3, "",
+       vertexTex + "uv3'/>", st},
+      {"the primitive's own input before the vertices element's", pos + nor + uvA + uvB, "uvB",
+       vertexTex + "uvA'/>", b},
+      {"a name of no source: the only stride-2 source, as before", pos + nor + uvA, "nowhere", "", a},
+      {"a name of no source among two stride-2 sets: none", pos + nor + uvA + uvB, "nowhere", "", {}},
+      {"no name, and sources without id: the only stride-2 source, and the normals as before",
+       pos + "<source><float_array>0 0 1</float_array><technique_common><accessor stride='3'/></technique_common>"
+             "</source><source><float_array>8 8 8 8</float_array><technique_common><accessor stride='4'/>"
+             "</technique_common></source>" + uvA,
+       "-", "", a},
+      {"a named source of stride 1: the only stride-2 source", pos + nor + Source("one", "1 2 3", 1) + uvA, "one",
+       "", a},
+      {"a named source of stride 0", pos + nor + Source("bad", "1 2 3 4 5 6", 0), "bad", "", {}},
+      {"a named source of a negative stride", pos + nor + Source("bad", "1 2 3 4 5 6", -3), "bad", "", {}},
+      {"a named source of the largest stride", pos + nor + Source("bad", "1 2 3 4 5 6", 2147483647), "bad", "", {}},
+      // Corners 1 and 2 name points past the array: they stay outside the part's list.
+      {"a named source shorter than its corners ask", pos + nor + Source("short", "0.1 0.2 9 0.3", 3), "short", "",
+       {{0.1, 0.2}}},
+  };
+  for (const Case& c : cases) {
+    collada_test::CaughtDumps dumps;
+    const GonsA model = Mesh(c.sources + Vertices("pos", c.verticesMore) + TexTriangle(c.texCoords));
+    ASSERT_EQ(model.size(), 1u) << c.what;
+    EXPECT_EQ(model[0].texCoords, c.expected) << c.what;
+    EXPECT_EQ(model[0].vertices, (std::vector<Vec3d>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})) << c.what;
+    EXPECT_EQ(model[0].normals, (std::vector<Vec3d>{{0, 0, 1}})) << c.what;
+    std::vector<int32_t> texIndices;
+    for (const CornerIdx& corner : model[0].faces[0]) texIndices.push_back(corner.texCoord);
+    // Without texture coordinates the indices stay for Pack to drop.
+    const std::vector<int32_t> indices = {0, 1, c.expected.size() == 1 ? 1 : 2};
+    EXPECT_EQ(texIndices, indices) << c.what;
+    // The mesh's dump holds the same texture coordinates.
+    ASSERT_EQ(dumps.dumps().size(), 1u) << c.what;
+    EXPECT_EQ(dumps.dumps()[0].model[0].texCoords, c.expected) << c.what;
+  }
+}
+
+// Parts of one mesh whose TEXCOORD inputs name different sources get each
+// the coordinates of their own; parts naming the same one share it as parts
+// share the positions.
+TEST(ColladaMeshTest, PartsNamingDifferentTexCoordSourcesGetEachTheirOwn) {
+  collada_test::CaughtDumps dumps;
+  auto triangle = [](const std::string& material, const std::string& texCoords, const std::string& p) {
+    return "<triangles count='1' material='" + material + "'>" + Input("VERTEX", 0) + Input("TEXCOORD", 1, texCoords) +
+           "<p>" + p + "</p></triangles>";
+  };
+  const GonsA model = Mesh(Source("pos", kPositions, 3) + Source("uvA", "1 2 3 4 5 6", 2) +
+                           Source("uv3", "0.1 0.2 9 0.3 0.4 9 0.5 0.6 9", 3) + Vertices("pos") +
+                           triangle("a", "uvA", "0 2 1 1 2 0") + triangle("b", "uv3", "1 0 2 1 3 2") +
+                           triangle("c", "uvA", "0 0 1 1 2 2") + Triangle("d", "0 0 1 0 2 0"));
+  ASSERT_EQ(model.size(), 4u);
+  EXPECT_EQ(model[0].texCoords, (std::vector<Vec2d>{{5, 6}, {3, 4}, {1, 2}}));
+  EXPECT_EQ(model[0].faces, (FaceList{{{0, -1, 0}, {1, -1, 1}, {2, -1, 2}}}));
+  EXPECT_EQ(model[1].texCoords, (std::vector<Vec2d>{{0.1, 0.2}, {0.3, 0.4}, {0.5, 0.6}}));
+  EXPECT_EQ(model[1].vertices, (std::vector<Vec3d>{{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+  EXPECT_EQ(model[2].texCoords, (std::vector<Vec2d>{{1, 2}, {3, 4}, {5, 6}}));
+  EXPECT_TRUE(model[3].texCoords.empty());
+  EXPECT_EQ(model[3].faces, (FaceList{{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}}}));
+  ASSERT_EQ(dumps.dumps().size(), 1u);
+  for (size_t k = 0; k < model.size(); ++k) EXPECT_EQ(dumps.dumps()[0].model[k].texCoords, model[k].texCoords) << k;
 }
 
 TEST(ColladaMeshTest, PartsTakeWhatTheirFacesUse) {
@@ -293,11 +410,16 @@ TEST(ColladaMeshTest, PartsPackLikeWholeListParts) {
       for (int i = 0; i < count; ++i) s += std::string(values[number(0, 4)]) + " ";
       return s;
     };
+    // Two texture sources of strides 2 to 4; each primitive names one.
+    const int strides[] = {number(2, 4), number(2, 4)};
     std::string mesh = Source("pos", numbers(positions * 3), 3) + Source("nor", numbers(normals * 3), 3) +
-                       Source("uv", numbers(texCoords * 2), 2) + Vertices("pos");
+                       Source("uv0", numbers(texCoords * strides[0] + number(0, 1)), strides[0]) +
+                       Source("uv1", numbers(number(0, 5) * strides[1]), strides[1]) + Vertices("pos");
     std::vector<std::string> primitives;
+    std::vector<int> named;
     const int parts = number(1, 4);
     for (int k = 0; k < parts; ++k) {
+      named.push_back(number(0, 1));
       const int faces = number(1, 5);
       std::string vcount, p;
       for (int f = 0; f < faces; ++f) {
@@ -306,8 +428,8 @@ TEST(ColladaMeshTest, PartsPackLikeWholeListParts) {
         for (int c = 0; c < 3 * corners; ++c) p += std::to_string(number(-1, 7)) + " ";
       }
       primitives.push_back("<polylist material='m" + std::to_string(k) + "'>" + Input("VERTEX", 0) +
-                           Input("NORMAL", 1) + Input("TEXCOORD", 2) + "<vcount>" + vcount + "</vcount><p>" + p +
-                           "</p></polylist>");
+                           Input("NORMAL", 1) + Input("TEXCOORD", 2, "uv" + std::to_string(named.back())) +
+                           "<vcount>" + vcount + "</vcount><p>" + p + "</p></polylist>");
       mesh += primitives.back();
     }
     const Xml_E meshElement = ParseXml("<mesh>" + mesh + "</mesh>");
@@ -318,7 +440,7 @@ TEST(ColladaMeshTest, PartsPackLikeWholeListParts) {
       Gons whole;
       whole.vertices = DAE_ReadSource3(meshElement.Children()[0]).points;
       whole.normals = DAE_ReadSource3(meshElement.Children()[1]).points;
-      whole.texCoords = DAE_ReadSource2(meshElement.Children()[2]).points;
+      whole.texCoords = DAE_ReadSource2(meshElement.Children()[2 + static_cast<size_t>(named[k])]).points;
       whole.faces = DAE_ReadPolylist(ParseXml(primitives[k]), inputs);
       Gons own = model[k];
       Pack(whole);
