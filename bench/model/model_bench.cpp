@@ -5,9 +5,10 @@
 // - PackAll, CalcNormals at 30 degrees and PackAllNormals (the conversion
 //   makes the last two in one step), on the reader-style model and on a model with every corner stored
 //   per triangle (values repeat, texture coordinates too), and beside them
-//   the conversion's check that every corner names values of its part
-//   (CornersNameTheirEntries: all a clean model costs the step that leaves
-//   out faces naming no vertex);
+//   the conversion's check that every corner names values of its part and
+//   every face has three corners or more (CornersNameTheirEntries: all a
+//   clean model costs the step that leaves out faces naming no vertex or of
+//   fewer corners);
 // - PackAll with the hash index beside the tests' PackAllLinear on
 //   about 100,000 triangles, and the bounded search against the linear one.
 // Each result is summed into a digest, so two builds can be compared for
@@ -199,7 +200,7 @@ void ReportPipeline(const char* what, const GonsA& source, int repeats) {
   Report("all three", triangles, best.Total());
   bool named = true;
   const double check = Fastest(repeats, [&] {
-    for (const Gons& part : source) named = CornersNameTheirEntries(part) && named;
+    for (const Gons& part : source) named = CornersNameTheirEntries(part, 3) && named;
   });
   Report(named ? "corner check" : "corner check (NOT NAMED)", triangles, check);
   std::printf("  result digest %016llx\n", static_cast<unsigned long long>(digest));

@@ -107,11 +107,14 @@ Text NoModelReason(const ImportReport& report) {
   return "no model read from it";
 }
 
+// A face of fewer corners is never drawn: the model text writes it as a comment.
+constexpr size_t kFaceCorners = 3;
+
 // A face the model text writes as a face (three corners or more) or a line
 // of two points or more.
 bool HasFacesOrLines(const GonsA& model) {
   return std::any_of(model.begin(), model.end(), [](const Gons& part) {
-    return std::any_of(part.faces.begin(), part.faces.end(), [](const Face& f) { return f.size() >= 3; }) ||
+    return std::any_of(part.faces.begin(), part.faces.end(), [](const Face& f) { return f.size() >= kFaceCorners; }) ||
            std::any_of(part.lines.begin(), part.lines.end(), [](const Polyline& l) { return l.size() >= 2; });
   });
 }
@@ -144,6 +147,8 @@ bool ConvertStages(const Text& path) {
   if (dropped.noVertexLines)
     TellUser("meshpage", ToRadixDigits(dropped.noVertexLines, 10) +
                              " lines with a point that names no vertex left out: " + path);
+  if (dropped.fewCorners)
+    TellUser("meshpage", ToRadixDigits(dropped.fewCorners, 10) + " faces of fewer than three corners left out: " + path);
   if (!HasFacesOrLines(model)) return NothingWritten(path, "nothing to draw (no faces or lines)");
 
   const Text folder = NewOutputFolder();
@@ -186,7 +191,7 @@ GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped) {
   for (Gons& part : model) {
     const bool verticesFinite = all(part.vertices, point), texCoordsFinite = all(part.texCoords, texCoord),
                normalsFinite = all(part.normals, point);
-    if (verticesFinite && texCoordsFinite && normalsFinite && CornersNameTheirEntries(part)) continue;
+    if (verticesFinite && texCoordsFinite && normalsFinite && CornersNameTheirEntries(part, kFaceCorners)) continue;
     // Whether the index names a value that is not finite: a list of finite
     // values is not looked into, and an index outside its list names no value
     // (Pack would read it as zero).
@@ -197,10 +202,10 @@ GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped) {
     const size_t vertexCount = part.vertices.size();
 
     // One pass over the corners of each face: it is left out for a corner
-    // that names no vertex, else for a value that is not finite; a corner it
-    // keeps forgets a normal that is not finite and the indices that name no
-    // entry.
-    size_t noVertex = 0, notFinite = 0, kept = 0;
+    // that names no vertex, else for fewer than three corners, else for a
+    // value that is not finite; a corner it keeps forgets a normal that is
+    // not finite and the indices that name no entry.
+    size_t noVertex = 0, fewCorners = 0, notFinite = 0, kept = 0;
     for (Face& face : part.faces) {
       bool named = true, finite = true;
       for (CornerIdx& c : face) {
@@ -216,6 +221,8 @@ GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped) {
       }
       if (!named) {
         ++noVertex;
+      } else if (face.size() < kFaceCorners) {
+        ++fewCorners;
       } else if (!finite) {
         ++notFinite;
       } else {
@@ -239,6 +246,7 @@ GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped) {
       return !finite;
     });
     dropped.noVertex += noVertex;
+    dropped.fewCorners += fewCorners;
     dropped.faces += notFinite;
     dropped.noVertexLines += noVertexLines;
     dropped.lines += lines - part.lines.size() - noVertexLines;

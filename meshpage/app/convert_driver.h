@@ -26,6 +26,7 @@ struct NonFiniteDrops {
   size_t lines = 0;
   size_t noVertex = 0;       // faces with a corner that names no vertex
   size_t noVertexLines = 0;  // polylines with a point that names no vertex
+  size_t fewCorners = 0;     // faces of fewer than three corners (that name their vertices)
 };
 // The model without the faces that name a vertex with a coordinate that is
 // not finite (NaN, an infinity) or a texture coordinate that is not finite as
@@ -35,10 +36,13 @@ struct NonFiniteDrops {
 // no vertex of its part (a reader's kNoVertex, or an index outside the list)
 // is left out too and counted apart, and so is a polyline with a point that
 // names no vertex (Pack would draw it to the origin); a texture coordinate or normal index
-// that names none of the part's only loses that reference. The values no
-// longer named go in PackAll. A model with only finite values, whose corners
-// name values of their parts, comes back as it was. Taken by value as
-// RenameTextures is.
+// that names none of the part's only loses that reference. A face of fewer
+// than three corners (never drawn: the model text writes it as a comment) is
+// left out and counted apart as well: one that also names no vertex counts
+// as naming none, one that also names a value that is not finite as one of
+// fewer corners. The values no longer named go in PackAll. A model with only
+// finite values, whose corners name values of their parts in faces of three
+// corners or more, comes back as it was. Taken by value as RenameTextures is.
 GonsA DropNonFinite(GonsA model, NonFiniteDrops& dropped);
 
 // The distinct texture paths of the parts that name existing files by full

@@ -150,28 +150,31 @@ namespace {
 // calling thread.
 constexpr size_t kCornerCheckBlock = size_t{1} << 15;
 
-bool NamedInFaces(const GonsGeo& part, size_t begin, size_t end) {
+bool NamedInFaces(const GonsGeo& part, size_t begin, size_t end, size_t minCorners) {
   const size_t vertices = part.vertices.size(), normals = part.normals.size(), texCoords = part.texCoords.size();
-  for (size_t f = begin; f < end; ++f)
-    for (const CornerIdx& c : part.faces[f])
+  for (size_t f = begin; f < end; ++f) {
+    const Face& face = part.faces[f];
+    if (face.size() < minCorners) return false;
+    for (const CornerIdx& c : face)
       if (!NamesEntry(c.vertex, vertices) || (c.normal >= 0 && !NamesEntry(c.normal, normals)) ||
           (c.texCoord >= 0 && !NamesEntry(c.texCoord, texCoords)))
         return false;
+  }
   return true;
 }
 
 }  // namespace
 
-bool CornersNameTheirEntries(const GonsGeo& part) {
+bool CornersNameTheirEntries(const GonsGeo& part, size_t minCorners) {
   const size_t vertices = part.vertices.size();
   for (const Polyline& line : part.lines)
     for (int32_t point : line)
       if (!NamesEntry(point, vertices)) return false;
   const size_t faces = part.faces.size();
-  if (faces <= kCornerCheckBlock) return NamedInFaces(part, 0, faces);
+  if (faces <= kCornerCheckBlock) return NamedInFaces(part, 0, faces, minCorners);
   std::atomic<bool> named{true};
   ParallelFor(faces, kCornerCheckBlock, [&](size_t begin, size_t end) {
-    if (named.load(std::memory_order_relaxed) && !NamedInFaces(part, begin, end))
+    if (named.load(std::memory_order_relaxed) && !NamedInFaces(part, begin, end, minCorners))
       named.store(false, std::memory_order_relaxed);
   });
   return named.load();

@@ -3,6 +3,7 @@
 // corners (CornerIdx, in a CornerList). All are plain values: copies are deep, nothing is
 // shared between two models. Texts are code page 932.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -101,6 +102,7 @@ bool KeepPart(GonsA& model, Gons&& part);
 
 // Every face corner names a vertex of the part, and a texture coordinate and
 // a normal of the part or none (a negative index); every polyline point names
-// a vertex of the part. One pass over the corners, long parts on several
-// threads; nothing is allocated.
-bool CornersNameTheirEntries(const GonsGeo& part);
+// a vertex of the part; and every face has at least minCorners corners (the
+// conversion asks for 3: a face of fewer is never drawn). One pass over the
+// corners, long parts on several threads; nothing is allocated.
+bool CornersNameTheirEntries(const GonsGeo& part, size_t minCorners = 0);

@@ -691,6 +691,59 @@ TEST(DropNonFiniteTest, EachListIsCheckedOnItsOwn) {
   }
 }
 
+// A face of fewer than three corners is left out and counted apart, in a
+// part of finite values (the quick check) as in one with a value that is not
+// finite; one that also names no vertex counts as that, one that also names
+// the NaN vertex as one of fewer corners. Each stands between two sound
+// triangles, which stay.
+TEST(DropNonFiniteTest, FacesOfFewerThanThreeCornersAreLeftOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  enum Drop { kKept, kLeftFewCorners, kLeftNoVertex, kLeftNotFinite };
+  const Face triangle{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  const struct {
+    const char* what;
+    Face face;
+    Drop finite, withNaN;  // vertex 3 finite, or NaN
+  } cases[] = {
+      {"two corners", Face{{0, 0, 0}, {1, 0, 0}}, kLeftFewCorners, kLeftFewCorners},
+      {"one corner", Face{{2, -1, -1}}, kLeftFewCorners, kLeftFewCorners},
+      {"no corner", Face{}, kLeftFewCorners, kLeftFewCorners},
+      {"two corners, one past the vertices", Face{{0, -1, -1}, {4, -1, -1}}, kLeftNoVertex, kLeftNoVertex},
+      {"one corner naming none", Face{{kNoVertex, -1, -1}}, kLeftNoVertex, kLeftNoVertex},
+      {"two corners, one vertex 3", Face{{0, -1, -1}, {3, -1, -1}}, kLeftFewCorners, kLeftFewCorners},
+      {"two corners naming texture coordinates and normals of none", Face{{0, 7, 7}, {1, -1, 9}}, kLeftFewCorners,
+       kLeftFewCorners},
+      {"a triangle with vertex 3", Face{{0, -1, -1}, {3, -1, -1}, {1, -1, -1}}, kKept, kLeftNotFinite},
+      {"a quad", Face{{0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {2, 0, 0}}, kKept, kLeftNotFinite},
+  };
+  for (const bool withNaN : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (withNaN ? " (vertex 3 NaN)" : " (finite)"));
+      Gons part;
+      part.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {withNaN ? nan : 1.0, 1, 0}};
+      part.texCoords = {{0, 0}};
+      part.normals = {{0, 0, 1}};
+      part.faces = {triangle, c.face, triangle};
+      part.lines = {{0, 1}};
+      GonsA model;
+      model.push_back(part);
+      NonFiniteDrops dropped;
+      const GonsA out = DropNonFinite(model, dropped);
+      const Drop drop = withNaN ? c.withNaN : c.finite;
+      ASSERT_EQ(out.size(), 1u);
+      if (drop == kKept) {
+        EXPECT_EQ(out[0].faces, part.faces);
+      } else {
+        EXPECT_EQ(out[0].faces, (FaceList{triangle, triangle}));
+      }
+      EXPECT_EQ(out[0].lines, part.lines);
+      EXPECT_EQ(dropped.fewCorners, drop == kLeftFewCorners ? 1u : 0u);
+      EXPECT_EQ(dropped.noVertex, drop == kLeftNoVertex ? 1u : 0u);
+      EXPECT_EQ(dropped.faces, drop == kLeftNotFinite ? 1u : 0u);
+      EXPECT_EQ(dropped.lines + dropped.noVertexLines, 0u);
+    }
+}
+
 // Finite values, corners that name values of their part or none (a
 // negative texture coordinate or normal index), polylines as they stand.
 TEST(DropNonFiniteTest, AFiniteModelComesBackAsItWas) {
@@ -710,7 +763,7 @@ TEST(DropNonFiniteTest, AFiniteModelComesBackAsItWas) {
   EXPECT_EQ(out[0].vertices, part.vertices);
   EXPECT_EQ(out[0].texCoords, part.texCoords);
   EXPECT_EQ(out[0].normals, part.normals);
-  EXPECT_EQ(dropped.faces + dropped.lines + dropped.noVertex + dropped.noVertexLines, 0u);
+  EXPECT_EQ(dropped.faces + dropped.lines + dropped.noVertex + dropped.noVertexLines + dropped.fewCorners, 0u);
 }
 
 }  // namespace

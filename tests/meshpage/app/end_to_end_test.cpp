@@ -1438,4 +1438,53 @@ TEST_F(EndToEnd, ColladaTexCoordsOfThreeComponents) {
   EXPECT_NE(ReadWholeFile(Work() / "20261214/123456/stp.qmo").find("map_Kd checker.png\r\n"), std::string::npos);
 }
 
+// Faces of fewer than three corners are left out and said once, with their
+// count, whichever reader hands them on; one that also names no vertex is
+// counted with those. The ".qmo" is written with the sound faces. A ".qmo"
+// whose writer put such faces in "#f" comment lines reads back without a word.
+TEST_F(EndToEnd, FacesOfFewerThanThreeCornersAreLeftOutAndSaid) {
+  const std::string points = "v 1 1 1\nv 2 1 1\nv 2 2 1\nv 1 2 1\n";
+  const std::string ply =
+      "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+      "element face 4\nproperty list uchar int vertex_indices\nend_header\n1 1 1\n2 1 1\n2 2 1\n"
+      "3 0 1 2\n2 0 1\n0\n1 7\n";
+  // A model text as the writer makes it of a triangle and a face of two corners.
+  GonsA dumped;
+  Gons part;
+  part.vertices = {{1, 1, 1}, {2, 1, 1}, {2, 2, 1}};
+  part.faces = {Face{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}, Face{{0, -1, -1}, {2, -1, -1}}};
+  dumped.push_back(part);
+  ASSERT_TRUE(Export_OBJ(dumped, scratch_.Join("dumped.qmo")));
+  ASSERT_NE(ReadWholeFile(scratch_.Join("dumped.qmo")).find("\r\n#f  1//    3//\r\n"), std::string::npos);
+  const struct {
+    const char* file;
+    std::string content;  // empty: the ".qmo" above
+    size_t faces;         // written
+    size_t few;           // faces said to have fewer than three corners
+    size_t noVertex;      // faces said to name no vertex
+  } cases[] = {
+      {"few.obj", points + "f 1 2 3\nf 1// 2//\nf 3\nf 1 3 4\nf 2 9\n", 2, 2, 1},
+      {"few.ply", ply, 1, 2, 1},
+      {"dumped.qmo", "", 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (!c.content.empty()) scratch_.Write(c.file, c.content);
+    fs::remove_all(Work());
+    testing::internal::CaptureStderr();
+    Run(scratch_.Join(c.file) + "\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const fs::path qmo = Work() / "20261214/123456" / (fs::path(c.file).stem().string() + ".qmo");
+    EXPECT_EQ(FaceCorners(qmo).size(), c.faces);
+    EXPECT_EQ(ReadWholeFile(qmo).find("\n#f "), std::string::npos);
+    const std::string few = "meshpage: " + std::to_string(c.few) +
+                            " faces of fewer than three corners left out: " + scratch_.Join(c.file) + "\n";
+    EXPECT_EQ(err.find(few) != std::string::npos, c.few > 0) << err;
+    EXPECT_EQ(err.find("fewer than three corners"), err.rfind("fewer than three corners")) << err;
+    const std::string noVertex = "meshpage: " + std::to_string(c.noVertex) +
+                                 " faces with a corner that names no vertex left out: " + scratch_.Join(c.file) + "\n";
+    EXPECT_EQ(err.find(noVertex) != std::string::npos, c.noVertex > 0) << err;
+  }
+}
+
 }  // namespace

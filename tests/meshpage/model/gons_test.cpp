@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -298,6 +299,17 @@ TEST(GonsGeoTest, CornersNameTheirEntries) {
     EXPECT_EQ(CornersNameTheirEntries(part), named) << line.back();
   }
   part.lines.clear();
+  // Faces of fewer corners than asked for.
+  for (const auto& [face, minCorners, named] : std::vector<std::tuple<Face, size_t, bool>>{
+           {Face{{0, 0, 0}, {1, 0, 0}}, 0, true},
+           {Face{{0, 0, 0}, {1, 0, 0}}, 3, false},
+           {Face{}, 3, false},
+           {Face{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 3, true},
+           {Face{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 4, false}}) {
+    part.faces = {Face{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, face};
+    EXPECT_EQ(CornersNameTheirEntries(part, minCorners), named) << face.size() << " " << minCorners;
+  }
+  part.faces.clear();
   GonsGeo empty;
   empty.faces = {Face{{0, -1, -1}, {0, -1, -1}, {0, -1, -1}}};
   EXPECT_FALSE(CornersNameTheirEntries(empty));
@@ -311,6 +323,10 @@ TEST(GonsGeoTest, CornersNameTheirEntries) {
       part.faces[at][1].vertex = 3;
       EXPECT_FALSE(CornersNameTheirEntries(part)) << threads << " " << at;
       part.faces[at][1].vertex = 1;
+      part.faces[at].pop_back();
+      EXPECT_TRUE(CornersNameTheirEntries(part)) << threads << " " << at;
+      EXPECT_FALSE(CornersNameTheirEntries(part, 3)) << threads << " " << at;
+      part.faces[at].push_back(CornerIdx{2, 0, -1});
     }
   }
   SetWorkerThreads(0);

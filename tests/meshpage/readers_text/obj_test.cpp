@@ -20,6 +20,11 @@ class ObjReaderTest : public ::testing::Test {
     scratch_.Write(name, text);
     return testsupport::ReadFile(OBJ_ToGonsA, scratch_.Join(name));
   }
+  // Read as the conversion reads it (lean: unpacked, no normals) or in full.
+  GonsA ReadText(const std::string& text, bool lean) {
+    scratch_.Write("t.obj", text);
+    return testsupport::ReadFile(OBJ_ToGonsA, scratch_.Join("t.obj"), ReadOptions{.normalsRedone = lean});
+  }
 
   testsupport::Scratch scratch_;
   plat::FakeClock clock_{1700000000, 0};
@@ -39,6 +44,12 @@ std::vector<int32_t> TexCoords(const Face& face) {
 std::vector<int32_t> Normals(const Face& face) {
   std::vector<int32_t> out;
   for (const CornerIdx& c : face) out.push_back(c.normal);
+  return out;
+}
+// The x of each corner's vertex; 0 for none.
+std::vector<double> CornerXs(const Gons& part, const Face& face) {
+  std::vector<double> out;
+  for (const CornerIdx& c : face) out.push_back(c.vertex == kNoVertex ? 0 : part.vertices.at(c.vertex).x);
   return out;
 }
 
@@ -107,26 +118,36 @@ TEST_F(ObjReaderTest, IndicesThatNameNoValue) {
                            "f 1 3 9\nf 1 2 0\nf 1 2 -4\nf 1/5/1 2/1/7 3/-9/-9\n";
   for (bool lean : {false, true}) {
     SCOPED_TRACE(lean ? "lean" : "full");
-    scratch_.Write("t.obj", text);
-    const GonsA m = testsupport::ReadFile(OBJ_ToGonsA, scratch_.Join("t.obj"), ReadOptions{.normalsRedone = lean});
+    const GonsA m = ReadText(text, lean);
     ASSERT_EQ(m.size(), 1u);
     const Gons& part = m[0];
     ASSERT_EQ(part.faces.size(), 4u);
-    // The x of each corner's vertex; 0 for none (no vertex of the file has x 0).
-    auto xs = [&](const Face& face) {
-      std::vector<double> out;
-      for (const CornerIdx& c : face) out.push_back(c.vertex == kNoVertex ? 0 : part.vertices.at(c.vertex).x);
-      return out;
-    };
-    EXPECT_EQ(xs(part.faces[0]), (std::vector<double>{1, 2, 0}));
-    EXPECT_EQ(xs(part.faces[1]), (std::vector<double>{1, 2, 0}));
-    EXPECT_EQ(xs(part.faces[2]), (std::vector<double>{1, 2, 0}));
-    EXPECT_EQ(xs(part.faces[3]), (std::vector<double>{1, 2, 2}));
+    // No vertex of the file has x 0.
+    for (size_t f = 0; f < 3; ++f) EXPECT_EQ(CornerXs(part, part.faces[f]), (std::vector<double>{1, 2, 0})) << f;
+    EXPECT_EQ(CornerXs(part, part.faces[3]), (std::vector<double>{1, 2, 2}));
     EXPECT_EQ(part.vertices.size(), 3u);  // no zero value among them
     EXPECT_EQ(TexCoords(part.faces[3]), (std::vector<int32_t>{-1, 0, -1}));
     if (!lean) {
       EXPECT_EQ(Normals(part.faces[3]), (std::vector<int32_t>{0, -1, -1}));
     }
+  }
+}
+
+// Faces of fewer than three corners reach the model as the file has them,
+// read in full or as the conversion reads them, so the conversion leaves
+// them out and says so; the "#f" lines of a ".qmo" (the writer's faces of
+// fewer corners) are comments, no faces.
+TEST_F(ObjReaderTest, FacesOfFewerThanThreeCornersReachTheModel) {
+  const std::string text = std::string(kNoTurn) +
+                           "v 1 1 1\nv 2 1 1\nv 2 2 1\nvn 0 0 1\n"
+                           "f 1//1 2//1 3//1\nf 1// 2//\nf 3\nf\nf 3 2\n#f  1//1    2//1\nf 3//1 2//1 1//1\n";
+  for (bool lean : {false, true}) {
+    SCOPED_TRACE(lean ? "lean" : "full");
+    const GonsA m = ReadText(text, lean);
+    ASSERT_EQ(m.size(), 1u);
+    std::vector<std::vector<double>> faces;
+    for (const Face& face : m[0].faces) faces.push_back(CornerXs(m[0], face));
+    EXPECT_EQ(faces, (std::vector<std::vector<double>>{{1, 2, 2}, {1, 2}, {2}, {}, {2, 2}, {2, 2, 1}}));
   }
 }
 
