@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "lib/log/tell_user.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
 #include "lib/text/strings.h"
@@ -175,6 +176,22 @@ class PartBuilder {
   GonsA model_;
 };
 
+// "<read> of <declared> vertices and <read> of <declared> faces read" for
+// the elements the text ends before (their data lines fewer than their
+// counts); empty when it holds them all.
+Text ElementsCutShort(const PlyHeader& header, const PlyData& data) {
+  Text said;
+  const auto element = [&](std::string_view name, size_t read) {
+    const size_t e = PLY_FindElement(header, name);
+    if (e == header.elements.size() || read >= header.elements[e].count) return;
+    said += (said.empty() ? "" : " and ") + ToRadixDigits(read, 10) + " of " +
+            ToRadixDigits(header.elements[e].count, 10) + " " + Text(name == "vertex" ? "vertices" : "faces");
+  };
+  element("vertex", data.positions.size());
+  element("face", data.FaceCount());
+  return said;
+}
+
 }  // namespace
 
 GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
@@ -191,6 +208,9 @@ GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
   if (data.cutShort > 0)
     DumpLine("PLY_ToGonsA   " + ToRadixDigits(data.cutShort, 10) +
              " face lines cut short (lists longer than their lines): their faces name no vertex   " + path);
+  // A binary file is not read: its counts say nothing of its lines.
+  if (const Text cut = header.binary ? Text() : ElementsCutShort(header, data); !cut.empty())
+    TellUser("meshpage", cut + " read, the file ends before the rest: " + path);
   GonsA model = parts.Finish();
   NameAfterPath(model, path);
   return model;

@@ -52,7 +52,9 @@ PlyHeader PLY_ReadHeader(std::string_view text) {
       if (c.Next(line)) header.dataOffset = static_cast<size_t>(line.data() - text.data());
       return header;
     }
-    if (first == "comment" && second == "TextureFile") {
+    if (first == "format") {
+      header.binary = second.starts_with("binary");
+    } else if (first == "comment" && second == "TextureFile") {
       header.textureFiles.push_back(Text(third));
     } else if (first == "element") {
       header.elements.push_back(PlyElement{Text(second), static_cast<uint32_t>(std::max(ReadInt32(third), 0)), {}});

@@ -30,6 +30,7 @@ struct PlyElement {
 };
 
 struct PlyHeader {
+  bool binary = false;    // the "format" line names a binary format (not read)
   TextList textureFiles;  // the third token of each "comment TextureFile" line
   std::vector<PlyElement> elements;
   // The first data line (0-based, as LineCursor counts): the line after

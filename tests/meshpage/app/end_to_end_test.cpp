@@ -1487,4 +1487,34 @@ TEST_F(EndToEnd, FacesOfFewerThanThreeCornersAreLeftOutAndSaid) {
   }
 }
 
+// A PLY file that ends before the faces its header declares says how many
+// were read of how many, once, also when it comes out of an archive (named
+// where it was unpacked); the faces read are written.
+TEST_F(EndToEnd, PlyFileCutShortIsSaid) {
+  const std::string cut =
+      "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+      "element face 3\nproperty list uchar int vertex_indices\nend_header\n1 1 1\n2 1 1\n2 2 1\n3 0 1 2\n";
+  scratch_.Write("cut.ply", cut);
+  scratch_.Write("cut.zip", testsupport::MakeZip({testsupport::ZipFile("in/cut.ply", cut)}));
+  testsupport::EnvVar noTools("PATH", "");
+  const struct {
+    const char* file;
+    std::string named;  // the path said
+  } cases[] = {
+      {"cut.ply", scratch_.Join("cut.ply")},
+      {"cut.zip", (Work() / "zip_func/cut.zip/in/cut.ply").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(Work());
+    testing::internal::CaptureStderr();
+    Run(scratch_.Join(c.file) + "\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "meshpage: 1 of 3 faces read, the file ends before the rest: " + c.named + "\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find("the file ends"), err.rfind("the file ends")) << err;
+    EXPECT_EQ(FaceCorners(Work() / "20261214/123456/cut.qmo").size(), 1u);
+  }
+}
+
 }  // namespace

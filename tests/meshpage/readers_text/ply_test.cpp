@@ -237,21 +237,64 @@ TEST(PlyTest, SharedValuesAndGivenNormals) {
 
 // A broken file says so in one debug-dump line; a sound one writes none.
 TEST(PlyTest, DumpLines) {
-  const std::string header = "element vertex 3\n" + kXyz + "element face 4\nproperty list uchar int vertex_indices\n";
   struct Case {
     const char* what;
+    const char* faces;  // the face count declared
     std::string data;
     std::vector<std::string> lines;
   } cases[] = {
-      {"a sound file", kTriangle + "3 0 1 2\n", {}},
+      {"a sound file", "1", kTriangle + "3 0 1 2\n", {}},
       // The conversion says what it leaves out of them.
-      {"indices outside the vertices", kTriangle + "3 0 1 2\n3 0 3 -1\n", {}},
-      {"lists longer than their lines and indices outside the vertices",
+      {"indices outside the vertices", "2", kTriangle + "3 0 1 2\n3 0 3 -1\n", {}},
+      {"lists longer than their lines and indices outside the vertices", "4",
        kTriangle + "3 0 1 2\n4 0 1 2\n3 0 3 -1\n9 0\n",
        {"PLY_ToGonsA   2 face lines cut short (lists longer than their lines): their faces name no vertex   d.ply"}},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
+    const std::string header =
+        "element vertex 3\n" + kXyz + "element face " + c.faces + "\nproperty list uchar int vertex_indices\n";
     EXPECT_EQ(testsupport::DumpLinesOf([&] { PLY_TextToGonsA(Ply(header, c.data), "d.ply"); }), c.lines) << c.what;
+  }
+}
+
+// A file that ends before the vertices or faces its header declares says how
+// many it read of how many, once, on the error stream and in the debug dump;
+// blank lines do not count, lines beyond the counts change nothing, and the
+// counts of other elements and of a binary file are not looked at.
+TEST(PlyTest, FilesThatEndBeforeTheirCounts) {
+  const std::string vertices = "element vertex 3\n" + kXyz;
+  const std::string faces = "element face 2\nproperty list uchar int vertex_indices\n";
+  const std::string twoFaces = "3 0 1 2\n3 2 1 0\n";
+  struct Case {
+    const char* what;
+    std::string header, data;
+    const char* said;  // before " read, the file ends before the rest: c.ply"; empty for nothing
+    const char* format = "ascii";
+  } cases[] = {
+      {"counts met", vertices + faces, kTriangle + twoFaces, ""},
+      {"blank lines between data lines", vertices + faces, "\n0 0 0\n  \n1 0 0\n\t\n0 1 0\n\n3 0 1 2\n\n3 2 1 0\n\n", ""},
+      {"lines beyond the counts", vertices + faces, kTriangle + twoFaces + "3 0 1 2\n", ""},
+      {"faces short", vertices + faces, kTriangle + "3 0 1 2\n", "1 of 2 faces"},
+      {"blank lines in place of faces", vertices + faces, kTriangle + "3 0 1 2\n\n \n", "1 of 2 faces"},
+      {"no face line", vertices + faces, kTriangle, "0 of 2 faces"},
+      {"vertices short (faces declared first)", faces + vertices, twoFaces + "0 0 0\n1 0 0\n", "2 of 3 vertices"},
+      {"vertices and faces short", vertices + faces, "0 0 0\n1 0 0\n", "2 of 3 vertices and 0 of 2 faces"},
+      {"no data line", vertices + faces, "", "0 of 3 vertices and 0 of 2 faces"},
+      {"no faces declared", vertices, "0 0 0\n", "1 of 3 vertices"},
+      {"an element after the faces", vertices + faces + "element edge 4\nproperty int a\n", kTriangle + twoFaces,
+       ""},
+      {"a binary format line", vertices + faces, kTriangle, "", "binary_little_endian"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = "ply\nformat " + std::string(c.format) + " 1.0\n" + c.header + "end_header\n" + c.data;
+    testing::internal::CaptureStderr();
+    const std::vector<std::string> dump = testsupport::DumpLinesOf([&] { PLY_TextToGonsA(text, "c.ply"); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = *c.said ? std::string(c.said) + " read, the file ends before the rest: c.ply" : "";
+    EXPECT_EQ(err, line.empty() ? "" : "meshpage: " + line + "\n");
+    EXPECT_EQ(dump, line.empty() ? std::vector<std::string>{} : std::vector<std::string>{line});
+  }
 }
 
 TEST(PlyTest, NothingToRead) {
