@@ -583,7 +583,8 @@ TEST_F(VrmlFile, BadIndicesLoggedOnce) {
   EXPECT_EQ(VertexIndices(model[0]), (Faces{{0, 1, kNoVertex}, {0, 1, 2}, {0, 2, 3}}));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("indices out of range: 1 texture indices dropped"), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[0].find("faces"), std::string::npos) << lines[0];
+  // (Before the path, which may hold any word.)
+  EXPECT_EQ(lines[0].substr(0, lines[0].rfind("   ")).find("faces"), std::string::npos) << lines[0];
 }
 
 // Every corner of every part names an entry of its part's lists, or no
