@@ -33,12 +33,10 @@ bool CountDump(const GonsA&, const Text&) {
 }
 
 // Values a part may hold: one per corner, and one kept for corners outside.
+// Faces of fewer than three corners stay (the conversion leaves them out).
 void CheckPart(const Gons& part) {
   size_t corners = 0;
-  for (const Face& face : part.faces) {
-    if (face.size() < 3) std::abort();
-    corners += face.size();
-  }
+  for (const Face& face : part.faces) corners += face.size();
   if (part.vertices.size() > corners + 1 || part.normals.size() > corners + 1 || part.texCoords.size() > corners + 1)
     std::abort();
 }

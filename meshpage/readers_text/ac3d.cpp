@@ -340,13 +340,14 @@ Polyline SurfaceLine(const Ac3dObject& object, const Ac3dSurface& surface) {
 // (from `first` on in the part's), or with a shared one all the part's first:
 // a polygon is one face; a strip's triangle k takes corners k, k + 1, k + 2,
 // every odd one with its first two swapped so that all face the way the
-// strip does.
+// strip does. A strip too short for a triangle is one face of its corners,
+// which the conversion leaves out and says.
 void AddSurfaceFaces(const Ac3dObject& object, const Ac3dSurface& surface, int32_t first, Gons& part) {
   const int32_t* indices = object.indices.data() + surface.first;
   const int32_t step = object.sharedUv ? 0 : 1;
   auto corner = [&](size_t c) { return CornerIdx{indices[c], -1, first + step * static_cast<int32_t>(c)}; };
   const size_t corners = surface.count;
-  if (surface.type != kAc3dStrip) {
+  if (surface.type != kAc3dStrip || corners < 3) {
     Face& face = part.faces.emplace_back(corners);
     for (size_t c = 0; c < corners; ++c) face[c] = corner(c);
     return;

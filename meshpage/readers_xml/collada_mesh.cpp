@@ -471,7 +471,8 @@ FaceList DAE_ReadPrimitives(const Xml_E& element, const DAE_VertexInputs& inputs
   // Each entry takes its count of tuples (read unsigned), as many as are
   // left: the tuples before an entry are the sum of the counts before it, up
   // to all of them. Runs on several threads: blocks of entries sum their
-  // counts and count their faces (3 corners or more), then make them in place.
+  // counts and count their faces, then make them in place. A face of fewer
+  // than three corners is made too: the conversion leaves it out and says so.
   const std::vector<int32_t>& counts = d.vcount;
   const size_t blocks = (counts.size() + kFaceBlock - 1) / kFaceBlock;
   std::vector<uint64_t> tuplesBefore(blocks + 1, 0);
@@ -487,7 +488,7 @@ FaceList DAE_ReadPrimitives(const Xml_E& element, const DAE_VertexInputs& inputs
     uint64_t next = std::min(tuplesBefore[begin / kFaceBlock], tuples);
     for (size_t k = begin; k < end && next < tuples; ++k) {
       const uint64_t take = std::min<uint64_t>(static_cast<uint32_t>(counts[k]), tuples - next);
-      if (take >= 3) face(next, take);
+      face(next, take);
       next += take;
     }
   };

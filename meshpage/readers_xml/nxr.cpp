@@ -49,6 +49,12 @@ Gons GeometryPart(const Xml_E& geometry, const std::vector<const Xml_E*>& found)
     part.faces.clear();
     part.faces.reserve(n.size() / 3);
     for (size_t i = 2; i < n.size(); i += 3) part.faces.push_back(Face{corner(n[i - 2]), corner(n[i - 1]), corner(n[i])});
+    // One or two indices left over are a face of fewer than three corners,
+    // which the conversion leaves out and says.
+    if (const size_t left = n.size() % 3; left != 0) {
+      Face& rest = part.faces.emplace_back();
+      for (size_t i = n.size() - left; i < n.size(); ++i) rest.push_back(corner(n[i]));
+    }
   }
   if (part.normals.empty()) CalcNormal(part, 30);
   return part;

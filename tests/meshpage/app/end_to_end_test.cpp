@@ -1456,6 +1456,29 @@ TEST_F(EndToEnd, FacesOfFewerThanThreeCornersAreLeftOutAndSaid) {
   dumped.push_back(part);
   ASSERT_TRUE(Export_OBJ(dumped, scratch_.Join("dumped.qmo")));
   ASSERT_NE(ReadWholeFile(scratch_.Join("dumped.qmo")).find("\r\n#f  1//    3//\r\n"), std::string::npos);
+  // A polylist whose second entry takes two tuples, and a triangle list cut
+  // short after one corner.
+  const std::string dae =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<COLLADA version=\"1.4.1\">\n"
+      "<asset><up_axis>Z_UP</up_axis></asset>\n"
+      "<library_geometries><geometry id=\"g\"><mesh>\n"
+      "<source id=\"p\"><float_array id=\"pa\">1 1 1 2 1 1 2 2 1 1 2 1</float_array><technique_common>"
+      "<accessor source=\"#pa\" stride=\"3\"/></technique_common></source>\n"
+      "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>\n"
+      "<polylist count=\"3\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+      "<vcount>3 2 3</vcount><p>0 1 2 0 2 0 2 3</p></polylist>\n"
+      "<triangles count=\"2\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2 3</p></triangles>\n"
+      "</mesh></geometry></library_geometries>\n"
+      "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><instance_geometry url=\"#g\"/></node>"
+      "</visual_scene></library_visual_scenes>\n<scene><instance_visual_scene url=\"#s\"/></scene>\n</COLLADA>\n";
+  // Indices that end one short of a second triangle.
+  const std::string nxr =
+      "<?xml version=\"1.0\"?>\n<nxr><geometry name=\"g\"><coords>1 1 1 2 1 1 2 2 1</coords>"
+      "<indices>1 2 3 1 3</indices></geometry></nxr>\n";
+  // A polygon and a triangle strip of two corners.
+  const std::string ac3d =
+      "AC3Db\nOBJECT world\nkids 1\nOBJECT poly\nnumvert 3\n1 1 1\n2 1 1\n2 2 1\nnumsurf 2\n"
+      "SURF 0x10\nrefs 3\n0 0 0\n1 0 0\n2 0 0\nSURF 0x14\nrefs 2\n0 0 0\n1 0 0\nkids 0\n";
   const struct {
     const char* file;
     std::string content;  // empty: the ".qmo" above
@@ -1466,6 +1489,9 @@ TEST_F(EndToEnd, FacesOfFewerThanThreeCornersAreLeftOutAndSaid) {
       {"few.obj", points + "f 1 2 3\nf 1// 2//\nf 3\nf 1 3 4\nf 2 9\n", 2, 2, 1},
       {"few.ply", ply, 1, 2, 1},
       {"dumped.qmo", "", 1, 0, 0},
+      {"few.dae", dae, 3, 2, 0},
+      {"few.nxr", nxr, 1, 1, 0},
+      {"few.ac", ac3d, 1, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -92,25 +92,27 @@ TEST(ColladaMeshTest, FaceCounts) {
   };
   const std::string v = Input("VERTEX", 0);
   const Case cases[] = {
-      {"a two-corner face is dropped, its tuples consumed",
+      // Faces of fewer than three corners reach the model: the conversion
+      // leaves them out and says how many.
+      {"a two-corner face is kept, its tuples consumed",
        "<polylist count='3'>" + v + "<vcount>3 2 3</vcount><p>0 1 2 3 4 5 6 7</p></polylist>",
-       {{0, 1, 2}, {5, 6, 7}}},
+       {{0, 1, 2}, {3, 4}, {5, 6, 7}}},
       {"a vcount beyond the tuples cuts the last face, kept with 3 corners",
        "<polylist count='2'>" + v + "<vcount>4 5</vcount><p>0 1 2 3 4 5 6</p></polylist>",
        {{0, 1, 2, 3}, {4, 5, 6}}},
-      {"cut below 3 corners: dropped",
+      {"cut below 3 corners: kept as it is",
        "<polylist count='2'>" + v + "<vcount>4 5</vcount><p>0 1 2 3 4 5</p></polylist>",
-       {{0, 1, 2, 3}}},
+       {{0, 1, 2, 3}, {4, 5}}},
       {"-1 takes every tuple left",
        "<polylist count='2'>" + v + "<vcount>3 -1 3</vcount><p>0 1 2 3 4 5 6 7</p></polylist>",
        {{0, 1, 2}, {3, 4, 5, 6, 7}}},
-      {"a vcount of 0 takes nothing", "<polylist>" + v + "<vcount>0 3</vcount><p>0 1 2</p></polylist>", {{0, 1, 2}}},
+      {"a vcount of 0 takes nothing", "<polylist>" + v + "<vcount>0 3</vcount><p>0 1 2</p></polylist>", {{}, {0, 1, 2}}},
       {"triangles by count",
        "<triangles count='2'>" + v + "<p>0 1 2 3 4 5 6 7</p></triangles>",
        {{0, 1, 2}, {3, 4, 5}}},
-      {"triangles whose count promises more than p holds",
+      {"triangles whose count promises more than p holds: the last cut short",
        "<triangles count='5'>" + v + "<p>0 1 2 3 4 5 6 7</p></triangles>",
-       {{0, 1, 2}, {3, 4, 5}}},
+       {{0, 1, 2}, {3, 4, 5}, {6, 7}}},
       {"triangles with a vcount use it",
        "<triangles count='1'>" + v + "<vcount>4</vcount><p>0 1 2 3</p></triangles>",
        {{0, 1, 2, 3}}},
@@ -136,10 +138,11 @@ TEST(ColladaMeshTest, CountsNeverSizeBeyondP) {
   EXPECT_EQ(VertexIndices(
                 Faces("<polylist count='2'>" + v + "<vcount>2147483647 2147483647</vcount><p>0 1 2 3</p></polylist>")),
             (std::vector<std::vector<int32_t>>{{0, 1, 2, 3}}));
-  // A huge offset makes one tuple of the whole list, and no overflow.
+  // A huge offset makes one tuple of the whole list, and no overflow: a face
+  // of one corner (the conversion leaves it out and says so).
   EXPECT_EQ(VertexIndices(Faces("<triangles count='9'>" + Input("VERTEX", 0) + Input("COLOR", 2147483647) +
                                 "<p>0 1 2</p></triangles>")),
-            (std::vector<std::vector<int32_t>>{}));
+            (std::vector<std::vector<int32_t>>{{0}}));
 }
 
 TEST(ColladaMeshTest, PrimitiveData) {
@@ -495,8 +498,8 @@ TEST(ColladaMeshTest, Geometries) {
 }
 
 // The faces as a plain walk of the counts makes them: each count (read
-// unsigned) takes that many tuples, as many as are left; 3 corners or more
-// make a face.
+// unsigned) takes that many tuples, as many as are left, and makes a face of
+// them, whatever its number of corners.
 FaceList PlainWalk(const std::vector<int64_t>& counts, const std::vector<int32_t>& p) {
   FaceList faces;
   const int64_t tuples = static_cast<int64_t>(p.size());
@@ -504,11 +507,9 @@ FaceList PlainWalk(const std::vector<int64_t>& counts, const std::vector<int32_t
   for (const int64_t count : counts) {
     if (next >= tuples) break;
     const int64_t take = std::min<int64_t>(static_cast<uint32_t>(count), tuples - next);
-    if (take >= 3) {
-      Face face;
-      for (int64_t k = 0; k < take; ++k) face.push_back({p[static_cast<size_t>(next + k)], -1, -1});
-      faces.push_back(face);
-    }
+    Face face;
+    for (int64_t k = 0; k < take; ++k) face.push_back({p[static_cast<size_t>(next + k)], -1, -1});
+    faces.push_back(face);
     next += take;
   }
   return faces;

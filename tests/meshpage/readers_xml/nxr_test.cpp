@@ -26,8 +26,10 @@ TEST(NxrTest, TrianglesFromIndicesCountedFromOne) {
   };
   const CornerIdx none{-1, -1, -1};
   const Case cases[] = {
-      {"1 2 3 1 3 4 9", {{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}, {{0, -1, -1}, {2, -1, -1}, {3, -1, -1}}}},
-      {"1 2", {}},
+      // Indices left over are a face of fewer than three corners, which the
+      // conversion leaves out and says.
+      {"1 2 3 1 3 4 9", {{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}, {{0, -1, -1}, {2, -1, -1}, {3, -1, -1}}, {{8, -1, -1}}}},
+      {"1 2", {{{0, -1, -1}, {1, -1, -1}}}},
       {"", {}},
       {"0 0 0", {{none, none, none}}},
       {"\t4\n3\r\n2  ", {{{3, -1, -1}, {2, -1, -1}, {1, -1, -1}}}},
