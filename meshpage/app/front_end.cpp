@@ -97,7 +97,10 @@ std::string ShellWord(std::string_view line) {
 // The file a typed answer names: the line as typed when it names one (a name
 // may end in a blank or hold a backslash), else the line read as one shell
 // word, a file address of this machine as its path. When neither names a
-// file, the line as typed. Relative names stand in the current folder.
+// file, the word still, which is what the line meant ("'/a/b.obj' " for a
+// file since deleted is not found as "/a/b.obj"), unless the line names
+// nothing of this machine (another's file address, a NUL): then the line as
+// typed. Relative names stand in the current folder.
 std::string TypedPath(const std::string& typed) {
   const std::string asTyped = InCurrentFolder(typed);
   if (NamesAFile(asTyped)) return asTyped;
@@ -108,8 +111,8 @@ std::string TypedPath(const std::string& typed) {
     case FileUri::kOtherMachine: word.clear(); break;
     case FileUri::kNotAFileUri: break;
   }
-  word = InCurrentFolder(word);
-  return NamesAFile(word) ? word : asTyped;
+  if (word.empty() || word.find('\0') != std::string::npos) return asTyped;
+  return InCurrentFolder(word);
 }
 
 // The line for a name that gave no output: the reason, then the name as the
@@ -151,7 +154,9 @@ Text OpenFileDlg(const Text& initialPath, const Text& filter, const Text& title)
     const std::string chosen = TypedPath(typed);
     Text path;
     if (plat::FromOsName(chosen, path)) return path;
-    NothingWritten("the name cannot be held in code page 932", chosen);
+    // A name that names nothing is not found, whatever it holds (a backslash of an
+    // escape that named nothing either, say).
+    NothingWritten(NamesAFile(chosen) ? "the name cannot be held in code page 932" : "not found", chosen);
   }
 }
 

@@ -213,6 +213,8 @@ TEST_F(EndToEnd, SeveralModelsThenCancel) {
 // A name code page 932 cannot hold is reported and skipped: the session goes
 // on with the next line, and an argument is not dropped silently either.
 TEST_F(EndToEnd, NamesCodePage932CannotHoldAreReportedAndSkipped) {
+  scratch_.Write("here/caf\xC3\xA9.obj", "v 0 0 0\n");
+  testsupport::InFolder cwd(scratch_.Join("here"));
   testing::internal::CaptureStderr();
   // The name skipped gave no output: the status says so.
   const std::string prompt =
@@ -1357,7 +1359,7 @@ TEST_F(EndToEnd, EveryMessageStartsALineOfItsOwn) {
   scratch_.Write("m.obj", "mtllib m.mtl\nusemtl skin\n" + ReadWholeFile(kSamples + "house/house.obj"));
   scratch_.Write("m.mtl", "newmtl skin\nmap_Kd gone.png\n");
   const std::string answers = scratch_.Join("missing.obj") + "\ncaf\xC3\xA9.obj\n" + scratch_.Join("m.obj") + "\n" +
-                              scratch_.Join("missing.obj") + " \n" + kSamples + "house/house.obj\n";
+                              "'" + scratch_.Join("missing.obj") + " '\n" + kSamples + "house/house.obj\n";
   std::FILE* in = std::tmpfile();
   std::fputs(answers.c_str(), in);
   std::rewind(in);

@@ -46,8 +46,13 @@ TEST(FrontEnd, TypedLinesNameTheFileAPasteMeans) {
       {"FILE://" + here + "/%E5%86%99.obj", here + "/\xE5\x86\x99.obj"},  // UTF-8 percent bytes
       {"My models/a.obj", a},                       // relative to the current folder
       {"both.obj ", here + "/both.obj "},           // a name that exists as typed wins
-      {"none.obj ", here + "/none.obj "},           // nothing named: the line as typed
-      {"'none.obj'", here + "/'none.obj'"},
+      // Nothing named: the name the line meant, which the conversion then
+      // says is not found.
+      {"none.obj ", here + "/none.obj"},
+      {"'/gone/My models/a.obj' ", "/gone/My models/a.obj"},
+      {"/gone/My\\ models/a.obj", "/gone/My models/a.obj"},
+      {"'none.obj '", here + "/none.obj "},
+      // A line that names nothing of this machine: the line as typed.
       {"file://elsewhere" + here + "/My%20models/a.obj", here + "/file://elsewhere" + here + "/My%20models/a.obj"},
       {"file://" + here + "/My%20models/a.obj%00", here + "/file://" + here + "/My%20models/a.obj%00"},
   };
@@ -61,12 +66,16 @@ TEST(FrontEnd, TypedLinesNameTheFileAPasteMeans) {
 // A name that names nothing, or that code page 932 cannot hold, gets its
 // line with the name as the user can see it: in double quotes when a blank
 // stands at its end or a control character in it, which shows as an escape.
+// A name that names nothing is not found, whatever code page 932 makes of it.
 TEST(FrontEnd, NamesThatGiveNoOutputAreShownWhole) {
   testsupport::Scratch s;
   s.Write("back\\slash.obj", "x");
+  s.Write("caf\xC3\xA9.obj", "x");
   testsupport::InFolder in(s.path());
   const std::string here = fs::current_path().string();
-  testsupport::DialogStreams dialog("none.obj \n\tnone.obj\nnone\x1B.obj\nnone.obj\ncaf\xC3\xA9.obj \nback\\slash.obj\n");
+  testsupport::DialogStreams dialog(
+      "'none.obj '\n\"\tnone.obj\"\nnone\x1B.obj\nnone.obj \ncaf\xC3\xA9.obj \nback\\slash.obj\n"
+      "no\\ such\\ file.obj\nno_caf\xC3\xA9.obj\n");
   std::string program = fs::read_symlink("/proc/self/exe").string();
   char* argv[] = {program.data(), nullptr};
   testing::internal::CaptureStderr();
@@ -74,13 +83,15 @@ TEST(FrontEnd, NamesThatGiveNoOutputAreShownWhole) {
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string none = "meshpage: not found, nothing written: ";
   const std::string held = "meshpage: the name cannot be held in code page 932, nothing written: ";
-  EXPECT_EQ(err, none + "\"" + here + "/none.obj \"\n" +           //
-                     none + "\"" + here + "/\\tnone.obj\"\n" +      //
-                     none + "\"" + here + "/none\\x1b.obj\"\n" +    //
-                     none + here + "/none.obj\n" +                  //
-                     held + "\"" + here + "/caf\xC3\xA9.obj \"\n" + //
+  EXPECT_EQ(err, none + "\"" + here + "/none.obj \"\n" +        //
+                     none + "\"" + here + "/\\tnone.obj\"\n" +   //
+                     none + "\"" + here + "/none\\x1b.obj\"\n" + //
+                     none + here + "/none.obj\n" +               //
+                     held + here + "/caf\xC3\xA9.obj\n" +         //
                      // A backslash would read as a separator in code page 932 text.
-                     held + here + "/back\\slash.obj\n");
+                     held + here + "/back\\slash.obj\n" +        //
+                     none + here + "/no such file.obj\n" +       //
+                     none + here + "/no_caf\xC3\xA9.obj\n");
 }
 
 }  // namespace
