@@ -81,7 +81,8 @@ Text NewOutputFolder() { return NewTimeFolder(GetDateFolder()); }
 namespace {
 
 // The line for a file that gives no output: the reason, then the file as it
-// was chosen, as the user can see it (VisibleName). Returns false, what the conversion then returns.
+// was chosen, as the user can see it (VisibleName). Returns false, what the
+// conversion then returns.
 bool NothingWritten(const Text& path, const Text& reason) {
   TellUserUtf8("meshpage", UserText(reason) + ", nothing written: " + VisibleName(UserText(path)));
   return false;
@@ -148,7 +149,8 @@ bool ConvertStages(const Text& path) {
     TellUser("meshpage", ToRadixDigits(dropped.noVertexLines, 10) +
                              " lines with a point that names no vertex left out: " + path);
   if (dropped.fewCorners)
-    TellUser("meshpage", ToRadixDigits(dropped.fewCorners, 10) + " faces of fewer than three corners left out: " + path);
+    TellUser("meshpage",
+             ToRadixDigits(dropped.fewCorners, 10) + " faces of fewer than three corners left out: " + path);
   if (!HasFacesOrLines(model)) return NothingWritten(path, "nothing to draw (no faces or lines)");
 
   const Text folder = NewOutputFolder();

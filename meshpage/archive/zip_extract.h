@@ -43,7 +43,8 @@ ToolResult ExtractZipByTools(const Text& archive, const Text& target);
 // The staging folder <work folder>/<archive name> (made unique) after a tool
 // unpacked into it; empty unless kDone (what a tool left is removed then).
 ToolResult ExtractToTemp(const Text& archive, Text& staging);
-// Runs the first tool found on the archive, into folder. Afterwards only plain files and folders stay there.
+// Runs the first tool found on the archive, into folder. Afterwards only
+// plain files and folders stay there.
 ToolResult RunUnzipTools(const Text& archive, const Text& folder);
 // The tool is found on PATH.
 bool IsCommandAvailable(const Text& tool);

@@ -97,7 +97,6 @@ class FolderWalk {
       if (next_ < queue_.size()) folder = &queue_[next_++];
     }
     if (!folder) return false;
-    visited_.push_back(*folder);
     if (!lookup_) own_.clear();
     listing = &FolderListing(*folder, lookup_, own_);
     for (const Text& entry : *listing)
@@ -105,15 +104,20 @@ class FolderWalk {
     return true;
   }
   size_t FoldersToVisit() const { return queue_.size(); }
-  // The folders listed so far, in walk order.
-  const TextList& Visited() const { return visited_; }
+  // Calls f for the root and every subfolder found so far, in walk order
+  // (once the walk is over: every folder it listed, and those gone before
+  // their turn came).
+  template <class F>
+  void ForEachFolder(F f) const {
+    f(root_);
+    for (const Text& folder : queue_) f(folder);
+  }
 
  private:
   Text root_;
   bool started_ = false;
   bool lookup_;
   TextList queue_;  // the subfolders found so far, in walk order
-  TextList visited_;
   size_t next_ = 0;
   std::deque<TextList> own_;  // the listings made here
 };
@@ -169,10 +173,10 @@ class TreeIndex {
       while (ListNext(meter)) {
       }
       unheld_.emplace();
-      for (const Text& folder : walk_.Visited()) {
+      walk_.ForEachFolder([this](const Text& folder) {
         std::vector<UnheldName> own;
         for (const UnheldName& file : UnheldNames(folder, own)) unheld_->try_emplace(file.lowerForm, file.utf8);
-      }
+      });
     }
     const auto at = unheld_->find(lowerName);
     return at == unheld_->end() ? std::string() : at->second;

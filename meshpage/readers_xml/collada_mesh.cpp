@@ -381,29 +381,39 @@ SourceParts ReadSourceParts(const Xml_E& element) {
   return parts;
 }
 
+// The array as points of three components: none for another stride.
+std::vector<Vec3d> Points3(const SourceParts& parts) {
+  if (!parts.floats || parts.stride != 3) return {};
+  return ParseVec3dBlocks(DAE_Value(*parts.floats), kBlankSeparators);
+}
+
+// The first two numbers of each whole point of the stride (2 or more).
+std::vector<Vec2d> Points2(const SourceParts& parts) {
+  if (!parts.floats || parts.stride < 2) return {};
+  return ParseVec2dStrideBlocks(DAE_Value(*parts.floats), kBlankSeparators, static_cast<size_t>(parts.stride));
+}
+
 }  // namespace
 
 DAE_Source DAE_ReadSource(const Xml_E& element) {
   const SourceParts parts = ReadSourceParts(element);
   DAE_Source source(parts.id);
-  if (parts.floats && parts.stride == 3) source.points3 = ParseVec3dBlocks(DAE_Value(*parts.floats), kBlankSeparators);
-  if (parts.floats && parts.stride == 2) source.points2 = ParseVec2dBlocks(DAE_Value(*parts.floats), kBlankSeparators);
+  source.points3 = Points3(parts);
+  if (parts.stride == 2) source.points2 = Points2(parts);
   return source;
 }
 
 DAE_Source3 DAE_ReadSource3(const Xml_E& element) {
   const SourceParts parts = ReadSourceParts(element);
   DAE_Source3 out(parts.id);
-  if (parts.floats && parts.stride == 3) out.points = ParseVec3dBlocks(DAE_Value(*parts.floats), kBlankSeparators);
+  out.points = Points3(parts);
   return out;
 }
 
 DAE_Source2 DAE_ReadSource2(const Xml_E& element) {
   const SourceParts parts = ReadSourceParts(element);
   DAE_Source2 out(parts.id);
-  if (parts.floats && parts.stride >= 2)
-    out.points =
-        ParseVec2dStrideBlocks(DAE_Value(*parts.floats), kBlankSeparators, static_cast<size_t>(parts.stride));
+  out.points = Points2(parts);
   return out;
 }
 

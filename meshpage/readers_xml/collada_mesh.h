@@ -20,10 +20,10 @@
 // one tuple per corner, as wide as the largest input offset plus one. Other
 // primitives (lines, polygons, strips, fans), other input semantics and
 // sources of other strides (but for texture coordinates) are left out; every
-// mesh child the reader does not know is summarised on the error stream. Every mesh model is dumped
-// (DumpQMO), the first kDaeMaxMeshDumps of a document (all its geometry
-// libraries together): a file of a million tiny meshes does not fill the disk
-// with dumps.
+// mesh child the reader does not know is summarised on the error stream.
+// Every mesh model is dumped (DumpQMO), the first kDaeMaxMeshDumps of a
+// document (all its geometry libraries together): a file of a million tiny
+// meshes does not fill the disk with dumps.
 //
 // Nothing is checked against the lists: indices outside them are Pack's
 // business. Counts in the file size nothing beyond what "p" really holds.

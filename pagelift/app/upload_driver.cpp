@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
 #include "lib/filelists/filelists.h"
 #include "lib/files/file_lists.h"
@@ -169,8 +170,8 @@ UploadResult UploadListedFiles(const TextList& files, const Text& indexPageName,
 UploadResult UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
                           const Text& scriptPath) {
   // Said first, whatever becomes of the files; they do not fail the upload.
-  const TextList folders = SayFoldersLeftOut(files);
+  TextList folders = SayFoldersLeftOut(files);
   UploadResult result = UploadListedFiles(files, indexPageName, scheme, server, scriptPath);
-  result.foldersLeftOut = folders;
+  result.foldersLeftOut = std::move(folders);
   return result;
 }

@@ -227,9 +227,10 @@ TEST_F(EndToEnd, NamesCodePage932CannotHoldAreReportedAndSkipped) {
   };
   EXPECT_EQ(Files(), expected);
   // The argument is no conversion: its line has no "nothing written".
-  EXPECT_NE(err.find("meshpage: the argument cannot be held in code page 932: caf\xC3\xA9.stl\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("meshpage: the name cannot be held in code page 932, nothing written: " + fs::current_path().string() +
-                     "/caf\xC3\xA9.obj\n"),
+  EXPECT_NE(err.find("meshpage: the argument cannot be held in code page 932: caf\xC3\xA9.stl\n"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("meshpage: the name cannot be held in code page 932, nothing written: " +
+                     fs::current_path().string() + "/caf\xC3\xA9.obj\n"),
             std::string::npos)
       << err;
   EXPECT_EQ(err.find("plain.obj"), std::string::npos) << err;

@@ -272,7 +272,8 @@ TEST(PlyTest, FilesThatEndBeforeTheirCounts) {
     const char* format = "ascii";
   } cases[] = {
       {"counts met", vertices + faces, kTriangle + twoFaces, ""},
-      {"blank lines between data lines", vertices + faces, "\n0 0 0\n  \n1 0 0\n\t\n0 1 0\n\n3 0 1 2\n\n3 2 1 0\n\n", ""},
+      {"blank lines between data lines", vertices + faces,
+       "\n0 0 0\n  \n1 0 0\n\t\n0 1 0\n\n3 0 1 2\n\n3 2 1 0\n\n", ""},
       {"lines beyond the counts", vertices + faces, kTriangle + twoFaces + "3 0 1 2\n", ""},
       {"faces short", vertices + faces, kTriangle + "3 0 1 2\n", "1 of 2 faces"},
       {"blank lines in place of faces", vertices + faces, kTriangle + "3 0 1 2\n\n \n", "1 of 2 faces"},

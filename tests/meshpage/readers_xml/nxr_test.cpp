@@ -28,7 +28,8 @@ TEST(NxrTest, TrianglesFromIndicesCountedFromOne) {
   const Case cases[] = {
       // Indices left over are a face of fewer than three corners, which the
       // conversion leaves out and says.
-      {"1 2 3 1 3 4 9", {{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}, {{0, -1, -1}, {2, -1, -1}, {3, -1, -1}}, {{8, -1, -1}}}},
+      {"1 2 3 1 3 4 9",
+       {{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}, {{0, -1, -1}, {2, -1, -1}, {3, -1, -1}}, {{8, -1, -1}}}},
       {"1 2", {{{0, -1, -1}, {1, -1, -1}}}},
       {"", {}},
       {"0 0 0", {{none, none, none}}},
