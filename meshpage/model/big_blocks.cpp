@@ -2,32 +2,57 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <new>
+#include <utility>
 
 #include "platform/huge_blocks.h"
 
 namespace {
 
-// Kept blocks beyond this are given back at once: a bound for a run of many
-// conversions, far above what one model of a few million faces keeps.
-constexpr size_t kMostKept = size_t{4} << 30;
 // A request beyond this is refused (and then fails in the caller's own way).
 constexpr size_t kLargest = size_t{1} << 46;
 constexpr size_t kSmallPage = 4096;
 
+// The pool's own lists take their memory straight from malloc. Through
+// operator new and delete, which serve big blocks, a node freed while the
+// pool's lock is held would come back here: malloc places one small block in
+// 131,072 on a huge page bound, where it passes for a big block and its
+// delete would lock the lock its own caller holds.
+template <class T>
+struct MallocAllocator {
+  using value_type = T;
+  MallocAllocator() = default;
+  template <class U>
+  MallocAllocator(const MallocAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (void* p = std::malloc(n * sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) noexcept { std::free(p); }
+  template <class U>
+  bool operator==(const MallocAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 struct Pool {
   std::mutex mutex;
-  std::map<uintptr_t, size_t> taken;         // address -> bytes
-  std::multimap<size_t, uintptr_t> kept;     // bytes -> address
+  // address -> bytes
+  std::map<uintptr_t, size_t, std::less<>, MallocAllocator<std::pair<const uintptr_t, size_t>>> taken;
+  // bytes -> address
+  std::multimap<size_t, uintptr_t, std::less<>, MallocAllocator<std::pair<const size_t, uintptr_t>>> kept;
   size_t takenBytes = 0, keptBytes = 0;
 
   void Keep(uintptr_t block, size_t bytes) {
     kept.emplace(bytes, block);
     keptBytes += bytes;
   }
-  void Unkeep(std::multimap<size_t, uintptr_t>::iterator it) {
+  void Unkeep(decltype(kept)::iterator it) {
     keptBytes -= it->first;
     kept.erase(it);
   }
@@ -100,7 +125,7 @@ bool GiveBigBlock(void* block) {
   const size_t bytes = it->second;
   pool.taken.erase(it);
   pool.takenBytes -= bytes;
-  if (pool.keptBytes + bytes > kMostKept)
+  if (pool.keptBytes + bytes > kMostBigBytesKept)
     plat::UnmapHugeBlock(block, bytes);
   else
     pool.Keep(address, bytes);

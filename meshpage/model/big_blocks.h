@@ -19,6 +19,9 @@
 // a block of less than a huge page) keeps small ones, so that only what its
 // list touches is made.
 constexpr size_t kBigBlockMin = size_t{128} << 10;
+// Kept blocks beyond this are given back at once: a bound for a run of many
+// conversions, far above what one model of a few million faces keeps.
+constexpr size_t kMostBigBytesKept = size_t{4} << 30;
 
 // A block of at least bytes, aligned to the huge page: a kept one that is
 // large enough (its pages touched already), else a fresh one that starts with
