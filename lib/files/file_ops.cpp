@@ -34,7 +34,9 @@ bool SkipLevel(const Text& partial) {
   return FolderExists(partial);
 }
 
-bool MakeLevel(const Text& partial) { return plat::MakeFolder(OsPath(partial)) == 0; }
+// A level another process made since the check (two programs started at
+// once) is there all the same.
+bool MakeLevel(const Text& partial) { return plat::MakeFolder(OsPath(partial)) == 0 || FolderExists(partial); }
 
 bool CopyPreconditions(const Text& source, const Text& target, bool failIfExists) {
   if (!FileExists(source, false)) return false;

@@ -1,15 +1,35 @@
 #include "lib/files/file_ops.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "lib/files/file_io.h"
 #include "lib/files/file_lists.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
 #include "tests/lib/files/files_test_util.h"
+
+namespace {
+// The folder that another process makes just before this one's own mkdir
+// of it (empty: none), as when two programs start at once.
+std::string g_madeJustBefore;
+}  // namespace
+
+// mkdir as the C library's, but for g_madeJustBefore.
+extern "C" int mkdir(const char* path, mode_t mode) noexcept {
+  if (!g_madeJustBefore.empty() && g_madeJustBefore == path) {
+    g_madeJustBefore.clear();
+    (void)syscall(SYS_mkdirat, AT_FDCWD, path, mode);
+  }
+  return static_cast<int>(syscall(SYS_mkdirat, AT_FDCWD, path, mode));
+}
 
 namespace {
 
@@ -195,6 +215,31 @@ TEST_F(FileOps, CreateFolderMakesEveryLevel) {
   EXPECT_FALSE(CreateFolderCs(Path("f/g")));
   EXPECT_EQ(log.lines.back(), TX("フォルダが作成できません") + Path("f"));
 #endif
+}
+
+// A level that another process makes between the check and the mkdir is
+// there: the folder is made, and nothing is logged.
+TEST_F(FileOps, CreateFolderTakesALevelMadeMeanwhile) {
+  for (const char* level : {"m", "m/n", "m/n/o"}) {
+    SCOPED_TRACE(level);
+    std::filesystem::remove_all(scratch.Join("m"));
+    g_madeJustBefore = scratch.Join(level);
+    EXPECT_TRUE(CreateFolder(Path("m/n/o")));
+    EXPECT_TRUE(g_madeJustBefore.empty());  // the race did happen
+    EXPECT_TRUE(FolderExists(Path("m/n/o")));
+#if !TW_NARROW
+    std::filesystem::remove_all(scratch.Join("m"));
+    g_madeJustBefore = scratch.Join(level);
+    EXPECT_TRUE(CreateFolderCs(Path("m/n/o")));
+    EXPECT_TRUE(g_madeJustBefore.empty());
+    EXPECT_TRUE(FolderExists(Path("m/n/o")));
+#endif
+  }
+  EXPECT_TRUE(log.lines.empty());
+  // A file in the way fails as before: mkdir says it exists, but no folder.
+  std::filesystem::remove_all(scratch.Join("m"));
+  scratch.Write("m", "");
+  EXPECT_FALSE(CreateFolder(Path("m/n")));
 }
 
 TEST_F(FileOps, CreateFolderNeverMakesServerOrShare) {
