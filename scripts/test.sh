@@ -18,6 +18,12 @@ tsan=OFF
 werror=OFF
 [ "${TW_WERROR:-0}" = 1 ] && werror=ON
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_SANITIZE="$san" -DTW_TSAN="$tsan" -DTW_WERROR="$werror" >/dev/null
+# Benchmarks are built in the plain build only: timed with a sanitizer they
+# measure the sanitizer.
+bench=ON
+if [ "$san" = ON ] || [ "$tsan" = ON ]; then bench=OFF; fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_SANITIZE="$san" -DTW_TSAN="$tsan" \
+  -DTW_WERROR="$werror" -DTW_BENCH="$bench" >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
