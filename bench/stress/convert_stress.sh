@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs many conversions of one small generated binary STL, several at a time,
-# each under a time limit, and reports every run that did not end in time
-# with what its threads were doing (state, kernel wait channel and stack of
-# each, and a gdb backtrace of every thread when gdb is there), before the
+# Runs many conversions of one generated binary STL sphere, several at a
+# time, each under a time limit, and reports every run that did not end in
+# time with what its threads were doing (state, kernel wait channel and stack
+# of each, and a gdb backtrace of every thread when gdb is there), before the
 # run is killed. The runs share one temp folder, one documents folder (the
 # settings and the debug dump log) and one registry file, all below the
 # stress folder, so they contend for the same dated work folder, template
@@ -10,33 +10,40 @@
 # user's own folders.
 #
 #   bench/stress/convert_stress.sh [--runs N] [--jobs J] [--limit SECONDS]
-#                                  [--triangles T] [--cpu-load C] [--disk-load D]
-#                                  [--build DIR] [--keep]
+#                                  [--triangles T] [--big] [--cpu-load C]
+#                                  [--disk-load D] [--build DIR] [--keep]
 #
-# --runs N        conversions in all (default 2000)
+# --runs N        conversions in all (default 2000; with --big, 300 one at a
+#                 time and then 300 side by side)
 # --jobs J        conversions at a time (default 6)
 # --limit S       seconds a conversion may take before it counts as stuck (default 60)
 # --triangles T   triangles of the sphere (default 4000: enough blocks that the
 #                 parallel stages start their helper threads)
+# --big           the big case: a sphere of a million triangles, whose lists
+#                 take, cut, move and give back big blocks; N runs one at a
+#                 time, as a user converts model after model, then N runs J
+#                 at a time
 # --cpu-load C    C busy loops run beside the conversions (default 0)
 # --disk-load D   D writers of 256 MiB files with fsync run beside them (default 0)
 # --build DIR     the build folder whose meshpage runs (default build; configured
 #                 as RelWithDebInfo and built when it has no meshpage)
 # --keep          keeps the outputs (by default the work folder is emptied
-#                 every few hundred runs, so a long run does not fill the disk)
+#                 every few hundred runs, every few dozen with --big, so a long
+#                 run does not fill the disk)
 #
-# Prints one line per 200 runs and a summary; exits 1 when a run was stuck or
-# failed, or when a page was rescued: every run has a folder of its own, so a
-# page that was there before its run's own (two runs in one folder) is a fault.
-# The report of a stuck run is <build>/stress/stuck-<run>.txt.
+# Prints a line per 200 runs (20 with --big) and a summary; exits 1 when a run
+# was stuck or failed, or when a page was rescued: every run has a folder of
+# its own, so a page that was there before its run's own (two runs in one
+# folder) is a fault. The report of a stuck run is <build>/stress/stuck-<run>.txt.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 top=$(pwd)
 
-runs=2000 jobs=6 limit=60 triangles=4000 cpu_load=0 disk_load=0 build=build keep=0
+runs= jobs=6 limit=60 triangles=4000 big=0 cpu_load=0 disk_load=0 build=build keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift ;;
+    --big) big=1 triangles=1000000 ;;
     --jobs) jobs=$2; shift ;;
     --limit) limit=$2; shift ;;
     --triangles) triangles=$2; shift ;;
@@ -49,6 +56,12 @@ while [ $# -gt 0 ]; do
   shift
 done
 case "$build" in /*) ;; *) build=$top/$build ;; esac
+every=200
+if [ "$big" = 1 ]; then
+  runs=${runs:-300}
+  every=20
+fi
+runs=${runs:-2000}
 
 meshpage=$build/meshpage/app/meshpage
 if [ ! -x "$meshpage" ]; then
@@ -154,48 +167,61 @@ convert_once() {
   rm -f "$work/runs/$run.err"
 }
 
+# Runs first..first+count-1, jobs at a time.
 worker() {
-  local w=$1 run
-  for ((run = w; run < runs; run += jobs)); do
+  local w=$1 first=$2 count=$3 jobs=$4 run
+  for ((run = first + w; run < first + count; run += jobs)); do
     convert_once "$run" || true
     : >"$work/runs/$run.done"
   done
 }
 
-start=$(date +%s)
-worker_pids=()
-for ((w = 0; w < jobs; ++w)); do
-  worker "$w" &
-  worker_pids+=($!)
-done
-
-# Progress, and the outputs emptied now and then (never the dated folder a
-# run may be writing into: only folders of finished seconds).
-reported=0
-while :; do
-  alive=0
-  for p in "${worker_pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-  done_runs=$(find "$work/runs" -name '*.done' | wc -l)
-  if [ "$done_runs" -ge $((reported + 200)) ] || [ "$alive" = 0 ]; then
-    reported=$done_runs
-    echo "$(date '+%T') $done_runs/$runs runs, $(find "$work" -maxdepth 1 -name 'stuck-*' | wc -l) stuck," \
-      "$(find "$work/runs" -name '*.failed' | wc -l) failed, load $(cut -d' ' -f1 /proc/loadavg)"
-    if [ "$keep" = 0 ]; then
-      find "$TMPDIR/Tarnwell.tmp" -mindepth 3 -maxdepth 3 -type d -mmin +1 -exec rm -rf {} + 2>/dev/null || true
+# One phase: count runs from first, jobs at a time, with progress lines and
+# the outputs emptied now and then (never the dated folder a run may be
+# writing into: only folders of finished seconds).
+run_phase() {
+  local label=$1 first=$2 count=$3 jobs=$4 w p alive done_runs reported=0
+  local worker_pids=()
+  echo "$label: $count conversions, $jobs at a time"
+  for ((w = 0; w < jobs; ++w)); do
+    worker "$w" "$first" "$count" "$jobs" &
+    worker_pids+=($!)
+  done
+  while :; do
+    alive=0
+    for p in "${worker_pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    done_runs=$(($(find "$work/runs" -name '*.done' | wc -l) - first))
+    if [ "$done_runs" -ge $((reported + every)) ] || [ "$alive" = 0 ]; then
+      reported=$done_runs
+      echo "$(date '+%T') $done_runs/$count runs, $(find "$work" -maxdepth 1 -name 'stuck-*' | wc -l) stuck," \
+        "$(find "$work/runs" -name '*.failed' | wc -l) failed, load $(cut -d' ' -f1 /proc/loadavg)"
+      if [ "$keep" = 0 ]; then
+        find "$TMPDIR/Tarnwell.tmp" -mindepth 3 -maxdepth 3 -type d -mmin +1 -exec rm -rf {} + 2>/dev/null || true
+      fi
     fi
-  fi
-  [ "$alive" = 1 ] || break
-  sleep 2
-done
-for p in "${worker_pids[@]}"; do wait "$p" || true; done
+    [ "$alive" = 1 ] || break
+    sleep 2
+  done
+  for p in "${worker_pids[@]}"; do wait "$p" || true; done
+}
+
+start=$(date +%s)
+if [ "$big" = 1 ]; then
+  run_phase "one at a time" 0 "$runs" 1
+  run_phase "side by side" "$runs" "$runs" "$jobs"
+  total=$((2 * runs)) how="$runs one at a time and $runs $jobs at a time"
+else
+  run_phase "side by side" 0 "$runs" "$jobs"
+  total=$runs how="$jobs at a time"
+fi
 
 elapsed=$(($(date +%s) - start))
 stuck=$(find "$work" -maxdepth 1 -name 'stuck-*' | wc -l)
 failed=$(find "$work/runs" -name '*.failed' | wc -l)
 rescued=0
 [ -d "$TMPDIR/Rescue" ] && rescued=$(find "$TMPDIR/Rescue" -name '*.html' | wc -l)
-echo "$runs conversions, $jobs at a time, $cpu_load busy loops, $disk_load disk writers, ${elapsed}s:" \
-  "$stuck stuck (limit ${limit}s), $failed failed, $rescued pages rescued (runs that shared a folder)"
+echo "$total conversions of $triangles triangles, $how, $cpu_load busy loops, $disk_load disk writers," \
+  "${elapsed}s: $stuck stuck (limit ${limit}s), $failed failed, $rescued pages rescued (runs that shared a folder)"
 for f in "$work"/stuck-*; do [ -e "$f" ] && echo "stuck: $f"; done
 for f in "$work"/runs/*.failed; do [ -e "$f" ] && echo "failed: ${f%.failed}.err (status $(cat "$f"))"; done
 [ "$stuck" = 0 ] && [ "$failed" = 0 ] && [ "$rescued" = 0 ]
