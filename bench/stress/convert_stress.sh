@@ -19,17 +19,18 @@
 # --limit S       seconds a conversion may take before it counts as stuck (default 60)
 # --triangles T   triangles of the sphere (default 4000: enough blocks that the
 #                 parallel stages start their helper threads)
-# --big           the big case: a sphere of a million triangles, whose lists
-#                 take, cut, move and give back big blocks; N runs one at a
-#                 time, as a user converts model after model, then N runs J
-#                 at a time
+# --big           the big case: a sphere of a million triangles, as binary STL
+#                 and as ASCII PLY in turn, whose lists take, cut, move and
+#                 give back big blocks; N runs one at a time, as a user
+#                 converts model after model, then N runs J at a time
 # --cpu-load C    C busy loops run beside the conversions (default 0)
 # --disk-load D   D writers of 256 MiB files with fsync run beside them (default 0)
 # --build DIR     the build folder whose meshpage runs (default build; configured
 #                 as RelWithDebInfo and built when it has no meshpage)
 # --keep          keeps the outputs (by default the work folder is emptied
-#                 every few hundred runs, every few dozen with --big, so a long
-#                 run does not fill the disk)
+#                 every few hundred runs, and with --big each run's output
+#                 goes as soon as it is written, so a long run does not fill
+#                 the disk)
 #
 # Prints a line per 200 runs (20 with --big) and a summary; exits 1 when a run
 # was stuck or failed, or when a page was rescued: every run has a folder of
@@ -94,6 +95,36 @@ perl -e '
   print pack("f<3", 0, 0, 0), pack("f<9", @$_), pack("v", 0) for @f;
 ' "$triangles" >"$stl"
 printf '%s\n' "$stl" >"$work/answers.txt"
+# With --big, the same sphere as ASCII PLY too (vertices shared by index):
+# the runs convert the two in turn.
+if [ "$big" = 1 ]; then
+  perl -e '
+    my $want = shift; my $pi = atan2(1, 1) * 4;
+    my $slices = int(sqrt($want / 2)) || 3; my $rings = int($want / (2 * $slices)) || 2;
+    printf "ply\nformat ascii 1.0\nelement vertex %d\nproperty float x\nproperty float y\n" .
+           "property float z\nelement face %d\nproperty list uchar int vertex_indices\nend_header\n",
+           ($rings + 1) * $slices, 2 * $rings * $slices;
+    for my $r (0 .. $rings) { for my $s (0 .. $slices - 1) {
+      my $t = $pi * $r / $rings; my $p = 2 * $pi * $s / $slices;
+      printf "%.6f %.6f %.6f\n", sin($t) * cos($p), sin($t) * sin($p), cos($t);
+    } }
+    for my $r (0 .. $rings - 1) { for my $s (0 .. $slices - 1) {
+      my ($a, $b) = ($r * $slices + $s, ($r + 1) * $slices + $s);
+      my ($c, $d) = (($r + 1) * $slices + ($s + 1) % $slices, $r * $slices + ($s + 1) % $slices);
+      print "3 $a $b $c\n3 $a $c $d\n";
+    } }
+  ' "$triangles" >"$work/sphere.ply"
+  printf '%s\n' "$work/sphere.ply" >"$work/answers-ply.txt"
+  # A big run writes some 150 MB: the program it opens its output folder
+  # with removes that folder at once, or the runs of a minute fill the disk.
+  cat >"$work/remove_output.sh" <<'EOS'
+#!/bin/sh
+case "$1" in "$TMPDIR"/Tarnwell.tmp/*) [ -f "$1/sphere.html" ] && rm -rf -- "$1" ;; esac
+exit 0
+EOS
+  chmod +x "$work/remove_output.sh"
+  [ "$keep" = 1 ] || export TARNWELL_OPENER=$work/remove_output.sh
+fi
 
 # Background load, ended by its process ids when the script ends.
 load_pids=()
@@ -147,7 +178,9 @@ report_stuck() {
 # One conversion: 0 done, 1 failed, 2 stuck (reported, then killed).
 convert_once() {
   local run=$1 pid timer finished status=0
-  "$meshpage" <"$work/answers.txt" >/dev/null 2>"$work/runs/$run.err" &
+  local answers=$work/answers.txt
+  [ "$big" = 1 ] && ((run % 2)) && answers=$work/answers-ply.txt
+  "$meshpage" <"$answers" >/dev/null 2>"$work/runs/$run.err" &
   pid=$!
   sleep "$limit" &
   timer=$!
@@ -220,7 +253,7 @@ stuck=$(find "$work" -maxdepth 1 -name 'stuck-*' | wc -l)
 failed=$(find "$work/runs" -name '*.failed' | wc -l)
 rescued=0
 [ -d "$TMPDIR/Rescue" ] && rescued=$(find "$TMPDIR/Rescue" -name '*.html' | wc -l)
-echo "$total conversions of $triangles triangles, $how, $cpu_load busy loops, $disk_load disk writers," \
+echo "$total conversions of $triangles triangles$([ "$big" = 1 ] && echo ' (STL and PLY in turn)'), $how, $cpu_load busy loops, $disk_load disk writers," \
   "${elapsed}s: $stuck stuck (limit ${limit}s), $failed failed, $rescued pages rescued (runs that shared a folder)"
 for f in "$work"/stuck-*; do [ -e "$f" ] && echo "stuck: $f"; done
 for f in "$work"/runs/*.failed; do [ -e "$f" ] && echo "failed: ${f%.failed}.err (status $(cat "$f"))"; done

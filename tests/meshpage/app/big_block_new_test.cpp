@@ -197,8 +197,8 @@ TEST_F(SmallBlocksOnBoundsTest, TakeAndGiveEndWithThePoolsNodesOnBounds) {
         for (std::thread& t : threads) t.join();
         ReleaseBigBlocks();
         check(CountBigBlocks().taken == 0 && CountBigBlocks().kept == 0, "all given back");
-        // The pool's nodes were among the blocks placed on bounds.
-        check(testsupport::SmallBlocksOnBounds::Placed() > placedBefore, "nodes placed on bounds");
+        // The pool took and gave its nodes with small blocks placed on bounds.
+        check(testsupport::SmallBlocksOnBounds::Placed() > placedBefore, "small blocks placed on bounds");
         check(testsupport::SmallBlocksOnBounds::Missed() == 0, "every small block placed");
         _exit(check.failed == 0 ? 0 : 1);
       },
