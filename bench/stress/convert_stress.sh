@@ -79,42 +79,40 @@ export TARNWELL_OPENER=true
 mkdir -p "$TMPDIR" "$TARNWELL_COMMON_DOCUMENTS" "$HOME"
 chmod 700 "$TMPDIR" "$TARNWELL_COMMON_DOCUMENTS"
 
-# A closed UV sphere of about `triangles` facets as binary STL.
-stl=$work/sphere.stl
+# A closed UV sphere of about `triangles` facets as binary STL and, with
+# --big, as ASCII PLY too (vertices shared by index): the big runs convert the
+# two in turn.
+stl=$work/sphere.stl ply=
+[ "$big" = 1 ] && ply=$work/sphere.ply
 perl -e '
-  my $want = shift; my $pi = atan2(1, 1) * 4;
+  my ($want, $stl, $ply) = @ARGV; my $pi = atan2(1, 1) * 4;
   my $slices = int(sqrt($want / 2)) || 3; my $rings = int($want / (2 * $slices)) || 2;
   sub at { my ($r, $s) = @_; my $t = $pi * $r / $rings; my $p = 2 * $pi * $s / $slices;
            return (sin($t) * cos($p), sin($t) * sin($p), cos($t)); }
-  my @f;
+  open(my $out, ">", $stl) or die "$stl: $!";
+  binmode $out;
+  print $out "stress sphere" . (" " x 67), pack("V", 2 * $rings * $slices);
   for my $r (0 .. $rings - 1) { for my $s (0 .. $slices - 1) {
-    push @f, [at($r, $s), at($r + 1, $s), at($r + 1, $s + 1)];
-    push @f, [at($r, $s), at($r + 1, $s + 1), at($r, $s + 1)];
+    print $out pack("f<3", 0, 0, 0), pack("f<9", at($r, $s), at($r + 1, $s), at($r + 1, $s + 1)), pack("v", 0);
+    print $out pack("f<3", 0, 0, 0), pack("f<9", at($r, $s), at($r + 1, $s + 1), at($r, $s + 1)), pack("v", 0);
   } }
-  print "stress sphere" . (" " x 67), pack("V", scalar @f);
-  print pack("f<3", 0, 0, 0), pack("f<9", @$_), pack("v", 0) for @f;
-' "$triangles" >"$stl"
+  close $out or die "$stl: $!";
+  exit 0 unless $ply;
+  open($out, ">", $ply) or die "$ply: $!";
+  printf $out "ply\nformat ascii 1.0\nelement vertex %d\nproperty float x\nproperty float y\n" .
+              "property float z\nelement face %d\nproperty list uchar int vertex_indices\nend_header\n",
+              ($rings + 1) * $slices, 2 * $rings * $slices;
+  for my $r (0 .. $rings) { printf $out "%.6f %.6f %.6f\n", at($r, $_) for 0 .. $slices - 1; }
+  for my $r (0 .. $rings - 1) { for my $s (0 .. $slices - 1) {
+    my ($a, $b) = ($r * $slices + $s, ($r + 1) * $slices + $s);
+    my ($c, $d) = (($r + 1) * $slices + ($s + 1) % $slices, $r * $slices + ($s + 1) % $slices);
+    print $out "3 $a $b $c\n3 $a $c $d\n";
+  } }
+  close $out or die "$ply: $!";
+' "$triangles" "$stl" "$ply"
 printf '%s\n' "$stl" >"$work/answers.txt"
-# With --big, the same sphere as ASCII PLY too (vertices shared by index):
-# the runs convert the two in turn.
 if [ "$big" = 1 ]; then
-  perl -e '
-    my $want = shift; my $pi = atan2(1, 1) * 4;
-    my $slices = int(sqrt($want / 2)) || 3; my $rings = int($want / (2 * $slices)) || 2;
-    printf "ply\nformat ascii 1.0\nelement vertex %d\nproperty float x\nproperty float y\n" .
-           "property float z\nelement face %d\nproperty list uchar int vertex_indices\nend_header\n",
-           ($rings + 1) * $slices, 2 * $rings * $slices;
-    for my $r (0 .. $rings) { for my $s (0 .. $slices - 1) {
-      my $t = $pi * $r / $rings; my $p = 2 * $pi * $s / $slices;
-      printf "%.6f %.6f %.6f\n", sin($t) * cos($p), sin($t) * sin($p), cos($t);
-    } }
-    for my $r (0 .. $rings - 1) { for my $s (0 .. $slices - 1) {
-      my ($a, $b) = ($r * $slices + $s, ($r + 1) * $slices + $s);
-      my ($c, $d) = (($r + 1) * $slices + ($s + 1) % $slices, $r * $slices + ($s + 1) % $slices);
-      print "3 $a $b $c\n3 $a $c $d\n";
-    } }
-  ' "$triangles" >"$work/sphere.ply"
-  printf '%s\n' "$work/sphere.ply" >"$work/answers-ply.txt"
+  printf '%s\n' "$ply" >"$work/answers-ply.txt"
   # A big run writes some 150 MB: the program it opens its output folder
   # with removes that folder at once, or the runs of a minute fill the disk.
   cat >"$work/remove_output.sh" <<'EOS'

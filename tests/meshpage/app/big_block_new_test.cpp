@@ -17,6 +17,7 @@
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/app/convert_driver.h"
 #include "meshpage/model/big_blocks.h"
+#include "tests/support/binary_stl.h"
 #include "tests/support/env_var.h"
 #include "tests/support/scratch.h"
 #include "tests/support/small_blocks_on_bounds.h"
@@ -184,7 +185,8 @@ TEST_F(SmallBlocksOnBoundsTest, TakeAndGiveEndWithThePoolsNodesOnBounds) {
         void* past = TakeBigBlock(kBigBlockMin);
         check(most && past, "take: up to the bound");
         check(GiveBigBlock(most) && GiveBigBlock(past), "give: past the bound");
-        check(CountBigBlocks().kept <= kMostBigBytesKept && CountBigBlocks().taken == 0, "nothing taken, bound kept");
+        check(CountBigBlocks().kept == kMostBigBytesKept && CountBigBlocks().taken == 0,
+              "the bound kept, the block past it unmapped");
         // The same from many threads at once.
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
@@ -207,28 +209,21 @@ TEST_F(SmallBlocksOnBoundsTest, TakeAndGiveEndWithThePoolsNodesOnBounds) {
 
 // A binary STL height field of side x side vertices: 2 (side - 1)^2 facets.
 std::string HeightFieldStl(int side) {
-  const size_t facets = 2 * static_cast<size_t>(side - 1) * static_cast<size_t>(side - 1);
-  std::string stl(80, 'h');
-  const auto count = static_cast<uint32_t>(facets);
-  stl.append(reinterpret_cast<const char*>(&count), 4);
-  stl.reserve(84 + facets * 50);
   const auto at = [](int x, int y) {
     return std::array<float, 3>{static_cast<float>(x), static_cast<float>(y),
                                 static_cast<float>((x * 7 + y * 13) % 11)};
   };
-  const auto facet = [&](const std::array<float, 3>& p, const std::array<float, 3>& q,
-                         const std::array<float, 3>& r) {
-    const float normal[3] = {0, 0, 1};
-    stl.append(reinterpret_cast<const char*>(normal), sizeof normal);
-    for (const auto& corner : {p, q, r}) stl.append(reinterpret_cast<const char*>(corner.data()), sizeof(float) * 3);
-    stl.append(2, '\0');
+  const auto facet = [](const std::array<float, 3>& p, const std::array<float, 3>& q, const std::array<float, 3>& r) {
+    return std::array<float, 9>{p[0], p[1], p[2], q[0], q[1], q[2], r[0], r[1], r[2]};
   };
+  std::vector<std::array<float, 9>> facets;
+  facets.reserve(2 * static_cast<size_t>(side - 1) * static_cast<size_t>(side - 1));
   for (int y = 0; y + 1 < side; ++y)
     for (int x = 0; x + 1 < side; ++x) {
-      facet(at(x, y), at(x + 1, y), at(x + 1, y + 1));
-      facet(at(x, y), at(x + 1, y + 1), at(x, y + 1));
+      facets.push_back(facet(at(x, y), at(x + 1, y), at(x + 1, y + 1)));
+      facets.push_back(facet(at(x, y), at(x + 1, y + 1), at(x, y + 1)));
     }
-  return stl;
+  return testsupport::BinaryStl(facets);
 }
 
 // A conversion of a big model, every small block of it on a bound: its

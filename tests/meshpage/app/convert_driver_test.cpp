@@ -15,6 +15,7 @@
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/io/referenced_files.h"
 #include "platform/clock.h"
+#include "tests/support/binary_stl.h"
 #include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
 #include "tests/support/dump_lines.h"
@@ -394,15 +395,7 @@ class ConvertFileOutput : public ::testing::Test {
 };
 
 // A binary STL of one facet whose corners all have x = value.
-std::string StlWithX(float value) {
-  std::string stl(80, 'b');
-  const uint32_t count = 1;
-  stl.append(reinterpret_cast<const char*>(&count), 4);
-  const float facet[12] = {0, 0, 1, value, 0, 0, value, 1, 0, value, 0, 1};
-  stl.append(reinterpret_cast<const char*>(facet), sizeof facet);
-  stl.append(2, '\0');
-  return stl;
-}
+std::string StlWithX(float value) { return testsupport::BinaryStl({{value, 0, 0, value, 1, 0, value, 0, 1}}); }
 
 // A box that is still not finite writes nothing, as a model without extent,
 // and says so in one line.
@@ -443,20 +436,6 @@ TEST_F(ConvertFileOutput, ThePageNeverHoldsANumberThatIsNotFinite) {
 
 namespace {
 
-// A binary STL of these facets (three corners each).
-std::string Stl(const std::vector<std::array<float, 9>>& facets) {
-  std::string stl(80, 'b');
-  const auto count = static_cast<uint32_t>(facets.size());
-  stl.append(reinterpret_cast<const char*>(&count), 4);
-  for (const auto& corners : facets) {
-    const float normal[3] = {0, 0, 1};
-    stl.append(reinterpret_cast<const char*>(normal), sizeof normal);
-    stl.append(reinterpret_cast<const char*>(corners.data()), sizeof(float) * 9);
-    stl.append(2, '\0');
-  }
-  return stl;
-}
-
 // The lines of the text that start with the key and a blank.
 size_t CountLines(const std::string& text, const std::string& key) {
   size_t n = 0;
@@ -495,8 +474,8 @@ TEST_F(NotFiniteOutput, NothingNotFiniteReachesTheModelText) {
     size_t faces, lines;
     const char* said;  // nullptr: nothing on the error stream
   } cases[] = {
-      {"nan.stl", Stl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, nan, 0, 0, 0, 1, 0}}), 1, 0, "1 faces and 0 lines"},
-      {"inf.stl", Stl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 1, 0, 0, 0, -inf, 0}}), 1, 0, "1 faces and 0 lines"},
+      {"nan.stl", testsupport::BinaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, nan, 0, 0, 0, 1, 0}}), 1, 0, "1 faces and 0 lines"},
+      {"inf.stl", testsupport::BinaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 1, 0, 0, 0, -inf, 0}}), 1, 0, "1 faces and 0 lines"},
       // A vertex beyond double, a texture coordinate beyond float.
       {"mixed.obj",
        "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1e400 0 0\nvt 0 0\nvt 1e39 0\n"
