@@ -97,14 +97,19 @@ Text NoModelReason(const ImportReport& report) {
     case ImportFailure::kNotAFile: return "not readable (not a file)";
     case ImportFailure::kTooLarge: return "not readable (4 GiB or larger)";
     case ImportFailure::kEmptyFile: return "nothing to draw (the file is empty)";
-    case ImportFailure::kNoReader: return "no model read from it (its format is not read)";
+    case ImportFailure::kNoReader:
+      if (!report.notes.empty()) break;
+      return "no model read from it (its format is not read)";
     case ImportFailure::kNothingRead: {
+      if (!report.notes.empty()) break;
       if (report.archive) return "no model read from it (nothing in the archive is read as a model)";
       // Readers cannot tell a file without faces from one whose faces they do not read.
       const TextList readers(report.readers.begin(), report.readers.end());
       return "no model read from it (no faces or lines that the " + Join(readers, " or ") + " reader reads)";
     }
   }
+  // What the readers found out says more than the general reason.
+  if (!report.notes.empty()) return "no model read from it (" + Join(report.notes, "; ") + ")";
   return "no model read from it";
 }
 

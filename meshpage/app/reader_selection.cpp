@@ -7,6 +7,7 @@
 #include "lib/files/paths.h"
 #include "meshpage/archive/unpack_budget.h"
 #include "meshpage/io/content_tests.h"
+#include "meshpage/io/no_model_notes.h"
 #include "meshpage/io/referenced_files.h"
 
 namespace {
@@ -95,10 +96,14 @@ GonsA ImportModel(const Text& path, const ReadOptions& options, ImportReport* re
   // folder tree their references are looked up in.
   const UnpackBudgetScope unpackBudget(path);
   const ReferencedFilesScope lookups;
+  const NoModelNotesScope notes;
   ModelSource source(path);
   if (report) *report = ImportReport();
   GonsA model = ImportFrom(source, 0, options, report);
-  if (report && model.empty()) report->failure = WhyNoModel(source, *report);
+  if (report && model.empty()) {
+    report->failure = WhyNoModel(source, *report);
+    report->notes = NoModelNotes();
+  }
   return model;
 }
 

@@ -43,6 +43,9 @@ struct ImportReport {
   std::vector<std::string_view> readers;
   // One of them is an archive reader.
   bool archive = false;
+  // What the readers noted of why it gave no model (NoteWhyNoModel), in the
+  // order they noted it.
+  TextList notes;
 };
 
 // The report, when given, is filled in anew.
