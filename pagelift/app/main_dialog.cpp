@@ -121,8 +121,10 @@ void CPageliftDlg::OnUpload(plat::DialogWindow& window) {
   window.SetWaitCursor(true);
   const Text page = GetSafeUserName() + u".htm";
   const UploadResult result = UploadDriver(m_FileList, page, u"", u"", u"");
-  // The address is where the page is meant to be, shown whatever happened.
-  const Text address = GetResultUrl() + page;
+  // The address is where the page is meant to be, shown whatever happened;
+  // without a page, the folder of the files, so that no page that is not
+  // there (or an older one of the same name) passes for this upload's.
+  const Text address = result.pageNotWritten.empty() ? GetResultUrl() + page : GetResultUrl();
   CopyTextToClipboard(address);
   m_Url = address;
   UpdateData(window, false);
@@ -183,8 +185,12 @@ Text MovedAddress(const Text& shown, const Text& server, const Text& origin) {
 Text UploadFailureText(const UploadResult& result) {
   Text text = u"The upload failed.";
   if (!result.unreachable.empty()) text += u"\nThe server " + Shown(result.unreachable) + u" could not be reached.";
-  if (!result.why.empty()) text += u"\n" + Shown(result.why);
-  return text + ListText(u"Not delivered", result.notDelivered);
+  if (!result.pageNotWritten.empty())
+    text += u"\n" + Shown(result.pageNotWritten) +
+            u"\nThe address shown is the folder the files go to; no page there lists them.";
+  if (!result.why.empty() && result.why != result.pageNotWritten) text += u"\n" + Shown(result.why);
+  return text + ListText(u"Not delivered", result.notDelivered) +
+         ListText(u"Sent without the index page", result.sent);
 }
 
 Text UploadMessageText(const UploadResult& result, const Text& shownFolder, const Text& server) {

@@ -2,7 +2,8 @@
 //
 // Files dropped onto the window are listed (sorted, each once) with their
 // time, size and name; "アップロード(&U)" uploads them (UploadDriver), shows
-// and copies the address of the uploaded page, and says in a message box what
+// and copies the address of the uploaded page (of the files' folder when the
+// page could not be written), and says in a message box what
 // failed, which listed folders were left out, where files went that another
 // server received, and which files went up under other names, if anything;
 // "ブラウザで開く(&O)" opens that address; "リストのクリア(&C)" empties the
@@ -68,8 +69,10 @@ class CPageliftDlg : public plat::DialogHandler {
 };
 
 // The message box text of a failed upload: the server that could not be
-// reached, the first failure, and the files not delivered (the first
-// kFailureNames of them, then how many more).
+// reached, the index page that was not written (and that the address shown
+// is then the files' folder), the first failure, the files not delivered
+// and those sent without the page (the first kFailureNames of each, then how
+// many more).
 constexpr size_t kFailureNames = 20;
 Text UploadFailureText(const UploadResult& result);
 // The message box text after an upload, empty when there is nothing to say:

@@ -111,6 +111,24 @@ UploadNames PlanUploadNames(const TextList& files, const Text& page, bool safe) 
 
 namespace {
 
+// The index page in the upload folder: a copy of the dropped page, else one
+// built for the folder. Empty when it is there; else the line that says it
+// is not, said on the error stream.
+Text WriteIndexPage(const Text& folder, const Text& page, const Text& dropped) {
+  const Text pagePath = AddSeparator(folder) + page;
+  Text cause;
+  if (!dropped.empty()) {
+    if (!CopyFileTo(dropped, pagePath, false)) cause = u"Can't copy " + dropped;
+  } else {
+    SetIndexPageSettings({&GetResultUrl, &GetPathLinkHtml});
+    if (!MakeIndexPage(folder, page)) cause = u"Can't write " + pagePath;
+  }
+  if (cause.empty()) return cause;
+  const Text line = u"The index page " + page + u" was not written: " + cause;
+  TellUser(line);
+  return line;
+}
+
 UploadResult UploadListedFiles(const TextList& files, const Text& indexPageName, const Text& scheme,
                                const Text& server, const Text& scriptPath) {
   const bool safe = GetNameTo7bit() == u"1";
@@ -137,22 +155,35 @@ UploadResult UploadListedFiles(const TextList& files, const Text& indexPageName,
   for (const Text& path : files)
     if (IsFileToUpload(path)) toCopy.push_back(path);
   const UploadNames plan = PlanUploadNames(toCopy, page, safe);
+  // A dropped page is copied after the other files: like a built one, it
+  // does not keep them from going up.
+  const UploadName* droppedPage = nullptr;
   for (const UploadName& file : plan.files) {
+    if (plan.pageDropped && file.name == page) {
+      droppedPage = &file;
+      continue;
+    }
     if (!CopyFileTo(file.path, AddSeparator(folder) + file.name, false)) {
       TellUser(u"Can't copy " + file.path);
       return WithMissingFiles(NothingPosted(files, u"Can't copy " + file.path), files);
     }
   }
   for (const Text& note : plan.notes) TellUser(note);
-  if (!plan.pageDropped) {
-    SetIndexPageSettings({&GetResultUrl, &GetPathLinkHtml});
-    // The files go up without their page rather than not at all.
-    if (!MakeIndexPage(folder, page)) TellUser(u"Can't write " + AddSeparator(folder) + page);
-  }
+  const Text pageFailure = WriteIndexPage(folder, page, droppedPage ? droppedPage->path : Text());
 
   const TextList entries = ListFiles(folder, true);
   UploadResult result = UploadFiles(entries, scheme, server, scriptPath);
   result.notes = plan.notes;
+  if (!pageFailure.empty()) {
+    // The files go up without their page rather than not at all; the upload
+    // is not done all the same, and which files went is said.
+    result.ok = false;
+    result.pageNotWritten = pageFailure;
+    if (result.why.empty()) result.why = pageFailure;
+    const std::set<Text> failed(result.notDelivered.begin(), result.notDelivered.end());
+    for (const Text& entry : entries)
+      if (!failed.count(GetFileName(entry))) result.sent.push_back(GetFileName(entry));
+  }
   if (!result.ok) return WithMissingFiles(result, files);
 
   DelFF_E& previous = PreviousUploadQueue();

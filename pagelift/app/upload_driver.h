@@ -24,6 +24,11 @@
 // file is then not delivered). Folders in the list are not uploaded and do not
 // fail it: each is said on the error stream and in foldersLeftOut
 // ("folders are not uploaded: <name>").
+// An index page that cannot be written (a full disk), or a dropped one that
+// cannot be copied, keeps no file from going up, but the upload is not ok:
+// pageNotWritten holds the line the error stream got ("The index page <page>
+// was not written: Can't write <path>", or "Can't copy <dropped file>") and
+// sent the files that went up without it.
 UploadResult UploadDriver(const TextList& files, const Text& indexPageName, const Text& scheme, const Text& server,
                           const Text& scriptPath);
 

@@ -28,11 +28,13 @@ struct UploadResult {
   bool ok = false;        // every file was delivered
   TextList notDelivered;  // else the names of the files that were not, in order
   Text unreachable;       // the server text when no attempt got an answer from it
-  Text why;               // the first failure, as on the error stream
+  Text why;               // the first failure of the posts, else pageNotWritten; as on the error stream
   TextList receivedThere; // files delivered to another address than the first attempt's
   Text receivedBy;        // that address ("http://host", AttemptOrigin)
   TextList notes;         // files not under their own names or not the index page (the driver's)
   TextList foldersLeftOut; // "folders are not uploaded: <name>", a line per listed folder (the driver's)
+  Text pageNotWritten;    // the line saying the index page was not written, else empty (the driver's)
+  TextList sent;          // then the files delivered all the same, in the order posted
 };
 
 // How one post of a file ended.

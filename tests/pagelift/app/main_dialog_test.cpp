@@ -12,6 +12,7 @@
 #include "pagelift/app/upload_settings.h"
 #include "tests/pagelift/app/drop_text.h"
 #include "tests/pagelift/app/fake_dialog_window.h"
+#include "tests/pagelift/app/small_work_folder.h"
 #include "tests/pagelift/app/upload_fixture.h"
 #include "tests/support/recording_ui_host.h"
 #include "tests/support/time_zone.h"
@@ -476,6 +477,43 @@ TEST_F(MainDialogUploadTest, DroppedFoldersAreListedAndSaid) {
   }
 }
 
+// An index page that could not be written is not presented as the uploaded
+// page: the box and the clipboard get the folder of the files that were sent,
+// and the message box says the page was not written and names those files.
+TEST_F(MainDialogUploadTest, IndexPageNotWrittenIsNotShownAsThePage) {
+  const std::string folder = "http://" + server.server() + "/Test/upload/data/";
+  dlg.OnDropFiles(window, UriList({File("in/a.txt", std::string(1000, 'a')), File("in/b.png", std::string(1024, 'b'))}));
+  {
+    const auto disk = uploadtest::SmallWorkFolder::Either(scratch.Join("small"), 8192, 1024);
+    ASSERT_TRUE(disk->ready()) << disk->why();
+    Upload();
+  }
+  EXPECT_EQ(Served("a.txt"), std::string(1000, 'a'));
+  EXPECT_EQ(Served("b.png"), std::string(1024, 'b'));
+  const std::string page = TextToUtf8(GetSafeUserName()) + ".htm";
+  EXPECT_FALSE(fs::exists(Path("served") / page));
+  EXPECT_EQ(window.TextOf(kIdcUrl), folder);
+  EXPECT_EQ(TextToUtf8(dlg.m_Url), folder);
+  EXPECT_THAT(host.Only("clipboard"), ElementsAre("clipboard text " + folder));
+  ASSERT_EQ(host.Only("box").size(), 1u);
+  const std::string box = host.Only("box")[0];
+  EXPECT_THAT(box, HasSubstr("|The upload failed.\nThe index page " + page + " was not written: Can't write "));
+  EXPECT_THAT(box, HasSubstr("\nThe address shown is the folder the files go to; no page there lists them."));
+  EXPECT_THAT(box, HasSubstr("\n\nSent without the index page (2):\n"));
+  EXPECT_THAT(box, HasSubstr("\na.txt"));
+  EXPECT_THAT(box, HasSubstr("\nb.png"));
+  EXPECT_THAT(box, testing::EndsWith("|16"));
+  EXPECT_THAT(err, HasSubstr("The index page " + page + " was not written: Can't write "));
+
+  // "ブラウザで開く" then opens that folder, not the page.
+  scratch.Write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$REC_OUT\"\n");
+  fs::permissions(Path("opener.sh"), fs::perms::owner_all);
+  testsupport::EnvVar opener("TARNWELL_OPENER", scratch.Join("opener.sh").c_str());
+  testsupport::EnvVar rec("REC_OUT", scratch.Join("rec.txt").c_str());
+  dlg.OnCommand(window, kIdcOpenBrowser);
+  EXPECT_EQ(scratch.Read("rec.txt"), folder + "\n");
+}
+
 // The box names at most twenty files, then how many more.
 TEST(UploadFailureTextTest, LongListsAreCut) {
   UploadResult result;
@@ -484,6 +522,36 @@ TEST(UploadFailureTextTest, LongListsAreCut) {
   const std::string text = TextToUtf8(UploadFailureText(result));
   EXPECT_THAT(text, testing::StartsWith("The upload failed.\n\nNot delivered (23):\nback\\slash.dat\nf1\n"));
   EXPECT_THAT(text, testing::EndsWith("\nf19\n... and 3 more"));
+}
+
+// The page that was not written is said once, beside a failure of the posts
+// when there is one, and the files sent without it are named.
+TEST(UploadFailureTextTest, IndexPageNotWrittenIsSaid) {
+  const Text page = T("The index page kim.htm was not written: Can't write /w/kim.htm");
+  const std::string said = "The upload failed.\nThe index page kim.htm was not written: Can't write /w/kim.htm\n"
+                           "The address shown is the folder the files go to; no page there lists them.";
+  struct Case {
+    const char* what;
+    Text unreachable, why;
+    TextList notDelivered, sent;
+    std::string text;
+  } cases[] = {
+      {"all files sent", T(""), page, {}, {T("a.txt"), T("b.png")},
+       said + "\n\nSent without the index page (2):\na.txt\nb.png"},
+      {"the server gone after a file", T("127.0.0.1:9"), T("connection refused"), {T("b.png")}, {T("a.txt")},
+       "The upload failed.\nThe server 127.0.0.1:9 could not be reached.\n" + said.substr(19) +
+           "\nconnection refused\n\nNot delivered (1):\nb.png\n\nSent without the index page (1):\na.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UploadResult result;
+    result.unreachable = c.unreachable;
+    result.why = c.why;
+    result.pageNotWritten = page;
+    result.notDelivered = c.notDelivered;
+    result.sent = c.sent;
+    EXPECT_EQ(TextToUtf8(UploadFailureText(result)), c.text);
+  }
 }
 
 // Without a clipboard the address is in the box only.

@@ -1,11 +1,14 @@
 #include "pagelift/app/upload_driver.h"
 
+#include <algorithm>
+
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/text/strings.h"
 #include "pagelift/app/upload_settings.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "tests/pagelift/app/small_work_folder.h"
 #include "tests/pagelift/app/upload_fixture.h"
 #include "tests/support/time_zone.h"
 
@@ -296,5 +299,63 @@ TEST_F(UploadDriverTest, BackslashNamesAreUploadedLikeAnyOther) {
   EXPECT_EQ(result.notDelivered.front(), GetFileName(up));  // the listing puts it first
   EXPECT_EQ(ServedNames(), std::vector<std::string>{});
 }
+
+// The work folder has room for the copies but not for the index page (a full
+// disk, or a file larger than the file-size limit): the files still go up, and
+// the upload fails saying the page was not written and which files were sent
+// without it. A dropped index.html that cannot be copied is the same. No cut
+// page is left in the upload folder or posted.
+class UploadWithoutRoomForThePage : public UploadDriverTest,
+                                    public testing::WithParamInterface<uploadtest::SmallWorkFolder::Way> {};
+
+TEST_P(UploadWithoutRoomForThePage, FilesGoUpAndThePageIsSaidNotWritten) {
+  const std::string a = uploadtest::RandomBytes(1000, 5), b = uploadtest::RandomBytes(1024, 6);
+  const Text index = Make("site/index.html", "<p>" + std::string(4000, 'i') + "</p>");
+  struct Case {
+    const char* what;
+    TextList files;
+    Text cause;  // after "The index page kim.htm was not written: "; empty: Can't write the page
+  } cases[] = {
+      {"the built page", {Make("in/a.txt", a), Make("in/b.png", b)}, T("")},
+      // Listed before b.png: the page is copied after the other files.
+      {"a dropped index.html", {Make("in/a.txt", a), index, Make("in/b.png", b)}, T("Can't copy ") + index},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uploadtest::fs::remove_all(root());
+    uploadtest::fs::create_directories(root());
+    {
+      // Room for the two copies, a block each, and for nothing more.
+      uploadtest::SmallWorkFolder disk(GetParam(), scratch.Join("small" + std::to_string(n++)), 8192, 1024);
+      if (!disk.ready()) GTEST_SKIP() << disk.why();
+      const path folder = UploadFolder(0);
+      EXPECT_FALSE(Upload(c.files));
+      const Text cause = c.cause.empty() ? T("Can't write " + (folder / "kim.htm").string()) : c.cause;
+      const Text line = T("The index page kim.htm was not written: ") + cause;
+      EXPECT_EQ(result.pageNotWritten, line);
+      EXPECT_EQ(result.why, line);
+      EXPECT_THAT(err, HasSubstr(TextToUtf8(line) + "\n"));
+      TextList sent = result.sent;
+      std::sort(sent.begin(), sent.end());
+      EXPECT_EQ(sent, (TextList{T("a.txt"), T("b.png")}));
+      EXPECT_TRUE(result.notDelivered.empty());
+      std::vector<std::string> kept;
+      for (const auto& e : uploadtest::fs::directory_iterator(folder)) kept.push_back(e.path().filename().string());
+      std::sort(kept.begin(), kept.end());
+      EXPECT_EQ(kept, (std::vector<std::string>{"a.txt", "b.png"}));
+    }
+    EXPECT_EQ(ServedNames(), (std::vector<std::string>{"a.txt", "b.png"}));
+    EXPECT_TRUE(Served("a.txt") == a);
+    EXPECT_TRUE(Served("b.png") == b);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UploadWithoutRoomForThePage,
+                         testing::Values(uploadtest::SmallWorkFolder::kTmpfs,
+                                         uploadtest::SmallWorkFolder::kFileSizeLimit),
+                         [](const testing::TestParamInfo<uploadtest::SmallWorkFolder::Way>& info) {
+                           return info.param == uploadtest::SmallWorkFolder::kTmpfs ? "Tmpfs" : "FileSizeLimit";
+                         });
 
 }  // namespace
