@@ -482,7 +482,8 @@ TEST_F(MainDialogUploadTest, DroppedFoldersAreListedAndSaid) {
 // and the message box says the page was not written and names those files.
 TEST_F(MainDialogUploadTest, IndexPageNotWrittenIsNotShownAsThePage) {
   const std::string folder = "http://" + server.server() + "/Test/upload/data/";
-  dlg.OnDropFiles(window, UriList({File("in/a.txt", std::string(1000, 'a')), File("in/b.png", std::string(1024, 'b'))}));
+  dlg.OnDropFiles(window,
+                  UriList({File("in/a.txt", std::string(1000, 'a')), File("in/b.png", std::string(1024, 'b'))}));
   {
     const auto disk = uploadtest::SmallWorkFolder::Either(scratch.Join("small"), 8192, 1024);
     ASSERT_TRUE(disk->ready()) << disk->why();
