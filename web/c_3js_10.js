@@ -66,12 +66,23 @@ function ThreeStart10(qmoFile, minX, minY, minZ, maxX, maxY, maxZ) {
   const scene = new THREE.Scene();
   const camera = new THREE.PerspectiveCamera(45, window.innerWidth / window.innerHeight, 0.1, 1000);
   scene.add(camera);
-  scene.add(new THREE.AmbientLight(0xffffff, 0.45));
-  scene.add(new THREE.HemisphereLight(0xffffff, 0x303030, 0.35));
-  // A head light: the side the user looks at is always lit.
-  const headLight = new THREE.DirectionalLight(0xffffff, 0.6);
-  headLight.position.set(0.3, 0.6, 1);
+  // The lights add up to about 0.9 on a face turned to the head light, so a
+  // surface is drawn at about its own colour there and darker away from it:
+  // a white model (as models without materials are drawn) keeps its relief
+  // instead of going pure white, and the model's own highlights still show.
+  // Ambient 0.3, plus 0.075 (from below) to 0.15 (from above), plus the head
+  // light's 0.5 at most; a face turned away keeps about 0.4, well apart from
+  // the background.
+  scene.add(new THREE.AmbientLight(0xffffff, 0.3));
+  scene.add(new THREE.HemisphereLight(0xffffff, 0x808080, 0.15));
+  // A head light from a little above and right of the eye: the side the user
+  // looks at is always lit, from aside enough for its relief to show. Its
+  // target moves with the camera too, so it shines the same way on models of
+  // any size and place.
+  const headLight = new THREE.DirectionalLight(0xffffff, 0.5);
+  headLight.position.set(0.2, 0.35, 1);
   camera.add(headLight);
+  camera.add(headLight.target);
 
   const controls = new THREE.OrbitControls(camera, renderer.domElement);
   controls.enableDamping = true;

@@ -4,7 +4,14 @@
 // "loaded", and enough pixels of the canvas differ from the background. With
 // --colour, most of the model's pixels are of that colour (its hue, lit more
 // or less brightly): the model was drawn with its texture of that colour.
-// Usage: node tests/web/browser_check.js --root DIR --page REL/PATH.html [--screenshot OUT.png] [--colour RRGGBB]
+// With --plain, the model is all of that one colour (its material's, or its
+// texture's where the texture is of one colour) and must be shaded, not
+// washed out: few of its pixels pure white, its brightness spread from its
+// shadowed to its lit side, its lit side about as bright as the colour.
+// The model's pixels are told from the background by drawing the background
+// in a key colour while measuring (the screenshot shows the page as it is).
+// Usage: node tests/web/browser_check.js --root DIR --page REL/PATH.html [--screenshot OUT.png]
+//          [--colour RRGGBB] [--plain RRGGBB]
 "use strict";
 
 const fs = require("fs");
@@ -14,15 +21,80 @@ const { chromium } = require("playwright-core");
 const { serve } = require("../../web/script_host.js");
 
 function parseArgs(argv) {
-  const args = { root: null, page: null, screenshot: null, colour: null };
+  const args = { root: null, page: null, screenshot: null, colour: null, plain: null };
   for (let i = 2; i < argv.length; i += 2) {
     const key = argv[i].replace(/^--/, "");
     if (!(key in args) || i + 1 >= argv.length) throw new Error("bad argument " + argv[i]);
     args[key] = argv[i + 1];
   }
   if (!args.root || !args.page) throw new Error("--root and --page are required");
-  if (args.colour !== null && !/^[0-9a-fA-F]{6}$/.test(args.colour)) throw new Error("--colour takes RRGGBB");
+  for (const key of ["colour", "plain"]) {
+    if (args[key] !== null && !/^[0-9a-fA-F]{6}$/.test(args[key])) throw new Error("--" + key + " takes RRGGBB");
+  }
   return args;
+}
+
+const rgbOf = (hex) => (hex === null ? null : [0, 2, 4].map((i) => parseInt(hex.substr(i, 2), 16)));
+
+// Runs in the page before its scripts: while window.twKeyBackground is set,
+// every clear of the colour buffer clears to the key colour (magenta), which
+// no model of the checks is drawn in.
+function keyBackground() {
+  const contexts = [window.WebGLRenderingContext, window.WebGL2RenderingContext].filter(Boolean);
+  for (const proto of contexts.map((c) => c.prototype)) {
+    const clearColor = proto.clearColor;
+    const clear = proto.clear;
+    proto.clearColor = function (r, g, b, a) {
+      this.twClearColor = [r, g, b, a];
+      return clearColor.call(this, r, g, b, a);
+    };
+    proto.clear = function (mask) {
+      if (!window.twKeyBackground || !(mask & this.COLOR_BUFFER_BIT)) return clear.call(this, mask);
+      clearColor.call(this, 1, 0, 1, 1);
+      clear.call(this, mask);
+      clearColor.apply(this, this.twClearColor || [0, 0, 0, 0]);
+    };
+  }
+}
+
+// A model of one colour: at most this share of its pixels washed white; its
+// brightness spread (90th less 10th percentile) at least this share of the
+// colour's brightness (70 of 255 for white); its lit side (the 90th
+// percentile) within this band of the colour's brightness.
+const MAX_WASHED = 0.1;
+const MIN_SPREAD = 70 / 255;
+const LIT_BAND = [0.85, 1.1];
+
+// Turns the key background on or off, and waits two frames, so that a frame
+// drawn after loading and after the change is on the canvas.
+function keyed(page, on) {
+  return page.evaluate((on) => {
+    window.twKeyBackground = on;
+    return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  }, on);
+}
+
+// The value of a sorted list below which the given share of its values lies.
+const percentile = (sorted, p) =>
+  sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))] : 0;
+
+// How a model of one colour is shaded, from its pixels' RGB values: the share
+// washed white (every channel at least 250), and the 10th, 50th and 90th
+// percentiles of the brightness (the mean of the three channels).
+function shading(pixels) {
+  let washed = 0;
+  const brightness = [];
+  for (const [r, g, b] of pixels) {
+    if (r >= 250 && g >= 250 && b >= 250) washed++;
+    brightness.push((r + g + b) / 3);
+  }
+  brightness.sort((a, b) => a - b);
+  return {
+    washed: pixels.length ? washed / pixels.length : 1,
+    p10: percentile(brightness, 0.1),
+    p50: percentile(brightness, 0.5),
+    p90: percentile(brightness, 0.9),
+  };
 }
 
 const CHROMIUM_FLAGS = [
@@ -49,46 +121,69 @@ async function main() {
     const errors = [];
     page.on("pageerror", (e) => errors.push(String(e)));
     page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+    await page.addInitScript(keyBackground);
     const url = "http://127.0.0.1:" + port + "/" + args.page.split("/").map(encodeURIComponent).join("/");
     await page.goto(url);
     await page.waitForFunction(() => window.ThreeStart10Status === "loaded" || window.ThreeStart10Status === "error",
       null, { timeout: 60000 });
     const status = await page.evaluate(() => [window.ThreeStart10Status, window.ThreeStart10Error || ""]);
-    // Two frames so the first render after loading has happened.
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    const expected = args.colour === null ? null : [0, 2, 4].map((i) => parseInt(args.colour.substr(i, 2), 16));
-    const [drawn, coloured] = await page.evaluate((expected) => {
+    await keyed(page, true);
+    // The model's pixels, as R, G, B in a row, and the canvas's pixel count.
+    const [flat, total] = await page.evaluate(() => {
       const canvas = document.querySelector("canvas");
-      if (!canvas) return [-1, 0];
+      if (!canvas) return [[], 0];
       const copy = document.createElement("canvas");
       copy.width = canvas.width;
       copy.height = canvas.height;
       const g = copy.getContext("2d");
       g.drawImage(canvas, 0, 0);
       const data = g.getImageData(0, 0, copy.width, copy.height).data;
+      const model = [];
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] < 247 || data[i + 1] > 8 || data[i + 2] < 247) model.push(data[i], data[i + 1], data[i + 2]);
+      }
+      return [model, copy.width * copy.height];
+    });
+    await keyed(page, false);
+    if (args.screenshot) await page.screenshot({ path: args.screenshot });
+
+    const pixels = [];
+    for (let i = 0; i + 2 < flat.length; i += 3) pixels.push([flat[i], flat[i + 1], flat[i + 2]]);
+    const drawn = total ? pixels.length / total : 0;
+    console.log("viewer status: " + status[0] + (status[1] ? " (" + status[1] + ")" : ""));
+    console.log("model pixels: " + (drawn * 100).toFixed(1) + "%");
+    ok = status[0] === "loaded" && drawn > 0.01;
+
+    const expected = rgbOf(args.colour);
+    if (expected) {
       // A pixel of the expected colour points the same way in RGB space
       // (the light scales it), and is not too dark to tell.
       const length = (r, g, b) => Math.sqrt(r * r + g * g + b * b);
-      const sameHue = (r, g, b) => {
-        if (!expected || Math.max(r, g, b) < 32) return false;
+      const sameHue = ([r, g, b]) => {
+        if (Math.max(r, g, b) < 32) return false;
         const dot = r * expected[0] + g * expected[1] + b * expected[2];
         return dot / (length(r, g, b) * length(expected[0], expected[1], expected[2])) >= 0.97;
       };
-      let n = 0, hue = 0;
-      for (let i = 0; i < data.length; i += 4) {
-        if (Math.abs(data[i] - 0x40) > 8 || Math.abs(data[i + 1] - 0x40) > 8 || Math.abs(data[i + 2] - 0x40) > 8) {
-          n++;
-          if (sameHue(data[i], data[i + 1], data[i + 2])) hue++;
-        }
-      }
-      return [n / (copy.width * copy.height), n ? hue / n : 0];
-    }, expected);
-    if (args.screenshot) await page.screenshot({ path: args.screenshot });
-    console.log("viewer status: " + status[0] + (status[1] ? " (" + status[1] + ")" : ""));
-    console.log("model pixels: " + (drawn * 100).toFixed(1) + "%");
-    if (expected) console.log("model pixels of #" + args.colour + ": " + (coloured * 100).toFixed(1) + "%");
+      const coloured = pixels.length ? pixels.filter(sameHue).length / pixels.length : 0;
+      console.log("model pixels of #" + args.colour + ": " + (coloured * 100).toFixed(1) + "%");
+      ok = ok && coloured >= 0.5;
+    }
+
+    const plain = rgbOf(args.plain);
+    if (plain) {
+      const s = shading(pixels);
+      const colour = (plain[0] + plain[1] + plain[2]) / 3;
+      console.log("washed white: " + (s.washed * 100).toFixed(1) + "% (at most " + MAX_WASHED * 100 + "%)");
+      console.log("brightness 10th/50th/90th percentile: " + [s.p10, s.p50, s.p90].map((v) => v.toFixed(0)).join("/") +
+        " of the colour's " + colour.toFixed(0));
+      const spread = s.p90 - s.p10;
+      console.log("spread: " + spread.toFixed(0) + " (at least " + (MIN_SPREAD * colour).toFixed(0) + ")");
+      const lit = s.p90 / colour;
+      const band = LIT_BAND.map((v) => Math.round(v * 100)).join(" to ");
+      console.log("lit side: " + (lit * 100).toFixed(0) + "% of the colour (" + band + "%)");
+      ok = ok && s.washed <= MAX_WASHED && spread >= MIN_SPREAD * colour && lit >= LIT_BAND[0] && lit <= LIT_BAND[1];
+    }
     if (errors.length) console.log("page errors:\n  " + errors.join("\n  "));
-    ok = status[0] === "loaded" && drawn > 0.01 && (!expected || coloured >= 0.5);
   } finally {
     await context.close();
     server.close();
