@@ -30,11 +30,12 @@ const ReaderRow* RowBy(const ReaderTable& table, std::string_view ReaderRow::*fi
   return FindRow(table, [&](const ReaderRow& row) { return row.*field == key; });
 }
 
-// A file that gave no model because no reader reads its format: what it
-// is, in the user's words (NoteWhyNoModel). A file unpacked from an archive
-// (depth > 0) is named, as the archive's own line names only the archive.
-// `taken`: a reader took the file.
-void NoteUnreadFormat(ModelSource& source, int depth, bool taken) {
+// A file no reader took gave no model: what it is, when meshpage knows its
+// format, in the user's words (NoteWhyNoModel). A file unpacked from an
+// archive (depth > 0) is named, as the conversion's line names the archive.
+// (Where a reader took the file, what it made of it is the reason; and the
+// head the content tests read is still there to look at.)
+void NoteUnreadFormat(ModelSource& source, int depth) {
   // Only a file is looked into: a folder an archive reader searched is none.
   if (!source.IsFile()) return;
   const Text name = GetFileName(source.Path());
@@ -43,8 +44,6 @@ void NoteUnreadFormat(ModelSource& source, int depth, bool taken) {
   if (PLY_IsBinaryHeader(std::string_view(text, std::find(head.begin(), head.end(), 0) - head.begin()))) {
     NoteWhyNoModel(depth == 0 ? Text("binary PLY is not read, only ASCII PLY")
                               : name + " is a binary PLY, only ASCII PLY is read");
-  } else if (taken) {
-    // What the reader made of it is the reason.
   } else if (depth > 0) {
     // The archives' candidates "dxf", "qpx", "mbl" and "mba" have no reader.
     NoteWhyNoModel(name + " is in a format that is not read");
@@ -91,7 +90,7 @@ GonsA SelectAndRead(ModelSource& source, int depth, const ReadOptions& options, 
 GonsA ImportFrom(ModelSource& source, int depth, const ReadOptions& options, ImportReport* report) {
   bool taken = false;
   GonsA model = SelectAndRead(source, depth, options, report, taken);
-  if (model.empty()) NoteUnreadFormat(source, depth, taken);
+  if (model.empty() && !taken) NoteUnreadFormat(source, depth);
   return model;
 }
 
