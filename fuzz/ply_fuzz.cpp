@@ -48,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       data, size,
       [normalsRedone](std::string_view text) {
         const PlyHeader header = PLY_ReadHeader(text);
+        // The binary test reads the header by the same rule.
+        if (PLY_IsBinaryHeader(text) && !header.binary) std::abort();
         if (!Same(PLY_ReadData(text, header, true, 5), testsupport::PLY_ReadDataInOrder(text, header, true))) std::abort();
         return PLY_TextToGonsA(text, path, ReadOptions{.normalsRedone = normalsRedone});
       },

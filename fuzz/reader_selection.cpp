@@ -5,8 +5,8 @@
 //
 // Promises kept: the read-once source answers as a fresh read of the file
 // does, whatever was asked of it before (heads, the whole file, releases);
-// the report gives a reason exactly when there is no model, and never says
-// that a file just written is missing or no file.
+// the report gives a reason exactly when there is no model (and notes only
+// then), and never says that a file just written is missing or no file.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -39,7 +39,7 @@ const std::vector<std::string>& Names() {
       for (std::string_view ext : row.extensions) add(ext);
       if (!row.lastResort.empty()) add(row.lastResort);
     }
-    for (const char* other : {"model.ply", "model.zip", "model.bin", "model"}) out.push_back(other);
+    for (const char* other : {"model.ply", "model.qg3", "model.zip", "model.bin", "model"}) out.push_back(other);
     return out;
   }();
   return names;
@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check((report.failure == ImportFailure::kNone) == model, "a reason exactly when there is no model");
   Check(report.failure != ImportFailure::kNotFound && report.failure != ImportFailure::kNotAFile,
         "the file written is found as a file");
+  Check(!model || report.notes.empty(), "notes of why there is no model only without one");
 
   ModelSource source(path);
   for (int k = 0; k < 4; ++k) {

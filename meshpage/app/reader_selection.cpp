@@ -9,6 +9,7 @@
 #include "meshpage/io/content_tests.h"
 #include "meshpage/io/no_model_notes.h"
 #include "meshpage/io/referenced_files.h"
+#include "meshpage/readers_text/ply_lines.h"
 
 namespace {
 
@@ -29,14 +30,39 @@ const ReaderRow* RowBy(const ReaderTable& table, std::string_view ReaderRow::*fi
   return FindRow(table, [&](const ReaderRow& row) { return row.*field == key; });
 }
 
+// A file no reader took gave no model: what it is, when meshpage knows its
+// format, in the user's words (NoteWhyNoModel). A file unpacked from an
+// archive (depth > 0) is named, as the conversion's line names the archive.
+// (Where a reader took the file, what it made of it is the reason; and the
+// head the content tests read is still there to look at.)
+void NoteUnreadFormat(ModelSource& source, int depth) {
+  // Only a file is looked into: a folder an archive reader searched is none.
+  if (!source.IsFile()) return;
+  const Text name = GetFileName(source.Path());
+  const Bytes head = source.Head(ModelSource::kKeptHead);
+  const auto text = reinterpret_cast<const char*>(head.data());
+  if (PLY_IsBinaryHeader(std::string_view(text, std::find(head.begin(), head.end(), 0) - head.begin()))) {
+    NoteWhyNoModel(depth == 0 ? Text("binary PLY is not read, only ASCII PLY")
+                              : name + " is a binary PLY, only ASCII PLY is read");
+  } else if (depth > 0) {
+    // The archives' candidates "dxf", "qpx", "mbl" and "mba" have no reader.
+    NoteWhyNoModel(name + " is in a format that is not read");
+  } else if (GetExtLower(source.Path()) == "qg3") {
+    // The prompt offers ".qg3" files; under that name only a ZIP archive or
+    // a text model of a format that is read gives a model.
+    NoteWhyNoModel(".qg3 files are not read");
+  }
+}
+
 // Reader selection on a source; the readers that take the file go into the
-// report when there is one.
-GonsA ImportFrom(ModelSource& source, int depth, const ReadOptions& options, ImportReport* report) {
+// report when there is one. `taken` tells whether a reader took it.
+GonsA SelectAndRead(ModelSource& source, int depth, const ReadOptions& options, ImportReport* report, bool& taken) {
   const ReaderTable& table = Table();
   const Text& path = source.Path();
   const ReadContext context(source, &ImportModelAt, depth, options);
   auto call = [&](const ReaderRow* row) {
     if (!row || !row->entry) return GonsA();
+    taken = true;
     if (report && std::find(report->readers.begin(), report->readers.end(), row->name) == report->readers.end()) {
       report->readers.push_back(row->name);
       report->archive = report->archive || row->archive;
@@ -58,6 +84,13 @@ GonsA ImportFrom(ModelSource& source, int depth, const ReadOptions& options, Imp
   if (IsXmlFile(source)) model = call(RowBy(table, &ReaderRow::xmlRoot, XmlRootName(source)));
   else model = call(RowBy(table, &ReaderRow::sniffWord, SniffFormat(source)));
   if (model.empty()) model = call(RowBy(table, &ReaderRow::lastResort, ext));
+  return model;
+}
+
+GonsA ImportFrom(ModelSource& source, int depth, const ReadOptions& options, ImportReport* report) {
+  bool taken = false;
+  GonsA model = SelectAndRead(source, depth, options, report, taken);
+  if (model.empty() && !taken) NoteUnreadFormat(source, depth);
   return model;
 }
 

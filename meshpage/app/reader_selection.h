@@ -44,7 +44,9 @@ struct ImportReport {
   // One of them is an archive reader.
   bool archive = false;
   // What the readers noted of why it gave no model (NoteWhyNoModel), in the
-  // order they noted it.
+  // order they noted it; reader selection notes what a file no reader took
+  // is, where it knows: a binary PLY, a ".qg3" file, a file unpacked from an
+  // archive (by its name).
   TextList notes;
 };
 

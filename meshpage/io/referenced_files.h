@@ -80,7 +80,8 @@ TextList ReferencesTo(const Text& found);
 
 // "meshpage: <line>" on the error stream (and in the debug dump), once per
 // line while the outermost scope lives, as the lookups say what they do not
-// find; every time without a scope.
+// find (textures, the OBJ reader's material library); every time without a
+// scope.
 void TellTextureOnce(const Text& line);
 
 // Drops the folder listings the scope holds, for a conversion whose lookups

@@ -1,6 +1,10 @@
 #include "meshpage/readers_text/obj_materials.h"
 
+#include <cerrno>
+
+#include "lib/files/file_records.h"
 #include "lib/files/paths.h"
+#include "meshpage/io/model_source.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
@@ -56,26 +60,54 @@ std::vector<GonsMtl> ParseMaterials(Lines lines) {
 
 bool SameFile(const Text& a, const Text& b) { return a == b || NormalizeSeparators(a) == NormalizeSeparators(b); }
 
+// Something is there under the name, though no file: a folder, a pipe, a
+// device, or a name the system will not resolve (a loop of links, a folder
+// that may not be searched). Looked at without opening it.
+bool SomethingThere(const Text& path) {
+  const F_Stat stat(path);
+  return !stat.HasError() || (stat.Error() != ENOENT && stat.Error() != ENOTDIR);
+}
+
+// Once per conversion, by the name the model gives.
+void SayLibrary(const char* why, const Text& library) {
+  TellTextureOnce(Text("material library ") + why + ": " + library);
+}
+
 }  // namespace
 
+Text FindLibrary(const Text& library, const Text& objPath) {
+  if (library.empty()) return Text();
+  const Text found = FindExistingPath(library);
+  return found.empty() ? FindExistingPath(ModelFolder(objPath) + library) : found;
+}
+
 Text LibraryPath(const Text& library, const Text& objPath) {
-  if (library.empty()) return objPath;
-  Text found = FindExistingPath(library);
-  if (found.empty()) found = FindExistingPath(ModelFolder(objPath) + library);
+  const Text found = FindLibrary(library, objPath);
   return found.empty() ? objPath : found;
 }
 
-std::vector<GonsMtl> ReadMaterialFile(const Text& path) {
-  TextFile lib;
-  lib.Load(path);
-  return ParseMaterials(ContinuedLines(LineCursor(lib.RawText())));
+std::vector<GonsMtl> ReadMaterialFile(const Text& path, bool* readable) {
+  ModelSource lib(path);
+  const std::string_view text = lib.DecodedText();
+  if (readable) *readable = lib.IsFile() && !lib.TooLarge() && (lib.Size() == 0 || !lib.AllBytes().empty());
+  return ParseMaterials(ContinuedLines(LineCursor(text)));
 }
 
 std::vector<GonsMtl> ReadMaterials(const Text& library, const Text& objPath,
                                    const std::vector<std::string_view>& ownLines) {
-  const Text libPath = LibraryPath(library, objPath);
-  if (SameFile(libPath, objPath)) return ParseMaterials(ListLines(ownLines));
-  return ReadMaterialFile(libPath);
+  if (library.empty()) return ParseMaterials(ListLines(ownLines));
+  const Text found = FindLibrary(library, objPath);
+  if (found.empty()) {
+    // Nothing is opened: a pipe or device of the name would block or never end.
+    const bool there = SomethingThere(library) || SomethingThere(ModelFolder(objPath) + library);
+    SayLibrary(there ? "not readable" : "not found", library);
+    return ParseMaterials(ListLines(ownLines));
+  }
+  if (SameFile(found, objPath)) return ParseMaterials(ListLines(ownLines));
+  bool readable = true;
+  std::vector<GonsMtl> materials = ReadMaterialFile(found, &readable);
+  if (!readable) SayLibrary("not readable", library);
+  return materials;
 }
 
 }  // namespace obj

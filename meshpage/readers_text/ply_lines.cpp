@@ -1,5 +1,6 @@
 #include "meshpage/readers_text/ply_lines.h"
 
+#include "lib/parse/chars.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/text_file.h"
@@ -75,6 +76,13 @@ PlyHeader PLY_ReadHeader(std::string_view text) {
   // Without "end_header" the data lines start at the first line.
   header.dataLine = 0;
   return header;
+}
+
+bool PLY_IsBinaryHeader(std::string_view head) {
+  std::string_view first;
+  LineCursor lines(head);
+  if (!lines.Next(first) || TrimCSpace(first) != "ply") return false;
+  return PLY_ReadHeader(head).binary;
 }
 
 std::vector<PlyColumn> PLY_VertexColumns(const PlyElement& element) {

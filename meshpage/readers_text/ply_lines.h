@@ -64,6 +64,10 @@ struct PlyColumn {
 };
 
 PlyHeader PLY_ReadHeader(std::string_view text);
+// The first bytes of a file (up to its first zero byte) are the header of a
+// binary PLY file: the first line is "ply" and PLY_ReadHeader finds a binary
+// format. Such a file is not read; reader selection tells the user so.
+bool PLY_IsBinaryHeader(std::string_view head);
 // The first element of that name; the element count when there is none.
 size_t PLY_FindElement(const PlyHeader& header, std::string_view name);
 // The columns of a vertex element ("x" ... "alpha") and of a face element

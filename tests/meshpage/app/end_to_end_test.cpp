@@ -2,10 +2,12 @@
 // input, the output folder with the ".qmo", the textures and the page, the
 // template, and the explorer request (a recording opener).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <iostream>
@@ -269,7 +271,16 @@ TEST_F(EndToEnd, AFileThatGivesNoOutputSaysWhy) {
       {"points.ply", "ply\nformat ascii 1.0\n" + plyHeader + "0 0 0\n1 0 0\n0 1 0\n",
        "no model read from it (no faces or lines that the PLY reader reads)"},
       {"binary.ply", "ply\nformat binary_little_endian 1.0\n" + plyHeader + std::string(36, '\0'),
-       "no model read from it (its format is not read)"},
+       "no model read from it (binary PLY is not read, only ASCII PLY)"},
+      {"big.ply", "ply\r\nformat binary_big_endian 1.0\r\n" + plyHeader + std::string(36, '\0'),
+       "no model read from it (binary PLY is not read, only ASCII PLY)"},
+      {"horses.zip",
+       testsupport::MakeZip({testsupport::ZipFile(
+           "scans/horse.ply", "ply\nformat binary_little_endian 1.0\n" + plyHeader + std::string(36, '\0'))}),
+       "no model read from it (horse.ply is a binary PLY, only ASCII PLY is read)"},
+      {"plan.zip", testsupport::MakeZip({testsupport::ZipFile("plan.dxf", "0\nSECTION\n0\nEOF\n")}),
+       "no model read from it (plan.dxf is in a format that is not read)"},
+      {"scan.qg3", std::string("\x01\x02\0\0", 4), "no model read from it (.qg3 files are not read)"},
       {"notes.txt", "a shopping list\n", "no model read from it (its format is not read)"},
       {"nurbs.x3d", "<?xml version=\"1.0\"?>\n<X3D><Scene><Shape><NurbsPatchSurface/></Shape></Scene></X3D>\n",
        "no model read from it (no faces or lines that the X3D reader reads)"},
@@ -1277,6 +1288,97 @@ TEST_F(EndToEnd, TexturesFoundButNotUsedKeepTheirNames) {
     EXPECT_EQ(qmo.find("map_Kd /"), std::string::npos) << c.what << "\n" << qmo;
     EXPECT_EQ(Count(qmo, "map_Kd "), 2 * c.references.size()) << c.what << "\n" << qmo;
   }
+}
+
+// Makes the file at path one this process cannot read: as root (who reads a
+// file of mode 0 all the same) a link to a file of the system that even root
+// may not open for reading; false when there is no such way here.
+bool MakeUnreadable(const std::string& path) {
+  const auto unreadable = [](const std::string& p) {
+    const int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+    return fd < 0 && errno == EACCES;
+  };
+  const char* writeOnly = "/proc/sys/vm/drop_caches";  // mode 0200, also for root
+  if (geteuid() == 0) return unreadable(writeOnly) && symlink(writeOnly, path.c_str()) == 0;
+  std::ofstream(path) << "newmtl red\nKd 1 0 0\n";
+  return chmod(path.c_str(), 0) == 0 && unreadable(path);
+}
+
+// A material library the model names and that cannot be used is said once
+// per conversion, by the name the model gives; the model is still written,
+// in the colours it has without it, and the conversion counts as done. A
+// pipe, device or folder of that name is never opened (a pipe would hold the
+// conversion). One found in another letter case is used, without a word.
+TEST_F(EndToEnd, AMaterialLibraryNotThereIsSaidOnce) {
+  const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
+  const std::string red = "newmtl red\nKd 1 0 0\n";
+  enum class Put { kNothing, kUnreadable, kFolder, kFifo, kLinkToDevice, kLibrary };
+  const struct Case {
+    const char* file;     // the model, in a folder of its own
+    const char* library;  // as its "mtllib" line names it
+    Put put;              // what stands beside the model under `at`
+    const char* at;
+    const char* said;     // the line after "meshpage: ", "" for none
+  } cases[] = {
+      {"gone.obj", "gone.mtl", Put::kNothing, "", "material library not found: gone.mtl"},
+      {"scan.qmo", "old name.qmo", Put::kNothing, "", "material library not found: old name.qmo"},
+      {"away.obj", "../maps/away.mtl", Put::kNothing, "", "material library not found: ../maps/away.mtl"},
+      {"locked.obj", "locked.mtl", Put::kUnreadable, "locked.mtl", "material library not readable: locked.mtl"},
+      {"folder.obj", "folder.mtl", Put::kFolder, "folder.mtl", "material library not readable: folder.mtl"},
+      {"fifo.obj", "fifo.mtl", Put::kFifo, "fifo.mtl", "material library not readable: fifo.mtl"},
+      {"null.obj", "/dev/null", Put::kNothing, "", "material library not readable: /dev/null"},
+      {"link.obj", "sub/null.mtl", Put::kLinkToDevice, "sub/null.mtl", "material library not readable: sub/null.mtl"},
+      {"case.obj", "LIB.MTL", Put::kLibrary, "lib.mtl", ""},
+  };
+  std::vector<std::string> skipped;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string folder = "lib" + std::to_string(n++) + "/";
+    scratch_.Write(folder + c.file, "mtllib " + std::string(c.library) + "\n" + triangle);
+    const std::string at = scratch_.Join(folder + c.at);
+    if (c.put != Put::kNothing) fs::create_directories(fs::path(at).parent_path());
+    switch (c.put) {
+      case Put::kNothing: break;
+      case Put::kUnreadable:
+        if (!MakeUnreadable(at)) {
+          skipped.push_back(c.file);
+          continue;
+        }
+        break;
+      case Put::kFolder: fs::create_directories(at); break;
+      case Put::kFifo: ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); break;
+      case Put::kLinkToDevice: fs::create_symlink("/dev/null", at); break;
+      case Put::kLibrary: scratch_.Write(folder + c.at, red); break;
+    }
+    fs::remove_all(Work());
+    testing::internal::CaptureStderr();
+    Run(scratch_.Join(folder + c.file) + "\n", {}, 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (*c.said) {
+      EXPECT_EQ(Count(err, "meshpage: " + std::string(c.said) + "\n"), 1u) << err;
+    }
+    EXPECT_EQ(Count(err, "material library"), *c.said ? 1u : 0u) << err;
+    const std::string title = fs::path(c.file).stem().string();
+    const fs::path out = Work() / "20261214/123456";
+    EXPECT_EQ(OutputFiles(out), (std::vector<std::string>{title + ".html", title + ".qmo"}));
+    // The library's colour, where it was found.
+    EXPECT_EQ(Count(ReadWholeFile(out / (title + ".qmo")), "Kd 1 0 0 "), c.put == Put::kLibrary ? 1u : 0u);
+  }
+
+  // Once per conversion: two models of an archive name the same library.
+  const std::string noFaces = "mtllib gone.mtl\nv 0 0 0\n";
+  scratch_.Write("two.zip", testsupport::MakeZip({testsupport::ZipFile("b.qmo", noFaces),
+                                                  testsupport::ZipFile("a.obj", "mtllib gone.mtl\n" + triangle)}));
+  testsupport::EnvVar noTools("PATH", "");
+  fs::remove_all(Work());
+  testing::internal::CaptureStderr();
+  Run(scratch_.Join("two.zip") + "\n", {}, 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Count(err, "meshpage: material library not found: gone.mtl\n"), 1u) << err;
+  EXPECT_EQ(OutputFiles(Work() / "20261214/123456"), (std::vector<std::string>{"two.html", "two.qmo"}));
+  if (!skipped.empty()) GTEST_SKIP() << "no file this process cannot read, so not tested: " << skipped.front();
 }
 
 // A package texture that is no image: said by the path the package gives,

@@ -186,6 +186,47 @@ TEST_F(ReaderSelection, TheReportSaysWhyNoModel) {
   EXPECT_EQ(report.failure, ImportFailure::kNoReader);
 }
 
+// A file of a format meshpage knows and does not read says what it is in
+// the report's notes: a binary PLY by its content, whatever its name, and a
+// ".qg3" file (which the prompt offers) that no reader took.
+TEST_F(ReaderSelection, FilesOfFormatsNotReadSayWhatTheyAre) {
+  const std::string header = "element vertex 1\nproperty float x\nend_header\n";
+  const std::string little = "ply\nformat binary_little_endian 1.0\n" + header + std::string("\0\0\x80\x3f", 4);
+  const std::string big = "ply\r\nformat binary_big_endian 1.0\r\n" + header + std::string("\x3f\x80\0\0", 4);
+  const std::string ascii = "ply\nformat ascii 1.0\n" + header + "1\n";
+  const TextList binaryPly = {"binary PLY is not read, only ASCII PLY"};
+  const TextList qg3 = {".qg3 files are not read"};
+  const struct {
+    const char* name;
+    std::string content;
+    const char* gives;
+    TextList notes;
+  } cases[] = {
+      {"horse.ply", little, "", binaryPly},
+      {"horse.ply", big, "", binaryPly},
+      {"horse.dat", little, "", binaryPly},
+      // Binary data without a zero byte counts as text, and is still no ASCII PLY.
+      {"horse.ply", "ply\nformat binary_little_endian 1.0\n" + header + "\x01\x02\x03\x04", "", binaryPly},
+      // An ASCII PLY is read; one that gives nothing keeps the general reason.
+      {"horse.ply", ascii, "PLY", {}},
+      {"horse.ply", ascii, "", {}},
+      {"scan.qg3", "a shopping list\n", "", qg3},
+      {"scan.QG3", kBinary, "", qg3},
+      // A reader took it: what that reader made of it is the reason.
+      {"scan.qg3", kZip, "", {}},
+      {"scan.qg3", "solid x\n", "", {}},
+      {"scan.qg3", "solid x\n", "STL", {}},
+      {"notes.txt", "a shopping list\n", "", {}},
+  };
+  for (const auto& c : cases) {
+    g_gives = c.gives;
+    ImportReport report;
+    const GonsA model = ImportModel(Put(c.name, c.content), {}, &report);
+    EXPECT_EQ(model.empty(), std::string(c.gives).empty()) << c.name << " / " << c.content;
+    EXPECT_EQ(report.notes, c.notes) << c.name << " / " << c.content;
+  }
+}
+
 // A row whose reader is not in the build still takes its extension: a
 // ZIP-packed ".amf" never reaches the ZIP reader.
 TEST_F(ReaderSelection, RowWithoutEntryKeepsItsFiles) {

@@ -188,6 +188,48 @@ TEST_F(ArchiveReaders, NestingEndsAtFourLevels) {
   EXPECT_EQ(ImportModel(nested(1)).size(), 1u);
 }
 
+// Through the real reader selection: a candidate that gives no model because
+// its format is not read is named in the notes the conversion's line gives
+// (the line names only the archive); one a reader took and found nothing in
+// is left to the general reason.
+TEST_F(ArchiveReaders, CandidatesOfFormatsNotReadAreNamed) {
+  const std::string header = "element vertex 1\nproperty float x\nend_header\n";
+  const std::string binaryPly = "ply\nformat binary_little_endian 1.0\n" + header + std::string("\0\0\x80\x3f", 4);
+  const std::string asciiPly = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                               "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                               "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+  const struct {
+    const char* what;
+    std::vector<ZipItem> files;
+    bool model;
+    TextList notes;
+  } cases[] = {
+      {"a binary PLY", {ZipFile("scans/horse.ply", binaryPly)}, false,
+       {"horse.ply is a binary PLY, only ASCII PLY is read"}},
+      {"an ASCII PLY", {ZipFile("scans/horse.ply", asciiPly)}, true, {}},
+      {"candidates without a reader",
+       {ZipFile("plan.dxf", "0\nSECTION\n"), ZipFile("a.qpx", std::string(8, '\0')), ZipFile("b.mba", "")}, false,
+       {"plan.dxf is in a format that is not read", "a.qpx is in a format that is not read",
+        "b.mba is in a format that is not read"}},
+      {"a binary PLY as a .dxf", {ZipFile("plan.dxf", binaryPly)}, false,
+       {"plan.dxf is a binary PLY, only ASCII PLY is read"}},
+      // The OBJ reader took it: no faces is the reason, not the format.
+      {"a model without faces", {ZipFile("a.obj", "v 0 0 0\n")}, false, {}},
+      {"no candidate", {ZipFile("readme.txt", "no model here")}, false, {}},
+      // A model found: what the candidates before it were is not said.
+      {"a model after a binary PLY", {ZipFile("horse.ply", binaryPly), ZipFile("z.stl", "solid\nendsolid\n"),
+       ZipFile("m.mba", asciiPly)}, true, {}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(GetWorkFolder() + "zip_func");
+    ImportReport report;
+    const GonsA model = ImportModel(WriteZip(s_, "scans.zip", c.files), {}, &report);
+    EXPECT_EQ(!model.empty(), c.model) << c.what;
+    EXPECT_EQ(report.notes, c.notes) << c.what;
+    EXPECT_TRUE(report.archive) << c.what;
+  }
+}
+
 // An archive whose names code page 932 cannot hold gives its model; the
 // renamed entries are said on the error stream.
 TEST_F(ArchiveReaders, EntriesCodePage932CannotNameGiveTheirModel) {

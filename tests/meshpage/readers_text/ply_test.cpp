@@ -298,6 +298,29 @@ TEST(PlyTest, FilesThatEndBeforeTheirCounts) {
   }
 }
 
+// A binary PLY is told by its first line and its format line, also when the
+// head ends inside the header; the data after the header does not matter.
+TEST(PlyTest, BinaryHeadersAreToldFromOthers) {
+  const std::string header = "element vertex 1\n" + kXyz + "end_header\n";
+  const struct {
+    std::string head;
+    bool binary;
+  } cases[] = {
+      {"ply\nformat binary_little_endian 1.0\n" + header + "\x01\x02\x03", true},
+      {"ply\r\nformat binary_big_endian 1.0\r\n" + header, true},
+      {"ply \ncomment made by hand\nformat binary_little_endian 1.0\nelement ver", true},
+      {"ply\nformat ascii 1.0\n" + header + "0 0 0\n", false},
+      {"ply\nformat ascii 1.0\ncomment format binary_little_endian 1.0\n" + header, false},
+      // The first line must be "ply".
+      {"solid ply\nformat binary_little_endian 1.0\n" + header, false},
+      {"format binary_little_endian 1.0\n" + header, false},
+      {"\nply\nformat binary_little_endian 1.0\n" + header, false},
+      {"ply\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PLY_IsBinaryHeader(c.head), c.binary) << c.head;
+}
+
 TEST(PlyTest, NothingToRead) {
   for (const char* text : {"", "ply\nformat ascii 1.0\nend_header\n", "ply\nformat ascii 1.0\nelement vertex 3\n"}) {
     const GonsA model = PLY_TextToGonsA(text, "x.ply");
