@@ -49,3 +49,15 @@ NoteSink SetNoteSink(NoteSink sink);
 void NoteToUser(const std::string& utf8Line);
 // Forgets the lines said (tests).
 void ForgetNotesSaid();
+
+// Installs a note sink for the life of a scope (tests).
+class ScopedNoteSink {
+ public:
+  explicit ScopedNoteSink(NoteSink sink) : prev_(SetNoteSink(std::move(sink))) {}
+  ~ScopedNoteSink() { SetNoteSink(std::move(prev_)); }
+  ScopedNoteSink(const ScopedNoteSink&) = delete;
+  ScopedNoteSink& operator=(const ScopedNoteSink&) = delete;
+
+ private:
+  NoteSink prev_;
+};
