@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -40,43 +42,87 @@ std::string OwnPasswordField(char* passwd::*field) {
   return found->*field;
 }
 
+// What a failed mkdir of level says of it: a level that cannot be made in
+// its folder is that folder's fault (not a folder, not writable).
+FolderRefusal MkdirRefusal(int error, const std::string& level) {
+  switch (error) {
+    case ENOTDIR: return {FolderRefusal::kNotFolder, error, DirName(level)};
+    case EACCES:
+    case EPERM:
+    case EROFS: return {FolderRefusal::kNotWritable, error, DirName(level)};
+    default: return {FolderRefusal::kError, error, level};
+  }
+}
+
+bool Refuse(FolderRefusal* why, FolderRefusal refusal) {
+  if (why) *why = std::move(refusal);
+  return false;
+}
+
 }  // namespace
+
+std::string RefusalWords(const FolderRefusal& refusal) {
+  switch (refusal.kind) {
+    case FolderRefusal::kNone: return {};
+    case FolderRefusal::kLink: return "a link";
+    case FolderRefusal::kNotFolder: return "not a folder";
+    case FolderRefusal::kNotOurs: return "another user's";
+    case FolderRefusal::kNotWritable: return "not writable";
+    case FolderRefusal::kError: break;
+  }
+  return std::strerror(refusal.error);
+}
 
 std::string HomeFolder() {
   std::string home = EnvOrEmpty("HOME");
   return home.empty() ? OwnPasswordField(&passwd::pw_dir) : home;
 }
 
-bool MakeFolders(const std::string& path) {
-  if (path.empty()) return false;
+bool MakeFolders(const std::string& path, FolderRefusal* why) {
+  if (path.empty()) return Refuse(why, {FolderRefusal::kError, ENOENT, path});
   for (size_t pos = 1; pos <= path.size(); ++pos) {
     if (pos != path.size() && path[pos] != '/') continue;
     std::string part = path.substr(0, pos);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return Refuse(why, MkdirRefusal(errno, part));
   }
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Refuse(why, {FolderRefusal::kNotFolder, 0, path});
+  return true;
 }
 
-bool MakePrivateFolder(const std::string& path) {
-  if (path.empty()) return false;
+bool MakePrivateFolder(const std::string& path, FolderRefusal* why) {
+  if (path.empty()) return Refuse(why, {FolderRefusal::kError, ENOENT, path});
   if (mkdir(path.c_str(), 0700) == 0) return true;
-  if (errno != EEXIST) return false;
+  if (errno != EEXIST) return Refuse(why, MkdirRefusal(errno, path));
   // O_NOFOLLOW refuses a link; the checks below run on what was opened.
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    const int error = errno;
+    struct stat lst;
+    if (lstat(path.c_str(), &lst) != 0) return Refuse(why, {FolderRefusal::kError, error, path});
+    if (S_ISLNK(lst.st_mode)) return Refuse(why, {FolderRefusal::kLink, 0, path});
+    if (!S_ISDIR(lst.st_mode)) return Refuse(why, {FolderRefusal::kNotFolder, 0, path});
+    return Refuse(why, {FolderRefusal::kError, error, path});
+  }
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
-  if (ok && (st.st_mode & 077) != 0) ok = fchmod(fd, 0700) == 0;
+  FolderRefusal refusal;
+  if (fstat(fd, &st) != 0)
+    refusal = {FolderRefusal::kError, errno, path};
+  else if (!S_ISDIR(st.st_mode))
+    refusal = {FolderRefusal::kNotFolder, 0, path};
+  else if (st.st_uid != geteuid())
+    refusal = {FolderRefusal::kNotOurs, 0, path};
+  else if ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)
+    refusal = {FolderRefusal::kError, errno, path};
   close(fd);
-  return ok;
+  return refusal.kind == FolderRefusal::kNone || Refuse(why, std::move(refusal));
 }
 
-std::string TempPath() {
+std::string TempPath(FolderRefusal* refused) {
   std::string tmp = EnvOrEmpty("TMPDIR");
   if (tmp.empty()) {
     tmp = "/tmp/tarnwell-" + std::to_string(geteuid());
-    if (!MakePrivateFolder(tmp)) return {};
+    if (!MakePrivateFolder(tmp, refused)) return {};
   }
   if (tmp.back() != '/') tmp += '/';
   return tmp;

@@ -18,20 +18,36 @@ enum : int {
   kCsidlCommonDocuments = 46,
 };
 
+// Why a folder cannot be used: the level that is refused and what is wrong
+// with it. A level that cannot be made is said of the folder it was to be
+// made in: that one is not a folder, or not writable.
+struct FolderRefusal {
+  enum Kind { kNone, kLink, kNotFolder, kNotOurs, kNotWritable, kError };
+  Kind kind = kNone;
+  int error = 0;     // the errno behind it (0 for what a check found)
+  std::string path;  // the level refused
+};
+// A few words for the user: "a link", "not a folder", "another user's",
+// "not writable", or the system's text for the error.
+std::string RefusalWords(const FolderRefusal& refusal);
+
 // The temp path with a trailing '/': $TMPDIR when set, else
 // /tmp/tarnwell-<uid>, created for this user alone. Empty when that folder is
-// a link, is not ours or cannot be made (someone else got there first).
-std::string TempPath();
+// a link, is not ours or cannot be made (someone else got there first); then
+// refused, when given, says which and why.
+std::string TempPath(FolderRefusal* refused = nullptr);
 
 // Makes sure path is a folder of this user that nobody else can enter:
 // creates it with mode 0700 (its parent must exist) or, when it exists,
 // refuses a link, a non-folder or a folder of another user, and takes group
-// and other permissions off one of ours.
-[[nodiscard]] bool MakePrivateFolder(const std::string& path);
+// and other permissions off one of ours. False, and why when given, when it
+// is refused.
+[[nodiscard]] bool MakePrivateFolder(const std::string& path, FolderRefusal* why = nullptr);
 
 // Creates every missing level of an absolute or relative path with mode 0700;
-// true when the path then is a folder (links followed).
-[[nodiscard]] bool MakeFolders(const std::string& path);
+// true when the path then is a folder (links followed). False, and why when
+// given, at the first level that cannot be made.
+[[nodiscard]] bool MakeFolders(const std::string& path, FolderRefusal* why = nullptr);
 
 // $TARNWELL_COMMON_DOCUMENTS when set, else
 // ${XDG_DATA_HOME:-$HOME/.local/share}/Tarnwell; created (0700) when missing.

@@ -15,11 +15,14 @@
 // The system's temp path in its long form; a path with "Windows" in it
 // becomes <common documents>/Temp/Temp; failing that the first of TMP,
 // TMPDIR, TEMP; failing that a per-user folder that is made here. Ends in a
-// separator only when the system gave one.
+// separator only when the system gave one. A temp folder refused on the way
+// (a link, another user's, a name the program cannot hold) is said to the
+// user once a run, with the one used instead (NoteToUser).
 Text GetTempFolder();
 // The rule behind GetTempFolder, with the system's temp path and the shared
-// temp root ("/tmp") given.
-Text GetTempFolderFrom(const Text& systemTemp, const Text& sharedTemp);
+// temp root ("/tmp") given, and why the system's own folder was refused
+// ("<words>: <path>"; empty when it was not).
+Text GetTempFolderFrom(const Text& systemTemp, const Text& sharedTemp, const std::string& systemRefused = {});
 // The logged-on user's name; empty when unknown.
 Text GetUserNameText();
 // A special folder (plat::kCsidl...) without trailing separator; empty when
@@ -40,9 +43,11 @@ Text get_arv();
 // path); not made.
 Text GetWorkFolderPath();
 // The work folder, made; with trailing separator. When it cannot be made,
-// <common documents>/Temp/Temp/Tarnwell.tmp/<module title>/ (logged, not made).
+// <common documents>/Temp/Temp/Tarnwell.tmp/<module title>/ (logged, not
+// made), and the user is told once a run which folder refused it and why.
 Text GetWorkFolder();
-// <work folder>/<today "%Y%m%d">/, made; the work folder when that fails.
+// <work folder>/<today "%Y%m%d">/, made; the work folder when that fails
+// (told as the work folder's fallback is).
 Text GetDateFolder();
 // <temp>/Rescue/<the path's folder with ":" and "%" as separators>, without
 // trailing separator; "." and ".." are resolved first, so it never leaves Rescue.

@@ -1,8 +1,11 @@
 // The temp folder, special folders, user name and the program's path.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "lib/files/file_ops.h"
 #include "lib/files/paths.h"
+#include "lib/folders/folder_notes.h"
 #include "lib/folders/folders.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
@@ -63,27 +66,48 @@ bool g_reportEmptyArguments = true;
 
 }  // namespace
 
-Text GetTempFolderFrom(const Text& systemTemp, const Text& sharedTemp) {
+Text GetTempFolderFrom(const Text& systemTemp, const Text& sharedTemp, const std::string& systemRefused) {
+  std::vector<std::string> refused;
+  if (!systemRefused.empty()) refused.push_back(systemRefused);
   Text temp = systemTemp.empty() ? Text() : GetLongPath(systemTemp);
   if (ContainsNoCase(temp, TX("windows")))
     temp = RemoveSeparator(GetSpecialFolder(plat::kCsidlCommonDocuments)) + kPathSep + TX("Temp") + kPathSep + TX("Temp");
   if (temp.empty()) temp = FirstEnv({TX("TMP"), TX("TMPDIR"), TX("TEMP")});
-  if (!temp.empty()) return temp;
-
-  Text user = FirstEnv({TX("USER"), TX("USERNAME")});
-  if (user.empty()) user = TX("___");
-  // A predictable name in a shared folder: only a private folder of ours will do.
-  if (!sharedTemp.empty() && FolderExists(sharedTemp)) {
-    Text shared = AddSeparator(sharedTemp) + user;
-    if (plat::MakePrivateFolder(plat::OsPath(shared))) return shared;
+  if (temp.empty()) {
+    Text user = FirstEnv({TX("USER"), TX("USERNAME")});
+    if (user.empty()) user = TX("___");
+    // A predictable name in a shared folder: only a private folder of ours will do.
+    if (!sharedTemp.empty() && FolderExists(sharedTemp)) {
+      Text shared = AddSeparator(sharedTemp) + user;
+      plat::FolderRefusal why;
+      if (plat::MakePrivateFolder(plat::OsPath(shared), &why))
+        temp = shared;
+      else
+        refused.push_back(RefusalPhrase(why));
+    }
+    if (temp.empty()) {
+      temp = AddSeparator(GetCurrentFolder()) + user;
+      // The last resort: writes into it report their own failure.
+      (void)CreateFolder(temp);
+    }
   }
-  Text local = AddSeparator(GetCurrentFolder()) + user;
-  // The last resort: writes into it report their own failure.
-  (void)CreateFolder(local);
-  return local;
+  SayFolderReplaced("the temp folder cannot be used", refused, temp);
+  return temp;
 }
 
-Text GetTempFolder() { return GetTempFolderFrom(FromOs(plat::TempPath()), TX("/tmp")); }
+Text GetTempFolder() {
+  plat::FolderRefusal refused;
+  const std::string system = plat::TempPath(&refused);
+  const Text temp = FromOs(system);
+  std::string why;
+  if (refused.kind != plat::FolderRefusal::kNone) why = RefusalPhrase(refused);
+#if TW_NARROW
+  if (!system.empty() && temp.empty()) why = "the name cannot be held in code page 932: " + system;
+#else
+  if (!system.empty() && temp.empty()) why = "the name is not UTF-8 text: " + system;
+#endif
+  return GetTempFolderFrom(temp, TX("/tmp"), why);
+}
 
 Text GetUserNameText() { return FromOs(plat::UserName()); }
 

@@ -4,6 +4,7 @@
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
+#include "lib/folders/folder_notes.h"
 #include "lib/folders/folders.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/strings.h"
@@ -48,9 +49,11 @@ Text GetWorkFolderPath() {
 
 Text GetWorkFolder() {
   Text folder = GetWorkFolderPath();
-  if (!CreateFolder(folder)) {
+  std::string refused;
+  if (!CreateFolderOrRefusal(folder, refused)) {
     folder = RemoveSeparator(GetSpecialFolder(plat::kCsidlCommonDocuments)) + TX("/Temp/Temp/Tarnwell.tmp/") +
              GetFileTitle(GetModulePath());
+    SayFolderReplaced("the work folder cannot be made", {refused}, AddSeparator(folder));
     DumpLine(folder);
   }
   return AddSeparator(folder);
@@ -59,7 +62,10 @@ Text GetWorkFolder() {
 Text GetDateFolder() {
   const Text work = GetWorkFolder();
   const Text dated = work + Today();
-  return AddSeparator(CreateFolder(dated) ? dated : work);
+  std::string refused;
+  if (CreateFolderOrRefusal(dated, refused)) return AddSeparator(dated);
+  SayFolderReplaced("the date folder cannot be made", {refused}, work);
+  return work;
 }
 
 Text GetRescuePath(const Text& path, bool create) {

@@ -1,6 +1,9 @@
 #include "lib/log_sink/log_sink.h"
 
+#include <set>
 #include <utility>
+
+#include "lib/text/encoding.h"
 
 namespace {
 LogSink& Sink() {
@@ -26,3 +29,28 @@ LogSink SetLogSink(LogSink sink) { return std::exchange(Sink(), std::move(sink))
 bool DumpLine(const Text& text) { return Forward(text); }
 
 bool DbgLog(const Text& text) { return Forward(text); }
+
+namespace {
+NoteSink& Notes() {
+  static NoteSink& sink = *new NoteSink;
+  return sink;
+}
+std::set<std::string>& NotesSaid() {
+  static std::set<std::string>& said = *new std::set<std::string>;
+  return said;
+}
+}  // namespace
+
+NoteSink SetNoteSink(NoteSink sink) { return std::exchange(Notes(), std::move(sink)); }
+
+void NoteToUser(const std::string& utf8Line) {
+  // Marked first: telling it may come back here (the dump's first record
+  // names the temp folder).
+  if (!NotesSaid().insert(utf8Line).second) return;
+  if (Notes())
+    Notes()(utf8Line);
+  else
+    DumpLine(FromUtf8(utf8Line));
+}
+
+void ForgetNotesSaid() { NotesSaid().clear(); }

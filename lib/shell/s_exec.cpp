@@ -7,6 +7,7 @@
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/log/dbg_dump.h"
+#include "lib/log/tell_user.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
@@ -186,4 +187,11 @@ bool S_Exec::OpenExplorer(const Text& path) {
   SetFile(TX("explorer.exe"));
   SetParam(path);
   return Execute();
+}
+
+bool OpenFolderOrSayWhere(const Text& folder, std::string_view program, std::string_view what) {
+  S_Exec exec;
+  if (exec.OpenExplorer(folder)) return true;
+  TellUserUtf8(program, std::string(what) + " could not be opened: " + VisibleName(plat::OsPath(folder)));
+  return false;
 }

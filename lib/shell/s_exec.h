@@ -3,6 +3,7 @@
 // dump record in meshpage).
 //
 //   S_Exec e;  e.OpenExplorer(folder);                     // meshpage
+//   OpenFolderOrSayWhere(folder, "meshpage", "the output folder");
 //   S_Exec e;  e.SetVerb("open");  e.SetParam(url);  e.Execute();  // pagelift
 //
 // The opener (plat::OpenerProgram) gets one argument: the file, the folder
@@ -12,6 +13,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "lib/text/text.h"
 #include "platform/process.h"
@@ -44,6 +46,12 @@ class S_Exec {
   Text file_;
   int64_t last_result_ = 0;
 };
+
+// Opens the folder in the file explorer. When the desktop cannot (no opener,
+// or one that ends with an error: a server, a terminal over SSH), the user
+// learns where the folder is all the same: "<program>: <what> could not be
+// opened: <path>" on the error stream, the path as the OS names it. False then.
+bool OpenFolderOrSayWhere(const Text& folder, std::string_view program, std::string_view what);
 
 // The result codes of the shell's execute call that the report names.
 enum : int64_t {

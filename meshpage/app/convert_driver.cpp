@@ -370,7 +370,4 @@ GonsA CopyTextures(GonsA model, const Text& outputPath) {
   return RenameTextures(std::move(model), from, to);
 }
 
-void OpenWithExplorer(const Text& folder) {
-  S_Exec exec;
-  exec.OpenExplorer(folder);
-}
+void OpenWithExplorer(const Text& folder) { OpenFolderOrSayWhere(folder, "meshpage", "the output folder"); }

@@ -72,5 +72,7 @@ GonsA CopyTextures(GonsA model, const Text& outputPath);
 // when it cannot).
 bool IsTextureImage(const Text& path);
 
-// Opens the folder in the file explorer; a failure is reported, never fatal.
+// Opens the folder in the file explorer; a failure is reported, never fatal:
+// "meshpage: the output folder could not be opened: <path>" tells the user
+// where the output is.
 void OpenWithExplorer(const Text& folder);

@@ -11,6 +11,7 @@
 #include "lib/folders/folders.h"
 #include "lib/log/dbg_dump.h"
 #include "lib/log/tell_user.h"
+#include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
 #include "lib/text/percent_escapes.h"
 #include "meshpage/app/console_meter.h"
@@ -169,6 +170,8 @@ Text SelectModelFile(const Text& title, const Text& filter) {
 int MeshpageMain(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   InstallDbgDump();
+  // A folder the library could not use, and the one it took, is said here.
+  SetNoteSink([](const std::string& line) { TellUserUtf8("meshpage", line); });
   InstallConsoleMeter();
   TextList arguments;
   for (int i = 0; i < argc; ++i) {

@@ -26,10 +26,7 @@ bool DumpQMO(const GonsA& model) {
   const Text suffix = model.size() > 1 ? "." + ToRadixDigits(model.size(), 10) : Text();
   const Text path =
       AddSeparator(folder) + FormatNow("%H%M_") + PadLeft(ToRadixDigits(g_counter, 10), 4, '0') + suffix + ".qmo";
-  if (g_counter == 0 && IsPreferenceSet("open_dump_qmo")) {
-    S_Exec exec;
-    exec.OpenExplorer(folder);
-  }
+  if (g_counter == 0 && IsPreferenceSet("open_dump_qmo")) OpenFolderOrSayWhere(folder, "meshpage", "the dump folder");
   ++g_counter;
   return g_writer(model, path);
 }

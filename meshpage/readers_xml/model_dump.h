@@ -9,7 +9,8 @@
 // The files are numbered by one counter for the whole run: "%H%M_", the
 // counter with at least four digits, "." and the part count for a model of
 // more than one part, ".qmo". When the preference is_open_dump_qmo is set,
-// the first dump of the run opens the folder in the file explorer.
+// the first dump of the run opens the folder in the file explorer (or, when
+// the desktop cannot, says where it is).
 #pragma once
 #include <cstdint>
 

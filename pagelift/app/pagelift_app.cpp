@@ -6,12 +6,16 @@
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/log/dbg_dump.h"
+#include "lib/log/tell_user.h"
+#include "lib/log_sink/log_sink.h"
+#include "lib/text/encoding.h"
 #include "lib/window_messages/message.h"
 #include "pagelift/app/main_dialog.h"
 #include "pagelift/app/thumb_links.h"
 #include "pagelift/image/thumbnail_maker.h"
 #include "platform/dialog.h"
 #include "platform/fs.h"
+#include "platform/ui_host.h"
 
 bool CPageliftApp::InitInstance() {
   CPageliftDlg dlg;
@@ -32,6 +36,14 @@ bool MakeThumbnail(const Text& source, int32_t size) { return EnsureThumbnail(so
 void StartPagelift(int argc, char** argv, CPageliftApp& app) {
   std::setlocale(LC_ALL, "");
   InstallDbgDump();
+  // The program has no console: a folder the library could not use, and the
+  // one it took, is said in a box (on the error stream before the window).
+  SetNoteSink([](const std::string& line) {
+    if (plat::GetUiHost().HasMainWindow())
+      MessageBoxLog(FromUtf8(line), plat::kMbOk | plat::kMbIconWarning);
+    else
+      TellUserUtf8("pagelift", line);
+  });
   TextList arguments;
   for (int i = 0; i < argc; ++i) {
     Text argument;

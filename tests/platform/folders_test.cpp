@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "tests/support/env_var.h"
 #include "tests/support/in_folder.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -78,7 +81,65 @@ TEST(Folders, MakePrivateFolderRefusesAnotherUsersFolder) {
   std::string theirs = s.Join("theirs");
   fs::create_directory(theirs);
   ASSERT_EQ(chown(theirs.c_str(), 4321, 4321), 0);
-  EXPECT_FALSE(plat::MakePrivateFolder(theirs));
+  plat::FolderRefusal why;
+  EXPECT_FALSE(plat::MakePrivateFolder(theirs, &why));
+  EXPECT_EQ(why.kind, plat::FolderRefusal::kNotOurs);
+  EXPECT_EQ(plat::RefusalWords(why), "another user's");
+}
+
+// A folder that cannot be had says which level is refused and why: a level
+// that cannot be made is said of the folder it was to be made in.
+TEST(Folders, RefusalsNameTheLevelAndWhy) {
+  using R = plat::FolderRefusal;
+  testsupport::Scratch s;
+  s.Write("file", "x");
+  s.Write("made/file", "x");
+  fs::create_directories(s.Join("fresh"));
+  fs::create_directory_symlink(s.Join("fresh"), s.Join("link"));
+  struct Case {
+    bool privateFolder;  // MakePrivateFolder, else MakeFolders
+    std::string path;
+    R::Kind kind;
+    std::string level;
+    std::string words;
+  };
+  const Case cases[] = {
+      {false, s.Join("file/a/b"), R::kNotFolder, s.Join("file"), "not a folder"},
+      {false, s.Join("made/file/a"), R::kNotFolder, s.Join("made/file"), "not a folder"},
+      {false, s.Join("made/file"), R::kNotFolder, s.Join("made/file"), "not a folder"},
+      {false, "", R::kError, "", std::strerror(ENOENT)},
+      {true, s.Join("link"), R::kLink, s.Join("link"), "a link"},
+      {true, s.Join("file"), R::kNotFolder, s.Join("file"), "not a folder"},
+      {true, s.Join("file/a"), R::kNotFolder, s.Join("file"), "not a folder"},
+      {true, s.Join("missing/parent"), R::kError, s.Join("missing/parent"), std::strerror(ENOENT)},
+  };
+  for (const Case& c : cases) {
+    R why;
+    const bool made = c.privateFolder ? plat::MakePrivateFolder(c.path, &why) : plat::MakeFolders(c.path, &why);
+    EXPECT_FALSE(made) << c.path;
+    EXPECT_EQ(why.kind, c.kind) << c.path;
+    EXPECT_EQ(why.path, c.level) << c.path;
+    EXPECT_EQ(plat::RefusalWords(why), c.words) << c.path;
+  }
+  R none;
+  EXPECT_TRUE(plat::MakeFolders(s.Join("fresh/a/b"), &none));
+  EXPECT_TRUE(plat::MakePrivateFolder(s.Join("fresh/a/b"), &none));
+  EXPECT_EQ(none.kind, R::kNone);
+  EXPECT_EQ(plat::RefusalWords(none), "");
+}
+
+TEST(Folders, AFolderThatCannotBeWrittenIsRefusedAsNotWritable) {
+  testsupport::Scratch s;
+  testsupport::ReadOnlyFolder ro(s.Join("ro"));
+  if (!ro.Ready()) GTEST_SKIP() << ro.Why();
+  for (bool privateFolder : {false, true}) {
+    plat::FolderRefusal why;
+    const std::string path = s.Join(privateFolder ? "ro/p" : "ro/a/b");
+    EXPECT_FALSE(privateFolder ? plat::MakePrivateFolder(path, &why) : plat::MakeFolders(path, &why));
+    EXPECT_EQ(why.kind, plat::FolderRefusal::kNotWritable);
+    EXPECT_EQ(why.path, s.Join("ro"));
+    EXPECT_EQ(plat::RefusalWords(why), "not writable");
+  }
 }
 
 TEST(Folders, CommonDocumentsFromEnvironmentOrDataHome) {

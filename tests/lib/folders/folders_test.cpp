@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "lib/files/paths.h"
 #include "lib/log_sink/log_sink.h"
@@ -14,6 +16,7 @@
 #include "platform/ui_host.h"
 #include "tests/support/env_var.h"
 #include "tests/support/in_folder.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
 
@@ -38,6 +41,11 @@ class FoldersTest : public ::testing::Test {
   testsupport::ScopedTimeZone tz_{"UTC"};
   plat::FakeClock clock_;
   plat::ScopedClock scopedClock_{&clock_};
+  // What the user is told; each test is a run of its own.
+  std::vector<std::string> notes_;
+  ScopedNoteSink noteSink_{[this](const std::string& line) { notes_.push_back(line); }};
+  void SetUp() override { ForgetNotesSaid(); }
+  void TearDown() override { ForgetNotesSaid(); }
 };
 
 // ---- Temp folder ----
@@ -163,6 +171,92 @@ TEST_F(FoldersTest, UncreatableWorkFolderFallsBackUnderCommonDocumentsAndLogs) {
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(U(records.back()), fallback);
   EXPECT_FALSE(fs::exists(fallback)) << "the fallback is not made here";
+}
+
+// The work folder TMPDIR leads to cannot be made: the fallback is used and
+// the user is told once a run which folder refused it, why, and where the
+// work goes instead.
+void ExpectWorkFolderFallbackSaidOnce(const std::string& docs, const std::string& title,
+                                      const std::vector<std::string>& notes, const std::string& refusal) {
+  const std::string fallback = docs + "/Temp/Temp/Tarnwell.tmp/" + title + "/";
+  EXPECT_EQ(U(GetWorkFolder()), fallback);
+  EXPECT_EQ(U(GetWorkFolder()), fallback);
+  EXPECT_EQ(U(GetDateFolder()), fallback + "20260612/");
+  EXPECT_TRUE(fs::is_directory(fallback + "20260612"));
+  EXPECT_EQ(notes, std::vector<std::string>{"the work folder cannot be made (" + refusal + "); using " + fallback +
+                                            " instead"});
+}
+
+TEST_F(FoldersTest, AWorkFolderInAFileIsSaidOnceARun) {
+  s.Write("blocked", "a file, not a folder");
+  EnvVar tmp("TMPDIR", s.Join("blocked").c_str());
+  ExpectWorkFolderFallbackSaidOnce(Docs(), ProgramTitle(), notes_, "not a folder: " + s.Join("blocked"));
+}
+
+TEST_F(FoldersTest, AWorkFolderInAFolderThatCannotBeWrittenIsSaidOnceARun) {
+  testsupport::ReadOnlyFolder ro(s.Join("ro"));
+  if (!ro.Ready()) GTEST_SKIP() << ro.Why();
+  EnvVar tmp("TMPDIR", s.Join("ro").c_str());
+  ExpectWorkFolderFallbackSaidOnce(Docs(), ProgramTitle(), notes_, "not writable: " + s.Join("ro"));
+}
+
+TEST_F(FoldersTest, ADateFolderThatCannotBeMadeIsSaidOnceARun) {
+  const std::string work = Tmp("Tarnwell.tmp/" + ProgramTitle() + "/");
+  s.Write("tmp/Tarnwell.tmp/" + ProgramTitle() + "/20260612", "a file in the way");
+  EXPECT_EQ(U(GetDateFolder()), work);
+  EXPECT_EQ(U(GetDateFolder()), work);
+  EXPECT_EQ(notes_, std::vector<std::string>{"the date folder cannot be made (not a folder: " + work +
+                                             "20260612); using " + work + " instead"});
+}
+
+// The temp folder refused (a link planted under its name, another user's)
+// is said with each folder refused on the way and the one used.
+TEST_F(FoldersTest, ARefusedTempFolderIsSaidOnceARun) {
+  EnvVar tmp("TMP", nullptr), tmpdir("TMPDIR", nullptr), temp("TEMP", nullptr);
+  EnvVar user("USER", "lee"), username("USERNAME", nullptr);
+  fs::create_directories(s.Join("cwd"));
+  InFolder cwd(s.Join("cwd"));
+  fs::create_directories(s.Join("shared"));
+  fs::create_directories(s.Join("elsewhere"));
+  fs::create_directory_symlink(s.Join("elsewhere"), s.Join("shared/lee"));
+  for (int call = 0; call < 2; ++call)
+    EXPECT_EQ(U(GetTempFolderFrom(Text(), T(s.Join("shared")), "a link: /tmp/tarnwell-0")), s.Join("cwd/lee"));
+  EXPECT_EQ(notes_, std::vector<std::string>{"the temp folder cannot be used (a link: /tmp/tarnwell-0; a link: " +
+                                             s.Join("shared/lee") + "); using " + s.Join("cwd/lee") + " instead"});
+
+  notes_.clear();
+  EnvVar other("USER", "kim");
+  EXPECT_EQ(U(GetTempFolderFrom(Text(), T(s.Join("shared")), "another user's: /tmp/tarnwell-0")),
+            s.Join("shared/kim"));
+  EnvVar fromTmp("TMP", s.Join("from-tmp").c_str());
+  EXPECT_EQ(U(GetTempFolderFrom(Text(), T(s.Join("shared")), "another user's: /tmp/tarnwell-0")),
+            s.Join("from-tmp"));
+  EXPECT_EQ(notes_, (std::vector<std::string>{
+                        "the temp folder cannot be used (another user's: /tmp/tarnwell-0); using " +
+                            s.Join("shared/kim") + " instead",
+                        "the temp folder cannot be used (another user's: /tmp/tarnwell-0); using " +
+                            s.Join("from-tmp") + " instead"}));
+  notes_.clear();
+  // Nothing refused: nothing said.
+  EXPECT_EQ(U(GetTempFolderFrom(Text(), T(s.Join("shared")))), s.Join("from-tmp"));
+  EXPECT_TRUE(notes_.empty());
+}
+
+// A TMPDIR the program cannot hold as a name is replaced, and said.
+TEST_F(FoldersTest, ATempFolderNameTheProgramCannotHoldIsSaid) {
+#if TW_NARROW
+  const std::string name = s.Join("tmp-\xF0\x9F\x98\x80");  // an emoji: not in code page 932
+  const std::string why = "the name cannot be held in code page 932: ";
+#else
+  const std::string name = s.Join("tmp-\xFF");  // not UTF-8
+  const std::string why = "the name is not UTF-8 text: ";
+#endif
+  EnvVar tmpdir("TMPDIR", name.c_str());
+  EnvVar tmp("TMP", s.Join("from-tmp").c_str());
+  EXPECT_EQ(U(GetTempFolder()), s.Join("from-tmp"));
+  EXPECT_EQ(U(GetTempFolder()), s.Join("from-tmp"));
+  EXPECT_EQ(notes_, std::vector<std::string>{"the temp folder cannot be used (" + why + name + "/); using " +
+                                             s.Join("from-tmp") + " instead"});
 }
 
 // ---- Rescue copies ----

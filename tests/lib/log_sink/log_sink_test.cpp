@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(LogSink, RecordsGoToTheInstalledSinkAndScopesRestoreIt) {
@@ -42,6 +45,35 @@ TEST(LogSink, ARecordMadeWhileWritingOneIsDropped) {
   // The guard is released: the next record goes through again.
   EXPECT_TRUE(DbgLog(TX("next")));
   EXPECT_EQ(seen.size(), 2u);
+}
+
+// A note is said once a run, through the program's sink; a note said while
+// it is being said (the dump's first record names the temp folder) is not
+// said again; without a sink it goes to the debug dump.
+TEST(LogSink, NotesAreSaidOnceARun) {
+  ForgetNotesSaid();
+  TextList records;
+  ScopedLogSink dump([&](const Text& t) {
+    records.push_back(t);
+    return true;
+  });
+  std::vector<std::string> said;
+  {
+    ScopedNoteSink sink([&](const std::string& line) {
+      said.push_back(line);
+      NoteToUser(line);  // telling it comes back here
+    });
+    for (const char* line : {"a", "b", "a", "b", "c"}) NoteToUser(line);
+  }
+  EXPECT_EQ(said, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(records.empty());
+  NoteToUser("a");
+  NoteToUser("d");
+  EXPECT_EQ(records, TextList{TX("d")});
+  ForgetNotesSaid();
+  NoteToUser("a");
+  EXPECT_EQ(records, (TextList{TX("d"), TX("a")}));
+  ForgetNotesSaid();
 }
 
 }  // namespace

@@ -188,6 +188,36 @@ TEST_F(SExecTest, MissingOpenerIsNeverFatal) {
   EXPECT_EQ(e.LastResult(), 31);
 }
 
+// Without a desktop the user still learns where the folder is: the line
+// comes when the opener cannot be started or ends with an error, not when it
+// opened the folder or is still at it after the wait.
+TEST_F(SExecTest, AFolderTheDesktopCannotOpenIsSaidWithItsPath) {
+  scratch_.Write("running.sh", "#!/bin/sh\nexec sleep 3 </dev/null >/dev/null 2>&1\n");
+  std::filesystem::permissions(scratch_.Join("running.sh"), std::filesystem::perms::owner_all);
+  const std::string folder = scratch_.Join("out");
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::string opener;
+    const char* exit;
+    bool said;
+  } cases[] = {
+      {scratch_.Join("no-such-opener"), "0", true},
+      {scratch_.Join("opener.sh"), "1", true},
+      {scratch_.Join("opener.sh"), "0", false},
+      {scratch_.Join("running.sh"), "0", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opener + " exit " + c.exit);
+    EnvVar opener("TARNWELL_OPENER", c.opener.c_str());
+    EnvVar exit("REC_EXIT", c.exit);
+    testing::internal::CaptureStderr();
+    const bool opened = OpenFolderOrSayWhere(T(folder), "meshpage", "the output folder");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened, !c.said);
+    EXPECT_EQ(err, c.said ? "meshpage: the output folder could not be opened: " + folder + "\n" : "");
+  }
+}
+
 TEST_F(SExecTest, UnknownVerbHasNoAssociation) {
   S_Exec e;
   e.SetVerb(T("print"));

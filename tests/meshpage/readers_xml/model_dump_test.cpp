@@ -138,6 +138,19 @@ TEST_F(ModelDumpTest, FirstDumpOpensTheFolderWhenSet) {
   }
 }
 
+// Without a desktop the first dump says where the dumps are, once a run.
+TEST_F(ModelDumpTest, ADumpFolderTheDesktopCannotOpenIsSaid) {
+  SetPreference("is_open_dump_qmo=1");
+  testsupport::EnvVar opener("TARNWELL_OPENER", scratch_.Join("no-such-opener").c_str());
+  collada_test::CaughtDumps dumps;
+  testing::internal::CaptureStderr();
+  DumpQMO(Parts(1));
+  DumpQMO(Parts(1));
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string folder = dumps.dumps()[0].path.substr(0, dumps.dumps()[0].path.rfind('/') + 1);
+  EXPECT_EQ(err, "meshpage: the dump folder could not be opened: " + folder + "\n");
+}
+
 TEST_F(ModelDumpTest, LaterDumpsNeverOpenEvenWhenTheFirstFailed) {
   SetPreference("is_open_dump_qmo=1");
   collada_test::CaughtDumps dumps;

@@ -4,13 +4,19 @@
 
 #include <clocale>
 #include <string>
+#include <vector>
 
+#include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/log_sink/log_sink.h"
+#include "lib/text/encoding.h"
 #include "lib/window_messages/message.h"
 #include "pagelift/app/main_dialog.h"
 #include "pagelift/app/thumb_links.h"
 #include "platform/dialog.h"
+#include "platform/ui_host.h"
+#include "tests/support/env_var.h"
+#include "tests/support/recording_ui_host.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -45,6 +51,8 @@ class PageliftAppTest : public ::testing::Test {
     SetProfileApp(nullptr);
     SetMeterFactory(nullptr);
     SetThumbnailMaker(nullptr);
+    SetNoteSink(nullptr);
+    ForgetNotesSaid();
     plat::SetDialogRunner(nullptr);
     SetSavedArguments({});
     g_app = nullptr;
@@ -73,6 +81,37 @@ TEST_F(PageliftAppTest, StartWiresTheServicesAndRunsTheMainDialog) {
   EXPECT_TRUE(g_seen.mainWindow);
   EXPECT_TRUE(g_seen.appHadWindow);
   EXPECT_FALSE(app.profile.hasMainWindow);
+}
+
+// The program has no console: a work folder the library could not use is said
+// in a box once a run, and on the error stream before there is a window.
+TEST_F(PageliftAppTest, AWorkFolderThatCannotBeUsedIsSaidInABoxOnceARun) {
+  CPageliftApp app;
+  std::string program = TextToUtf8(GetModulePath());  // so get_arv says nothing
+  char* argv[] = {program.data()};
+  StartPagelift(1, argv, app);
+  ForgetNotesSaid();
+  scratch.Write("blocked", "a file, not a folder");
+  testsupport::EnvVar tmp("TMPDIR", scratch.Join("blocked").c_str());
+  const std::string fallback = scratch.Join("docs") + "/Temp/Temp/Tarnwell.tmp/" + TextToUtf8(GetFileTitle(GetModulePath())) + "/";
+  const std::string note =
+      "the work folder cannot be made (not a folder: " + scratch.Join("blocked") + "); using " + fallback + " instead";
+  {
+    testsupport::RecordingUiHost host;
+    host.main_window = true;
+    plat::ScopedUiHost scoped(&host);
+    EXPECT_EQ(TextToUtf8(GetDateFolder()).rfind(fallback, 0), 0u);
+    GetWorkFolder();
+    GetDateFolder();
+    const std::vector<std::string> boxes = host.Only("box ");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("|" + note + "|" + std::to_string(plat::kMbOk | plat::kMbIconWarning)), std::string::npos)
+        << boxes[0];
+  }
+  ForgetNotesSaid();
+  testing::internal::CaptureStderr();
+  GetWorkFolder();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "pagelift: " + note + "\n");
 }
 
 TEST_F(PageliftAppTest, NoWindowIsReported) {
