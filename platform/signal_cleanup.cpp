@@ -62,7 +62,11 @@ void OnSignal(int sig) {
   }
   for (GroupSlot& g : g_groups) {
     int expected = kHeld;
-    if (g.state.compare_exchange_strong(expected, kTaken)) kill(-g.group, SIGKILL);
+    if (g.state.compare_exchange_strong(expected, kTaken)) {
+      kill(-g.group, SIGKILL);
+      // The leader too: a tool just started may not have made its group yet.
+      kill(g.group, SIGKILL);
+    }
   }
   for (PathSlot& p : g_paths) {
     int expected = kHeld;

@@ -31,7 +31,7 @@ int HoldTemporaryPath(const std::string& path);
 // removed: until then a signal removes it.
 void ReleaseTemporaryPath(int slot);
 
-// A process group for the handler to kill (SIGKILL); the slot or -1.
+// A process group for the handler to kill (SIGKILL), its leader included; the slot or -1.
 int HoldProcessGroup(int group);
 // Gives the slot back; false when a signal handler has taken the group
 // meanwhile: the program is ending, and the caller must not reap the group's
