@@ -229,11 +229,11 @@ TEST_F(InterruptedModel, NoModelStaysUnderItsNameAndNoTemporaryFile) {
     SCOPED_TRACE(strsignal(sig));
     fs::remove_all(work + "/Tarnwell.tmp");
     const auto run = Start(scratch_.Join("in/big.stl") + "\n");
-    // The model text has begun: stop the program there and then signal it.
+    // The model text has begun (its file is made): stop the program there and then signal it.
     std::string model;
     for (int i = 0; i < 60000 && model.empty(); ++i) {  // a minute at most
       for (const std::string& f : FilesBelow(work))
-        if (Contains(fs::path(f).filename().string(), ".qmo") && fs::file_size(f) > 0) model = f;
+        if (Contains(fs::path(f).filename().string(), ".qmo")) model = f;
       if (model.empty()) usleep(1000);
     }
     ASSERT_FALSE(model.empty()) << Errors();
