@@ -125,10 +125,12 @@ int Start(const std::vector<std::string>& argv, pid_t& pid) {
   for (int sig = 1; sig < NSIG; ++sig)
     if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
   setsid();
-  // Killed when the thread that started it ends, however it ends (SIGKILL
-  // included). That thread is the one waiting in RunTool, so it ends only
-  // with the program. The parent may have died before this line: then the
-  // tool is someone else's child already and must not run.
+  // Killed when its parent ends, however it ends (SIGKILL included). The
+  // signal follows the thread that forked, not the process: that is right
+  // only because this thread waits in RunTool for as long as the tool runs
+  // (a tool started by a thread that ends before it would be killed early).
+  // The parent may have died before this line: then the tool is someone
+  // else's child already and must not run.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);
   sigprocmask(SIG_SETMASK, &mask, nullptr);
