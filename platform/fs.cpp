@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/signal_cleanup.h"
 #include "platform/text_codec.h"
 
 namespace plat {
@@ -240,32 +242,16 @@ int CopyFile(const std::string& source, const std::string& target, bool failIfEx
       return e;
     }
   }
-  std::string tmp = DirName(target) + "/.tw-copy-XXXXXX";
-  int out = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (out < 0) {
-    int e = Errno();
-    ::close(in);
-    return e;
-  }
-  int e = CopyContents(in, out);
+  FileReplacement out;
+  int e = out.OpenBeside(target, static_cast<int>(st.st_mode & 07777));
+  if (!e) e = CopyContents(in, out.Descriptor());
   ::close(in);
-  if (!e && ::fchmod(out, st.st_mode & 07777) != 0) e = Errno();
   if (!e) {
     struct timespec ts[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(out, ts) != 0) e = Errno();
+    if (::futimens(out.Descriptor(), ts) != 0) e = Errno();
   }
-  if (::close(out) != 0 && !e) e = Errno();
-  if (!e) {
-    if (failIfExists) {
-      // link() never replaces, so a target that appeared meanwhile stays.
-      if (::link(tmp.c_str(), target.c_str()) != 0) e = Errno();
-      ::unlink(tmp.c_str());
-      return e;
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) e = Errno();
-  }
-  if (e) ::unlink(tmp.c_str());
-  return e;
+  // link() never replaces, so a target that appeared meanwhile stays.
+  return e ? e : out.Commit(false, !failIfExists);
 }
 
 int MoveFile(const std::string& source, const std::string& target) {
@@ -301,46 +287,124 @@ int WriteTarget(const std::string& path, std::string& target) {
   }
 }
 
-int ReplaceFile(const std::string& path, const char* data, size_t n, bool& opened) {
-  opened = false;
+namespace {
+
+// The target's name cut to leave room for the rest of a temporary name
+// within the 255 bytes a name may have, never inside a UTF-8 character.
+std::string NameStem(std::string name) {
+  constexpr size_t kRoom = 200;
+  if (name.size() <= kRoom) return name;
+  size_t cut = kRoom;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  name.resize(cut);
+  return name;
+}
+
+}  // namespace
+
+int FileReplacement::Open(const std::string& path) {
+  Abandon();
   if (path.empty()) return ENOENT;
   std::string target;
   if (int e = WriteTarget(path, target)) return e;
   struct stat st;
-  bool exists = ::stat(target.c_str(), &st) == 0;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists) {
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!(st.st_mode & S_IWUSR) || ::access(target.c_str(), W_OK) != 0) return EACCES;
     if (!S_ISREG(st.st_mode)) {
-      int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
       if (fd < 0) return Errno();
-      opened = true;
-      int e = WriteAll(fd, data, n) ? 0 : Errno();
-      if (::close(fd) != 0 && !e) e = Errno();
-      return e;
+      fd_ = fd;
+      inPlace_ = true;
+      return 0;
     }
   }
-  mode_t mode = exists ? (st.st_mode & 07777) : 0;
-  if (!exists) {
-    mode = ::umask(0);  // read it back: there is no call that only reads it
-    ::umask(mode);
-    mode = 0666 & ~mode;
+  return OpenBeside(target, exists ? static_cast<int>(st.st_mode & 07777) : -1);
+}
+
+int FileReplacement::OpenBeside(const std::string& target, int mode) {
+  Abandon();
+  if (target.empty()) return ENOENT;
+  // The process id in the name: no other running program of ours makes it,
+  // so a signal that comes before the file is made removes at most what an
+  // earlier run of that id left behind.
+  static std::atomic<unsigned> counter{0};
+  const std::string stem =
+      DirName(target) + "/." + NameStem(BaseName(target)) + ".tw-" + std::to_string(::getpid()) + "-";
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string temporary = stem + std::to_string(++counter);
+    const int slot = HoldTemporaryPath(temporary);
+    // The kernel gives a new file the mode new files get (the umask applied).
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode < 0 ? 0666 : 0600);
+    if (fd < 0) {
+      const int e = Errno();
+      ReleaseTemporaryPath(slot);
+      if (e == EEXIST) continue;
+      return e;
+    }
+    fd_ = fd;
+    slot_ = slot;
+    temporary_ = std::move(temporary);
+    target_ = target;
+    if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+      const int e = Errno();
+      Abandon();
+      return e;
+    }
+    return 0;
   }
-  return WriteAndRename(target, mode, data, n, &opened);
+  return EEXIST;
+}
+
+int FileReplacement::Commit(bool sync, bool replace) {
+  if (fd_ < 0) return EBADF;
+  int e = 0;
+  if (sync && !inPlace_ && ::fsync(fd_) != 0) e = Errno();
+  if (::close(fd_) != 0 && !e) e = Errno();
+  fd_ = -1;
+  if (inPlace_) {
+    inPlace_ = false;
+    return e;
+  }
+  if (!e && replace && ::rename(temporary_.c_str(), target_.c_str()) != 0) e = Errno();
+  if (!e && !replace && ::link(temporary_.c_str(), target_.c_str()) != 0) e = Errno();
+  if (e || !replace) ::unlink(temporary_.c_str());
+  // Released only now that nothing has the temporary name any more.
+  ReleaseTemporaryPath(slot_);
+  slot_ = -1;
+  temporary_.clear();
+  target_.clear();
+  return e;
+}
+
+void FileReplacement::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  inPlace_ = false;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  ReleaseTemporaryPath(slot_);
+  slot_ = -1;
+  temporary_.clear();
+  target_.clear();
+}
+
+int ReplaceFile(const std::string& path, const char* data, size_t n, bool& opened) {
+  FileReplacement out;
+  opened = false;
+  if (int e = out.Open(path)) return e;
+  opened = true;
+  if (!WriteAll(out.Descriptor(), data, n)) return Errno();
+  return out.Commit(true);
 }
 
 int WriteAndRename(const std::string& target, unsigned mode, const char* data, size_t n, bool* opened) {
+  FileReplacement out;
   if (opened) *opened = false;
-  std::string tmp = DirName(target) + "/." + BaseName(target) + ".XXXXXX";
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return Errno();
+  if (int e = out.OpenBeside(target, static_cast<int>(mode & 07777))) return e;
   if (opened) *opened = true;
-  int e = 0;
-  if (::fchmod(fd, mode) != 0 || !WriteAll(fd, data, n) || ::fsync(fd) != 0) e = Errno();
-  if (::close(fd) != 0 && !e) e = Errno();
-  if (!e && ::rename(tmp.c_str(), target.c_str()) != 0) e = Errno();
-  if (e) ::unlink(tmp.c_str());
-  return e;
+  if (!WriteAll(out.Descriptor(), data, n)) return Errno();
+  return out.Commit(true);
 }
 
 // ---- Folders ----

@@ -122,13 +122,51 @@ int RemoveFile(const std::string& path);
 // it would. ELOOP for a chain of more than 40 links, another errno when a
 // link cannot be read.
 int WriteTarget(const std::string& path, std::string& target);
-// The file's content replaced by n bytes. A regular file (or a new one) is
-// written as a temporary file beside it, flushed to the disk and renamed over
-// it, so a failed write leaves the old content; the new file keeps the old
-// file's mode (a new one gets the mode new files get). A link is written
-// through (WriteTarget). EACCES for a read-only file, EISDIR for a folder; a
-// device or FIFO is written in place. opened is false when nothing could be
-// opened for writing.
+
+// A file written whole or not at all. The bytes go to a temporary file beside
+// the target (hidden: ".<name>.tw-<process id>-<n>"), which takes the target's
+// name only when they are all written and the file is closed; a write that
+// fails or is given up leaves the target as it was and no temporary file.
+// While the temporary file exists, a signal removes it (signal_cleanup.h).
+//
+//   FileReplacement out;
+//   if (int e = out.Open(path)) return e;
+//   if (!WriteAll(out.Descriptor(), data, n)) return errno;   // given up
+//   return out.Commit(true);
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  ~FileReplacement() { Abandon(); }
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Opens for writing what a write to path replaces (WriteTarget): a regular
+  // file or a new one through a temporary file with the old file's mode (a
+  // new one gets the mode new files get); a device or FIFO is written in
+  // place. EACCES for a read-only file, EISDIR for a folder.
+  [[nodiscard]] int Open(const std::string& path);
+  // Opens a temporary file beside target (a file, not a link: see
+  // WriteTarget) with the given mode; -1 for the mode new files get.
+  [[nodiscard]] int OpenBeside(const std::string& target, int mode = -1);
+  // -1 when nothing is open.
+  int Descriptor() const { return fd_; }
+  // Ends the write: flushed to the disk (when sync), closed and renamed over
+  // the target, or with replace unset given the target's name only when no
+  // file has it (EEXIST). Any failure removes the temporary file.
+  [[nodiscard]] int Commit(bool sync, bool replace = true);
+  // Closes and removes the temporary file: the target stays as it was.
+  void Abandon();
+
+ private:
+  int fd_ = -1;
+  int slot_ = -1;          // the temporary path held for the signal handlers
+  bool inPlace_ = false;   // a device or FIFO written as it is
+  std::string temporary_;
+  std::string target_;
+};
+
+// The file's content replaced by n bytes through a FileReplacement, flushed
+// to the disk. opened is false when nothing could be opened for writing.
 [[nodiscard]] int ReplaceFile(const std::string& path, const char* data, size_t n, bool& opened);
 // The step ReplaceFile (and the settings writers) end with: n bytes written to
 // a temporary file beside target (a file, not a link: see WriteTarget) with the given mode, flushed to the disk and

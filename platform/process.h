@@ -1,5 +1,7 @@
 // Starting other programs: the opener that shows files, folders and web
-// addresses on the desktop. Programs run from an argument vector, never
+// addresses on the desktop (which may outlive us: it starts the file
+// manager), and the command-line tools a conversion runs (which may not).
+// Programs run from an argument vector, never
 // through a shell; a bare program name is looked up on PATH only (never in
 // the current folder, and empty or relative PATH entries are skipped).
 // Standard input comes from /dev/null. Every child is reaped: one that is
@@ -41,6 +43,10 @@ struct ToolOutcome {
 // terminal to ask questions on, and ending it ends whatever it started too.
 // Every watchMs (and once it has ended) the watch, when given, is asked whether
 // it may go on; when it says no, or limitMs pass, the tool is killed and waited for.
+// Nothing of it outlives the run, nor the program: when the tool has ended,
+// what it started is killed; the tool is killed when the program dies, even by
+// SIGKILL; and its group is held for the handlers of signal_cleanup.h, which
+// kill it on an interrupt.
 ToolOutcome RunTool(const std::vector<std::string>& argv, uint32_t limitMs, const std::function<bool()>& watch,
                     uint32_t watchMs);
 

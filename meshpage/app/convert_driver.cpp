@@ -8,6 +8,7 @@
 
 #include "lib/files/file_io.h"
 #include "lib/files/file_ops.h"
+#include "lib/files/file_records.h"
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
 #include "lib/folders/fresh_names.h"
@@ -125,6 +126,25 @@ bool HasFacesOrLines(const GonsA& model) {
   });
 }
 
+// What a conversion whose model could not be written leaves behind:
+// nothing, so that the next file gets the disk back. The folder is this
+// conversion's own (NewOutputFolder made it), so the texture copies in it
+// go, and then the folder itself when nothing else is in it.
+void RemoveOutput(const GonsA& model, const Text& folder) {
+  const Text inFolder = AddSeparator(folder);
+  std::set<Text> copies;
+  for (const Gons& part : model) {
+    const Text& texture = part.texture;
+    if (texture.size() > inFolder.size() && texture.compare(0, inFolder.size(), inFolder) == 0 &&
+        copies.insert(texture).second) {
+      // A copy keeps its source's mode; a read-only one is ours all the same.
+      (void)F_Attribute(texture).ResetIfSet(kFileAttrReadOnly);
+      (void)RemoveFile(texture);
+    }
+  }
+  (void)RemoveFolder(folder);
+}
+
 bool ConvertStages(const Text& path) {
   // Packing and the normals below replace what readers would make of their own.
   ImportReport report;
@@ -166,17 +186,19 @@ bool ConvertStages(const Text& path) {
   model = PackAll(std::move(model));
   model = CalcPackedNormals(std::move(model), 30);
   model = CopyTextures(std::move(model), outputPath);
-  bool written = true;
+  // Each file takes its name only when written whole: a model that fails
+  // leaves nothing under its name, and a page is made only for a whole model.
   if (!Export_OBJ(model, outputPath)) {
     TellUser("meshpage", "model not written: " + outputPath);
-    written = false;
+    RemoveOutput(model, folder);
+    return false;
   }
   if (!Export_HTML(outputPath, box, nullptr)) {
     TellUser("meshpage", "page not written: " + ChangeExt(outputPath, "html"));
-    written = false;
+    return false;
   }
   OpenWithExplorer(folder);
-  return written;
+  return true;
 }
 
 }  // namespace

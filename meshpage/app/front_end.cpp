@@ -18,6 +18,7 @@
 #include "meshpage/app/convert_driver.h"
 #include "platform/file_dialog.h"
 #include "platform/fs.h"
+#include "platform/signal_cleanup.h"
 #include "platform/text_codec.h"
 
 const char kModelDialogTitle[] = "3D ?";
@@ -168,6 +169,8 @@ Text SelectModelFile(const Text& title, const Text& filter) {
 }
 
 int MeshpageMain(int argc, char** argv) {
+  // An interrupt takes the file being written and the unpack tool running with it.
+  plat::InstallSignalCleanup();
   std::setlocale(LC_ALL, "");
   InstallDbgDump();
   // A folder the library could not use, and the one it took, is said here.

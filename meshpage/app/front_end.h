@@ -16,8 +16,9 @@
 extern const char kModelDialogTitle[];
 extern const char kModelDialogFilter[];
 
-// The program: keeps the arguments, then the dialog loop. Returns the exit
-// status: 0 when every file chosen was written, else 1.
+// The program: installs the interrupt cleanup (platform/signal_cleanup.h),
+// keeps the arguments, then the dialog loop. Returns the exit status: 0 when
+// every file chosen was written, else 1.
 int MeshpageMain(int argc, char** argv);
 
 // One dialog: the path chosen (it may name nothing), or empty text on Cancel.

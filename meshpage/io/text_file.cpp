@@ -35,19 +35,32 @@ size_t FindPair(std::string_view text, size_t from) {
 
 }  // namespace
 
-std::FILE* OpenWaiting(const Text& path, const char* mode, int tries) {
-  if (path.empty()) return nullptr;
+namespace {
+
+// meshpage's patient open (see OpenWaiting): open(error) is tried until it
+// gives true or an error that waiting cannot mend.
+template <class Open>
+bool OpenPatiently(int tries, Open open) {
   MessageBase::ResetDepth();
   const auto wait = MakeMeter("::Open_File ...", static_cast<uint32_t>(tries));
   for (int i = 0; i < tries; ++i) {
     int error = 0;
-    if (std::FILE* f = plat::OpenFile(plat::OsPath(path), mode, &error)) return f;
+    if (open(error)) return true;
     // Only a file that another program holds can open later.
-    if (!plat::IsSharingViolation(error)) return nullptr;
+    if (!plat::IsSharingViolation(error)) return false;
     plat::GetClock().SleepMs(100);
     wait->Step();
   }
-  return nullptr;
+  return false;
+}
+
+}  // namespace
+
+std::FILE* OpenWaiting(const Text& path, const char* mode, int tries) {
+  if (path.empty()) return nullptr;
+  std::FILE* f = nullptr;
+  OpenPatiently(tries, [&](int& error) { return (f = plat::OpenFile(plat::OsPath(path), mode, &error)) != nullptr; });
+  return f;
 }
 
 // The cut follows the library tokenizer: a line that starts with a quote runs
@@ -282,22 +295,24 @@ namespace {
 constexpr size_t kBlockSize = size_t{1} << 20;
 // Pieces from this size on go to the file as they are.
 constexpr size_t kDirectWrite = size_t{1} << 16;
+// Whether a written text is flushed to the disk before it takes its name.
+constexpr bool kSyncText = false;
 }  // namespace
 
 Utf8LineWriter::Utf8LineWriter(const Text& path, bool withMark) {
-  file_ = OpenWaiting(path, "wb", 100);
-  if (!file_) {
+  const std::string os = path.empty() ? std::string() : plat::OsPath(path);
+  const bool opened = !os.empty() && OpenPatiently(100, [&](int& error) { return (error = file_.Open(os)) == 0; });
+  if (!opened) {
     DumpLine("Can't open wb  " + path);
     return;
   }
   ok_ = true;
   block_.resize(kBlockSize + 4096);
-  if (withMark) ok_ = std::fwrite("\xEF\xBB\xBF", 1, 3, file_) == 3;
+  if (withMark) Write("\xEF\xBB\xBF");
 }
 
-Utf8LineWriter::~Utf8LineWriter() {
-  if (file_) std::fclose(file_);
-}
+// Not closed: given up, the file stays as it was.
+Utf8LineWriter::~Utf8LineWriter() = default;
 
 char* Utf8LineWriter::Reserve(size_t n) {
   if (used_ + n > block_.size()) {
@@ -339,21 +354,23 @@ void Utf8LineWriter::Write(std::string_view bytes) {
     return;
   }
   Flush();
-  if (ok_) ok_ = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+  if (ok_) ok_ = plat::WriteAll(file_.Descriptor(), bytes.data(), bytes.size());
 }
 
 void Utf8LineWriter::Flush() {
-  if (ok_ && used_ > 0) ok_ = std::fwrite(block_.data(), 1, used_, file_) == used_;
+  if (ok_ && used_ > 0) ok_ = plat::WriteAll(file_.Descriptor(), block_.data(), used_);
   used_ = 0;
 }
 
 bool Utf8LineWriter::Close() {
-  if (!file_) return false;
+  if (file_.Descriptor() < 0) return false;
   Flush();
-  std::FILE* f = file_;
-  file_ = nullptr;
-  const bool closed = std::fclose(f) == 0;
-  return ok_ && closed;
+  if (!ok_) {
+    file_.Abandon();
+    return false;
+  }
+  ok_ = false;
+  return file_.Commit(kSyncText) == 0;
 }
 
 bool SaveUTF8(const Text& path, const TextList& lines, bool withMark) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "lib/text/text.h"
+#include "platform/fs.h"
 
 // A run of whole lines of a text: the bytes [begin, end), holding lines
 // firstLine .. firstLine + lines - 1 (0-based), cut at CR LF pairs or not.
@@ -136,6 +137,10 @@ std::FILE* OpenWaiting(const Text& path, const char* mode, int tries);
 // gathered in one block of about a megabyte at a time. A line of ASCII bytes
 // goes out as it is; a line with any byte from 0x80 up is converted from code
 // page 932 with its line end. After a failed write nothing more is written.
+// The file is written whole or not at all (plat::FileReplacement): the text
+// goes to a temporary file beside it, which takes the file's name at a
+// Close that succeeds; a failed write, or a writer not closed, leaves the
+// file as it was and no temporary file.
 //
 //   Utf8LineWriter out(path, true);
 //   if (!out.IsOpen()) return false;
@@ -146,13 +151,15 @@ std::FILE* OpenWaiting(const Text& path, const char* mode, int tries);
 //   return out.Close();
 class Utf8LineWriter {
  public:
-  // Opens as SaveUTF8 does and writes EF BB BF when withMark is set.
+  // Opens as SaveUTF8 does (a device or FIFO is written in place; a
+  // read-only file or a folder does not open) and writes EF BB BF when
+  // withMark is set.
   Utf8LineWriter(const Text& path, bool withMark);
   ~Utf8LineWriter();
   Utf8LineWriter(const Utf8LineWriter&) = delete;
   Utf8LineWriter& operator=(const Utf8LineWriter&) = delete;
 
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_.Descriptor() >= 0; }
   // The line and "\r\n" (LineBytes).
   void Line(std::string_view line);
   // Room for n bytes at the returned place; Commit takes the end of what was put there.
@@ -160,14 +167,15 @@ class Utf8LineWriter {
   void Commit(char* end);
   // Bytes as they are, written without a copy into the block when they are many.
   void Write(std::string_view bytes);
-  // Writes what is left and closes; false when the file did not open or a
-  // write or the close failed.
+  // Writes what is left, closes and gives the text the file's name; false
+  // (and the file as it was) when the file did not open or a write or the
+  // close failed.
   [[nodiscard]] bool Close();
 
  private:
   void Flush();
 
-  std::FILE* file_ = nullptr;
+  plat::FileReplacement file_;
   std::string block_;
   size_t used_ = 0;
   bool ok_ = false;

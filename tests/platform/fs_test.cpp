@@ -1,15 +1,22 @@
 #include "platform/fs.h"
 #include "platform/text_codec.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <memory>
 
 #include "tests/support/env_var.h"
 #include "tests/support/linked_file.h"
+#include "platform/signal_cleanup.h"
 #include "tests/support/scratch.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -215,6 +222,164 @@ TEST(Fs, ReplaceWritesThroughLinks) {
   EXPECT_EQ(plat::ReplaceFile(s.Join("a"), "x", 1, opened), ELOOP);
   EXPECT_FALSE(opened);
   EXPECT_EQ(testsupport::LinkText(s.Join("a")), "b");
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<plat::DirEntry> list;
+  plat::ListFolder(folder, list);
+  std::vector<std::string> names;
+  for (const plat::DirEntry& e : list) names.push_back(e.name);
+  return names;
+}
+
+// A replacement takes the file's name only when committed; given up, dropped
+// or failed, it leaves the old file and nothing else.
+TEST(Fs, AReplacementTakesTheNameOnlyWhenWhole) {
+  enum class End { kCommit, kAbandon, kDrop, kNoRoom };
+  const struct {
+    const char* what;
+    End end;
+    const char* after;
+  } cases[] = {
+      {"committed", End::kCommit, "new"},
+      {"given up", End::kAbandon, "old"},
+      {"dropped unfinished", End::kDrop, "old"},
+      {"out of room", End::kNoRoom, "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::Scratch s;
+    testsupport::SmallDisk disk(s.Join("disk"), 8 * testsupport::SmallDisk::kPage);
+    const std::string target = disk.Folder() + "/page.html";
+    {
+      std::FILE* f = std::fopen(target.c_str(), "w");
+      std::fputs("old", f);
+      std::fclose(f);
+    }
+    chmod(target.c_str(), 0640);
+    auto out = std::make_unique<plat::FileReplacement>();
+    ASSERT_EQ(out->Open(target), 0);
+    ASSERT_TRUE(plat::WriteAll(out->Descriptor(), "new", 3));
+    // The old file stands while the new text is written.
+    EXPECT_EQ(testsupport::ReadFileAt(target), "old");
+    EXPECT_EQ(Names(disk.Folder()).size(), 2u);
+    switch (c.end) {
+      case End::kCommit: EXPECT_EQ(out->Commit(true), 0); break;
+      case End::kAbandon: out->Abandon(); break;
+      case End::kDrop: out.reset(); break;
+      case End::kNoRoom: {
+        // More than the disk (or the file-size limit) holds.
+        std::unique_ptr<testsupport::FileSizeLimit> limit;
+        if (!disk.Mounted()) limit = std::make_unique<testsupport::FileSizeLimit>(4096);
+        const std::string big(16 * testsupport::SmallDisk::kPage, 'b');
+        EXPECT_FALSE(plat::WriteAll(out->Descriptor(), big.data(), big.size()));
+        EXPECT_TRUE(errno == ENOSPC || errno == EFBIG) << errno;
+        out->Abandon();
+        break;
+      }
+    }
+    EXPECT_EQ(testsupport::ReadFileAt(target), c.after);
+    EXPECT_EQ(Names(disk.Folder()), std::vector<std::string>{"page.html"});
+    plat::FileStat st;
+    ASSERT_EQ(plat::Stat(target, st), 0);
+    EXPECT_EQ(st.mode & 07777, 0640);
+  }
+}
+
+TEST(Fs, ReplacementsOfNewFilesAndExistingNames) {
+  testsupport::Scratch s;
+  const mode_t mask = umask(027);
+  {
+    // A new file gets the mode new files get.
+    plat::FileReplacement out;
+    ASSERT_EQ(out.Open(s.Join("new.txt")), 0);
+    EXPECT_EQ(out.Commit(false), 0);
+    plat::FileStat st;
+    ASSERT_EQ(plat::Stat(s.Join("new.txt"), st), 0);
+    EXPECT_EQ(st.mode & 07777, 0640);
+  }
+  umask(mask);
+  {
+    // Without replacing: a name that is taken stays as it was.
+    plat::FileReplacement out;
+    ASSERT_EQ(out.OpenBeside(s.Join("new.txt"), 0600), 0);
+    ASSERT_TRUE(plat::WriteAll(out.Descriptor(), "x", 1));
+    EXPECT_EQ(out.Commit(false, false), EEXIST);
+    EXPECT_EQ(s.Read("new.txt"), "");
+  }
+  {
+    // A name too long for a temporary name beside it is cut for the temporary
+    // name only, and never inside a character.
+    const std::string name = std::string(199, 'a') + "\xE6\x97\xA5" + std::string(40, 'b') + ".qmo";
+    plat::FileReplacement out;
+    ASSERT_EQ(out.Open(s.Join(name)), 0);
+    bool whole = true;
+    for (const std::string& n : Names(s.path())) {
+      std::u16string wide;
+      if (n[0] == '.') whole = plat::FromOsName(n, wide);
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(out.Commit(false), 0);
+    EXPECT_TRUE(s.Exists(name));
+  }
+  // A folder or a read-only file is not replaced; nothing is left beside them.
+  plat::FileReplacement out;
+  EXPECT_EQ(out.Open(s.Join("tmp")), EISDIR);
+  chmod(s.Join("new.txt").c_str(), 0444);
+  EXPECT_EQ(out.Open(s.Join("new.txt")), EACCES);
+  EXPECT_EQ(out.Descriptor(), -1);
+  EXPECT_EQ(out.Commit(false), EBADF);
+  EXPECT_EQ(Names(s.path()).size(), 4u);  // new.txt, the long name, docs, tmp
+  // A settings write that does not fit leaves the old settings.
+  testsupport::SmallDisk disk(s.Join("disk"), 8 * testsupport::SmallDisk::kPage);
+  const std::string settings = disk.Folder() + "/settings.ini";
+  bool opened = false;
+  ASSERT_EQ(plat::ReplaceFile(settings, "old", 3, opened), 0);
+  const std::string big(16 * testsupport::SmallDisk::kPage, 'b');
+  {
+    std::unique_ptr<testsupport::FileSizeLimit> limit;
+    if (!disk.Mounted()) limit = std::make_unique<testsupport::FileSizeLimit>(4096);
+    const int e = plat::ReplaceFile(settings, big.data(), big.size(), opened);
+    EXPECT_TRUE(e == ENOSPC || e == EFBIG) << e;
+    EXPECT_TRUE(opened);
+  }
+  EXPECT_EQ(testsupport::ReadFileAt(settings), "old");
+  EXPECT_EQ(Names(disk.Folder()), std::vector<std::string>{"settings.ini"});
+}
+
+// A copy cut short by a signal leaves no temporary file: the source is a FIFO,
+// so the copy waits inside it for as long as the test wants.
+TEST(Fs, AnInterruptedCopyLeavesNoTemporaryFile) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    testsupport::Scratch s;
+    const std::string source = s.Join("source"), target = s.Join("out/copy.png");
+    ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+    ASSERT_EQ(plat::MakeFolder(s.Join("out")), 0);
+    const pid_t copier = fork();
+    if (copier == 0) {
+      plat::InstallSignalCleanup();
+      _exit(plat::CopyFile(source, target, false) == 0 ? 0 : 7);
+    }
+    ASSERT_GT(copier, 0);
+    const int writer = open(source.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_TRUE(plat::WriteAll(writer, "part of a texture", 17));
+    // The copy has begun once its temporary file is there.
+    bool begun = false;
+    for (int i = 0; i < 3000 && !begun; ++i) {
+      begun = !Names(s.Join("out")).empty();
+      if (!begun) usleep(10000);
+    }
+    EXPECT_TRUE(begun);
+    kill(copier, sig);
+    int status = 0;
+    while (waitpid(copier, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(writer);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(Names(s.Join("out")), std::vector<std::string>{});
+  }
 }
 
 TEST(Fs, ListingIsSortedAndDoesNotFollowLinks) {

@@ -1,6 +1,9 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "platform/signal_cleanup.h"
 #include "tests/support/env_var.h"
 #include "tests/support/in_folder.h"
 #include "tests/support/scratch.h"
@@ -154,6 +158,90 @@ TEST(RunTool, WatchStopsTheTool) {
   const plat::ToolOutcome quick = plat::RunTool({"true"}, 60000, [&] { return ++asked > 0; }, 20000);
   EXPECT_TRUE(quick.exited);
   EXPECT_EQ(asked, 1);
+}
+
+// The process is gone, or a zombie waiting for its new parent.
+bool Gone(const std::string& pid) {
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string id, comm, state;
+    stat >> id >> comm >> state;
+    if (!stat || state == "Z") return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// The first line of a file a tool writes, waited for.
+std::string WaitForLine(const testsupport::Scratch& scratch, const std::string& name) {
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = scratch.Read(name);
+    if (text.find('\n') != std::string::npos) return text.substr(0, text.find('\n'));
+    usleep(10000);
+  }
+  return std::string();
+}
+
+TEST(RunTool, NothingTheToolStartedOutlivesIt) {
+  testsupport::Scratch scratch;
+  // The tool ends at once and leaves a helper of its own running.
+  const std::string script = "sleep 600 & echo $! > '" + scratch.Join("helper.pid") + "'; exit 0";
+  const plat::ToolOutcome o = plat::RunTool({"sh", "-c", script}, 60000, nullptr, 50);
+  EXPECT_TRUE(o.exited);
+  EXPECT_EQ(o.exitCode, 0);
+  const std::string helper = WaitForLine(scratch, "helper.pid");
+  ASSERT_FALSE(helper.empty());
+  EXPECT_TRUE(Gone(helper));
+  kill(std::stoi(helper), SIGKILL);
+}
+
+TEST(RunTool, TheToolEndsWithTheProgramThatRunsIt) {
+  // SIGKILL leaves the program no time for anything: the tool ends with it all
+  // the same. SIGTERM goes through the interrupt cleanup.
+  for (const int sig : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    testsupport::Scratch scratch;
+    const std::string script = "echo $$ > '" + scratch.Join("tool.pid") + "'; exec sleep 600";
+    const pid_t program = fork();
+    if (program == 0) {
+      plat::InstallSignalCleanup();
+      plat::RunTool({"sh", "-c", script}, 600000, nullptr, 50);
+      _exit(0);
+    }
+    ASSERT_GT(program, 0);
+    const std::string tool = WaitForLine(scratch, "tool.pid");
+    ASSERT_FALSE(tool.empty());
+    kill(program, sig);
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(Gone(tool));
+    kill(std::stoi(tool), SIGKILL);
+  }
+}
+
+TEST(RunTool, TheToolGetsTheDefaultActions) {
+  // What the program ignores or handles is not the tool's: a write past the
+  // file-size limit ends it, as it would end it from a shell.
+  testsupport::Scratch scratch;
+  const pid_t program = fork();
+  if (program == 0) {
+    plat::InstallSignalCleanup();
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 100;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const plat::ToolOutcome o =
+        plat::RunTool({"sh", "-c", "head -c 1000 /dev/zero > '" + scratch.Join("big") + "'; exit $?"}, 60000,
+                      nullptr, 50);
+    // The shell reports its command's death by SIGXFSZ (25) as 128 + 25.
+    _exit(o.exited && o.exitCode == 128 + SIGXFSZ ? 0 : 6);
+  }
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -68,13 +68,14 @@ std::string MakeZip(const std::vector<ZipItem>& items) {
   std::string out;
   std::string central;
   for (const ZipItem& item : items) {
-    const std::string stored = item.deflate ? Deflate(item.data) : item.data;
+    const bool deflated = item.deflate || !item.deflated.empty();
+    const std::string stored = !item.deflated.empty() ? item.deflated : item.deflate ? Deflate(item.data) : item.data;
     const uint32_t crc = static_cast<uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(item.data.data()), static_cast<uInt>(item.data.size())));
     const uint32_t size = item.declaredSize >= 0 ? static_cast<uint32_t>(item.declaredSize)
                                                  : static_cast<uint32_t>(item.data.size());
     const uint32_t flags = (item.utf8Mark ? 0x800u : 0u) | (item.encrypted ? 1u : 0u);
-    const uint32_t method = item.deflate ? 8 : 0;
+    const uint32_t method = deflated ? 8 : 0;
     const uint32_t offset = static_cast<uint32_t>(out.size());
     // The fields both headers share: version needed, flags, method, time, date,
     // check, sizes, name length.

@@ -21,6 +21,7 @@ struct ZipItem {
   uint32_t unixMode = 0100644; // high half of the external attributes
   uint32_t dosAttributes = 0;  // low byte of the external attributes
   int64_t declaredSize = -1;   // the unpacked size both headers give; -1: the real one
+  std::string deflated;        // when set, stored as the member's deflated bytes (data then gives the check only)
 };
 
 ZipItem ZipFile(const std::string& name, const std::string& data, bool deflate = false);

@@ -355,7 +355,11 @@ TEST_F(EndToEnd, AModelNotWrittenSetsTheStatus) {
   Run(scratch_.Join(name) + "\n", {}, 1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("meshpage: model not written: "), std::string::npos) << err;
-  EXPECT_NE(err.find("meshpage: page not written: "), std::string::npos) << err;
+  // No page for a model that is not there, and no folder left for it, nor opened.
+  EXPECT_EQ(err.find("meshpage: page not written: "), std::string::npos) << err;
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(Work() / "20261214/123456"));
+  EXPECT_FALSE(scratch_.Exists("opened.txt"));
 }
 
 TEST_F(EndToEnd, RerunRescuesThePage) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "lib/log_sink/log_sink.h"
@@ -10,6 +12,7 @@
 #include "meshpage/model/parallel_blocks.h"
 #include "platform/clock.h"
 #include "tests/support/scratch.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -284,6 +287,50 @@ TEST_F(TextFileTest, LineWriterReportsFailedOpensWritesAndCloses) {
   Utf8LineWriter piece("/dev/full", false);
   piece.Write(std::string(1 << 17, 'p'));  // written as it is, and failing
   EXPECT_FALSE(piece.Close());
+}
+
+// The writer's file takes its name only at a Close that succeeds: before,
+// and after a failed write or a writer not closed, the old file stands and no
+// temporary file is left beside it.
+TEST_F(TextFileTest, LineWriterReplacesTheFileOnlyWhenWhole) {
+  enum class End { kClose, kDrop, kNoRoom };
+  const struct {
+    const char* what;
+    End end;
+    bool closed;
+    const char* after;
+  } cases[] = {
+      {"closed", End::kClose, true, "\xEF\xBB\xBFnew\r\n"},
+      {"not closed", End::kDrop, false, "old"},
+      {"out of room", End::kNoRoom, false, "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::SmallDisk disk(scratch_.Join("disk"), 8 * testsupport::SmallDisk::kPage);
+    disk.Empty();
+    const Text path = disk.Folder() + "/model.qmo";
+    scratch_.Write("disk/model.qmo", "old");
+    {
+      Utf8LineWriter out(path, true);
+      ASSERT_TRUE(out.IsOpen());
+      out.Line("new");
+      if (c.end == End::kNoRoom) {
+        std::unique_ptr<testsupport::FileSizeLimit> limit;
+        if (!disk.Mounted()) limit = std::make_unique<testsupport::FileSizeLimit>(4096);
+        // Lines past the block and pieces past the room: a model text cut short.
+        for (int i = 0; i < 20000; ++i) out.Line(std::string(100, 'f'));
+        EXPECT_FALSE(out.Close());
+      } else if (c.end == End::kClose) {
+        EXPECT_EQ(scratch_.Read("disk/model.qmo"), "old");
+        EXPECT_TRUE(out.Close());
+      }
+    }
+    const std::string after = scratch_.Read("disk/model.qmo");
+    EXPECT_TRUE(after == c.after) << after.size() << " bytes: " << after.substr(0, 20);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(disk.Folder())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"model.qmo"});
+  }
 }
 
 TEST_F(TextFileTest, SaveAndSaveAsUtf8) {

@@ -1,0 +1,47 @@
+// A program of the build run as a user's script runs it: its standard input
+// from a file, its error stream into a file, optionally under a file-size
+// limit, in the test's environment; signals can be sent to it and its end
+// waited for. It gets the default action for every signal, whatever this
+// test process ignores. And the processes that a test looks for afterwards:
+// by a marker in their command line, by a file they hold open.
+//
+//   testsupport::ProgramRun run({TW_MESHPAGE_BINARY}, answersPath, errorsPath);
+//   run.Signal(SIGTERM);
+//   const int status = run.Wait();   // WIFSIGNALED(status), WTERMSIG(status) == SIGTERM
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class ProgramRun {
+ public:
+  // fileSizeLimit < 0: none.
+  ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath, const std::string& errorPath,
+             int64_t fileSizeLimit = -1);
+  // Still running: killed and reaped.
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  int Pid() const { return pid_; }
+  void Signal(int sig) const;
+  // Waits for its end; the wait status (-1 when it never started).
+  int Wait();
+
+ private:
+  int pid_ = -1;
+  int status_ = -1;
+};
+
+// The ids of the live processes (zombies aside) whose command line holds the marker.
+std::vector<int> ProcessesWith(const std::string& marker);
+// Waits up to limitMs until no live process's command line holds the marker;
+// true when none does.
+bool NoProcessWith(const std::string& marker, int limitMs);
+// True when any process has the file open.
+bool AnyProcessHolds(const std::string& path);
+
+}  // namespace testsupport
