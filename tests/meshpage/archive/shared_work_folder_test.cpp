@@ -20,7 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "lib/folders/folders.h"
+#include "lib/log_sink/log_sink.h"
+#include "meshpage/app/convert_driver.h"
+#include "platform/clock.h"
 #include "tests/meshpage/archive/archive_fixtures.h"
+#include "tests/support/time_zone.h"
 #include "tests/support/whole_file.h"
 
 extern char** environ;
@@ -198,6 +203,27 @@ TEST_F(SharedWorkFolder, EveryFolderNameInUseIsSaidAsSuch) {
   EXPECT_NE(errors.find("\nmeshpage: no model read from it (every folder name to unpack it into is in use), "
                         "nothing written: " + archive + "\n"), std::string::npos) << errors;
   EXPECT_EQ(errors.find("nothing in the archive"), std::string::npos) << errors;
+}
+
+// The output folder is taken as the unpacking folders are: with every name of
+// the second in use, no folder (and so no file anywhere) is the run's.
+TEST(OutputFolder, NoneWhenEveryNameOfTheSecondIsInUse) {
+  testsupport::Scratch s;
+  testsupport::EnvVar opener("TARNWELL_OPENER", "true");
+  ScopedLogSink quiet([](const Text&) { return true; });
+  testsupport::ScopedTimeZone tz("UTC");
+  plat::FakeClock clock(1797251696);  // 12:34:56
+  plat::ScopedClock scoped(&clock);
+  s.Write("m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const std::string dated = GetDateFolder();
+  // Files: a file holds a name as a folder does, and thousands of folders are slow to remove.
+  std::ofstream(dated + "123456") << "in use";
+  for (int n = 1; n < 10000; ++n) std::ofstream(dated + "123456_" + std::to_string(n));
+  CapturedErrors errors(s);
+  EXPECT_FALSE(ConvertFile(s.Join("m.obj")));
+  EXPECT_EQ(errors.Text(), "meshpage: every output folder name of this second is in use in " + dated +
+                               ", nothing written: " + s.Join("m.obj") + "\n");
+  EXPECT_EQ(testsupport::ReadWholeFile(dated + "123456"), "in use");
 }
 
 }  // namespace

@@ -285,6 +285,28 @@ TEST_F(ExtractZipTest, NoFreeTargetNameIsSaidAndNoted) {
   EXPECT_EQ(testsupport::ReadWholeFile(Target("a.999.zip")), "taken");
 }
 
+// Every staging name in use: the tool is not given another run's folder, the
+// archive is unpacked in process, and the user reads why.
+TEST_F(ExtractZipTest, NoFreeStagingNameUnpacksInProcess) {
+  ToolPath path(s_, {{"unzip", ""}});
+  const std::string a = WriteZip(s_, "a.zip", {ZipFile("a.obj", "v")});
+  std::ofstream(Work() + "a.zip") << "taken";
+  char name[32];
+  for (int n = 0; n < 1000; ++n) {
+    std::snprintf(name, sizeof name, "a.%03d.zip", n);
+    std::ofstream(Work() + name) << "taken";
+  }
+  CapturedErrors errors(s_);
+  EXPECT_EQ(ExtractZip(a), Target("a.zip"));
+  EXPECT_EQ(Files(Target("a.zip")), std::vector<std::string>{"a.obj"});
+  EXPECT_EQ(path.Runs("unzip"), "");
+  const std::string printed = errors.Text();
+  EXPECT_NE(printed.find("meshpage: " + a + " unpacked without a tool: every folder name from a.zip to a.999.zip is in use in " +
+                         Work().substr(0, Work().size() - 1) + "\n"),
+            std::string::npos)
+      << printed;
+}
+
 // A folder someone else made between a look and a make is never used: the
 // target and the staging folder are taken by making them, each the next
 // numbered name when its own is in use, and the files land in this run's.
