@@ -46,15 +46,17 @@ Text NumberedPath(const Text& path, int n) {
 }
 
 FreshName TakeNumberedPath(const Text& path, FreshKind kind) {
-  FreshName taken = TakeFirstFree(kNumberedNames + 1, kind, [&](int n) { return n == 0 ? path : NumberedPath(path, n - 1); });
+  FreshName taken =
+      TakeFirstFree(kNumberedNames + 1, kind, [&](int n) { return n == 0 ? path : NumberedPath(path, n - 1); });
   --taken.number;
   return taken;
 }
 
 Text NewTimeFolder(const Text& parent) {
   const Text base = AddSeparator(parent) + FormatNow(TX("%H%M%S"));
-  const FreshName taken = TakeFirstFree(
-      kTimeFolders, FreshKind::kFolder, [&](int n) { return n == 0 ? base : base + TX("_") + ToRadixStringSigned(n, 10); });
+  const FreshName taken = TakeFirstFree(kTimeFolders, FreshKind::kFolder, [&](int n) {
+    return n == 0 ? base : base + TX("_") + ToRadixStringSigned(n, 10);
+  });
   if (!taken.path.empty()) return taken.path;
   // Every name in use: none of them is this run's.
   return taken.error == EEXIST ? Text() : base;

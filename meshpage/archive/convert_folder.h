@@ -3,7 +3,7 @@
 // time-stamped folder per call in the "convert" area beside the programs'
 // work folders, and a short form of a long path for a console caption.
 //
-//   FreshName target = TakeFreshFolder(folder + "/a.zip", "not unpacked: " + archive);  // a.zip, a.000.zip, ...
+//   FreshName target = TakeFreshFolder(folder + "/a.zip", archive + " not unpacked");  // a.zip, a.000.zip, ...
 //   if (target.path.empty()) ...                       // said on the error stream
 //   Text dir = GetConvertFolder("model.amf");          // <temp>/Tarnwell.tmp/convert/amf/<yymmdd>/<hhmmss>
 #pragma once

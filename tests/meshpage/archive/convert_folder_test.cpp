@@ -48,7 +48,8 @@ TEST(TakeFreshFolder, NoNameLeftOrNoFolderIsSaidNamingTheFolder) {
     std::string line;
   } const cases[] = {
       {s.Join("full/a.zip"), EEXIST,
-       "meshpage: /m/a.zip not unpacked: every folder name from a.zip to a.999.zip is in use in " + s.Join("full") + "\n"},
+       "meshpage: /m/a.zip not unpacked: every folder name from a.zip to a.999.zip is in use in " + s.Join("full") +
+           "\n"},
       {s.Join("file/in/a.zip"), ENOENT,
        "meshpage: /m/a.zip not unpacked: no folder can be made in " + s.Join("file/in") + "\n"},
   };

@@ -301,10 +301,9 @@ TEST_F(ExtractZipTest, NoFreeStagingNameUnpacksInProcess) {
   EXPECT_EQ(Files(Target("a.zip")), std::vector<std::string>{"a.obj"});
   EXPECT_EQ(path.Runs("unzip"), "");
   const std::string printed = errors.Text();
-  EXPECT_NE(printed.find("meshpage: " + a + " unpacked without a tool: every folder name from a.zip to a.999.zip is in use in " +
-                         Work().substr(0, Work().size() - 1) + "\n"),
-            std::string::npos)
-      << printed;
+  const std::string line = "meshpage: " + a + " unpacked without a tool: every folder name from a.zip to a.999.zip " +
+                           "is in use in " + Work().substr(0, Work().size() - 1) + "\n";
+  EXPECT_NE(printed.find(line), std::string::npos) << printed;
 }
 
 // A folder someone else made between a look and a make is never used: the
