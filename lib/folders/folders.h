@@ -53,7 +53,9 @@ Text GetDateFolder();
 // trailing separator; "." and ".." are resolved first, so it never leaves Rescue.
 Text GetRescuePath(const Text& path, bool create);
 // Copies an existing file into its rescue folder, with numbered set under the
-// first free <title>.000.<ext> .. <title>.999.<ext>; the copy's path, or empty.
+// first free <title>.000.<ext> .. <title>.999.<ext>, taken by making it, so
+// runs side by side never copy over each other's (with all of them in use,
+// under the plain name); the copy's path, or empty.
 Text RescueCopy(const Text& path, bool numbered);
 
 // ---- Settings folders ----

@@ -1,19 +1,65 @@
 #include "lib/folders/fresh_names.h"
 
-#include "lib/files/file_ops.h"
+#include <cerrno>
+#include <cstdio>
+
 #include "lib/files/paths.h"
 #include "lib/text/strings.h"
 #include "platform/fs.h"
 
+namespace {
+
+// How many time folders one second can have: the name and _1 .. _9999.
+constexpr int kTimeFolders = 10000;
+
+}  // namespace
+
+int TakeName(const Text& path, FreshKind kind) {
+  const std::string os = plat::OsPath(path);
+  if (kind == FreshKind::kFolder) return plat::MakeFolder(os);
+  int error = 0;
+  // "x": created here or not at all, never opened when it is there.
+  std::FILE* file = plat::OpenFile(os, "wbx", &error);
+  if (!file) return error != 0 ? error : EIO;
+  return std::fclose(file) == 0 ? 0 : EIO;
+}
+
+FreshName TakeFirstFree(int count, FreshKind kind, const std::function<Text(int)>& name) {
+  FreshName out;
+  out.error = EEXIST;
+  for (int n = 0; n < count; ++n) {
+    const Text candidate = name(n);
+    const int error = TakeName(candidate, kind);
+    if (error == 0) return {candidate, n, 0};
+    out.number = n;
+    if (error != EEXIST) {
+      out.error = error;
+      break;
+    }
+  }
+  return out;
+}
+
+Text NumberedPath(const Text& path, int n) {
+  const Text ext = GetExt(path);
+  return RemoveExt(path) + TX(".") + ToRadixStringPad(n, 10, 3) + (ext.empty() ? Text() : TX(".") + ext);
+}
+
+FreshName TakeNumberedPath(const Text& path, FreshKind kind) {
+  FreshName taken =
+      TakeFirstFree(kNumberedNames + 1, kind, [&](int n) { return n == 0 ? path : NumberedPath(path, n - 1); });
+  --taken.number;
+  return taken;
+}
+
 Text NewTimeFolder(const Text& parent) {
   const Text base = AddSeparator(parent) + FormatNow(TX("%H%M%S"));
-  Text folder = base;
-  // The name is taken by making the folder, one level, which fails when the
-  // name exists: runs in the same second, other processes among them, never
-  // share a folder, as they would when each only looked for a free name.
-  for (int n = 1; plat::MakeFolder(plat::OsPath(folder)) != 0 && FileExists(folder, false) && n < 10000; ++n)
-    folder = base + TX("_") + ToRadixStringSigned(n, 10);
-  return folder;
+  const FreshName taken = TakeFirstFree(kTimeFolders, FreshKind::kFolder, [&](int n) {
+    return n == 0 ? base : base + TX("_") + ToRadixStringSigned(n, 10);
+  });
+  if (!taken.path.empty()) return taken.path;
+  // Every name in use: none of them is this run's.
+  return taken.error == EEXIST ? Text() : base;
 }
 
 Text NumberedName(const Text& name, int n) {

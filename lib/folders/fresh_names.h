@@ -1,20 +1,61 @@
-// Fresh names for what one run writes: a folder named for the time of the
-// run inside a given folder (meshpage's output folder, pagelift's upload
-// folder), and distinct file names for the files copied into it.
+// Fresh names for what one run writes: folders and files a run makes for
+// itself in folders other runs (other processes too) use at the same time,
+// a folder named for the time of the run inside a given folder (meshpage's
+// output folder, pagelift's upload folder), and distinct file names for the
+// files copied into it.
+//
+// A fresh name is taken by making it, in one step that fails when the name is
+// there already (mkdir, or an open with O_CREAT|O_EXCL), and then the next
+// number is tried: a name that was only seen free could be taken by another
+// run before this one makes it, and two runs would write into one place.
 //
 //   const Text folder = NewTimeFolder(GetDateFolder());   // <date folder>/143005, or 143005_1 ...
+//   const FreshName unpack = TakeNumberedPath(work + TX("/a.zip"), FreshKind::kFolder);  // a.zip, a.000.zip ...
+//   if (unpack.path.empty()) ...          // unpack.error: EEXIST when all 1000 names are taken
 //   std::set<Text> taken;
 //   const Text name = TakeDistinctName(TX("a.png"), taken);  // "a.png", next time "a_1.png"
 #pragma once
+#include <functional>
 #include <set>
 
 #include "lib/text/text.h"
 
+// What a fresh name is made as: a folder (one level) or an empty file.
+enum class FreshKind { kFolder, kFile };
+
+// The outcome of taking a fresh name.
+struct FreshName {
+  Text path;        // the name now the caller's; empty when none was taken
+  int number = -1;  // which of the names tried it is (0 the first); with no path, the last one tried
+  int error = 0;    // with no path: EEXIST when every name tried is in use, else why none could be made
+};
+
+// Takes the name by making it, failing when anything is there (a link too):
+// 0 when it is the caller's now, EEXIST when it is in use, else the error
+// that kept it from being made. The folder it goes in must exist.
+int TakeName(const Text& path, FreshKind kind);
+
+// Takes the first free of name(0) .. name(count - 1), in that order. An error
+// other than EEXIST ends the search: the names after it would fail the same way.
+FreshName TakeFirstFree(int count, FreshKind kind, const std::function<Text(int)>& name);
+
+// How many numbered neighbours a path has: .000 to .999.
+constexpr int kNumberedNames = 1000;
+
+// The path's numbered neighbour: <folder>/<title>.<n, three digits>[.<ext>]
+// (a.zip -> a.007.zip, dir -> dir.007).
+Text NumberedPath(const Text& path, int n);
+
+// The path itself, else the first free of NumberedPath 000 .. 999, taken;
+// number is -1 for the path itself, else the neighbour's.
+FreshName TakeNumberedPath(const Text& path, FreshKind kind);
+
 // parent + "/" + "%H%M%S" of now; when that exists already (a run in the
 // same second), with "_1", "_2", ... appended (up to "_9999"). The folder is
-// made here, so the name is the caller's own even while other processes take
-// names in the same parent; one that cannot be made (no parent) is given as
-// the first free name, for the caller to make with its parents.
+// taken (made) here, so the name is the caller's own even while other
+// processes take names in the same parent; one that cannot be made (no
+// parent) is given as the first name, unmade, for the caller to make with its
+// parents. Empty when all 10000 names are in use.
 Text NewTimeFolder(const Text& parent);
 
 // name.ext -> name_N.ext (name -> name_N without an extension).

@@ -6,6 +6,7 @@
 #include "lib/files/paths.h"
 #include "lib/folders/folder_notes.h"
 #include "lib/folders/folders.h"
+#include "lib/folders/fresh_names.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/strings.h"
 #include "platform/clock.h"
@@ -80,21 +81,17 @@ Text GetRescuePath(const Text& path, bool create) {
 
 Text RescueCopy(const Text& path, bool numbered) {
   if (!FileExists(path, false)) return Text();
-  const Text folder = AddSeparator(GetRescuePath(path, true));
-  Text target = folder + GetFileName(path);
-  if (numbered) {
-    const Text title = GetFileTitle(path);
-    const Text ext = GetExt(path);
-    for (int32_t n = 0; n < 1000; ++n) {
-      // No dangling "." for a name without extension (Windows drops it too).
-      Text candidate = folder + title + TX(".") + ToRadixStringPad(n, 10, 3) + (ext.empty() ? Text() : TX(".") + ext);
-      if (!FileExists(candidate, false)) {
-        target = candidate;
-        break;
-      }
-    }
-  }
-  return CopyFileTo(path, target, false) ? target : Text();
+  const Text plain = AddSeparator(GetRescuePath(path, true)) + GetFileName(path);
+  // The numbered name is taken (made empty) before the copy goes over it, so
+  // a rescue of the same page by another run takes the next one.
+  const Text numberedName =
+      numbered ? TakeFirstFree(kNumberedNames, FreshKind::kFile, [&](int n) { return NumberedPath(plain, n); }).path
+               : Text();
+  // With every numbered name in use, the plain one is the target.
+  const Text target = numberedName.empty() ? plain : numberedName;
+  if (CopyFileTo(path, target, false)) return target;
+  if (!numberedName.empty()) RemoveFile(numberedName);
+  return Text();
 }
 
 #if !TW_NARROW

@@ -179,6 +179,8 @@ bool ConvertStages(const Text& path) {
   if (!HasFacesOrLines(model)) return NothingWritten(path, "nothing to draw (no faces or lines)");
 
   const Text folder = NewOutputFolder();
+  if (folder.empty())
+    return NothingWritten(path, "every output folder name of this second is in use in " + GetDateFolder());
   // Not checked: the model's and the page's writes into it fail and are reported.
   (void)CreateFolder(folder);
   const Text outputPath = folder + "/" + ToSafeName(GetFileTitle(path) + ".qmo");

@@ -1,5 +1,6 @@
 #include "meshpage/archive/convert_folder.h"
 
+#include <cerrno>
 #include <memory>
 
 #include "lib/filelists/filelists.h"
@@ -7,6 +8,7 @@
 #include "lib/files/file_ops.h"
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
+#include "lib/log/tell_user.h"
 #include "lib/messages/message_base.h"
 #include "lib/text/strings.h"
 #include "platform/text_codec.h"
@@ -24,16 +26,29 @@ long FindSeparatorFrom(const Text& text, size_t start) {
 
 }  // namespace
 
-Text MakeUniquePath(const Text& path) {
-  return MakeUniqueName(path, [](const Text& p) { return FileExists(p, false); });
+FreshName TakeFreshFolder(const Text& path, const Text& what) {
+  const Text folder = GetFolder(path);
+  FreshName taken;
+  // Another run's exit removes the empty folders of the work area, this one's
+  // too when it comes between the two steps: then it is made again.
+  for (int tries = 0; tries < 3; ++tries) {
+    taken.error = CreateFolder(folder) ? 0 : ENOENT;
+    if (taken.error == 0) taken = TakeNumberedPath(path, FreshKind::kFolder);
+    if (taken.error != ENOENT) break;
+  }
+  if (!taken.path.empty()) return taken;
+  if (taken.error == EEXIST)
+    TellUser("meshpage", what + ": every folder name from " + GetFileName(path) + " to " +
+                             GetFileName(NumberedPath(path, kNumberedNames - 1)) + " is in use in " + folder);
+  else
+    TellUser("meshpage", what + ": no folder can be made in " + folder);
+  return taken;
 }
 
 Text MakeUniqueName(const Text& path, const std::function<bool(const Text&)>& taken, int* next) {
   if (!taken(path)) return path;
-  const Text base = RemoveExt(path);
-  const Text ext = GetExt(path);
-  for (int n = next ? *next : 0; n < 1000; ++n) {
-    const Text candidate = base + "." + ToRadixStringPad(n, 10, 3) + (ext.empty() ? Text() : "." + ext);
+  for (int n = next ? *next : 0; n < kNumberedNames; ++n) {
+    const Text candidate = NumberedPath(path, n);
     if (next) *next = n + 1;
     if (!taken(candidate)) return candidate;
   }
@@ -54,9 +69,7 @@ Text GetConvertFolder(const Text& name) {
   Text f = GetFolder(RemoveSeparator(GetWorkFolder()));
   f = AddSeparator(f) + "convert/" + ext;
   f = AddSeparator(f) + FormatNow("%y%m%d/%H%M%S");
-  f = MakeUniquePath(NormalizeSeparators(f, kPathSep));
-  if (f.empty() || !CreateFolder(f)) return Text();
-  return f;
+  return TakeFreshFolder(NormalizeSeparators(f, kPathSep), "files made from the model not written").path;
 }
 
 TextList EnumerateFolders(const Text& folder) {

@@ -1,28 +1,33 @@
 // Fresh places for files a reader has to write before a model can be used:
-// a free numbered neighbour of a path that is taken, a new time-stamped
-// folder per call in the "convert" area beside the programs' work folders,
-// and a short form of a long path for a console caption.
+// a folder of its own taken under a name and its numbered neighbours, a new
+// time-stamped folder per call in the "convert" area beside the programs'
+// work folders, and a short form of a long path for a console caption.
 //
-//   Text target = MakeUniquePath(folder + "/a.zip");   // a.zip, a.000.zip, ...
-//   if (target.empty()) ...                            // all 1000 names taken
+//   FreshName target = TakeFreshFolder(folder + "/a.zip", archive + " not unpacked");  // a.zip, a.000.zip, ...
+//   if (target.path.empty()) ...                       // said on the error stream
 //   Text dir = GetConvertFolder("model.amf");          // <temp>/Tarnwell.tmp/convert/amf/<yymmdd>/<hhmmss>
 #pragma once
 #include <functional>
 
+#include "lib/folders/fresh_names.h"
 #include "lib/text/text.h"
 
-// The path itself when nothing exists there, else the first free of
-// <folder>/<title>.000[.<ext>] .. <title>.999[.<ext>]; empty when all 1000 are
-// taken. Nothing is created: the caller makes the file or folder.
-Text MakeUniquePath(const Text& path);
-// The same numbering for names that taken says are in use. With next, the
+// The folder path, else the first free of <folder>/<title>.000[.<ext>] ..
+// <title>.999[.<ext>], taken by making it (TakeNumberedPath), so no other run
+// gets it too; the folder it goes in is made first. When none can be taken,
+// one line on the error stream says so, what first (what the run does
+// without it), then that every name from the first to the last is in use in
+// the folder, or that the folder cannot be made; no path then.
+FreshName TakeFreshFolder(const Text& path, const Text& what);
+// The numbering of TakeNumberedPath for names that taken says are in use. With next, the
 // numbers start there and next is left after the one given, so a caller that
 // asks again for the same name goes on where the last search ended.
 Text MakeUniqueName(const Text& path, const std::function<bool(const Text&)>& taken, int* next = nullptr);
 
 // A new folder, created, under <parent of the work folder>/convert/<lower-case
-// extension of name>/, named by the local time "%y%m%d/%H%M%S" (made unique);
-// empty when no free name is left or the folder cannot be made. The first call of a run queues every folder
+// extension of name>/, named by the local time "%y%m%d/%H%M%S" (TakeFreshFolder);
+// empty when no free name is left or the folder cannot be made (said on the
+// error stream). The first call of a run queues every folder
 // of the work folders' parent for removal at exit, so those still empty then go.
 Text GetConvertFolder(const Text& name);
 

@@ -1,5 +1,6 @@
 #include "meshpage/archive/zip_extract.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "meshpage/archive/zip_archive.h"
 #include "meshpage/archive/zip_shell.h"
 #include "meshpage/io/content_tests.h"
+#include "meshpage/io/no_model_notes.h"
 #include "meshpage/io/referenced_files.h"
 #include "platform/file_tree.h"
 #include "platform/fs.h"
@@ -54,11 +56,6 @@ Text ExtractZip(ModelSource& source) {
     ReportZip("not unpacked: unpacking stopped for this model file", archive);
     return Text();
   }
-  const Text target = MakeUniquePath(AddSeparator(GetWorkFolder()) + "zip_func/" + ArchiveName(archive));
-  if (target.empty()) {
-    ReportZip("no free folder name", archive);
-    return Text();
-  }
   bool toolsMay = false;
   {
     const ZipArchive zip(archive, UnpackRoom(archive));
@@ -71,14 +68,24 @@ Text ExtractZip(ModelSource& source) {
       return Text();
     }
     toolsMay = zip.SafeForTools() && ToolsTakeName(archive);
-    if (!toolsMay) ReportZip("unpacked in process (entries or name not for the tools)", archive);
   }
-  if (toolsMay) {
-    const ToolResult r = ExtractZipByTools(archive, target);
-    if (r == ToolResult::kDone) return target;
-    if (r == ToolResult::kStopped) return Text();
+  // Taken now, before either way unpacks: the folder is this run's alone.
+  const FreshName target =
+      TakeFreshFolder(AddSeparator(GetWorkFolder()) + "zip_func/" + ArchiveName(archive), archive + " not unpacked");
+  if (target.path.empty()) {
+    ReportZip("no free folder name", archive);
+    NoteWhyNoModel(target.error == EEXIST ? "every folder name to unpack it into is in use"
+                                          : "no folder to unpack it into can be made");
+    return Text();
   }
-  return ExtractZipByShell(archive, target) ? target : Text();
+  if (!toolsMay) ReportZip("unpacked in process (entries or name not for the tools)", archive);
+  ToolResult r = ToolResult::kFailed;
+  if (toolsMay) r = ExtractZipByTools(archive, target.path);
+  if (r == ToolResult::kDone) return target.path;
+  if (r == ToolResult::kFailed && ExtractZipInto(archive, target.path)) return target.path;
+  // Only when nothing is in it: it is given up, not emptied.
+  (void)plat::RemoveFolder(plat::OsPath(target.path));
+  return Text();
 }
 
 ToolResult ExtractZipByTools(const Text& archive, const Text& target) {
@@ -87,12 +94,6 @@ ToolResult ExtractZipByTools(const Text& archive, const Text& target) {
   Text staging;
   const ToolResult r = ExtractToTemp(archive, staging);
   if (r != ToolResult::kDone) return r;
-  // The target exists also for an archive without files.
-  if (!CreateFolder(target)) {
-    plat::RemoveTree(plat::OsPath(staging));
-    ReportZip("no target folder", target);
-    return ToolResult::kFailed;
-  }
   CopyFolderFiles(staging, target);
   // Only emptied folders (and names the program cannot hold) are left there.
   plat::RemoveTree(plat::OsPath(staging));
@@ -103,9 +104,10 @@ ToolResult ExtractZipByTools(const Text& archive, const Text& target) {
 ToolResult ExtractToTemp(const Text& archive, Text& staging) {
   staging.clear();
   if (!IsZipFile(archive)) return ToolResult::kFailed;
-  const Text folder = MakeUniquePath(AddSeparator(GetWorkFolder()) + ArchiveName(archive));
-  // A folder made here and now: nothing in it was put there by anyone else.
-  if (folder.empty() || plat::MakeFolder(plat::OsPath(folder)) != 0) {
+  // A folder taken here and now: nothing in it was put there by anyone else.
+  const Text folder =
+      TakeFreshFolder(AddSeparator(GetWorkFolder()) + ArchiveName(archive), archive + " unpacked without a tool").path;
+  if (folder.empty()) {
     ReportZip("no new staging folder", archive);
     return ToolResult::kFailed;
   }

@@ -7,7 +7,9 @@
 // all. Then the first extraction tool on PATH ("unzip", else "7z") unpacks it
 // into a staging folder under the work folder, watched and with a time limit,
 // and what it unpacked moves to the target <work folder>/zip_func/<archive
-// name>. Without a tool, when the tool fails or runs past its time limit, or
+// name>. Both folders are taken by making them (TakeFreshFolder), the next
+// numbered name when one is in use, so runs side by side never share one.
+// Without a tool, when the tool fails or runs past its time limit, or
 // when the archive holds anything a tool should not be given (names it would
 // spell otherwise or that get another name, links, devices, encrypted or
 // escaping entries, or an archive name the tools read as a pattern), libzip
@@ -24,8 +26,10 @@
 #include "lib/text/text.h"
 #include "meshpage/io/model_source.h"
 
-// The folder holding the archive's files (made unique per call; it stays on
+// The folder holding the archive's files (a new one per call; it stays on
 // disk), or empty when the file is not a ZIP archive or could not be unpacked.
+// When no folder can be taken for it, that is said on the error stream and
+// noted as why no model was read (NoteWhyNoModel).
 Text ExtractZip(const Text& archive);
 // The same for a model file being read: the signature test uses its bytes
 // (the unpacking itself opens the archive again).
@@ -38,9 +42,10 @@ enum class ToolResult {
 };
 
 // Prints the two command lines (with target), unpacks with a tool into a
-// staging folder, then moves the files to target.
+// staging folder, then moves the files to target, a folder the caller took
+// for them (TakeFreshFolder).
 ToolResult ExtractZipByTools(const Text& archive, const Text& target);
-// The staging folder <work folder>/<archive name> (made unique) after a tool
+// The staging folder <work folder>/<archive name> (taken) after a tool
 // unpacked into it; empty unless kDone (what a tool left is removed then).
 ToolResult ExtractToTemp(const Text& archive, Text& staging);
 // Runs the first tool found on the archive, into folder. Afterwards only

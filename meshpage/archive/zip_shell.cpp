@@ -24,12 +24,8 @@ std::string EntryLine(const Text& archive, const std::string& shown) {
   return TextToUtf8(archive) + ": \"" + plat::Utf16ToUtf8(plat::Utf8ToUtf16(shown)) + "\" ";
 }
 
-}  // namespace
-
-bool ExtractZipByShell(const Text& archive, const Text& target) {
-  if (!F_Stat(archive).IsFile()) return false;
-  const ZipLimits room = UnpackRoom(archive);
-  ZipArchive zip(archive, room);
+// An archive that may be unpacked: open, and within the unpacking budget.
+bool Unpackable(const Text& archive, const ZipArchive& zip) {
   if (!zip.IsOpen()) {
     ReportZip("not a readable ZIP archive", archive);
     return false;
@@ -38,11 +34,12 @@ bool ExtractZipByShell(const Text& archive, const Text& target) {
     StopUnpacking(archive, zip.Refusal());
     return false;
   }
+  return true;
+}
+
+// Unpacks the entries into target, a folder this run made.
+bool UnpackEntries(const Text& archive, ZipArchive& zip, const ZipLimits& room, const Text& target) {
   const std::string osTarget = plat::OsPath(target);
-  if (!CreateFolder(GetFolder(target)) || plat::MakeFolder(osTarget) != 0) {
-    ReportZip("cannot make a new folder", target);
-    return false;
-  }
   for (const ZipRename& r : zip.Renamed())
     TellUserUtf8("meshpage", EntryLine(archive, r.shown) + "unpacked as \"" + TextToUtf8(r.path) +
                  "\" (code page 932 cannot hold the name)");
@@ -111,4 +108,26 @@ bool ExtractZipByShell(const Text& archive, const Text& target) {
   }
   ChargeUnpacked(count);
   return true;
+}
+
+}  // namespace
+
+bool ExtractZipByShell(const Text& archive, const Text& target) {
+  if (!F_Stat(archive).IsFile()) return false;
+  const ZipLimits room = UnpackRoom(archive);
+  ZipArchive zip(archive, room);
+  if (!Unpackable(archive, zip)) return false;
+  // Made here, failing when it exists: nothing below it was put there by anyone else.
+  if (!CreateFolder(GetFolder(target)) || plat::MakeFolder(plat::OsPath(target)) != 0) {
+    ReportZip("cannot make a new folder", target);
+    return false;
+  }
+  return UnpackEntries(archive, zip, room, target);
+}
+
+bool ExtractZipInto(const Text& archive, const Text& folder) {
+  if (!F_Stat(archive).IsFile()) return false;
+  const ZipLimits room = UnpackRoom(archive);
+  ZipArchive zip(archive, room);
+  return Unpackable(archive, zip) && UnpackEntries(archive, zip, room, folder);
 }

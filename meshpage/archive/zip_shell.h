@@ -3,7 +3,8 @@
 // with libzip, entry by entry, straight into the target folder, and returns
 // when it is done (nothing to wait for).
 //
-//   if (ExtractZipByShell(archive, MakeUniquePath(target))) ... // target holds the files
+//   if (ExtractZipByShell(archive, target)) ...             // target holds the files
+//   if (ExtractZipInto(archive, TakeFreshFolder(...).path)) // the same in a folder already taken
 #pragma once
 #include "lib/text/text.h"
 
@@ -15,3 +16,6 @@
 // read, or declares or unpacks to more than the unpacking budget has left
 // (unpack_budget.h); unpacking has stopped then.
 bool ExtractZipByShell(const Text& archive, const Text& target);
+// The same into a folder the caller has taken for it (made, empty, its own);
+// left as it is when the archive cannot be read.
+bool ExtractZipInto(const Text& archive, const Text& folder);

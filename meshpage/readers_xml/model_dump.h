@@ -8,9 +8,11 @@
 //
 // The files are numbered by one counter for the whole run: "%H%M_", the
 // counter with at least four digits, "." and the part count for a model of
-// more than one part, ".qmo". When the preference is_open_dump_qmo is set,
-// the first dump of the run opens the folder in the file explorer (or, when
-// the desktop cannot, says where it is).
+// more than one part, ".qmo". A name that is in use (another run dumps into
+// the same folder) is skipped: the counter goes on to the next number, and
+// the file's name is taken before it is written. When the preference
+// is_open_dump_qmo is set, the first dump of the run opens the folder in the
+// file explorer (or, when the desktop cannot, says where it is).
 #pragma once
 #include <cstdint>
 
@@ -34,7 +36,7 @@ bool IsPreferenceSet(const Text& key);
 uint64_t DumpCounter();
 
 // What writes a dump (Export_OBJ unless replaced): tests and the fuzz target
-// put their own in place. Returns the previous writer.
+// put their own in place, which take no names on disk. Returns the previous writer.
 using DumpWriter = bool (*)(const GonsA& model, const Text& path);
 DumpWriter SetDumpWriter(DumpWriter writer);
 // Sets the counter (tests).

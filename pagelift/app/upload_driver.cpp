@@ -146,9 +146,11 @@ UploadResult UploadListedFiles(const TextList& files, const Text& indexPageName,
   const Text dated = GetDateFolder();
   QueueFolderTreeForCleanup(dated);
   const Text folder = NewTimeFolder(dated);
-  if (!CreateFolder(folder)) {
-    TellUser(u"Can't create " + folder);
-    return WithMissingFiles(NothingPosted(files, u"Can't create " + folder), files);
+  // Empty when every name of this second is in use: the date folder is named then.
+  if (folder.empty() || !CreateFolder(folder)) {
+    const Text why = u"Can't create " + (folder.empty() ? dated : folder);
+    TellUser(why);
+    return WithMissingFiles(NothingPosted(files, why), files);
   }
 
   TextList toCopy;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "tests/support/in_folder.h"
 #include "tests/support/read_only_folder.h"
 #include "tests/support/scratch.h"
+#include "tests/support/side_by_side.h"
 #include "tests/support/time_zone.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
@@ -311,6 +314,26 @@ TEST_F(FoldersTest, RescueCopyPlainAndNumbered) {
   EXPECT_TRUE(fs::exists(rescue + "index.002.htm"));
   EXPECT_FALSE(RescueCopyIfExists(T("C:/site/docs/missing.htm"), true));
 #endif
+}
+
+// Runs side by side that keep copies of the same page each get a numbered
+// name of their own: none copies over another's.
+TEST_F(FoldersTest, RescueCopiesSideBySideEachGetTheirOwn) {
+  constexpr int kRuns = 8, kEach = 5;
+  s.Write("site/index.htm", "page");
+  const Text page = T(s.Join("site/index.htm"));
+  const std::vector<std::string> lines = testsupport::LinesFromProcesses(kRuns, [&] {
+    std::vector<std::string> got;
+    for (int i = 0; i < kEach; ++i) got.push_back(U(RescueCopy(page, true)));
+    return got;
+  });
+  std::set<std::string> copies;
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(copies.insert(line).second) << line << " copied to twice";
+    EXPECT_EQ(testsupport::ReadWholeFile(line), "page") << line;
+  }
+  EXPECT_EQ(copies.size(), static_cast<size_t>(kRuns * kEach));
+  EXPECT_EQ(copies.count(Tmp("Rescue/") + s.Join("site").substr(1) + "/index.000.htm"), 1u);
 }
 
 TEST_F(FoldersTest, RescueCopyOfAnOutsidePathStaysInRescue) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/clock.h"
+#include "tests/meshpage/archive/archive_fixtures.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
@@ -17,49 +20,62 @@ namespace fs = std::filesystem;
 // 2026-12-14 12:34:56 UTC
 constexpr int64_t kNow = 1797251696;
 
-TEST(MakeUniquePath, NumberedNeighbours) {
+// The numbering itself is the library's (TakeNumberedPath); here: the folder
+// it goes in is made, and a folder that cannot be taken is said.
+TEST(TakeFreshFolder, TakesTheFirstFreeNameInAFolderItMakes) {
   testsupport::Scratch s;
-  const std::string d = s.path() + "/";
+  archive_test::CapturedErrors errors(s);
+  const FreshName first = TakeFreshFolder(s.Join("work/zip_func/a.zip"), "not unpacked");
+  EXPECT_EQ(first.path, s.Join("work/zip_func/a.zip"));
+  const FreshName second = TakeFreshFolder(s.Join("work/zip_func/a.zip"), "not unpacked");
+  EXPECT_EQ(second.path, s.Join("work/zip_func/a.000.zip"));
+  EXPECT_TRUE(fs::is_directory(second.path));
+  EXPECT_EQ(errors.Text(), "");
+}
+
+TEST(TakeFreshFolder, NoNameLeftOrNoFolderIsSaidNamingTheFolder) {
+  testsupport::Scratch s;
+  s.Write("full/a.zip", "in use");
+  char name[32];
+  for (int n = 0; n < 1000; ++n) {
+    std::snprintf(name, sizeof name, "full/a.%03d.zip", n);
+    s.Write(name, "in use");
+  }
+  s.Write("file", "no folder");
   struct Case {
-    const char* path;
-    std::vector<const char*> taken;  // made before the call
-    const char* expected;            // "" for an empty result
+    std::string path;
+    int error;
+    std::string line;
   } const cases[] = {
-      {"a.bmp", {}, "a.bmp"},
-      {"a.bmp", {"a.bmp"}, "a.000.bmp"},
-      {"a.bmp", {"a.bmp", "a.000.bmp"}, "a.001.bmp"},
-      {"a.bmp", {"a.bmp", "a.001.bmp"}, "a.000.bmp"},  // the first free, not the next
-      {"a.tar.gz", {"a.tar.gz"}, "a.tar.000.gz"},
-      {"dir", {"dir/"}, "dir.000"},                    // a folder counts, no extension
-      {"x.y/a", {"x.y/a"}, "x.y/a.000"},              // a dot in the folder is no extension
-      {"empty.txt", {"empty.txt"}, "empty.000.txt"},  // an empty file exists too
+      {s.Join("full/a.zip"), EEXIST,
+       "meshpage: /m/a.zip not unpacked: every folder name from a.zip to a.999.zip is in use in " + s.Join("full") +
+           "\n"},
+      {s.Join("file/in/a.zip"), ENOENT,
+       "meshpage: /m/a.zip not unpacked: no folder can be made in " + s.Join("file/in") + "\n"},
   };
   for (const Case& c : cases) {
-    fs::remove_all(s.path() + "/x.y");
-    for (const auto& e : fs::directory_iterator(s.path())) fs::remove_all(e.path());
-    for (const char* t : c.taken) {
-      const std::string name = t;
-      if (name.back() == '/')
-        fs::create_directories(d + name);
-      else
-        s.Write(name, name == "empty.txt" ? "" : "x");
-    }
-    const std::string want = *c.expected ? d + c.expected : "";
-    EXPECT_EQ(MakeUniquePath(d + c.path), want) << c.path;
+    archive_test::CapturedErrors errors(s);
+    const FreshName none = TakeFreshFolder(c.path, "/m/a.zip not unpacked");
+    EXPECT_EQ(none.path, "") << c.path;
+    EXPECT_EQ(none.error, c.error) << c.path;
+    EXPECT_EQ(errors.Text(), c.line);
   }
 }
 
-TEST(MakeUniquePath, AllNamesTakenGivesNothing) {
-  testsupport::Scratch s;
-  s.Write("a.bmp", "x");
-  char name[32];
-  for (int n = 0; n < 1000; ++n) {
-    std::snprintf(name, sizeof name, "a.%03d.bmp", n);
-    s.Write(name, "x");
-  }
-  EXPECT_EQ(MakeUniquePath(s.Join("a.bmp")), "");
-  fs::remove(s.Join("a.999.bmp"));
-  EXPECT_EQ(MakeUniquePath(s.Join("a.bmp")), s.Join("a.999.bmp"));
+TEST(MakeUniqueName, NumberedNamesThatTheCallerSaysAreFree) {
+  std::set<Text> taken = {"d/a.obj", "d/a.000.obj", "d/b"};
+  const auto inUse = [&](const Text& p) { return taken.count(p) > 0; };
+  EXPECT_EQ(MakeUniqueName("d/c.obj", inUse), "d/c.obj");
+  EXPECT_EQ(MakeUniqueName("d/a.obj", inUse), "d/a.001.obj");
+  EXPECT_EQ(MakeUniqueName("d/b", inUse), "d/b.000");
+  // Going on from where the last search ended.
+  int next = 0;
+  EXPECT_EQ(MakeUniqueName("d/a.obj", inUse, &next), "d/a.001.obj");
+  taken.insert("d/a.002.obj");
+  EXPECT_EQ(MakeUniqueName("d/a.obj", inUse, &next), "d/a.003.obj");
+  next = 999;
+  EXPECT_EQ(MakeUniqueName("d/a.obj", inUse, &next), "d/a.999.obj");
+  EXPECT_EQ(MakeUniqueName("d/a.obj", inUse, &next), "");  // every name used
 }
 
 TEST(GetConvertFolder, TimeStampedFoldersPerExtension) {
@@ -90,7 +106,12 @@ TEST(GetConvertFolder, TimeStampedFoldersPerExtension) {
     std::snprintf(name, sizeof name, "tmp/Tarnwell.tmp/convert/amf/261214/123457.%03d", n);
     s.Write(name, "taken");
   }
-  EXPECT_EQ(GetConvertFolder("c.amf"), "");
+  {
+    archive_test::CapturedErrors errors(s);
+    EXPECT_EQ(GetConvertFolder("c.amf"), "");
+    EXPECT_EQ(errors.Text(), "meshpage: files made from the model not written: every folder name from 123457 to "
+                             "123457.999 is in use in " + area + "amf/261214\n");
+  }
   // A folder that cannot be made is none either: a file holds the place of "3mf".
   s.Write("tmp/Tarnwell.tmp/convert/3mf", "a file");
   EXPECT_EQ(GetConvertFolder("d.3mf"), "");

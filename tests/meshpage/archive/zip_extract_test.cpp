@@ -9,6 +9,7 @@
 
 #include "lib/folders/folders.h"
 #include "lib/text/encoding.h"
+#include "meshpage/io/no_model_notes.h"
 #include "platform/process.h"
 #include "tests/meshpage/archive/archive_fixtures.h"
 #include "tests/support/whole_file.h"
@@ -127,26 +128,27 @@ TEST_F(ExtractZipTest, RunawayToolsAreEndedAndTheirOutputRemoved) {
     const char* what;
     const char* script;
     const char* line;
-    std::vector<std::string> files;  // what the work folder then holds
+    std::vector<std::string> files;  // what the work folder then holds ("zip_func/" stays, empty)
   } const cases[] = {
       {"slow", "printf x > \"$5/part.obj\"\nwhile :; do :; done\n", "unzip ran past 1 seconds", {"zip_func/a.zip/a.obj"}},
       {"writes without end", "i=0\nwhile :; do printf '%300000s' '' > \"$5/f$i\"; i=$((i+1)); done\n",
-       "unpacks to more than 1048576 bytes or 20 entries", {}},
+       "unpacks to more than 1048576 bytes or 20 entries", {"zip_func/"}},
       {"makes too many files", "i=0\nwhile :; do : > \"$5/f$i\"; i=$((i+1)); done\n",
-       "unpacks to more than 1048576 bytes or 20 entries", {}},
+       "unpacks to more than 1048576 bytes or 20 entries", {"zip_func/"}},
   };
   const std::string archive = WriteZip(s_, "a.zip", {ZipFile("a.obj", "v 0 0 0\n")});
   for (const Case& c : cases) {
     fs::remove_all(Work());
     ToolPath path(s_, {{"unzip", c.script}, {"7z", ""}});
     DebugLines log;
-    EXPECT_EQ(ExtractZip(archive), c.files.empty() ? "" : Target("a.zip")) << c.what;
+    const bool unpacked = c.files != std::vector<std::string>{"zip_func/"};
+    EXPECT_EQ(ExtractZip(archive), unpacked ? Target("a.zip") : "") << c.what;
     EXPECT_TRUE(log.Has(c.line)) << c.what;
     // No other tool tried; nothing of the tool's left.
     EXPECT_EQ(path.Runs("7z"), "") << c.what;
     EXPECT_EQ(Files(Work()), c.files) << c.what;
     // The slow tool's part is gone: the file is the archive's.
-    if (!c.files.empty()) {
+    if (unpacked) {
       EXPECT_EQ(testsupport::ReadWholeFile(Target("a.zip/a.obj")), "v 0 0 0\n");
     }
   }
@@ -161,7 +163,7 @@ TEST_F(ExtractZipTest, ArchiveThatLiesAboutItsSizeIsStoppedAfterTheTool) {
   EXPECT_EQ(ExtractZip(WriteZip(s_, "liar.zip", {liar})), "");
   EXPECT_NE(path.Runs("unzip"), "");
   EXPECT_TRUE(log.Has("unpacks to more than 1048576 bytes"));
-  EXPECT_EQ(Files(Work()), std::vector<std::string>{});
+  EXPECT_EQ(Files(Work()), std::vector<std::string>{"zip_func/"});  // the folder it took is given back
 }
 
 TEST_F(ExtractZipTest, OnlyPlainFilesOfAToolAreUsed) {
@@ -254,7 +256,9 @@ TEST_F(ExtractZipTest, NamesAndFailures) {
   EXPECT_EQ(Files(Work()), std::vector<std::string>{});
 }
 
-TEST_F(ExtractZipTest, NoFreeTargetNameFails) {
+// Every name of the target in use: nothing is unpacked into another run's
+// folder, the user reads why, and so does the conversion's last line.
+TEST_F(ExtractZipTest, NoFreeTargetNameIsSaidAndNoted) {
   ToolPath path(s_, {{"unzip", ""}});
   const std::string a = WriteZip(s_, "a.zip", {ZipFile("a.obj", "v")});
   fs::create_directories(Target("a.zip"));
@@ -265,10 +269,64 @@ TEST_F(ExtractZipTest, NoFreeTargetNameFails) {
     std::ofstream(Target(name)) << "taken";
   }
   DebugLines log;
-  EXPECT_EQ(ExtractZip(a), "");
+  CapturedErrors errors(s_);
+  TextList notes;
+  {
+    const NoModelNotesScope scope;
+    EXPECT_EQ(ExtractZip(a), "");
+    notes = NoModelNotes();
+  }
+  EXPECT_EQ(errors.Text(), "meshpage: " + a + " not unpacked: every folder name from a.zip to a.999.zip is in use in " +
+                               Work() + "zip_func\n");
+  EXPECT_EQ(notes, TextList{"every folder name to unpack it into is in use"});
   EXPECT_TRUE(log.Has("no free folder name"));
   EXPECT_EQ(path.Runs("unzip"), "");
   EXPECT_TRUE(fs::is_empty(Target("a.zip")));  // nothing landed in the old folders
+  EXPECT_EQ(testsupport::ReadWholeFile(Target("a.999.zip")), "taken");
+}
+
+// Every staging name in use: the tool is not given another run's folder, the
+// archive is unpacked in process, and the user reads why.
+TEST_F(ExtractZipTest, NoFreeStagingNameUnpacksInProcess) {
+  ToolPath path(s_, {{"unzip", ""}});
+  const std::string a = WriteZip(s_, "a.zip", {ZipFile("a.obj", "v")});
+  std::ofstream(Work() + "a.zip") << "taken";
+  char name[32];
+  for (int n = 0; n < 1000; ++n) {
+    std::snprintf(name, sizeof name, "a.%03d.zip", n);
+    std::ofstream(Work() + name) << "taken";
+  }
+  CapturedErrors errors(s_);
+  EXPECT_EQ(ExtractZip(a), Target("a.zip"));
+  EXPECT_EQ(Files(Target("a.zip")), std::vector<std::string>{"a.obj"});
+  EXPECT_EQ(path.Runs("unzip"), "");
+  const std::string printed = errors.Text();
+  const std::string line = "meshpage: " + a + " unpacked without a tool: every folder name from a.zip to a.999.zip " +
+                           "is in use in " + Work().substr(0, Work().size() - 1) + "\n";
+  EXPECT_NE(printed.find(line), std::string::npos) << printed;
+}
+
+// A folder someone else made between a look and a make is never used: the
+// target and the staging folder are taken by making them, each the next
+// numbered name when its own is in use, and the files land in this run's.
+TEST_F(ExtractZipTest, FoldersInUseAreNeverShared) {
+  const std::string a = WriteZip(s_, "a.zip", {ZipFile("a.obj", "mine")});
+  for (const bool tool : {true, false}) {
+    fs::remove_all(Work());
+    std::unique_ptr<ToolPath> path = tool ? std::make_unique<ToolPath>(s_, std::vector<ToolPath::Tool>{{"unzip", ""}})
+                                          : std::make_unique<ToolPath>(s_, std::vector<ToolPath::Tool>{});
+    // Another run's target (empty: it has not unpacked yet) and staging folder.
+    fs::create_directories(Target("a.zip"));
+    fs::create_directories(Work() + "a.zip");
+    std::ofstream(Work() + "a.zip/a.obj") << "another run's";
+    EXPECT_EQ(ExtractZip(a), Target("a.000.zip")) << tool;
+    EXPECT_EQ(testsupport::ReadWholeFile(Target("a.000.zip/a.obj")), "mine") << tool;
+    EXPECT_TRUE(fs::is_empty(Target("a.zip"))) << tool;
+    EXPECT_EQ(testsupport::ReadWholeFile(Work() + "a.zip/a.obj"), "another run's") << tool;
+    if (tool) {
+      EXPECT_NE(path->Runs("unzip").find(Work() + "a.000.zip\n"), std::string::npos);  // its own staging folder
+    }
+  }
 }
 
 TEST(CopyFolderFiles, Table) {

@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "lib/folders/folders.h"
 #include "lib/settings/ini.h"
+#include "lib/text/encoding.h"
 #include "platform/clock.h"
 #include "tests/meshpage/readers_xml/collada_fixtures.h"
 #include "tests/support/env_var.h"
@@ -102,6 +105,22 @@ TEST_F(ModelDumpTest, TheFileAsTheWriterMakesIt) {
   EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
   EXPECT_NE(text.find("mtllib  1234_0000.2.qmo"), std::string::npos);
   EXPECT_NE(text.find("newmtl"), std::string::npos);
+  SetDumpCounterForTest(before);
+}
+
+// Another run dumps into the same folder with a counter of its own: a name
+// it holds is skipped, and its file stays as it wrote it.
+TEST_F(ModelDumpTest, ANameAnotherRunHoldsIsSkipped) {
+  const uint64_t before = DumpCounter();
+  SetDumpCounterForTest(0);
+  const std::string folder = TextToUtf8(GetDateFolder());
+  std::ofstream(folder + "1234_0000.2.qmo") << "another run's";
+  std::ofstream(folder + "1234_0001.2.qmo") << "another run's";
+  EXPECT_TRUE(DumpQMO(Parts(2)));
+  EXPECT_EQ(DumpCounter(), 3u);  // the next dump goes on after the one taken
+  EXPECT_EQ(testsupport::ReadWholeFile(folder + "1234_0000.2.qmo"), "another run's");
+  EXPECT_EQ(testsupport::ReadWholeFile(folder + "1234_0001.2.qmo"), "another run's");
+  EXPECT_NE(testsupport::ReadWholeFile(folder + "1234_0002.2.qmo").find("mtllib  1234_0002.2.qmo"), std::string::npos);
   SetDumpCounterForTest(before);
 }
 
