@@ -88,9 +88,8 @@ std::vector<Record> ReadRecords(ByteReader& in, uint16_t count, size_t size, Rea
   return out;
 }
 
-// What the counted lists and chunk lengths of a file are said as, in this order.
+// What the chunk lengths of a file are said as (before its lists, kThreeDSListsSaid).
 constexpr const char* kBytesSaid = "bytes";
-constexpr const char* kCountedSaid[] = {"vertices", "texture coordinates", "faces", "faces of material groups"};
 
 class ChunkWalk {
  public:
@@ -146,7 +145,7 @@ class ChunkWalk {
           const float x = r.F32LE(), y = r.F32LE(), z = r.F32LE();
           return Vec3f(x, y, z);
         });
-        Count(kCountedSaid[0], offset, chunk, chunk.vertices.size());
+        Count(kThreeDSListsSaid[0], offset, chunk, chunk.vertices.size());
         break;
       case Kind::kMapCoords:
         chunk.word = in.U16LE();
@@ -154,7 +153,7 @@ class ChunkWalk {
           const float u = r.F32LE(), v = r.F32LE();
           return Vec2f{u, v};
         });
-        Count(kCountedSaid[1], offset, chunk, chunk.texCoords.size());
+        Count(kThreeDSListsSaid[1], offset, chunk, chunk.texCoords.size());
         break;
       case Kind::kFaces:
         chunk.word = in.U16LE();
@@ -166,7 +165,7 @@ class ChunkWalk {
           f.flags = r.U16LE();
           return f;
         });
-        Count(kCountedSaid[2], offset, chunk, chunk.faces.size());
+        Count(kThreeDSListsSaid[2], offset, chunk, chunk.faces.size());
         // The groups follow the records the count announces, however many were there.
         Children(chunk, offset, 8 + 8 * uint64_t{chunk.word}, kind, depth);
         break;
@@ -174,7 +173,7 @@ class ChunkWalk {
         chunk.name = ReadString(in);
         chunk.word = in.U16LE();
         chunk.faceNumbers = ReadRecords<uint16_t>(in, chunk.word, 2, [](ByteReader& r) { return r.U16LE(); });
-        Count(kCountedSaid[3], offset, chunk, chunk.faceNumbers.size());
+        Count(kThreeDSListsSaid[3], offset, chunk, chunk.faceNumbers.size());
         break;
       case Kind::kHierarchy: {
         chunk.name = ReadString(in);
@@ -285,7 +284,7 @@ GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options, Decl
   // The bytes said are those of the chunks that run past the file or their parent.
   counts->Add(kBytesSaid, 0, 0);
   if (main.length > bytes.size()) counts->Add(kBytesSaid, main.length, bytes.size());
-  for (const char* what : kCountedSaid) counts->Add(what, 0, 0);
+  for (const char* what : kThreeDSListsSaid) counts->Add(what, 0, 0);
   size_t edit = 0;
   bool found = false;
   walk.EachChild(0, main.length, kChunkHeaderSize, 0, [&](size_t at, uint16_t id) {
