@@ -29,9 +29,9 @@
 // "kids" line, or the next "OBJECT" line of a block cut short); nothing is
 // allocated by a count. A count the lines do not hold is said once per file
 // with how many of how many were read (objects against the "kids" counts,
-// vertices, surfaces, corners). Vertex indices go into the faces and polylines as
-// they are: one outside the vertices names none, and the conversion leaves
-// its face or line out and says so.
+// vertices, surfaces, corners). Vertex indices go into the faces and
+// polylines as they are: one outside the vertices names none, and the
+// conversion leaves its face or line out and says so.
 #pragma once
 #include <cstddef>
 #include <cstdint>
