@@ -305,6 +305,8 @@ void TellTextureOnce(const Text& line) {
   SayOnce(line);
 }
 
+void TellOnce(const Text& line) { TellTextureOnce(line); }
+
 void ForgetFolderListings() {
   const auto lock = LockCache();
   if (!g_cache) return;

@@ -83,6 +83,9 @@ TextList ReferencesTo(const Text& found);
 // find (textures, the OBJ reader's material library); every time without a
 // scope.
 void TellTextureOnce(const Text& line);
+// The same for a line a reader says of the file it reads: reader selection
+// may hand one file to the same reader twice within its scope.
+void TellOnce(const Text& line);
 
 // Drops the folder listings the scope holds, for a conversion whose lookups
 // are over; what was found and said stays. A later lookup lists afresh.

@@ -160,6 +160,27 @@ ThreeDS_ModelMaker::ThreeDS_ModelMaker(std::vector<GonsMtl> materials, size_t ch
 
 ThreeDS_ModelMaker::~ThreeDS_ModelMaker() = default;
 
+void ThreeDS_CountLists(const Chunk3DS& chunk, DeclaredCounts& counts, DeclaredCounts::Where where) {
+  // Only the chunks of a mesh nest, a few levels deep.
+  switch (chunk.id) {
+    case kChunkVertexList:
+      counts.Add(kThreeDSListsSaid[0], chunk.word, chunk.vertices.size(), where);
+      break;
+    case kChunkMappingCoords:
+      counts.Add(kThreeDSListsSaid[1], chunk.word, chunk.texCoords.size(), where);
+      break;
+    case kChunkFaceList:
+      counts.Add(kThreeDSListsSaid[2], chunk.word, chunk.faces.size(), where);
+      break;
+    case kChunkMeshMatGroup:
+      counts.Add(kThreeDSListsSaid[3], chunk.word, chunk.faceNumbers.size(), where);
+      break;
+    default:
+      break;
+  }
+  for (const Chunk3DS& child : chunk.children) ThreeDS_CountLists(child, counts, where);
+}
+
 bool ThreeDS_ObjectHasParts(const Chunk3DS& object) {
   // Every face is in a group's part or in the part of the faces no group names.
   const ObjectMesh m = MeshOf(object);

@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_bin/chunk_tree_3ds.h"
 
@@ -46,6 +47,15 @@ GonsMtl Material3DS(const Chunk3DS& material);
 
 // Whether ThreeDS_ModelMaker::AddObject gives the object any part.
 bool ThreeDS_ObjectHasParts(const Chunk3DS& object);
+
+// What the counted lists are said as, in this order: vertex, texture-coordinate,
+// face and material group lists.
+inline constexpr const char* kThreeDSListsSaid[] = {"vertices", "texture coordinates", "faces",
+                                                    "faces of material groups"};
+// The counted lists of a chunk's subtree against the entries they hold, into
+// counts (where: a shortfall's place, the same for all of them).
+void ThreeDS_CountLists(const Chunk3DS& chunk, DeclaredCounts& counts,
+                        DeclaredCounts::Where where = DeclaredCounts::Where::kInside);
 
 class MessageBase;
 

@@ -88,9 +88,15 @@ std::vector<Record> ReadRecords(ByteReader& in, uint16_t count, size_t size, Rea
   return out;
 }
 
+// What the chunk lengths of a file are said as (before its lists, kThreeDSListsSaid).
+constexpr const char* kBytesSaid = "bytes";
+
 class ChunkWalk {
  public:
-  explicit ChunkWalk(ChunkBytes3DS bytes) : bytes_(bytes), file_(bytes) {}
+  // With counts, the walk tallies there the lengths and counts its chunks
+  // declare against what their parents and the file hold.
+  explicit ChunkWalk(ChunkBytes3DS bytes, DeclaredCounts* counts = nullptr)
+      : bytes_(bytes), file_(bytes), counts_(counts) {}
 
   Chunk3DS Header(size_t offset) const {
     ByteReader in = file_.SubAt(offset, kChunkHeaderSize);
@@ -139,6 +145,7 @@ class ChunkWalk {
           const float x = r.F32LE(), y = r.F32LE(), z = r.F32LE();
           return Vec3f(x, y, z);
         });
+        Count(kThreeDSListsSaid[0], offset, chunk, chunk.vertices.size());
         break;
       case Kind::kMapCoords:
         chunk.word = in.U16LE();
@@ -146,6 +153,7 @@ class ChunkWalk {
           const float u = r.F32LE(), v = r.F32LE();
           return Vec2f{u, v};
         });
+        Count(kThreeDSListsSaid[1], offset, chunk, chunk.texCoords.size());
         break;
       case Kind::kFaces:
         chunk.word = in.U16LE();
@@ -157,6 +165,7 @@ class ChunkWalk {
           f.flags = r.U16LE();
           return f;
         });
+        Count(kThreeDSListsSaid[2], offset, chunk, chunk.faces.size());
         // The groups follow the records the count announces, however many were there.
         Children(chunk, offset, 8 + 8 * uint64_t{chunk.word}, kind, depth);
         break;
@@ -164,6 +173,7 @@ class ChunkWalk {
         chunk.name = ReadString(in);
         chunk.word = in.U16LE();
         chunk.faceNumbers = ReadRecords<uint16_t>(in, chunk.word, 2, [](ByteReader& r) { return r.U16LE(); });
+        Count(kThreeDSListsSaid[3], offset, chunk, chunk.faceNumbers.size());
         break;
       case Kind::kHierarchy: {
         chunk.name = ReadString(in);
@@ -180,19 +190,32 @@ class ChunkWalk {
   // Calls visit(offset, id) for each child from `first` (counted from the
   // chunk's start) to the chunk's end, cut at the end of the file, until it
   // returns false; a child that reaches the end ends the walk. Offsets are
-  // 64-bit: nothing wraps around.
+  // 64-bit: nothing wraps around. A child longer than the room its parent
+  // leaves it is tallied (by the bytes it has there).
   template <class Visit>
   void EachChild(size_t offset, uint32_t length, uint64_t first, int depth, Visit visit) const {
     if (depth >= kChunk3DSMaxDepth) return;
-    const uint64_t end = std::min<uint64_t>(uint64_t{offset} + length, file_.Size());
+    const uint64_t parentEnd = uint64_t{offset} + length;
+    const uint64_t end = std::min<uint64_t>(parentEnd, file_.Size());
     for (uint64_t at = uint64_t{offset} + first; at < end;) {
       const Chunk3DS header = Header(static_cast<size_t>(at));
+      if (counts_ && at + header.length > parentEnd)
+        counts_->Add(kBytesSaid, header.length, end - at, DeclaredCounts::Where::kInside);
       if (!visit(static_cast<size_t>(at), header.id)) return;
       at += header.length;
     }
   }
 
  private:
+  // A counted list of the chunk at offset that holds `held` of its count:
+  // cut by the end of the file when the chunk runs past it, else by its own end.
+  void Count(const char* what, size_t offset, const Chunk3DS& chunk, size_t held) const {
+    if (!counts_) return;
+    const bool pastFile = uint64_t{offset} + chunk.length > file_.Size();
+    counts_->Add(what, chunk.word, held,
+                 pastFile ? DeclaredCounts::Where::kFileEnd : DeclaredCounts::Where::kInside);
+  }
+
   void Children(Chunk3DS& chunk, size_t offset, uint64_t first, Kind kind, int depth) const {
     EachChild(offset, chunk.length, first, depth, [&](size_t at, uint16_t id) {
       chunk.children.push_back(Parse(at, ChildKind(kind, id), depth + 1));
@@ -202,6 +225,7 @@ class ChunkWalk {
 
   ChunkBytes3DS bytes_;
   ByteReader file_;
+  DeclaredCounts* counts_;
 };
 
 Chunk3DS ParseAs(ChunkBytes3DS bytes, size_t offset, Kind kind) { return ChunkWalk(bytes).Parse(offset, kind, 0); }
@@ -249,12 +273,18 @@ Text ReadCString3DS(ChunkBytes3DS bytes, size_t start, size_t limit) {
 
 uint16_t ReadWord3DS(ChunkBytes3DS bytes, size_t offset) { return ByteReader(bytes).SubAt(offset, 2).U16LE(); }
 
-GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options) {
-  const ChunkWalk walk(bytes);
+GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options, DeclaredCounts* counts) {
+  DeclaredCounts own;
+  if (!counts) counts = &own;
+  const ChunkWalk walk(bytes, counts);
   // The walk the tree takes down to the first editor chunk and its children,
   // at the same depths.
   const Chunk3DS main = walk.Header(0);
   if (main.id != kChunkMain3DS || main.length < kChunkHeaderSize) return GonsA();
+  // The bytes said are those of the chunks that run past the file or their parent.
+  counts->Add(kBytesSaid, 0, 0);
+  if (main.length > bytes.size()) counts->Add(kBytesSaid, main.length, bytes.size());
+  for (const char* what : kThreeDSListsSaid) counts->Add(what, 0, 0);
   size_t edit = 0;
   bool found = false;
   walk.EachChild(0, main.length, kChunkHeaderSize, 0, [&](size_t at, uint16_t id) {
@@ -265,26 +295,33 @@ GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options) {
   if (!found) return GonsA();
   const uint32_t editLength = walk.Header(edit).length;  // below the header size: no child
   const int childDepth = 2;
-  std::vector<GonsMtl> materials;
+  // The materials first, all of them, then the objects.
+  std::vector<size_t> materialsAt, objects;
   size_t children = 0;
   walk.EachChild(edit, editLength, kChunkHeaderSize, 1, [&](size_t at, uint16_t id) {
     ++children;
-    if (id == kChunkMaterial) materials.push_back(Material3DS(walk.Parse(at, Kind::kMaterial, childDepth)));
-    return true;
-  });
-  std::vector<size_t> objects;
-  walk.EachChild(edit, editLength, kChunkHeaderSize, 1, [&](size_t at, uint16_t id) {
+    if (id == kChunkMaterial) materialsAt.push_back(at);
     if (id == kChunkObject) objects.push_back(at);
     return true;
   });
+  std::vector<GonsMtl> materials;
+  for (size_t at : materialsAt) materials.push_back(Material3DS(walk.Parse(at, Kind::kMaterial, childDepth)));
   ThreeDS_ModelMaker maker(std::move(materials), children, options.normalsRedone);
-  // On several threads, a few objects ahead of the one joining the model.
+  // On several threads, a few objects ahead of the one joining the model;
+  // each object's walk tallies apart, joined in file order.
   const size_t ahead = 2 * static_cast<size_t>(WorkerThreads());
   std::vector<ThreeDS_ModelMaker::ObjectParts> made(ahead);
+  std::vector<DeclaredCounts> objectCounts(ahead);
   ParallelInOrder(
       objects.size(), ahead,
-      [&](size_t i) { made[i % ahead] = maker.MakeParts(walk.Parse(objects[i], Kind::kObject, childDepth)); },
-      [&](size_t i) { maker.Add(std::move(made[i % ahead])); });
+      [&](size_t i) {
+        DeclaredCounts& tally = objectCounts[i % ahead] = DeclaredCounts();
+        made[i % ahead] = maker.MakeParts(ChunkWalk(bytes, &tally).Parse(objects[i], Kind::kObject, childDepth));
+      },
+      [&](size_t i) {
+        maker.Add(std::move(made[i % ahead]));
+        counts->Add(objectCounts[i % ahead]);
+      });
   return maker.Take();
 }
 
@@ -297,5 +334,8 @@ GonsA ThreeDS_FileToGonsA(const ReadContext& context) {
   ModelSource& source = context.Source();
   const ReadOptions& options = context.Options();
   const Bytes* bytes = WholeFile(source);
-  return ThreeDS_FileModel(bytes ? ThreeDS_BytesToGonsA(*bytes, options) : GonsA(), source.Path());
+  DeclaredCounts counts;
+  GonsA model = bytes ? ThreeDS_BytesToGonsA(*bytes, options, &counts) : GonsA();
+  counts.Tell(source.Path());
+  return ThreeDS_FileModel(std::move(model), source.Path());
 }

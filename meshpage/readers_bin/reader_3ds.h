@@ -15,7 +15,9 @@
 // declared length running past the end of the file is honoured up to the
 // end; a length below the header size ends that chunk (its fields and
 // children are absent, the walk moves on by that length, by 1 for 0); counted
-// lists hold the records that are really there, whatever the count says.
+// lists hold the records that are really there, whatever the count says. The
+// file entry says once what the file holds less of than it declares (a
+// length past the file or past its parent, a list shorter than its count).
 // Only the chunks named above nest (at most six levels), and the walk never
 // goes deeper than kChunk3DSMaxDepth.
 #pragma once
@@ -24,6 +26,7 @@
 #include <span>
 
 #include "lib/text/text.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_bin/chunk_tree_3ds.h"
@@ -42,8 +45,12 @@ GonsA ThreeDS_FileToGonsA(const ReadContext& context);
 // ThreeDS_ToGonsA (ParseMain3DS (bytes)) without the whole tree: the walk
 // reads the editor's materials, then its objects, a few at a time on several
 // threads, so a file of many objects costs its parts and a few objects'
-// subtrees.
-GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options = {});
+// subtrees. With counts, what the chunks it reads declare against what the
+// file holds goes there: in bytes, the length of a root that runs past the
+// end of the file and of each chunk that runs past its parent's end against
+// the room there is for it; and the counts of the vertex, texture-coordinate,
+// face and material group lists against the records there.
+GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options = {}, DeclaredCounts* counts = nullptr);
 
 // The file's tree; the empty chunk for a file below 6 bytes, one that cannot
 // be read whole, or one of 4 GiB or more. The root's id is not checked.

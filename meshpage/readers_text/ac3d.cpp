@@ -9,6 +9,7 @@
 #include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
 #include "lib/text/strings.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
@@ -73,6 +74,11 @@ class LineReader {
 
   // Counted lists that ended before their count (for the debug dump).
   size_t shortLists = 0;
+  // What the counts declare and the lines hold: objects (OBJECT lines
+  // against the sum of the "kids" counts), vertices, surfaces and corners.
+  DeclaredCounts counts;
+  uint64_t objects = 0, kids = 0;
+  void AddKids(std::string_view count) { kids += static_cast<uint64_t>(std::max(ReadInt32(count), 0)); }
 
  private:
   static uint32_t Kib(size_t bytes) { return static_cast<uint32_t>(std::min<size_t>(bytes / 1024, UINT32_MAX)); }
@@ -89,19 +95,21 @@ class LineReader {
 // next block's "OBJECT" line when the "kids" line is missing.
 bool EndsBlock(std::string_view first) { return first == "kids" || first == "OBJECT"; }
 
-// The lines of a counted list: lines of at least three tokens, each handed to
-// take, until `count` are read; shorter lines pass (the next surface's lines
-// too, for a reference list); the line that ends the block is held back.
-// Returns how many were read.
+// The lines of a counted list of `what`: lines of at least three tokens,
+// each handed to take, until `count` are read; shorter lines pass (the next
+// surface's lines too, for a reference list); the line that ends the block is
+// held back. Returns how many were read.
 template <class Take>
-size_t ReadCounted(LineReader& in, int32_t count, Take take) {
+size_t ReadCounted(LineReader& in, std::string_view what, int32_t count, Take take) {
   std::string_view line;
   int32_t read = 0;
+  auto where = DeclaredCounts::Where::kFileEnd;
   while (read < count && in.Next(line)) {
     const FirstTokens<3> t(line, kBlankSet);
     if (t.count == 0) continue;
     if (EndsBlock(t[0])) {
       in.HoldBack();
+      where = DeclaredCounts::Where::kInside;
       break;
     }
     if (t.count < 3) continue;
@@ -109,6 +117,7 @@ size_t ReadCounted(LineReader& in, int32_t count, Take take) {
     ++read;
   }
   if (read < count) ++in.shortLists;
+  in.counts.Add(what, static_cast<uint64_t>(std::max(count, 0)), static_cast<uint64_t>(read), where);
   return static_cast<size_t>(read);
 }
 
@@ -198,7 +207,7 @@ struct BlockLines {
 // "numvert n": the vertex lines.
 void ReadVertices(LineReader& in, int32_t count, BlockLines& lines) {
   lines.vertexStarts.clear();
-  lines.vertexCount = ReadCounted(in, count, [&](std::string_view line, size_t k) {
+  lines.vertexCount = ReadCounted(in, "vertices", count, [&](std::string_view line, size_t k) {
     if (k % kLinesPerBlock == 0) lines.vertexStarts.push_back(in.Offset(line));
     lines.vertexEnd = in.End(line);
   });
@@ -207,7 +216,7 @@ void ReadVertices(LineReader& in, int32_t count, BlockLines& lines) {
 // "refs k": (index, u, v) lines, which replace the surface's corners (the
 // last ones of the object's).
 void ReadRefs(LineReader& in, int32_t count, size_t& start, size_t& end, Ac3dSurface& surface) {
-  surface.count = static_cast<uint32_t>(ReadCounted(in, count, [&](std::string_view line, size_t k) {
+  surface.count = static_cast<uint32_t>(ReadCounted(in, "corners", count, [&](std::string_view line, size_t k) {
     if (k == 0) start = in.Offset(line);
     end = in.End(line);
   }));
@@ -216,7 +225,8 @@ void ReadRefs(LineReader& in, int32_t count, size_t& start, size_t& end, Ac3dSur
 // "numsurf n": surfaces until n are stored. A surface is stored at the next
 // "SURF" or at the block's end when it has a corner; one still open when n
 // are stored or the lines end is dropped, with its corners. The line that
-// ends the block is held back for the block.
+// ends the block is held back for the block. The surfaces the lines hold are
+// those ended by a "SURF" line or the block's end, stored or of no corner.
 void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dObject& object,
                   BlockLines& lines) {
   std::vector<Ac3dSurface>& out = object.surfaces;
@@ -229,7 +239,11 @@ void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dO
   lines.refStarts.reserve(room);
   Ac3dSurface current;
   size_t start = 0, end = 0;
+  bool begun = false;  // a line of the current surface was read
+  size_t held = 0;
   auto store = [&] {
+    held += begun;
+    begun = false;
     if (current.count > 0) {
       out.push_back(current);
       lines.refStarts.push_back(start);
@@ -240,6 +254,7 @@ void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dO
     current.first = first;
   };
   std::string_view line;
+  auto where = DeclaredCounts::Where::kFileEnd;
   while (static_cast<int64_t>(out.size()) < count && in.Next(line)) {
     const FirstTokens<2> t(line, kBlankSet);
     if (t.count == 0) continue;
@@ -247,18 +262,23 @@ void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dO
     if (key == "SURF") {
       store();
       current.type = ReadHexInt32(t[1]) & 0xF;
+      begun = true;
     } else if (key == "mat") {
       current.material = ReadInt32(t[1]);
+      begun = true;
     } else if (key == "refs") {
       ReadRefs(in, ReadInt32(t[1]), start, end, current);
+      begun = true;
     } else if (EndsBlock(key)) {
       store();
       in.HoldBack();
+      where = DeclaredCounts::Where::kInside;
       break;
     }
   }
   lines.corners = current.first;
   if (static_cast<int64_t>(out.size()) < count) ++in.shortLists;
+  in.counts.Add("surfaces", static_cast<uint64_t>(std::max(count, 0)), held, where);
 }
 
 // One "OBJECT poly" block, from the line after its OBJECT line to its end.
@@ -271,7 +291,10 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs) {
     const FirstTokens<4> t(line, kBlankSet);
     if (t.count == 0) continue;
     const std::string_view key = t[0];
-    if (key == "kids") break;
+    if (key == "kids") {
+      in.AddKids(t[1]);
+      break;
+    }
     if (key == "OBJECT") {  // a block cut short: the next one begins here
       in.HoldBack();
       break;
@@ -294,17 +317,31 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs) {
   return object;
 }
 
-// Every polygon block from the line on, handed to the sink as it is read;
-// returns how many counted lists ended before their count.
+// What the object pass found of the file's counts.
+struct ObjectPass {
+  size_t shortLists = 0;  // counted lists that ended before their count
+  DeclaredCounts counts;
+};
+
+// Every polygon block from the header's object line on, handed to the sink
+// as it is read. The objects the file declares are the world's kids and
+// those of every object after it; every OBJECT line but the world's is one.
 template <class Sink>
-size_t ForEachObject(std::string_view text, size_t fromLine, bool sharedUvs, Sink sink) {
-  LineReader in(text, fromLine);
+ObjectPass ForEachObject(std::string_view text, const Ac3dHeader& header, bool sharedUvs, Sink sink) {
+  LineReader in(text, header.objectLine);
+  for (const char* what : {"objects", "vertices", "surfaces", "corners"}) in.counts.Add(what, 0, 0);
+  in.kids = header.kids;
   std::string_view line;
   while (in.Next(line)) {
-    if (const FirstTokens<2> t(line, kBlankSet); t[0] == "OBJECT" && t[1] == "poly")
-      sink(ReadBlock(in, sharedUvs));
+    const FirstTokens<2> t(line, kBlankSet);
+    if (t[0] == "kids") in.AddKids(t[1]);
+    if (t[0] != "OBJECT" || t[1] == "world") continue;
+    ++in.objects;
+    if (t[1] == "poly") sink(ReadBlock(in, sharedUvs));
   }
-  return in.shortLists;
+  // Objects missing are missing at the end.
+  in.counts.Add("objects", in.kids, in.objects);
+  return ObjectPass{in.shortLists, std::move(in.counts)};
 }
 
 // What a file's objects hold that their parts do not show, for the debug dump.
@@ -383,6 +420,7 @@ Ac3dHeader AC3D_ReadHeader(std::string_view text) {
       header.colors.push_back(AC3D_MaterialColor(line));
     } else if (world && t[0] == "kids") {
       header.objectLine = i + 1;
+      header.kids = static_cast<uint64_t>(std::max(ReadInt32(t[1]), 0));
       break;
     }
   }
@@ -391,7 +429,9 @@ Ac3dHeader AC3D_ReadHeader(std::string_view text) {
 
 std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine) {
   std::vector<Ac3dObject> objects;
-  ForEachObject(text, fromLine, false, [&](Ac3dObject&& object) { objects.push_back(std::move(object)); });
+  Ac3dHeader from;
+  from.objectLine = fromLine;
+  ForEachObject(text, from, false, [&](Ac3dObject&& object) { objects.push_back(std::move(object)); });
   return objects;
 }
 
@@ -448,14 +488,16 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOption
   LeftOut leftOut;
   // The conversion packs the model: corners that all give the same texture
   // coordinate may share one entry.
-  leftOut.shortLists = ForEachObject(text, header.objectLine, options.normalsRedone, [&](Ac3dObject&& object) {
+  const ObjectPass pass = ForEachObject(text, header, options.normalsRedone, [&](Ac3dObject&& object) {
     leftOut.Add(object);
     // Lines take no texture: an object of lines only keeps its colour.
     const bool faces = !std::all_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine);
     const Text texture = object.texture.empty() || !faces ? Text() : lookUp(object.texture);
     KeepPart(model, AC3D_MakeGons(std::move(object), header.colors, texture, options.normalsRedone));
   });
+  leftOut.shortLists = pass.shortLists;
   leftOut.Dump(path);
+  pass.counts.Tell(path);
   model = TurnYUpToZUp(std::move(model));
   NameAfterPath(model, path);
   return model;

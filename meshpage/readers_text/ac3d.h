@@ -27,9 +27,11 @@
 // The file's counts are never trusted: "numvert", "numsurf" and "refs" read
 // lines until their count is reached, the lines end, or the block ends (its
 // "kids" line, or the next "OBJECT" line of a block cut short); nothing is
-// allocated by a count. Vertex indices go into the faces and polylines as
-// they are: one outside the vertices names none, and the conversion leaves
-// its face or line out and says so.
+// allocated by a count. A count the lines do not hold is said once per file
+// with how many of how many were read (objects against the "kids" counts,
+// vertices, surfaces, corners). Vertex indices go into the faces and
+// polylines as they are: one outside the vertices names none, and the
+// conversion leaves its face or line out and says so.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -77,11 +79,13 @@ struct Ac3dObject {
   bool sharedUv = false;              // uvs holds one entry, every corner's
 };
 
-// What the header pass finds: one colour per MATERIAL line, and the line
-// (0-based, as LineCursor counts) where the object pass starts.
+// What the header pass finds: one colour per MATERIAL line, the line
+// (0-based, as LineCursor counts) where the object pass starts, and the
+// world object's "kids" count (0 without one).
 struct Ac3dHeader {
   std::vector<int32_t> colors;
   size_t objectLine = 0;
+  uint64_t kids = 0;
 };
 
 // The reader on the source reader selection hands it; with the context's

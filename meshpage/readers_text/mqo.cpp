@@ -139,17 +139,19 @@ constexpr size_t kFaceRunBytes = size_t{1} << 18;
 // than their faces.
 class ObjectReader {
  public:
-  explicit ObjectReader(size_t materials) : materials_(materials) {}
+  // The vertex and face chunks' counts go to `counts` when given.
+  ObjectReader(size_t materials, DeclaredCounts* counts) : materials_(materials), counts_(counts) {}
 
   void ReadChunk(const BlockNode& chunk) {
     const std::string_view keyword = MQO_ChunkKeyword(chunk.GetName());
     if (keyword == "vertex") {
       first_ = vertices_.size();
       std::vector<Vec3d> list = ParseVec3dBlocks(BodyText(chunk), kBlankSeparators);
+      Count(chunk, "vertices", list.size());
       if (vertices_.empty()) vertices_ = std::move(list);
       else vertices_.insert(vertices_.end(), list.begin(), list.end());
     } else if (keyword == "face") {
-      ReadFaces(BodyText(chunk));
+      Count(chunk, "faces", ReadFaces(BodyText(chunk)));
     }
   }
 
@@ -166,9 +168,17 @@ class ObjectReader {
   PendingPart& Undefined() { return undefined_; }
 
  private:
+  // The count after a chunk's keyword ("vertex 8 {") against what it holds.
+  void Count(const BlockNode& chunk, std::string_view what, size_t held) {
+    if (!counts_) return;
+    const int32_t declared = ReadInt32(AfterKeyword(chunk.GetName()));
+    counts_->Add(what, static_cast<uint64_t>(std::max(declared, 0)), held, DeclaredCounts::Where::kInside);
+  }
+
   // Runs on several threads: the body's lines are cut into runs, each run's
   // faces are read apart, and the runs are joined into the parts in order.
-  void ReadFaces(std::string_view body) {
+  // Returns how many faces (lines that hold a token) the body holds.
+  size_t ReadFaces(std::string_view body) {
     std::vector<FaceRun> runs;
     std::string_view line;
     size_t begin = 0;
@@ -187,18 +197,22 @@ class ObjectReader {
     ParallelFor(runs.size(), 1, [&](size_t r, size_t) { ReadRun(body, current, runs[r]); });
     // Each part grows once, to what the runs hold for it.
     std::unordered_map<int32_t, std::pair<size_t, size_t>> added;  // faces, texture coordinates
-    for (const FaceRun& run : runs)
+    size_t faces = 0;
+    for (const FaceRun& run : runs) {
+      faces += run.faces.size();
       for (const FaceRun::Kept& face : run.faces) {
         auto& [faces, texCoords] = added[face.material];
         ++faces;
         texCoords += face.texCoords;
       }
+    }
     for (const auto& [m, count] : added) {
       PendingPart& part = m < 0 ? undefined_ : byMaterial_[static_cast<size_t>(m)];
       part.faces.reserve(part.faces.size() + count.first);
       part.texCoords.reserve(part.texCoords.size() + count.second);
     }
     for (FaceRun& run : runs) Join(std::move(run));
+    return faces;
   }
 
   // The faces of one run of lines; the vertex list now has `current` entries.
@@ -242,6 +256,7 @@ class ObjectReader {
   }
 
   size_t materials_;
+  DeclaredCounts* counts_;
   std::vector<Vec3d> vertices_;
   size_t first_ = 0;  // where the current vertex list begins
   std::unordered_map<size_t, PendingPart> byMaterial_;
@@ -279,7 +294,7 @@ IndexFace MQO_Face(std::string_view text) {
   return face;
 }
 
-std::vector<GonsMtl> MQO_Materials(const BlockNode& root) {
+std::vector<GonsMtl> MQO_Materials(const BlockNode& root, DeclaredCounts* counts) {
   std::vector<GonsMtl> materials;
   BlockTree fields;
   for (BlockNode chunk : root.Children()) {
@@ -290,7 +305,8 @@ std::vector<GonsMtl> MQO_Materials(const BlockNode& root) {
     std::string_view body = BodyText(chunk), line;
     body.remove_prefix(std::min(body.size(), body.find_first_not_of(" \t\n\v\f\r")));
     LineCursor lines = LineCursor::AtPairs(body);
-    for (int32_t k = 0; k < count && lines.Next(line); ++k) {
+    int32_t k = 0;
+    for (; k < count && lines.Next(line); ++k) {
       GonsMtl material;
       std::string_view rest = line, name;
       if (NextToken(rest, kBlankSet, name)) {
@@ -304,15 +320,19 @@ std::vector<GonsMtl> MQO_Materials(const BlockNode& root) {
       }
       materials.push_back(std::move(material));
     }
+    if (counts)
+      counts->Add("materials", static_cast<uint64_t>(std::max(count, 0)), static_cast<uint64_t>(k),
+                  DeclaredCounts::Where::kInside);
   }
   return materials;
 }
 
-GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, bool normalsRedone) {
+GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, bool normalsRedone,
+                 DeclaredCounts* counts) {
   const std::string_view head = label.GetName();
   const Text objectName =
       MQO_ChunkKeyword(head) == "Object" ? StripQuotes(Text(TrimCSpace(AfterKeyword(head)))) : Text();
-  ObjectReader reader(materials.size());
+  ObjectReader reader(materials.size(), counts);
   for (BlockNode chunk : label.GetChild(0).Children()) reader.ReadChunk(chunk);
 
   GonsA parts;
@@ -351,17 +371,20 @@ Text JoinedLines(std::string_view text) {
 
 GonsA ReadJoinedLines(Text joined, const Text& path, const ReadOptions& options) {
   const BlockTree tree(std::move(joined), "{");
-  const std::vector<GonsMtl> materials = MQO_Materials(tree.Root());
+  DeclaredCounts counts;
+  for (const char* what : {"materials", "vertices", "faces"}) counts.Add(what, 0, 0);
+  const std::vector<GonsMtl> materials = MQO_Materials(tree.Root(), &counts);
   GonsA model;
   const auto meter = MakeMeter("MQO_ToGonsA ...", static_cast<uint32_t>(std::max(tree.Root().ChildCount(), 0)));
   for (BlockNode chunk : tree.Root().Children()) {
     if (MQO_ChunkKeyword(chunk.GetName()) == "Object")
-      for (Gons& part : MQO_Object(chunk, materials, options.normalsRedone)) model.push_back(std::move(part));
+      for (Gons& part : MQO_Object(chunk, materials, options.normalsRedone, &counts)) model.push_back(std::move(part));
     meter->Step();
   }
   if (tree.Cut())
     DumpLine("MQO_ToGonsA   blocks nested deeper than " + ToRadixDigits(kMaxBlockDepth, 10) +
              " levels, read up to there   " + path);
+  counts.Tell(path);
   model = TurnYUpToZUp(std::move(model));
   NameAfterPath(model, path);
   return ResolveTexturePaths(std::move(model));

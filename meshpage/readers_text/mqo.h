@@ -18,7 +18,9 @@
 // that point of the file) is kNoVertex: the conversion leaves the face out and
 // says so. Material parts get normals at 30 degrees; the model is turned a
 // quarter turn about X and named after the path, and its textures are found
-// beside the model (each name looked up once).
+// beside the model (each name looked up once). A "Material", "vertex" or
+// "face" chunk that holds fewer entries than its count says is said once per
+// file with how many of how many were read (the count is not otherwise used).
 //
 // Each part holds the object's vertices that its faces use, in order of first
 // use, not a copy of them all: many materials over a large object cost no
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "lib/text/text.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_text/brace_tree.h"
@@ -47,11 +50,14 @@ GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
 // The keyword of a chunk: the first token of the last line of its label head
 // that holds a token; empty when none does.
 std::string_view MQO_ChunkKeyword(std::string_view head);
-// The materials of every "Material" chunk of the root, in file order.
-std::vector<GonsMtl> MQO_Materials(const BlockNode& root);
+// The materials of every "Material" chunk of the root, in file order; each
+// chunk's count against the lines it holds goes to `counts` when given.
+std::vector<GonsMtl> MQO_Materials(const BlockNode& root, DeclaredCounts* counts = nullptr);
 // The parts of one "Object" chunk (its label node), before the model's turn.
-// Material parts get normals unless normalsRedone.
-GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, bool normalsRedone = false);
+// Material parts get normals unless normalsRedone. The counts of its "vertex"
+// and "face" chunks against what they hold go to `counts` when given.
+GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, bool normalsRedone = false,
+                 DeclaredCounts* counts = nullptr);
 // One face line without its corner count: "V(0 1 2) M(0) UV(0 0 1 0 1 1)".
 IndexFace MQO_Face(std::string_view text);
 // red + 256 green + 65536 blue + 16777216 alpha from "col" values, each times

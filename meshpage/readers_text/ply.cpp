@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "lib/log/tell_user.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
 #include "lib/text/strings.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
@@ -176,20 +176,17 @@ class PartBuilder {
   GonsA model_;
 };
 
-// "<read> of <declared> vertices and <read> of <declared> faces read" for
-// the elements the text ends before (their data lines fewer than their
-// counts); empty when it holds them all.
-Text ElementsCutShort(const PlyHeader& header, const PlyData& data) {
-  Text said;
-  const auto element = [&](std::string_view name, size_t read) {
+// The vertices and faces the text ends before (their data lines fewer than
+// their counts).
+DeclaredCounts ElementsCutShort(const PlyHeader& header, const PlyData& data) {
+  DeclaredCounts counts;
+  const auto element = [&](std::string_view name, std::string_view said, size_t read) {
     const size_t e = PLY_FindElement(header, name);
-    if (e == header.elements.size() || read >= header.elements[e].count) return;
-    said += (said.empty() ? "" : " and ") + ToRadixDigits(read, 10) + " of " +
-            ToRadixDigits(header.elements[e].count, 10) + " " + Text(name == "vertex" ? "vertices" : "faces");
+    if (e != header.elements.size()) counts.Add(said, header.elements[e].count, read);
   };
-  element("vertex", data.positions.size());
-  element("face", data.FaceCount());
-  return said;
+  element("vertex", "vertices", data.positions.size());
+  element("face", "faces", data.FaceCount());
+  return counts;
 }
 
 }  // namespace
@@ -209,8 +206,7 @@ GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
     DumpLine("PLY_ToGonsA   " + ToRadixDigits(data.cutShort, 10) +
              " face lines cut short (lists longer than their lines): their faces name no vertex   " + path);
   // A binary file is not read: its counts say nothing of its lines.
-  if (const Text cut = header.binary ? Text() : ElementsCutShort(header, data); !cut.empty())
-    TellUser("meshpage", cut + " read, the file ends before the rest: " + path);
+  if (!header.binary) ElementsCutShort(header, data).Tell(path);
   GonsA model = parts.Finish();
   NameAfterPath(model, path);
   return model;

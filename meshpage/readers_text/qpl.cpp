@@ -197,7 +197,9 @@ GonsA QPL_FileToGonsA(const ReadContext& context) {
   BSplineRefusals refusals;
   const auto scope = MakeMeter(Text(), 0);
   size_t k = 0;
-  ForEachQplRecord(source, [&](BSP&& record) { AppendGroup(model, BSP_ToPLF(record, &refusals), k++); });
+  DeclaredCounts counts;
+  ForEachQplRecord(source, [&](BSP&& record) { AppendGroup(model, BSP_ToPLF(record, &refusals), k++); }, &counts);
+  counts.Tell(source.Path());
   ReportRefusals(refusals, source.Path());
   // A model with parts is the answer: the text is not asked for again.
   if (!model.empty()) source.Release();

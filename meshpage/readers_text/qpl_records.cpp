@@ -72,7 +72,8 @@ PLF ReadPlf(Lines& lines, size_t& i, char kind) {
 template <class Lines>
 class RecordReader {
  public:
-  RecordReader(Lines& lines, const QplRecordSink& take) : lines_(lines), take_(take) {}
+  RecordReader(Lines& lines, const QplRecordSink& take, DeclaredCounts* counts)
+      : lines_(lines), take_(take), counts_(counts) {}
 
   void Read() {
     if (lines_.size() == 0) return;
@@ -167,11 +168,13 @@ class RecordReader {
   // ends the block there, and so does a P, L, F or C line where a row would
   // begin: that line is read next as a record. M and T lines where a row
   // would begin set the degrees and knots of the net.
+  // The points the block declares against those read go to the counts.
   void CountBlock(int32_t rows, int32_t points) {
     EmitRows();
     if (rows == 0) return;
     if (points == 0) {
       std::vector<Vec4d> row = ReadPoints(lines_, i_, rows);
+      Count(rows, row.size());
       if (row.empty()) return;
       const bool complete = static_cast<int64_t>(row.size()) == rows;
       rows_.push_back(std::move(row));
@@ -179,10 +182,12 @@ class RecordReader {
       if (complete) ++i_;
       return;
     }
+    uint64_t held = 0;
     for (int64_t read = 0; i_ < lines_.size() && read < rows;) {
       std::vector<Vec4d> row = ReadPoints(lines_, i_, points);
       if (!row.empty()) {
         const bool complete = static_cast<int64_t>(row.size()) == points;
+        held += row.size();
         rows_.push_back(std::move(row));
         ++read;
         if (!complete) break;
@@ -200,13 +205,23 @@ class RecordReader {
       }
       ++i_;
     }
+    Count(int64_t{rows} * (points > 0 ? points : 0), held);
     if (rows_.empty()) return;
     if (pending_.degreeU == 0 && pending_.degreeV == 0) pending_.degreeU = pending_.degreeV = 2;
     EmitRows();
   }
 
+  // A block that declares `declared` points and holds `held`: short at the
+  // end of the lines, or where a record line ends it.
+  void Count(int64_t declared, uint64_t held) {
+    if (!counts_ || declared <= 0) return;
+    counts_->Add("control points", static_cast<uint64_t>(declared), held,
+                 i_ >= lines_.size() ? DeclaredCounts::Where::kFileEnd : DeclaredCounts::Where::kInside);
+  }
+
   Lines& lines_;
   const QplRecordSink& take_;
+  DeclaredCounts* counts_;
   size_t i_ = 0;
   BSP pending_;
   PointGrid rows_;
@@ -308,16 +323,16 @@ std::vector<KnotVector> ParseQplKnots(std::string_view line) {
   return knots;
 }
 
-void ForEachQplRecord(std::string_view text, const QplRecordSink& take) {
+void ForEachQplRecord(std::string_view text, const QplRecordSink& take, DeclaredCounts* counts) {
   QplLineWindow lines(text);
-  RecordReader<QplLineWindow>(lines, take).Read();
+  RecordReader<QplLineWindow>(lines, take, counts).Read();
 }
 
-void ForEachQplRecord(ModelSource& source, const QplRecordSink& take) {
+void ForEachQplRecord(ModelSource& source, const QplRecordSink& take, DeclaredCounts* counts) {
   const std::string_view text = source.DecodedText();
   // Only the text is read from here on: the bytes' memory goes back.
   source.KeepTextOnly();
-  ForEachQplRecord(text, take);
+  ForEachQplRecord(text, take, counts);
 }
 
 std::vector<BSP> ReadQplRecords(std::string_view text) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "lib/text/text.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/io/model_source.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/readers_text/bspline.h"
@@ -132,6 +133,9 @@ std::vector<BSP> qpl_To_BSP(ModelSource& source);
 // The same on text already decoded.
 std::vector<BSP> ReadQplRecords(std::string_view text);
 // The records one at a time, in the same order, none kept after take returns:
-// a file of many records holds one at a time.
-void ForEachQplRecord(std::string_view text, const QplRecordSink& take);
-void ForEachQplRecord(ModelSource& source, const QplRecordSink& take);
+// a file of many records holds one at a time. With counts, the points each C
+// line (or count line) declares against those its block holds go there
+// ("control points"; short at the end of the file, or where a record line
+// ends the block).
+void ForEachQplRecord(std::string_view text, const QplRecordSink& take, DeclaredCounts* counts = nullptr);
+void ForEachQplRecord(ModelSource& source, const QplRecordSink& take, DeclaredCounts* counts = nullptr);

@@ -8,6 +8,7 @@
 #include "lib/messages/message_base.h"
 #include "lib/text/encoding.h"
 #include "meshpage/io/content_tests.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/parallel_blocks.h"
@@ -141,6 +142,11 @@ StlContent ReadContent(ModelSource& source) {
   // that are really there are read.
   if (content.ascii.facets.empty() && source.HasZeroByte()) content.binary = binary;
   return content;
+}
+
+// The facets of what ReadContent found; the text's are taken from it.
+StlSolid SolidOf(StlContent& content) {
+  return content.binary ? STL_ParseBinary(*content.binary) : std::move(content.ascii);
 }
 
 // Attribute words are compared in blocks of this many facets on several
@@ -319,7 +325,7 @@ StlSolid STL_ParseASCII(std::string_view text) {
 
 StlSolid ReadSTL(ModelSource& source) {
   StlContent content = ReadContent(source);
-  return content.binary ? STL_ParseBinary(*content.binary) : std::move(content.ascii);
+  return SolidOf(content);
 }
 
 int32_t StlAttrColor(uint16_t attribute) {
@@ -334,23 +340,25 @@ GonsA STL_ToGonsA(const StlSolid& solid) { return SolidToGonsA(solid, true); }
 
 GonsA STL_FileToGonsA(const ReadContext& context) {
   ModelSource& source = context.Source();
+  StlContent content = ReadContent(source);
+  // A binary header that declares more records than the file holds (a file
+  // cut short, or shorter than one record) is said; what is there is read.
+  DeclaredCounts counts;
+  if (content.binary && content.binary->size() >= kRecordsStart)
+    counts.Add("triangles", BinaryRecords::HeaderCount(*content.binary),
+               (content.binary->size() - kRecordsStart) / kRecordSize);
+  counts.Tell(source.Path());
   GonsA model;
-  if (context.Options().normalsRedone) {
+  if (context.Options().normalsRedone && content.binary) {
     // The normals would be replaced: binary records go straight into the
     // parts, and the facets' normals are left out.
-    StlContent content = ReadContent(source);
-    if (!content.binary) {
-      if (!content.ascii.facets.empty()) source.Release();
-      model = SolidToGonsA(content.ascii, false);
-    } else {
-      model = BinaryToGonsA(*content.binary);
-      if (!model.empty()) source.Release();
-    }
+    model = BinaryToGonsA(*content.binary);
+    if (!model.empty()) source.Release();
   } else {
-    const StlSolid solid = ReadSTL(source);
+    const StlSolid solid = SolidOf(content);
     // Facets make a model, so the file is not asked for again: its memory goes back.
     if (!solid.facets.empty()) source.Release();
-    model = STL_ToGonsA(solid);
+    model = SolidToGonsA(solid, !context.Options().normalsRedone);
   }
   NameAfterPath(model, source.Path());
   return model;

@@ -6,7 +6,9 @@
 // extension; text in which the ASCII reader finds no facet but whose bytes
 // hold zeros is a binary file cut short), reads the facets into an StlSolid, and STL_ToGonsA makes one
 // part per run of facets with the same attribute word, coloured from that
-// word. The model is not rotated or scaled.
+// word. The model is not rotated or scaled. A binary file that holds fewer
+// records than its header counts (cut short) gives those it holds, and says
+// how many of how many on the error stream.
 //
 // The readers work on one buffer: the binary one decodes its records straight
 // from the file's bytes, the ASCII one walks the decoded text line by line

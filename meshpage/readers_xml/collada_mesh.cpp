@@ -29,6 +29,19 @@ int64_t TupleCount(const DAE_PrimitiveData& d) {
   return (length + width - 1) / width;
 }
 
+// How many "vcount" entries, from the first, find all their corners among
+// the whole tuples there are; tuplesBefore holds the blocks' sums of the
+// entries before them.
+size_t WholeEntries(const std::vector<int32_t>& counts, const std::vector<uint64_t>& tuplesBefore, uint64_t tuples) {
+  const size_t blocks = tuplesBefore.size() - 1;
+  size_t b = 0;
+  while (b < blocks && tuplesBefore[b + 1] <= tuples) ++b;
+  if (b == blocks) return counts.size();
+  size_t k = b * kFaceBlock;
+  for (uint64_t sum = tuplesBefore[b]; k < counts.size() && (sum += static_cast<uint32_t>(counts[k])) <= tuples;) ++k;
+  return k;
+}
+
 // True when the faces' indices in member (the negative ones left out), read
 // in corner order, first use 0, 1, 2, ... count - 1 in turn: the list of the
 // values in order of first use is the shared list as it stands. Runs on
@@ -268,8 +281,8 @@ class PartBuilder {
   PartValues<Vec3d> normals_;
 };
 
-// The mesh's parts, not dumped.
-GonsA MeshParts(const Xml_E& element) {
+// The mesh's parts, not dumped; its primitives' face counts go to `counts` when given.
+GonsA MeshParts(const Xml_E& element, DeclaredCounts* counts) {
   GonsA model;
   if (element.Name() != "mesh") return model;
   // Sources are read only when they are used.
@@ -291,9 +304,9 @@ GonsA MeshParts(const Xml_E& element) {
     const Text& name = child.Name();
     FaceList faces;
     if (name == "polylist") {
-      faces = DAE_ReadPolylist(child, sources.inputs);
+      faces = DAE_ReadPolylist(child, sources.inputs, counts);
     } else if (name == "triangles") {
-      faces = DAE_ReadTriangles(child, sources.inputs);
+      faces = DAE_ReadTriangles(child, sources.inputs, counts);
     } else if (name != "source" && name != "vertices") {
       DAE_PrintElement(child);
     }
@@ -323,14 +336,14 @@ std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element) {
   return DAE_ReadGeometries(element, meshDumps);
 }
 
-std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element, size_t& dumps) {
+std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element, size_t& dumps, DeclaredCounts* counts) {
   std::vector<DAE_Geometry> geometries;
   if (element.Name() != "library_geometries") return geometries;
   for (const Xml_E& child : element.Children()) {
     if (child.Name() != "geometry") continue;
     const Xml_E* mesh = child.FindSelfOrDescendant("mesh");
     if (!mesh) continue;
-    GonsA model = MeshParts(*mesh);
+    GonsA model = MeshParts(*mesh, counts);
     if (model.empty()) continue;
     if (dumps < kDaeMaxMeshDumps) {
       DumpQMO(model);
@@ -347,7 +360,7 @@ std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element, size_t& dumps
 }
 
 GonsA DAE_ReadMesh(const Xml_E& element) {
-  GonsA model = MeshParts(element);
+  GonsA model = MeshParts(element, nullptr);
   DumpQMO(model);
   return model;
 }
@@ -464,9 +477,18 @@ DAE_PrimitiveData DAE_ReadPrimitiveData(const Xml_E& element) {
   return d;
 }
 
-FaceList DAE_ReadPrimitives(const Xml_E& element, const DAE_VertexInputs& inputs) {
+FaceList DAE_ReadPrimitives(const Xml_E& element, const DAE_VertexInputs& inputs, DeclaredCounts* declared) {
   const DAE_PrimitiveData d = DAE_ReadPrimitiveData(element);
-  if (d.p.empty() || d.vertexOffset < 0) return FaceList();
+  if (d.vertexOffset < 0) return FaceList();
+  // The faces it declares: "count", or its "vcount" entries when there are more.
+  const uint64_t faceCount = std::max<uint64_t>(static_cast<uint64_t>(std::max(d.count, 0)), d.vcount.size());
+  auto sayHeld = [&](uint64_t held) {
+    if (declared) declared->Add("faces", faceCount, held, DeclaredCounts::Where::kInside);
+  };
+  if (d.p.empty()) {
+    sayHeld(0);
+    return FaceList();
+  }
   const int64_t width = TupleWidth(d);
   const auto tuples = static_cast<uint64_t>(TupleCount(d));
   const auto length = static_cast<int64_t>(d.p.size());
@@ -493,6 +515,7 @@ FaceList DAE_ReadPrimitives(const Xml_E& element, const DAE_VertexInputs& inputs
     tuplesBefore[begin / kFaceBlock + 1] = sum;
   });
   for (size_t b = 0; b < blocks; ++b) tuplesBefore[b + 1] += tuplesBefore[b];
+  sayHeld(WholeEntries(counts, tuplesBefore, static_cast<uint64_t>(length / width)));
   // Calls face(k, first tuple, corners) for every entry that makes a face.
   auto forEachFace = [&](size_t begin, size_t end, auto face) {
     uint64_t next = std::min(tuplesBefore[begin / kFaceBlock], tuples);
@@ -521,10 +544,10 @@ FaceList DAE_ReadPrimitives(const Xml_E& element, const DAE_VertexInputs& inputs
   return faces;
 }
 
-FaceList DAE_ReadPolylist(const Xml_E& element, const DAE_VertexInputs& inputs) {
-  return element.Name() == "polylist" ? DAE_ReadPrimitives(element, inputs) : FaceList();
+FaceList DAE_ReadPolylist(const Xml_E& element, const DAE_VertexInputs& inputs, DeclaredCounts* counts) {
+  return element.Name() == "polylist" ? DAE_ReadPrimitives(element, inputs, counts) : FaceList();
 }
 
-FaceList DAE_ReadTriangles(const Xml_E& element, const DAE_VertexInputs& inputs) {
-  return element.Name() == "triangles" ? DAE_ReadPrimitives(element, inputs) : FaceList();
+FaceList DAE_ReadTriangles(const Xml_E& element, const DAE_VertexInputs& inputs, DeclaredCounts* counts) {
+  return element.Name() == "triangles" ? DAE_ReadPrimitives(element, inputs, counts) : FaceList();
 }

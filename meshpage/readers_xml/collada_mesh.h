@@ -26,13 +26,16 @@
 // meshes does not fill the disk with dumps.
 //
 // Nothing is checked against the lists: indices outside them are Pack's
-// business. Counts in the file size nothing beyond what "p" really holds.
+// business. Counts in the file size nothing beyond what "p" really holds; a
+// primitive whose "p" holds fewer faces than it declares is tallied for the
+// file entry to say.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "lib/xml/xml_element.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_xml/collada_document.h"
 
@@ -42,8 +45,10 @@ inline constexpr size_t kDaeMaxMeshDumps = 1000;
 
 // The geometries with a mesh that gives at least one part; empty for an
 // element not named "library_geometries". meshDumps counts the meshes of the
-// document met so far, dumped or not (the limit's count).
-std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element, size_t& meshDumps);
+// document met so far, dumped or not (the limit's count). The faces each
+// primitive declares against those it holds go to `counts` when given.
+std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element, size_t& meshDumps,
+                                             DeclaredCounts* counts = nullptr);
 // The same for a document of one library.
 std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element);
 // The parts of a "mesh" element (dumped when there are any); unnamed, not
@@ -73,8 +78,11 @@ DAE_PrimitiveData DAE_ReadPrimitiveData(const Xml_E& element);
 // own NORMAL or TEXCOORD input reads that index at offset 0 when the mesh's
 // "vertices" element has an input of that semantic. A face of fewer than 3
 // corners is dropped; "vcount" entries are read as unsigned counts (-1 takes
-// every corner left).
-FaceList DAE_ReadPrimitives(const Xml_E& element, const DAE_VertexInputs& inputs);
+// every corner left). With counts, the faces the element declares ("count",
+// or its "vcount" entries when there are more) against those whose corners
+// all lie in whole tuples of "p" go there ("faces").
+FaceList DAE_ReadPrimitives(const Xml_E& element, const DAE_VertexInputs& inputs,
+                            DeclaredCounts* counts = nullptr);
 // DAE_ReadPrimitives for an element of that name, else no faces.
-FaceList DAE_ReadPolylist(const Xml_E& element, const DAE_VertexInputs& inputs);
-FaceList DAE_ReadTriangles(const Xml_E& element, const DAE_VertexInputs& inputs);
+FaceList DAE_ReadPolylist(const Xml_E& element, const DAE_VertexInputs& inputs, DeclaredCounts* counts = nullptr);
+FaceList DAE_ReadTriangles(const Xml_E& element, const DAE_VertexInputs& inputs, DeclaredCounts* counts = nullptr);

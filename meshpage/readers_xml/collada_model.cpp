@@ -7,6 +7,7 @@
 #include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
 #include "lib/text/strings.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/parallel_blocks.h"
@@ -113,6 +114,7 @@ void WriteSummary(const DAE_Document& doc, const std::vector<GonsMtl>& materials
 GonsA DAE_FileToGonsA(const ReadContext& context) {
   ModelSource& source = context.Source();
   DAE_Document doc;
+  DeclaredCounts counts;
   {
     // The big values are read where they lie in the text, which lives until
     // the document holds them; the tree and the text go before the
@@ -120,9 +122,10 @@ GonsA DAE_FileToGonsA(const ReadContext& context) {
     XmlTextValues values;
     const Xml_E root = ParseXml(source.DecodedText(), nullptr, &values);
     const DAE_TextValuesScope scope(&values);
-    doc = ReadDaeDocument(root);
+    doc = ReadDaeDocument(root, &counts);
     source.Release();
   }
+  counts.Tell(source.Path());
   GonsA model = to_GonsA(std::move(doc));
   NameAfterPath(model, source.Path());
   return ResolveTexturePaths(std::move(model));

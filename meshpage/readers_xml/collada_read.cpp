@@ -79,7 +79,7 @@ void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_
 
 }  // namespace
 
-DAE_Document ReadDaeDocument(const Xml_E& root) {
+DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts) {
   DAE_Document doc;
   if (root.Name() != "COLLADA") return doc;
   // The meshes of every geometry library share one dump limit.
@@ -95,7 +95,7 @@ DAE_Document ReadDaeDocument(const Xml_E& root) {
     } else if (name == "library_materials") {
       doc.materials = DAE_ReadMaterials(child);
     } else if (name == "library_geometries") {
-      doc.geometries = DAE_ReadGeometries(child, meshDumps);
+      doc.geometries = DAE_ReadGeometries(child, meshDumps, counts);
     } else if (name == "library_nodes") {
       doc.libraryNodes = DAE_ReadLibraryNodes(child);
     } else if (name == "library_visual_scenes") {

@@ -22,12 +22,15 @@
 #include <vector>
 
 #include "lib/xml/xml_element.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/model/vectors.h"
 #include "meshpage/readers_xml/collada_document.h"
 
 // The document of a "COLLADA" root; the empty document (unit 1, up flag 1)
 // for any other. A later library replaces an earlier one of the same name.
-DAE_Document ReadDaeDocument(const Xml_E& root);
+// The faces its meshes' primitives declare against those they hold go to
+// `counts` when given (DAE_ReadGeometries).
+DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts = nullptr);
 // Unit from "unit"'s "meter" (only a value above 0), up flag 0 when an
 // "up_axis" is not "Y_UP"; writes the unit line to the error stream.
 DAE_Asset DAE_ReadAsset(const Xml_E& element);

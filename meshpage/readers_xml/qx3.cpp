@@ -221,15 +221,23 @@ bool Small(const Xml_E& e, int& budget) {
 // file of many empty objects never holds them. Only small objects are read
 // to find out (as the conversion reads them), so no object is read twice at
 // length; one holding a main element stays, as the search for it must see it.
+// The lists of an object left out go to the counts, when given, as the
+// conversion's would.
 class EmptyObjectTaker : public XmlTaker {
  public:
+  explicit EmptyObjectTaker(DeclaredCounts* counts) : counts_(counts) {}
   bool Take(Xml_E& child, Xml_E& parent) override {
     if (child.Name() != kObject || parent.Name() != kEdit) return false;
     int budget = 16;
     if (!Small(child, budget)) return false;
     const Chunk3DS object = ParseObjectQX3(child);
-    return object.id == kChunkObject && !ThreeDS_ObjectHasParts(object);
+    const bool empty = object.id == kChunkObject && !ThreeDS_ObjectHasParts(object);
+    if (empty && counts_) ThreeDS_CountLists(object, *counts_);
+    return empty;
   }
+
+ private:
+  DeclaredCounts* counts_;
 };
 
 }  // namespace
@@ -239,7 +247,7 @@ Chunk3DS ParseMainQX3(const Xml_E& root) {
   return main ? Container(*main, kMain, kMainRows) : Chunk3DS();
 }
 
-GonsA QX3_ToGonsA(const Xml_E& root) {
+GonsA QX3_ToGonsA(const Xml_E& root, DeclaredCounts* counts) {
   // The elements the tree's conversion would look at, read as the tree reads them.
   const Xml_E* main = MainElement(root);
   if (!main || ChunkFromElementQX3(*main).id != kChunkMain3DS) return GonsA();
@@ -256,7 +264,10 @@ GonsA QX3_ToGonsA(const Xml_E& root) {
     ThreeDS_ModelMaker maker(std::move(materials), children);
     for (size_t i = 0; i < children; ++i) {
       const Xml_E& child = edit.Children()[i];
-      if (ChunkFromElementQX3(child).id == kChunkObject) maker.AddObject(ReadChild(child, rows));
+      if (ChunkFromElementQX3(child).id != kChunkObject) continue;
+      const Chunk3DS object = ReadChild(child, rows);
+      if (counts) ThreeDS_CountLists(object, *counts);
+      maker.AddObject(object);
     }
     return maker.Take();
   }
@@ -265,15 +276,20 @@ GonsA QX3_ToGonsA(const Xml_E& root) {
 
 Chunk3DS ReadChunksQX3(ModelSource& source) { return ParseMainQX3(ParseXml(source.DecodedText())); }
 
-GonsA QX3_TextToGonsA(std::string_view text, ModelSource* release) {
-  EmptyObjectTaker taker;
+GonsA QX3_TextToGonsA(std::string_view text, ModelSource* release, DeclaredCounts* counts) {
+  if (counts)
+    for (const char* what : kThreeDSListsSaid) counts->Add(what, 0, 0);
+  EmptyObjectTaker taker(counts);
   const Xml_E root = ParseXml(text, &taker);
   // The tree holds all the conversion needs: the file's bytes and text can go.
   if (release) release->Release();
-  return QX3_ToGonsA(root);
+  return QX3_ToGonsA(root, counts);
 }
 
 GonsA QX3_FileToGonsA(const ReadContext& context) {
   ModelSource& source = context.Source();
-  return ThreeDS_FileModel(QX3_TextToGonsA(source.DecodedText(), &source), source.Path());
+  DeclaredCounts counts;
+  GonsA model = QX3_TextToGonsA(source.DecodedText(), &source, &counts);
+  counts.Tell(source.Path());
+  return ThreeDS_FileModel(std::move(model), source.Path());
 }

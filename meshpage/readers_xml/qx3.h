@@ -14,7 +14,8 @@
 // A chunk's id is its "qx3_id" attribute (hexadecimal), else the element
 // name's digits; "qx3_len" (decimal) is only stored. Counts ("Count") are
 // stored as the chunk's word and size nothing: the lists hold one entry per
-// data element ("vPosition", "tPosition", "vIndex") or number there is.
+// data element ("vPosition", "tPosition", "vIndex") or number there is; the
+// file entry says a list that holds fewer than its count.
 // Element names are compared exactly; numbers in texts are separated by
 // blanks, tabs, CRs and LFs. Element readers follow the fixed shape of the
 // format, a few levels deep; the parser bounds the depth of the tree itself.
@@ -25,20 +26,24 @@
 
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_bin/chunk_tree_3ds.h"
 
 // QX3_TextToGonsA of the file's text, the model named after the path
-// (modified flag set) and its texture names resolved beside the file.
+// (modified flag set) and its texture names resolved beside the file; lists
+// holding fewer entries than their "Count" are said once.
 GonsA QX3_FileToGonsA(const ReadContext& context);
 // QX3_ToGonsA of the parsed text; the parse leaves out the editor's small
 // objects that give no part (the model is the same). The source given, whose
 // text it is, is released once the text is parsed.
-GonsA QX3_TextToGonsA(std::string_view text, ModelSource* release = nullptr);
+GonsA QX3_TextToGonsA(std::string_view text, ModelSource* release = nullptr, DeclaredCounts* counts = nullptr);
 // ThreeDS_ToGonsA (ParseMainQX3 (root)) without the whole chunk tree: the
-// editor's materials are read first, then its objects one at a time.
-GonsA QX3_ToGonsA(const Xml_E& root);
+// editor's materials are read first, then its objects one at a time. With
+// counts, the "Count" of each of its objects' lists against the entries the
+// list holds goes there (ThreeDS_CountLists).
+GonsA QX3_ToGonsA(const Xml_E& root, DeclaredCounts* counts = nullptr);
 
 // The file's chunk tree; the empty chunk unless the root is "q_xml_3DS".
 Chunk3DS ReadChunksQX3(ModelSource& source);

@@ -12,6 +12,7 @@
 #include "tests/meshpage/model/model_fixtures.h"
 #include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
 #include "tests/support/read_file.h"
+#include "tests/support/said_lines.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 
@@ -239,6 +240,91 @@ TEST(Reader3DSTest, CountedListsHoldOnlyTheRecordsThatAreThere) {
   const Chunk3DS group = ParseMeshMatGroup3DS(ToBytes(Chunk(0x4130, CString("m") + U16(65535) + U16(4) + U16(5) + "z")), 0);
   EXPECT_EQ(group.word, 65535);
   EXPECT_EQ(group.faceNumbers, (std::vector<uint16_t>{4, 5}));
+}
+
+// A file that holds less than its lengths and counts declare says once how
+// many of how many it read, on the error stream and in the debug dump: the
+// root's length against the file (a file cut short: "the file ends before the
+// rest"), a chunk's length against the room its parent leaves it, and the
+// vertex, texture-coordinate, face and material group counts, summed over the
+// file ("the file holds fewer than it declares" when a shortfall lies inside
+// it). The model is the one read before.
+TEST(Reader3DSTest, FilesThatHoldLessThanTheyDeclare) {
+  const std::string triangle = VertexListChunk({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
+                               MapListChunk({{0, 0}, {1, 0}, {0, 1}}) +
+                               FaceListChunk({{0, 1, 2}, {0, 2, 1}}, {{"red", {0, 1}}});
+  const std::string red = Material("red", 255, 0, 0);
+  const std::string sound = Main(Edit(red + Object("a", triangle)));
+  const std::string two = Main(Edit(red + Object("a", triangle) + Object("b", triangle)));
+  auto cutAt = [](const std::string& file, const std::string& mark, size_t after) {
+    return file.substr(0, file.find(mark) + after);
+  };
+  const std::string vertex = F32(1) + F32(0) + F32(0);  // the second vertex's bytes
+  const std::string faces = U16(2) + U16(0) + U16(1) + U16(2);
+  const std::string inside = " read, the file holds fewer than it declares";
+  const std::string atEnd = " read, the file ends before the rest";
+  auto bytes = [](const std::string& cut, const std::string& whole) {
+    return std::to_string(cut.size()) + " of " + std::to_string(whole.size()) + " bytes";
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    size_t faces;
+    std::string said;  // before ": <path>"; empty for nothing
+  } cases[] = {
+      {"a sound file", sound, 2, ""},
+      {"bytes after the root", sound + "trailing", 2, ""},
+      {"cut in the vertices", cutAt(sound, vertex, 4), 0, ""},
+      {"cut in the faces", cutAt(sound, faces, 10), 1, ""},
+      {"cut between objects", two.substr(0, two.size() - Object("b", triangle).size()), 2, ""},
+      {"a vertex count beyond its chunk",
+       Main(Edit(Object("a", ChunkWithLength(0x4110, 6 + 2 + 36, U16(5) + vertex + vertex + vertex) +
+                                 FaceListChunk({{0, 1, 2}}, {})))),
+       1, "3 of 5 vertices" + inside},
+      {"a texture-coordinate count beyond its chunk",
+       Main(Edit(Object("a", VertexListChunk({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
+                                 ChunkWithLength(0x4140, 6 + 2 + 8, U16(3) + F32(0) + F32(1)) +
+                                 FaceListChunk({{0, 1, 2}}, {})))),
+       1, "1 of 3 texture coordinates" + inside},
+      {"a group count beyond its chunk",
+       Main(Edit(red + Object("a", VertexListChunk({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
+                                       Chunk(0x4120, faces + U16(0) + U16(0) + U16(2) + U16(1) + U16(0) +
+                                                         Chunk(0x4130, CString("red") + U16(4) + U16(1)))))),
+       2, "1 of 4 faces of material groups" + inside},
+      {"summed over the objects",
+       Main(Edit(Object("a", ChunkWithLength(0x4110, 6 + 2 + 36, U16(4) + vertex + vertex + vertex) +
+                                 FaceListChunk({{0, 1, 2}}, {})) +
+                 Object("b", ChunkWithLength(0x4110, 6 + 2 + 24, U16(3) + vertex + vertex) +
+                                 FaceListChunk({{0, 1, 1}}, {})))),
+       2, "5 of 7 vertices" + inside},
+      {"a chunk past its parent's end, and the file's",
+       Main(Edit(Object("a", triangle) + ChunkWithLength(0x0100, 100, F32(1)))), 2, "10 of 100 bytes" + inside},
+      {"a face list past its mesh's end",
+       Main(Edit(Object("a", VertexListChunk({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
+                                 ChunkWithLength(0x4120, 6 + 2 + 8 + 50, U16(1) + U16(0) + U16(1) + U16(2) + U16(0))) +
+                 Chunk(0x0100, F32(1)))),
+       1, "16 of 66 bytes" + inside},
+  };
+  // The cut files' lines, now that their sizes are known.
+  cases[2].said = bytes(cases[2].file, sound) + " and 1 of 3 vertices" + atEnd;
+  cases[3].said = bytes(cases[3].file, sound) + " and 1 of 2 faces" + atEnd;
+  cases[4].said = bytes(cases[4].file, two) + atEnd;
+  testsupport::Scratch scratch;
+  const Text path = scratch.Join("m.3ds");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch.Write("m.3ds", c.file);
+    const std::string line = c.said.empty() ? "" : c.said + ": " + path;
+    for (const bool lean : {false, true}) {
+      GonsA model;
+      EXPECT_EQ(testsupport::SaidBy(
+                    [&] { model = testsupport::ReadFile(ThreeDS_FileToGonsA, path, {.normalsRedone = lean}); }),
+                testsupport::SaidOnce(line));
+      size_t faceCount = 0;
+      for (const Gons& part : model) faceCount += part.faces.size();
+      EXPECT_EQ(faceCount, c.faces);
+    }
+  }
 }
 
 TEST(Reader3DSTest, FacesNamingVerticesThatAreNotThereNameNoVertex) {

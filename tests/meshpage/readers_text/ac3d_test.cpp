@@ -9,6 +9,7 @@
 
 #include "tests/support/dump_lines.h"
 #include "tests/support/read_file.h"
+#include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -467,13 +468,72 @@ TEST(Ac3dTest, DumpLines) {
       {"counts beyond their block",
        World(2, "OBJECT poly\nnumvert 5\n0 0 0\n1 0 0\nkids 0\nOBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\n"
                 "numsurf 3\nSURF 0\nrefs 4\n0 0 0\n1 0 0\n2 0 0\nkids 0\n"),
-       {"AC3D_ToGonsA   3 counted lists ended early, 0 corners name no vertex of their object   m.ac"}},
+       {"AC3D_ToGonsA   3 counted lists ended early, 0 corners name no vertex of their object   m.ac",
+        "5 of 8 vertices, 1 of 3 surfaces and 3 of 4 corners read, the file holds fewer than it declares: m.ac"}},
       {"corners naming no vertex",
        World(1, "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf 1\nSURF 0\nrefs 3\n0 0 0\n-1 0 0\n3 0 0\nkids 0\n"),
        {"AC3D_ToGonsA   0 counted lists ended early, 2 corners name no vertex of their object   m.ac"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(testsupport::DumpLinesOf([&] { AC3D_TextToGonsA(c.text, "m.ac"); }), c.lines) << c.what;
+}
+
+// A file whose counts ("kids", "numvert", "numsurf", "refs") declare more
+// than its lines hold says once how many of how many it read, on the error
+// stream and in the debug dump: "the file ends before the rest" when it
+// stops at the end of the text, "the file holds fewer than it declares" when
+// a block ends first. What was read is kept as before.
+TEST(Ac3dTest, CountsTheLinesDoNotHold) {
+  const std::string cutQuad = Quad("a", 0, 0);
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t parts, faces;  // an object of vertices alone is a part
+    const char* said;     // before ": m.ac"; empty for nothing
+  } cases[] = {
+      {"a sound file", World(1, cutQuad + "kids 0\n"), 1, 1, ""},
+      {"a surface of no corners still counts",
+       World(1, "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf 2\nSURF 0x10\nmat 0\nSURF 0x10\nrefs 3\n"
+                "0 0 0\n1 0 0\n2 0 0\nkids 0\n"),
+       1, 1, ""},
+      {"more objects than counted", World(1, cutQuad + "kids 0\n" + Quad("b", 1, 0) + "kids 0\n"), 2, 2, ""},
+      {"cut between objects", World(2, cutQuad + "kids 0\n"), 1, 1,
+       "1 of 2 objects read, the file ends before the rest"},
+      {"cut below a group", World(1, "OBJECT group\nkids 2\n" + cutQuad + "kids 0\n"), 1, 1,
+       "2 of 3 objects read, the file ends before the rest"},
+      {"cut in the vertices", World(1, cutQuad.substr(0, cutQuad.find("1 1 "))), 1, 0,
+       "2 of 4 vertices read, the file ends before the rest"},
+      {"cut in the references", World(1, cutQuad.substr(0, cutQuad.find("2 1 1"))), 1, 0,
+       "0 of 1 surfaces and 2 of 4 corners read, the file ends before the rest"},
+      {"cut before the kids line: the open surface is dropped", World(1, cutQuad), 1, 0,
+       "0 of 1 surfaces read, the file ends before the rest"},
+      {"a block ends before its vertices",
+       World(2, "OBJECT poly\nnumvert 5\n0 0 0\n1 0 0\nkids 0\n" + cutQuad + "kids 0\n"), 2, 1,
+       "6 of 9 vertices read, the file holds fewer than it declares"},
+      {"a block ends before its surfaces and references",
+       World(1, "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf 3\nSURF 0\nrefs 4\n0 0 0\n1 0 0\n2 0 0\n"
+                "kids 0\n"),
+       1, 1, "1 of 3 surfaces and 3 of 4 corners read, the file holds fewer than it declares"},
+      {"a block cut short by the next one", World(2, "OBJECT poly\nnumvert 9\n0 0 0\n" + cutQuad + "kids 0\n"), 2, 1,
+       "5 of 13 vertices read, the file holds fewer than it declares"},
+      {"both ways in one file", World(3, "OBJECT poly\nnumvert 2\n0 0 0\nkids 0\n" + cutQuad + "kids 0\n"), 2, 1,
+       "2 of 3 objects and 5 of 6 vertices read, the file holds fewer than it declares"},
+      {"a huge count", World(1, "OBJECT poly\nnumvert 2147483647\n0 0 0\n"), 1, 0,
+       "1 of 2147483647 vertices read, the file ends before the rest"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string line = *c.said ? std::string(c.said) + ": m.ac" : "";
+    GonsA model;
+    const testsupport::Said said = testsupport::SaidBy([&] { model = AC3D_TextToGonsA(c.text, "m.ac"); });
+    EXPECT_EQ(said.stream, testsupport::SaidOnce(line).stream);
+    // The dump holds the reader's own line about its short lists besides.
+    EXPECT_EQ(std::count(said.dump.begin(), said.dump.end(), line), line.empty() ? 0 : 1);
+    EXPECT_EQ(model.size(), c.parts);
+    size_t faces = 0;
+    for (const Gons& part : model) faces += part.faces.size();
+    EXPECT_EQ(faces, c.faces);
+  }
 }
 
 TEST(Ac3dTest, HeaderPass) {

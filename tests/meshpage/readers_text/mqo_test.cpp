@@ -8,6 +8,7 @@
 #include "tests/support/dump_lines.h"
 #include "tests/support/meshpage/corner_points.h"
 #include "tests/support/read_file.h"
+#include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -24,8 +25,15 @@ const std::string kSquare = "\tvertex 4 {\r\n\t\t0 0 0\r\n\t\t1 0 0\r\n\t\t1 1 0
 std::string Object(const std::string& name, const std::string& inside) {
   return "Object " + name + " {\r\n\tdepth 0\r\n\tvisible 15\r\n" + inside + "}\r\n";
 }
+// A face chunk of the lines (CR LF after each), counting those that hold a token.
 std::string Faces(const std::string& lines) {
-  return "\tface 9 {\r\n" + lines + "\t}\r\n";
+  size_t count = 0;
+  for (size_t at = 0, end; at < lines.size(); at = end + 2) {
+    end = lines.find("\r\n", at);
+    if (end == std::string::npos) end = lines.size();
+    count += lines.find_first_not_of(" \t", at) < end;
+  }
+  return "\tface " + std::to_string(count) + " {\r\n" + lines + "\t}\r\n";
 }
 GonsA Read(const std::string& text) { return MQO_TextToGonsA(text, "m.mqo"); }
 
@@ -342,6 +350,65 @@ TEST(MqoTest, NothingToRead) {
   }
   testsupport::Scratch scratch;
   EXPECT_TRUE(testsupport::ReadFile(MQO_ToGonsA, scratch.Join("missing.mqo")).empty());
+}
+
+// A "Material", "vertex" or "face" chunk that holds fewer entries than its
+// count says how many of how many the file holds, summed over the file, once
+// on the error stream and in the debug dump; the model read stays as it was.
+// A chunk cut off by the end of the text holds nothing.
+TEST(MqoTest, ChunksThatHoldLessThanTheirCount) {
+  const std::string materials = "Material 2 {\r\n\t\"a\" col(1 0 0 1)\r\n\t\"b\" col(0 0 1 1)\r\n}\r\n";
+  const std::string triangle = "\t\t3 V(0 1 2) M(1)\r\n";
+  auto vertices = [](int count, int lines) {
+    std::string text = "\tvertex " + std::to_string(count) + " {\r\n";
+    for (int v = 0; v < lines; ++v) text += "\t\t" + std::to_string(v) + " " + std::to_string(v % 2) + " 0\r\n";
+    return text + "\t}\r\n";
+  };
+  auto faces = [](int count, const std::string& lines) {
+    return "\tface " + std::to_string(count) + " {\r\n" + lines + "\t}\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<Text> parts;
+    size_t faces;
+    const char* said;  // before " read, the file holds fewer than it declares: m.mqo"; empty for nothing
+  } cases[] = {
+      {"counts met", materials + Object("\"o\"", vertices(3, 3) + faces(1, triangle)), {"o_b"}, 1, ""},
+      {"more than counted", materials + Object("\"o\"", vertices(2, 3) + faces(0, triangle + triangle)), {"o_b"}, 2,
+       ""},
+      {"no count",
+       materials + Object("\"o\"", "\tvertex {\r\n\t\t0 0 0\r\n\t\t1 0 0\r\n\t\t1 1 0\r\n\t}\r\n\tface {\r\n" +
+                                     triangle + "\t}\r\n"),
+       {"o_b"}, 1, ""},
+      {"materials short", "Material 3 {\r\n\t\"a\" col(1 0 0 1)\r\n\t\"b\" col(0 0 1 1)\r\n}\r\n" +
+                              Object("\"o\"", vertices(3, 3) + faces(1, triangle)),
+       {"o_b"}, 1, "2 of 3 materials"},
+      {"vertices short", materials + Object("\"o\"", vertices(8, 3) + faces(1, triangle)), {"o_b"}, 1,
+       "3 of 8 vertices"},
+      {"faces short", materials + Object("\"o\"", vertices(3, 3) + faces(5, triangle + "\r\n" + triangle)), {"o_b"},
+       2, "2 of 5 faces"},
+      {"summed over the objects",
+       materials + Object("\"o\"", vertices(3, 3) + faces(1, triangle)) +
+           Object("\"p\"", vertices(6, 4) + faces(2, triangle)),
+       {"o_b", "p_b"}, 2, "7 of 9 vertices and 2 of 3 faces"},
+      {"all three", "Material 4 {\r\n\t\"a\"\r\n}\r\n" + Object("\"o\"", vertices(4, 3) + faces(2, triangle)),
+       {"Undefined"}, 1, "1 of 4 materials, 3 of 4 vertices and 1 of 2 faces"},
+      {"cut in the faces", materials + "Object \"o\" {\r\n" + vertices(3, 3) + "\tface 2 {\r\n" + triangle, {}, 0,
+       "0 of 2 faces"},
+      {"cut in the vertices", materials + "Object \"o\" {\r\n\tvertex 4 {\r\n\t\t0 0 0\r\n", {}, 0, "0 of 4 vertices"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string line =
+        *c.said ? std::string(c.said) + " read, the file holds fewer than it declares: m.mqo" : "";
+    GonsA model;
+    EXPECT_EQ(testsupport::SaidBy([&] { model = Read(kHead + c.text + "Eof\r\n"); }), testsupport::SaidOnce(line));
+    EXPECT_EQ(Names(model), c.parts);
+    size_t count = 0;
+    for (const Gons& part : model) count += part.faces.size();
+    EXPECT_EQ(count, c.faces);
+  }
 }
 
 // A broken file says so in one debug-dump line; a sound one writes none.

@@ -10,6 +10,7 @@
 #include "meshpage/model/geometry.h"
 #include "tests/support/read_file.h"
 #include "tests/support/recording_meters.h"
+#include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -51,6 +52,45 @@ class QplModel : public ::testing::Test {
 };
 
 // ---- Parts and colours ----
+
+// A C line (or a count line) whose block holds fewer points than it
+// declares says once how many of how many the file's blocks hold, on the
+// error stream and in the debug dump: "the file ends before the rest" when
+// the lines end first, "the file holds fewer than it declares" when a record
+// line ends the block. What was read makes the same model as before.
+TEST_F(QplModel, BlocksShortOfTheirCounts) {
+  const std::string row = Point(0, 0, 0) + Point(1, 0, 0) + Point(2, 0, 1);
+  const std::string next = Point(0, 1, 0) + Point(1, 1, 1) + Point(2, 1, 0);
+  const std::string polygon = "F\n" + Point(0, 0, 0) + Point(1, 0, 0) + Point(0, 1, 0);
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t parts;
+    const char* said;  // before ": <path>"; empty for nothing
+  } cases[] = {
+      {"counts met", "C,2,3\n" + row + next, 1, ""},
+      {"a count line met", "3\n" + row, 1, ""},
+      {"rows missing at the end", "C,3,3\n" + row + next, 1,
+       "6 of 9 control points read, the file ends before the rest"},
+      {"a row cut at the end", "C,2,3\n" + row + Point(0, 1, 0), 1,
+       "4 of 6 control points read, the file ends before the rest"},
+      {"a count line cut at the end", "4\n" + Point(0, 0, 0) + Point(1, 0, 0), 1,
+       "2 of 4 control points read, the file ends before the rest"},
+      {"a row cut by a record", "C,2,3\n" + row + Point(0, 1, 0) + polygon, 2,
+       "4 of 6 control points read, the file holds fewer than it declares"},
+      {"rows missing before a record", "C,3,3\n" + row + next + polygon, 2,
+       "6 of 9 control points read, the file holds fewer than it declares"},
+      {"summed over the blocks", "C,2,3\n" + row + polygon + "C,2,3\n" + row + next, 3,
+       "9 of 12 control points read, the file holds fewer than it declares"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string line = *c.said ? std::string(c.said) + ": " + scratch_.Join("model.qpl") : "";
+    GonsA model;
+    EXPECT_EQ(testsupport::SaidBy([&] { model = Read(c.text); }), testsupport::SaidOnce(line));
+    EXPECT_EQ(model.size(), c.parts);
+  }
+}
 
 TEST_F(QplModel, ColoursByRecordIndex) {
   std::string text = "1,1,1\n2,2,2\n";                                             // 0: points without degrees

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "tests/meshpage/model/model_fixtures.h"
 #include "tests/support/read_file.h"
+#include "tests/support/said_lines.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 #include "tests/support/utf16le.h"
@@ -298,6 +299,45 @@ TEST_F(StlTest, BinarySizesAndCounts) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(STL_ParseBinary(Bytes(c.bytes.begin(), c.bytes.end())).facets.size(), c.facets);
     EXPECT_EQ(Read(c.bytes).facets.size(), c.facets);
+  }
+}
+
+// A binary file that holds fewer records than its header counts (cut
+// short, or shorter than one record) says how many of how many, once, on the
+// error stream and in the debug dump, and gives the records it holds; a file
+// that holds what it counts, or more, says nothing. Both ways of reading agree.
+TEST_F(StlTest, BinaryFilesShorterThanTheirCount) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t faces;
+    const char* said;  // before " read, the file ends before the rest: <path>"; empty for nothing
+  } cases[] = {
+      {"count met", BinaryStl(Strip(3)), 3, ""},
+      {"more records than counted", BinaryStl(Strip(3), "h", 2), 2, ""},
+      {"count 0", BinaryStl(Strip(3), "h", 0), 0, ""},
+      {"cut after whole records", BinaryStl(Strip(4), "h", 9), 4, "4 of 9 triangles"},
+      {"cut inside a record", BinaryStl(Strip(3)).substr(0, 84 + 50 * 2 + 49), 2, "2 of 3 triangles"},
+      {"huge count, one record", BinaryStl(Strip(1), "h", 0xFFFFFFFFu), 1, "1 of 4294967295 triangles"},
+      {"header and count alone", BinaryStl({}, "h", 5), 0, "0 of 5 triangles"},
+      {"shorter than one record", BinaryStl(Strip(1)).substr(0, 133), 0, "0 of 1 triangles"},
+      {"a header that starts like text", BinaryStl(Strip(3), "solid cut").substr(0, 84 + 50 * 2), 2,
+       "2 of 3 triangles"},
+  };
+  const Text path = scratch_.Join("m.stl");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.bytes);
+    const std::string line = *c.said ? std::string(c.said) + " read, the file ends before the rest: " + path : "";
+    for (const bool lean : {false, true}) {
+      GonsA model;
+      EXPECT_EQ(
+          testsupport::SaidBy([&] { model = testsupport::ReadFile(STL_FileToGonsA, path, {.normalsRedone = lean}); }),
+          testsupport::SaidOnce(line));
+      size_t faces = 0;
+      for (const Gons& part : model) faces += part.faces.size();
+      EXPECT_EQ(faces, c.faces);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -20,6 +21,7 @@
 #include "tests/meshpage/readers_xml/collada_fixtures.h"
 #include "tests/meshpage/model/model_fixtures.h"
 #include "tests/support/read_file.h"
+#include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -323,6 +325,61 @@ TEST(ColladaModelTest, FileEntry) {
   scratch.Write("commented.dae", Document(kLibraries + Scene("<node>" + Instance("g") + "</node>")) +
                                      "<!-- exported -->\n<?pi?>\n");
   EXPECT_EQ(testsupport::ReadFile(DAE_FileToGonsA, scratch.Join("commented.dae")).size(), 2u);
+}
+
+// A "triangles" or "polylist" element whose "p" holds fewer whole faces than
+// it declares ("count", or its "vcount" entries when more) is said once, with
+// the faces of the whole file, on the error stream and in the debug dump; the
+// model is the one read before.
+TEST(ColladaModelTest, PrimitivesThatHoldFewerFacesThanTheyDeclare) {
+  const std::string head = Source("pos", "0 0 0 1 0 0 1 1 0 0 1 0", 3) + Vertices("pos");
+  auto triangles = [](int count, const std::string& p) {
+    return "<triangles count='" + std::to_string(count) + "'>" + Input("VERTEX", 0) + "<p>" + p + "</p></triangles>";
+  };
+  auto polylist = [](int count, const std::string& vcount, const std::string& p) {
+    return "<polylist count='" + std::to_string(count) + "'>" + Input("VERTEX", 0) + "<vcount>" + vcount +
+           "</vcount><p>" + p + "</p></polylist>";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> meshes;
+    size_t faces;      // of three corners or more
+    const char* said;  // before " read, the file holds fewer than it declares: <path>"; empty for nothing
+  } cases[] = {
+      {"counts met", {head + triangles(2, "0 1 2 0 2 3") + polylist(1, "4", "0 1 2 3")}, 3, ""},
+      {"more than counted", {head + triangles(1, "0 1 2 0 2 3") + polylist(1, "3 3", "0 1 2 0 2 3")}, 3, ""},
+      {"triangles short", {head + triangles(5, "0 1 2 0 2 3 1")}, 2, "2 of 5 faces"},
+      {"polygons short", {head + polylist(3, "3 4 3", "0 1 2 0 1 2 3 0")}, 2, "2 of 3 faces"},
+      {"fewer vcount entries than counted", {head + polylist(4, "3 3", "0 1 2 0 2 3")}, 2, "2 of 4 faces"},
+      {"no p", {head + "<triangles count='2'>" + Input("VERTEX", 0) + "</triangles>" + triangles(1, "0 1 2")}, 1,
+       "1 of 3 faces"},
+      {"summed over the meshes", {head + triangles(3, "0 1 2"), head + polylist(2, "3 3", "0 1 2 0 2 3")}, 3,
+       "3 of 5 faces"},
+  };
+  testsupport::Scratch scratch;
+  const Text path = scratch.Join("m.dae");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string geometries, nodes;
+    for (size_t m = 0; m < c.meshes.size(); ++m) {
+      const std::string id = "g" + std::to_string(m);
+      geometries += collada_test::Geometry(id, c.meshes[m]);
+      nodes += "<node>" + Instance(id) + "</node>";
+    }
+    scratch.Write("m.dae", Document("<library_geometries>" + geometries + "</library_geometries>" + Scene(nodes)));
+    const std::string line =
+        *c.said ? std::string(c.said) + " read, the file holds fewer than it declares: " + path : "";
+    collada_test::ErrorStream errors;
+    collada_test::CaughtDumps dumps;
+    GonsA model;
+    const testsupport::Said said = testsupport::SaidBy([&] { model = testsupport::ReadFile(DAE_FileToGonsA, path); });
+    EXPECT_EQ(said.stream, testsupport::SaidOnce(line).stream);
+    EXPECT_EQ(std::count(said.dump.begin(), said.dump.end(), line), line.empty() ? 0 : 1);
+    size_t faces = 0;
+    for (const Gons& part : model)
+      for (const Face& face : part.faces) faces += face.size() >= 3;
+    EXPECT_EQ(faces, c.faces);
+  }
 }
 
 // Images, effects and materials as exporters write them, the image's file

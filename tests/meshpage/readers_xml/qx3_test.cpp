@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "meshpage/readers_bin/model_3ds.h"
@@ -12,6 +13,7 @@
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
 #include "tests/support/read_file.h"
+#include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -260,6 +262,54 @@ TEST(Qx3Test, CountsAndLengthsSizeNothing) {
   EXPECT_EQ(mesh.children[2].children[0].faceNumbers, std::vector<uint16_t>{0});
   // The lone group names a face that is not there: nothing to draw, no part.
   EXPECT_TRUE(ThreeDS_ToGonsA(Main(Edit(Mesh(lies)))).empty());
+}
+
+// A list holding fewer entries than its "Count" is said once, with how many
+// of how many its kind holds over the file, on the error stream and in the
+// debug dump; objects the parse leaves out (no part) are counted too. The
+// model is the one read before.
+TEST(Qx3Test, ListsShortOfTheirCountAreSaid) {
+  auto replace = [](std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string square = SquareQx3();
+  const std::string noFaces = "<_4000_OBJECT Name=\"e\"><_4100_TRIMESH><_4110_VERTEXL Count=\"5\">"
+                              "<vPosition>0 0 0</vPosition></_4110_VERTEXL></_4100_TRIMESH></_4000_OBJECT>\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t parts;
+    const char* said;  // before " read, the file holds fewer than it declares: <path>"; empty for nothing
+  } cases[] = {
+      {"counts met", square, 2, ""},
+      {"vertices short", replace(square, "VERTEXL Count=\"4\"", "VERTEXL Count=\"6\""), 2, "4 of 6 vertices"},
+      {"texture coordinates and faces short",
+       replace(replace(square, "MAPPINGCOORS Count=\"4\"", "MAPPINGCOORS Count=\"7\""), "FACEL Count=\"2\"",
+               "FACEL Count=\"3\""),
+       2, "4 of 7 texture coordinates and 2 of 3 faces"},
+      {"a group short", replace(square, "Name=\"red\" Count=\"1\"", "Name=\"red\" Count=\"3\""), 2,
+       "3 of 5 faces of material groups"},
+      {"an object without faces, left out by the parse",
+       replace(square, "</_3D3D_EDIT3DS>", noFaces + "</_3D3D_EDIT3DS>"), 2, "5 of 9 vertices"},
+      {"cut in the vertices", square.substr(0, square.find("<vPosition>1 1 0")), 0, "2 of 4 vertices"},
+  };
+  testsupport::Scratch scratch;
+  scratch.Write("checker.png", "png");
+  const Text path = scratch.Join("m.qx3");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch.Write("m.qx3", c.text);
+    const std::string line =
+        *c.said ? std::string(c.said) + " read, the file holds fewer than it declares: " + path : "";
+    GonsA model;
+    const testsupport::Said said =
+        testsupport::SaidBy([&] { model = testsupport::ReadFile(QX3_FileToGonsA, path); });
+    EXPECT_EQ(said.stream, testsupport::SaidOnce(line).stream);
+    EXPECT_EQ(std::count(said.dump.begin(), said.dump.end(), line), line.empty() ? 0 : 1);
+    EXPECT_EQ(model.size(), c.parts);
+  }
 }
 
 // A mesh written without material groups, as in the binary form: its faces

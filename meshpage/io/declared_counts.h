@@ -1,0 +1,53 @@
+// What a model file declares it holds (a count, a length) against what it
+// really holds, said once when it holds less: a file cut short, or one whose
+// counts outrun their lists. The readers keep what is there; this says what
+// is not.
+//
+//   DeclaredCounts counts;
+//   counts.Add("triangles", headerCount, recordsThere);
+//   counts.Tell(path);
+//   // "meshpage: 400000 of 980000 triangles read, the file ends before the rest: <path>"
+//
+// Each kind ("vertices", "faces") sums the lists of that kind in a file, so
+// the line gives the file's totals: how many of the declared entries are
+// there (entries beyond a list's count add nothing). A kind is said only when
+// it falls short; kinds come in the order of their first Add (an Add of 0 of
+// 0 fixes the order), "a and b", "a, b and c". The line ends "the file ends
+// before the rest" when every shortfall lies at the end of the file, else
+// "the file holds fewer than it declares".
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "lib/text/text.h"
+
+class DeclaredCounts {
+ public:
+  // Where a list or length falls short: at the end of the file (the file
+  // was cut), or inside it (the list's chunk or block ends first).
+  enum class Where { kFileEnd, kInside };
+
+  // One list of a kind (a string literal: it is kept as a view) that
+  // declares `declared` entries of which the file holds `held`.
+  void Add(std::string_view what, uint64_t declared, uint64_t held, Where where = Where::kFileEnd);
+  // Another tally's kinds added to this one's, in its order.
+  void Add(const DeclaredCounts& other);
+
+  // Some kind holds fewer than it declares.
+  bool Short() const;
+  // "2 of 3 vertices and 0 of 2 faces": the kinds that fall short; empty when none.
+  Text Shortfall() const;
+  // "meshpage: <Shortfall> read, <where>: <path>" on the error stream and in
+  // the debug dump, once per line while a referenced-files scope lives (the
+  // same file may reach its reader twice); nothing when nothing falls short.
+  void Tell(const Text& path) const;
+
+ private:
+  struct Kind {
+    std::string_view what;
+    uint64_t declared = 0, held = 0;
+  };
+  std::vector<Kind> kinds_;
+  bool inside_ = false;  // a shortfall lies inside the file
+};
