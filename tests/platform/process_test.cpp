@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <unistd.h>
 #include <string>
 
 #include "platform/signal_cleanup.h"
 #include "tests/support/env_var.h"
 #include "tests/support/in_folder.h"
+#include "tests/support/program_run.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -136,15 +136,7 @@ TEST(RunTool, TimeLimitEndsTheToolAndWhatItStarted) {
   child = child.substr(0, child.find('\n'));
   ASSERT_FALSE(child.empty());
   // Killed with its group: the helper is gone, or a zombie waiting for its new parent.
-  bool gone = false;
-  for (int i = 0; i < 500 && !gone; ++i) {
-    std::ifstream stat("/proc/" + child + "/stat");
-    std::string pid, comm, state;
-    stat >> pid >> comm >> state;
-    gone = !stat || state == "Z";
-    if (!gone) usleep(10000);
-  }
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(testsupport::ProcessGone(std::stoi(child), 5000));
 }
 
 TEST(RunTool, WatchStopsTheTool) {
@@ -161,16 +153,7 @@ TEST(RunTool, WatchStopsTheTool) {
 }
 
 // The process is gone, or a zombie waiting for its new parent.
-bool Gone(const std::string& pid) {
-  for (int i = 0; i < 1000; ++i) {
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string id, comm, state;
-    stat >> id >> comm >> state;
-    if (!stat || state == "Z") return true;
-    usleep(10000);
-  }
-  return false;
-}
+bool Gone(const std::string& pid) { return testsupport::ProcessGone(std::stoi(pid), 10000); }
 
 // The first line of a file a tool writes, waited for.
 std::string WaitForLine(const testsupport::Scratch& scratch, const std::string& name) {

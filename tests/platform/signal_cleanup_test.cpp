@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/program_run.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -44,16 +45,7 @@ int WaitStatus(pid_t pid) {
 }
 
 // The process is gone, or a zombie waiting for its new parent.
-bool Gone(pid_t pid) {
-  for (int i = 0; i < 1000; ++i) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string id, comm, state;
-    stat >> id >> comm >> state;
-    if (!stat || state == "Z") return true;
-    usleep(10000);
-  }
-  return false;
-}
+bool Gone(pid_t pid) { return testsupport::ProcessGone(pid, 10000); }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 

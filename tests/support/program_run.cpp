@@ -10,8 +10,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -87,9 +85,14 @@ std::vector<int> ProcessesWith(const std::string& marker) {
   for (const auto& e : fs::directory_iterator("/proc", ec)) {
     const std::string name = e.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream cmdline(e.path() / "cmdline", std::ios::binary);
-    // A zombie's command line is empty.
-    const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    // A zombie's command line is empty, and one that ends while it is read
+    // fails the read (ESRCH): read with plain calls, which say so and go on.
+    std::string text;
+    const int fd = open((e.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char block[4096];
+    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) text.append(block, static_cast<size_t>(n));
+    close(fd);
     if (text.find(marker) != std::string::npos) out.push_back(std::stoi(name));
   }
   return out;
@@ -118,6 +121,27 @@ bool AnyProcessHolds(const std::string& path) {
     }
   }
   return false;
+}
+
+bool ProcessGone(int pid, int limitMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (;;) {
+    // "<pid> (<name>) <state> ...": the state follows the last ')'.
+    char text[512];
+    ssize_t n = -1;
+    const int fd = open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      n = read(fd, text, sizeof text - 1);
+      close(fd);
+    }
+    if (n <= 0) return true;
+    const std::string line(text, static_cast<size_t>(n));
+    const size_t paren = line.rfind(')');
+    if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z') return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace testsupport

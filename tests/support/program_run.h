@@ -43,5 +43,8 @@ std::vector<int> ProcessesWith(const std::string& marker);
 bool NoProcessWith(const std::string& marker, int limitMs);
 // True when any process has the file open.
 bool AnyProcessHolds(const std::string& path);
+// Waits up to limitMs until the process is gone, or a zombie waiting for its
+// new parent; true when it is.
+bool ProcessGone(int pid, int limitMs);
 
 }  // namespace testsupport
