@@ -1,6 +1,7 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,7 +20,7 @@ namespace testsupport {
 namespace fs = std::filesystem;
 
 ProgramRun::ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath,
-                       const std::string& errorPath, int64_t fileSizeLimit) {
+                       const std::string& errorPath, int64_t fileSizeLimit, int onCpu) {
   if (argv.empty()) return;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -47,6 +48,12 @@ ProgramRun::ProgramRun(const std::vector<std::string>& argv, const std::string& 
       getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (onCpu >= 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(onCpu, &one);
+      sched_setaffinity(0, sizeof one, &one);
     }
     dup2(in, 0);
     dup2(err, 2);
@@ -77,6 +84,24 @@ int ProgramRun::Wait() {
   pid_ = -1;
   status_ = status;
   return status_;
+}
+
+OnOneCpu::OnOneCpu() {
+  cpu_set_t mine;
+  if (sched_getaffinity(0, sizeof mine, &mine) != 0) return;
+  old_.assign(reinterpret_cast<unsigned char*>(&mine), reinterpret_cast<unsigned char*>(&mine) + sizeof mine);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &mine)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) cpu_ = cpu;
+    return;
+  }
+}
+
+OnOneCpu::~OnOneCpu() {
+  if (cpu_ >= 0) sched_setaffinity(0, old_.size(), reinterpret_cast<const cpu_set_t*>(old_.data()));
 }
 
 std::vector<int> ProcessesWith(const std::string& marker) {

@@ -17,9 +17,12 @@ namespace testsupport {
 
 class ProgramRun {
  public:
-  // fileSizeLimit < 0: none.
+  // fileSizeLimit < 0: none. onCpu >= 0: the program runs on that CPU only.
+  // A test thread kept on the same CPU (OnOneCpu) takes the CPU back as soon
+  // as it wakes, so the program goes on a few milliseconds at most between
+  // two looks of the test, however busy the machine is.
   ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath, const std::string& errorPath,
-             int64_t fileSizeLimit = -1);
+             int64_t fileSizeLimit = -1, int onCpu = -1);
   // Still running: killed and reaped.
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;
@@ -34,6 +37,21 @@ class ProgramRun {
  private:
   int pid_ = -1;
   int status_ = -1;
+};
+
+// Keeps the calling thread on one CPU of those it may use, for a scope.
+class OnOneCpu {
+ public:
+  OnOneCpu();
+  ~OnOneCpu();
+  OnOneCpu(const OnOneCpu&) = delete;
+  OnOneCpu& operator=(const OnOneCpu&) = delete;
+  // The CPU, or -1 when the thread could not be kept on one.
+  int Cpu() const { return cpu_; }
+
+ private:
+  int cpu_ = -1;
+  std::vector<unsigned char> old_;
 };
 
 // The ids of the live processes (zombies aside) whose command line holds the marker.

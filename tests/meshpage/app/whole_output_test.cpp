@@ -228,7 +228,12 @@ TEST_F(InterruptedModel, NoModelStaysUnderItsNameAndNoTemporaryFile) {
   for (const int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(sig));
     fs::remove_all(work + "/Tarnwell.tmp");
-    const auto run = Start(scratch_.Join("in/big.stl") + "\n");
+    // The program shares this thread's CPU, which this thread takes back at
+    // each wake: however busy the machine, the program cannot write its whole
+    // model between two looks for the file.
+    const testsupport::OnOneCpu pinned;
+    ASSERT_GE(pinned.Cpu(), 0);
+    const auto run = Start(scratch_.Join("in/big.stl") + "\n", -1, pinned.Cpu());
     // The model text has begun (its file is made): stop the program there and then signal it.
     std::string model;
     for (int i = 0; i < 60000 && model.empty(); ++i) {  // a minute at most
