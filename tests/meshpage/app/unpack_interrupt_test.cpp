@@ -110,7 +110,11 @@ TEST_F(UnpackInterrupt, ARealUnzipOfAnOverflowingMemberEndsWithTheProgram) {
   const std::string archive = scratch_.Join("in/overflow-" + std::to_string(getpid()) + ".zip");
   scratch_.Write("in/" + fs::path(archive).filename().string(), testsupport::MakeZip({member}));
 
-  const auto run = Start(archive + "\n");
+  // The program and its tool share this thread's CPU, which this thread takes
+  // back at each wake: on a busy machine too, the tool cannot unpack much
+  // between the file's first sight and the signal.
+  const testsupport::OnOneCpu pinned;
+  const auto run = Start(archive + "\n", -1, pinned.Cpu());
   const std::string big = WaitForFile(scratch_.Join("tmp"), "big.obj");
   ASSERT_FALSE(big.empty()) << Errors();
   run->Signal(SIGTERM);
