@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -20,7 +25,8 @@ namespace testsupport {
 namespace fs = std::filesystem;
 
 ProgramRun::ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath,
-                       const std::string& errorPath, int64_t fileSizeLimit, int onCpu) {
+                       const std::string& errorPath, int64_t fileSizeLimit, int onCpu, bool traced)
+    : traced_(traced) {
   if (argv.empty()) return;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -57,6 +63,7 @@ ProgramRun::ProgramRun(const std::vector<std::string>& argv, const std::string& 
     }
     dup2(in, 0);
     dup2(err, 2);
+    if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(127);
     execve(args[0], args.data(), environ);
     _exit(127);
   }
@@ -76,14 +83,113 @@ void ProgramRun::Signal(int sig) const {
   if (pid_ > 0) kill(pid_, sig);
 }
 
+namespace {
+
+// Restarts a traced program from a stop. A stop for a signal delivers it; the
+// stop at its exec and those this process asked for deliver nothing.
+void Resume(pid_t pid, int request, int status, bool execBehind) {
+  const int sig = WSTOPSIG(status);
+  const bool ours = !execBehind || sig == (SIGTRAP | 0x80) || sig == SIGTRAP;
+  ptrace(static_cast<__ptrace_request>(request), pid, nullptr,
+         reinterpret_cast<void*>(static_cast<intptr_t>(ours ? 0 : sig)));
+}
+
+// The NUL-ended text at an address of the process (at most 4 KiB of it).
+std::string ReadText(pid_t pid, uint64_t address) {
+  std::string out;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  while (out.size() < 4096) {
+    // A read never reaches past the page: the next one may not be mapped.
+    char block[256];
+    const size_t n = std::min(sizeof block, page - static_cast<size_t>(address % page));
+    iovec local{block, n};
+    iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(address)), n};
+    const ssize_t got = process_vm_readv(pid, &local, 1, &remote, 1, 0);
+    if (got <= 0) break;
+    const size_t size = static_cast<size_t>(got);
+    if (const void* end = std::memchr(block, 0, size)) {
+      out.append(block, static_cast<size_t>(static_cast<const char*>(end) - block));
+      return out;
+    }
+    out.append(block, size);
+    address += size;
+  }
+  return out;
+}
+
+bool IsOpen(uint64_t nr) {
+#ifdef SYS_open
+  if (nr == SYS_open || nr == SYS_creat) return true;
+#endif
+  return nr == SYS_openat || nr == SYS_openat2;
+}
+
+bool IsWrite(uint64_t nr) {
+  return nr == SYS_write || nr == SYS_writev || nr == SYS_pwrite64 || nr == SYS_pwritev || nr == SYS_pwritev2;
+}
+
+}  // namespace
+
 int ProgramRun::Wait() {
   if (pid_ <= 0) return status_;
+  if (held_) ptrace(PTRACE_CONT, pid_, nullptr, nullptr);
+  held_ = false;
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    if (waitpid(pid_, &status, __WALL) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (!WIFSTOPPED(status)) break;
+    // Only a traced program stops here: it goes on untraced to its end.
+    Resume(pid_, PTRACE_CONT, status, execBehind_);
+    execBehind_ = true;
   }
   pid_ = -1;
   status_ = status;
   return status_;
+}
+
+bool ProgramRun::RunUntilWriteInto(const std::string& marker) {
+  if (!traced_ || pid_ <= 0 || held_) return false;
+  int64_t file = -1;     // the descriptor of the file opened by such a path
+  bool opening = false;  // an open of a path that holds the marker is under way
+  bool writing = false;  // a write into that file is under way
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid_, &status, __WALL) < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!WIFSTOPPED(status)) {
+      pid_ = -1;
+      status_ = status;
+      return false;
+    }
+    if (!execBehind_) {
+      ptrace(PTRACE_SETOPTIONS, pid_, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    } else if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+      __ptrace_syscall_info call{};
+      if (ptrace(PTRACE_GET_SYSCALL_INFO, pid_, reinterpret_cast<void*>(sizeof call), &call) > 0) {
+        if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
+          const uint64_t nr = call.entry.nr;
+          const uint64_t pathArgument = nr == SYS_openat || nr == SYS_openat2 ? call.entry.args[1] : call.entry.args[0];
+          opening = IsOpen(nr) && ReadText(pid_, pathArgument).find(marker) != std::string::npos;
+          writing = file >= 0 && IsWrite(nr) && static_cast<int64_t>(call.entry.args[0]) == file;
+          if (nr == SYS_close && static_cast<int64_t>(call.entry.args[0]) == file) file = -1;
+        } else if (call.op == PTRACE_SYSCALL_INFO_EXIT) {
+          if (opening && !call.exit.is_error) file = call.exit.rval;
+          if (writing && !call.exit.is_error && call.exit.rval > 0) {
+            held_ = true;
+            return true;
+          }
+          opening = writing = false;
+        }
+      }
+    }
+    Resume(pid_, PTRACE_SYSCALL, status, execBehind_);
+    execBehind_ = true;
+  }
 }
 
 OnOneCpu::OnOneCpu() {

@@ -2,12 +2,19 @@
 // from a file, its error stream into a file, optionally under a file-size
 // limit, in the test's environment; signals can be sent to it and its end
 // waited for. It gets the default action for every signal, whatever this
-// test process ignores. And the processes that a test looks for afterwards:
-// by a marker in their command line, by a file they hold open.
+// test process ignores. A traced run can be held at a chosen point of its
+// work (its first write into a file), whatever else the machine is doing.
+// And the processes that a test looks for afterwards: by a marker in their
+// command line, by a file they hold open.
 //
 //   testsupport::ProgramRun run({TW_MESHPAGE_BINARY}, answersPath, errorsPath);
 //   run.Signal(SIGTERM);
 //   const int status = run.Wait();   // WIFSIGNALED(status), WTERMSIG(status) == SIGTERM
+//
+//   testsupport::ProgramRun held({TW_MESHPAGE_BINARY}, answersPath, errorsPath, -1, -1, true);
+//   ASSERT_TRUE(held.RunUntilWriteInto(".qmo"));   // the model's first block is written
+//   held.Signal(SIGINT);
+//   held.Wait();
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,9 +27,11 @@ class ProgramRun {
   // fileSizeLimit < 0: none. onCpu >= 0: the program runs on that CPU only.
   // A test thread kept on the same CPU (OnOneCpu) takes the CPU back as soon
   // as it wakes, so the program goes on a few milliseconds at most between
-  // two looks of the test, however busy the machine is.
+  // two looks of the test, however busy the machine is. traced: the program
+  // is traced by this process from its start (RunUntilWriteInto); its
+  // threads are not, nor the programs it starts.
   ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath, const std::string& errorPath,
-             int64_t fileSizeLimit = -1, int onCpu = -1);
+             int64_t fileSizeLimit = -1, int onCpu = -1, bool traced = false);
   // Still running: killed and reaped.
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;
@@ -31,12 +40,22 @@ class ProgramRun {
   bool Started() const { return pid_ > 0; }
   int Pid() const { return pid_; }
   void Signal(int sig) const;
-  // Waits for its end; the wait status (-1 when it never started).
+  // Waits for its end; the wait status (-1 when it never started). A traced
+  // program held by RunUntilWriteInto goes on from where it was held, with
+  // the signals sent to it meanwhile.
   int Wait();
+  // A traced run only: lets the program's main thread go on until one of its
+  // writes into a file it opened by a path that holds the marker has
+  // returned, and holds it there (it runs no further until Wait). False when
+  // it ended first; its status is then what Wait gives.
+  bool RunUntilWriteInto(const std::string& marker);
 
  private:
   int pid_ = -1;
   int status_ = -1;
+  bool traced_ = false;
+  bool execBehind_ = false;  // a traced program's stop at its exec has passed
+  bool held_ = false;        // held by RunUntilWriteInto
 };
 
 // Keeps the calling thread on one CPU of those it may use, for a scope.

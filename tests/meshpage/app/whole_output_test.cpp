@@ -206,10 +206,10 @@ INSTANTIATE_TEST_SUITE_P(Rooms, WholeOutput, ::testing::Values(Room::kSmallDisk,
                            return info.param == Room::kSmallDisk ? "SmallDisk" : "FileSizeLimit";
                          });
 
-// A sphere-like sheet of triangles big enough that its model text takes a while.
+// A sheet of triangles whose model text takes several blocks to write.
 std::string BigStl() {
   std::vector<std::array<float, 9>> facets;
-  constexpr int kSide = 320;  // some 200,000 triangles
+  constexpr int kSide = 320;  // some 200,000 triangles, some 8 MB of model text
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       const auto z = [](int a, int b) { return static_cast<float>((a * 7 + b * 13) % 11) * 0.1f; };
@@ -225,29 +225,24 @@ class InterruptedModel : public ProgramTest {};
 TEST_F(InterruptedModel, NoModelStaysUnderItsNameAndNoTemporaryFile) {
   scratch_.Write("in/big.stl", BigStl());
   const std::string work = scratch_.Join("tmp");
-  for (const int sig : {SIGINT, SIGTERM}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     fs::remove_all(work + "/Tarnwell.tmp");
-    // The program shares this thread's CPU, which this thread takes back at
-    // each wake: however busy the machine, the program cannot write its whole
-    // model between two looks for the file.
-    const testsupport::OnOneCpu pinned;
-    ASSERT_GE(pinned.Cpu(), 0);
-    const auto run = Start(scratch_.Join("in/big.stl") + "\n", -1, pinned.Cpu());
-    // The model text has begun (its file is made): stop the program there and then signal it.
+    // The program is held as soon as the first block of its model text is
+    // written, so the signal finds the model half written however busy the
+    // machine is.
+    const auto run = Start(scratch_.Join("in/big.stl") + "\n", -1, -1, true);
+    ASSERT_TRUE(run->RunUntilWriteInto(".qmo")) << Errors();
     std::string model;
-    for (int i = 0; i < 60000 && model.empty(); ++i) {  // a minute at most
-      for (const std::string& f : FilesBelow(work))
-        if (Contains(fs::path(f).filename().string(), ".qmo")) model = f;
-      if (model.empty()) usleep(1000);
-    }
-    ASSERT_FALSE(model.empty()) << Errors();
-    run->Signal(SIGSTOP);
+    for (const std::string& f : FilesBelow(work))
+      if (Contains(fs::path(f).filename().string(), ".qmo")) model = f;
+    ASSERT_FALSE(model.empty());
     const std::string folder = fs::path(model).parent_path().string();
-    ASSERT_FALSE(fs::exists(folder + "/big.qmo") && fs::exists(folder + "/big.html"))
-        << "the model was whole before the signal: make it bigger";
+    // Half written, under a name of its own.
+    EXPECT_NE(fs::path(model).filename(), "big.qmo");
+    EXPECT_FALSE(fs::exists(folder + "/big.qmo"));
+    EXPECT_FALSE(fs::exists(folder + "/big.html"));
     run->Signal(sig);
-    run->Signal(SIGCONT);
     const int status = run->Wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     for (const std::string& f : FilesBelow(work)) {
