@@ -356,7 +356,7 @@ GonsA CopyTextures(GonsA model, const Text& outputPath) {
   const auto unused = [&](const Text& source, const Text& why, const Text& note) {
     TextList references = ReferencesTo(source);
     if (references.empty()) references.push_back(source);
-    for (const Text& reference : references) TellTextureOnce(why + ": " + reference + note);
+    for (const Text& reference : references) TellOnce(why + ": " + reference + note);
     from.push_back(source);
     to.push_back(KeptTextureName(references.front()));
     ReserveKeptName(to.back(), taken);

@@ -13,7 +13,7 @@
 // when the archive holds anything a tool should not be given (names it would
 // spell otherwise or that get another name, links, devices, encrypted or
 // escaping entries, or an archive name the tools read as a pattern), libzip
-// unpacks it in process (ExtractZipByShell). The two command lines are
+// unpacks it in process (ExtractZipInto). The two command lines are
 // printed on the error stream before a tool runs, as users know them, with
 // the target folder the files end up in; the tool itself runs from an
 // argument vector, never through a command interpreter.

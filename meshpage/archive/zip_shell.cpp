@@ -112,22 +112,21 @@ bool UnpackEntries(const Text& archive, ZipArchive& zip, const ZipLimits& room, 
 
 }  // namespace
 
-bool ExtractZipByShell(const Text& archive, const Text& target) {
-  if (!F_Stat(archive).IsFile()) return false;
-  const ZipLimits room = UnpackRoom(archive);
-  ZipArchive zip(archive, room);
-  if (!Unpackable(archive, zip)) return false;
-  // Made here, failing when it exists: nothing below it was put there by anyone else.
-  if (!CreateFolder(GetFolder(target)) || plat::MakeFolder(plat::OsPath(target)) != 0) {
-    ReportZip("cannot make a new folder", target);
-    return false;
-  }
-  return UnpackEntries(archive, zip, room, target);
-}
-
 bool ExtractZipInto(const Text& archive, const Text& folder) {
   if (!F_Stat(archive).IsFile()) return false;
   const ZipLimits room = UnpackRoom(archive);
   ZipArchive zip(archive, room);
   return Unpackable(archive, zip) && UnpackEntries(archive, zip, room, folder);
+}
+
+bool ExtractZipByShell(const Text& archive, const Text& target) {
+  // Made here, failing when it exists: nothing below it was put there by anyone else.
+  if (!CreateFolder(GetFolder(target)) || plat::MakeFolder(plat::OsPath(target)) != 0) {
+    ReportZip("cannot make a new folder", target);
+    return false;
+  }
+  if (ExtractZipInto(archive, target)) return true;
+  // Only when nothing is in it: what was unpacked is removed where unpacking stopped.
+  (void)plat::RemoveFolder(plat::OsPath(target));
+  return false;
 }

@@ -300,12 +300,10 @@ TextList ReferencesTo(const Text& found) {
   return at == g_cache->referencesTo.end() ? TextList() : at->second;
 }
 
-void TellTextureOnce(const Text& line) {
+void TellOnce(const Text& line) {
   const auto lock = LockCache();
   SayOnce(line);
 }
-
-void TellOnce(const Text& line) { TellTextureOnce(line); }
 
 void ForgetFolderListings() {
   const auto lock = LockCache();

@@ -80,11 +80,9 @@ TextList ReferencesTo(const Text& found);
 
 // "meshpage: <line>" on the error stream (and in the debug dump), once per
 // line while the outermost scope lives, as the lookups say what they do not
-// find (textures, the OBJ reader's material library); every time without a
-// scope.
-void TellTextureOnce(const Text& line);
-// The same for a line a reader says of the file it reads: reader selection
-// may hand one file to the same reader twice within its scope.
+// find (textures, the OBJ reader's material library) and readers say what a
+// file holds less of than it declares (reader selection may hand one file to
+// the same reader twice within its scope); every time without a scope.
 void TellOnce(const Text& line);
 
 // Drops the folder listings the scope holds, for a conversion whose lookups

@@ -70,7 +70,7 @@ bool SomethingThere(const Text& path) {
 
 // Once per conversion, by the name the model gives.
 void SayLibrary(const char* why, const Text& library) {
-  TellTextureOnce(Text("material library ") + why + ": " + library);
+  TellOnce(Text("material library ") + why + ": " + library);
 }
 
 }  // namespace
@@ -79,11 +79,6 @@ Text FindLibrary(const Text& library, const Text& objPath) {
   if (library.empty()) return Text();
   const Text found = FindExistingPath(library);
   return found.empty() ? FindExistingPath(ModelFolder(objPath) + library) : found;
-}
-
-Text LibraryPath(const Text& library, const Text& objPath) {
-  const Text found = FindLibrary(library, objPath);
-  return found.empty() ? objPath : found;
 }
 
 std::vector<GonsMtl> ReadMaterialFile(const Text& path, bool* readable) {

@@ -21,7 +21,7 @@ namespace obj {
 // The library named `library` (empty: none named) of the OBJ file at
 // objPath; when that is the OBJ file itself, its material lines (as the
 // block reading kept them) are read instead of the file. A library named and
-// not found is said on the error stream once per conversion (TellTextureOnce),
+// not found is said on the error stream once per conversion (TellOnce),
 // by the name the model gives: "material library not found: <name>", or
 // "material library not readable: <name>" when the name is a folder, a pipe
 // or a device (never opened) or the file cannot be read; the OBJ file's own
@@ -33,9 +33,6 @@ std::vector<GonsMtl> ReadMaterials(const Text& library, const Text& objPath,
 // file (each also in another letter case; only a plain file); empty when
 // neither is one or no name is given.
 Text FindLibrary(const Text& library, const Text& objPath);
-// Where the materials are read from: FindLibrary, else (and without a name)
-// the OBJ file itself.
-Text LibraryPath(const Text& library, const Text& objPath);
 // The materials of a library file; none when it cannot be read, which
 // `readable` (when given) then tells.
 std::vector<GonsMtl> ReadMaterialFile(const Text& path, bool* readable = nullptr);

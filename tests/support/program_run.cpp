@@ -210,22 +210,35 @@ OnOneCpu::~OnOneCpu() {
   if (cpu_ >= 0) sched_setaffinity(0, old_.size(), reinterpret_cast<const cpu_set_t*>(old_.data()));
 }
 
-std::vector<int> ProcessesWith(const std::string& marker) {
-  std::vector<int> out;
+namespace {
+
+// Calls visit(its /proc folder, its id) for every process until visit returns false.
+template <class Visit>
+void ForEachProcess(Visit visit) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator("/proc", ec)) {
     const std::string name = e.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (!visit(e.path(), std::stoi(name))) return;
+  }
+}
+
+}  // namespace
+
+std::vector<int> ProcessesWith(const std::string& marker) {
+  std::vector<int> out;
+  ForEachProcess([&](const fs::path& folder, int pid) {
     // A zombie's command line is empty, and one that ends while it is read
     // fails the read (ESRCH): read with plain calls, which say so and go on.
     std::string text;
-    const int fd = open((e.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
+    const int fd = open((folder / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
     char block[4096];
     for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) text.append(block, static_cast<size_t>(n));
     close(fd);
-    if (text.find(marker) != std::string::npos) out.push_back(std::stoi(name));
-  }
+    if (text.find(marker) != std::string::npos) out.push_back(pid);
+    return true;
+  });
   return out;
 }
 
@@ -241,17 +254,17 @@ bool NoProcessWith(const std::string& marker, int limitMs) {
 bool AnyProcessHolds(const std::string& path) {
   std::error_code ec;
   const fs::path wanted = fs::weakly_canonical(path, ec);
-  for (const auto& e : fs::directory_iterator("/proc", ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+  bool held = false;
+  ForEachProcess([&](const fs::path& folder, int) {
     std::error_code fdError;
-    for (const auto& fd : fs::directory_iterator(e.path() / "fd", fdError)) {
+    for (const auto& fd : fs::directory_iterator(folder / "fd", fdError)) {
       std::error_code linkError;
       const fs::path target = fs::read_symlink(fd.path(), linkError);
-      if (!linkError && target == wanted) return true;
+      if (!linkError && target == wanted) held = true;
     }
-  }
-  return false;
+    return !held;
+  });
+  return held;
 }
 
 bool ProcessGone(int pid, int limitMs) {

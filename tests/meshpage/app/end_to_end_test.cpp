@@ -33,6 +33,7 @@
 #include "tests/support/env_var.h"
 #include "tests/support/in_folder.h"
 #include "tests/support/locale.h"
+#include "tests/support/occurrences.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
@@ -1208,12 +1209,6 @@ std::vector<std::string> OutputFiles(const fs::path& out) {
   return written;
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // Textures that are found but cannot be used are treated as textures not
 // found: each name is said once by the name the model gives (two materials
 // name each texture), the ".qmo" keeps it as written with no folder of this
@@ -1277,8 +1272,8 @@ TEST_F(EndToEnd, TexturesFoundButNotUsedKeepTheirNames) {
     Run(models + "m.obj\n");
     const std::string err = testing::internal::GetCapturedStderr();
     for (const std::string& line : c.said)
-      EXPECT_EQ(Count(err, "meshpage: " + line + "\n"), 1u) << c.what << "\n" << err;
-    EXPECT_EQ(Count(err, "texture not"), c.said.size()) << c.what << "\n" << err;
+      EXPECT_EQ(testsupport::Occurrences(err, "meshpage: " + line + "\n"), 1u) << c.what << "\n" << err;
+    EXPECT_EQ(testsupport::Occurrences(err, "texture not"), c.said.size()) << c.what << "\n" << err;
     EXPECT_EQ(err.find("not an image, left as it is"), std::string::npos) << c.what << "\n" << err;
 
     const fs::path out = Work() / "20261214/123456";
@@ -1288,9 +1283,9 @@ TEST_F(EndToEnd, TexturesFoundButNotUsedKeepTheirNames) {
     EXPECT_EQ(OutputFiles(out), written) << c.what;
     const std::string qmo = ReadWholeFile(out / "m.qmo");
     for (const std::string& kept : c.kept)
-      EXPECT_EQ(Count(qmo, "map_Kd " + kept + "\r\n"), 2u) << c.what << ": " << kept << "\n" << qmo;
+      EXPECT_EQ(testsupport::Occurrences(qmo, "map_Kd " + kept + "\r\n"), 2u) << c.what << ": " << kept << "\n" << qmo;
     EXPECT_EQ(qmo.find("map_Kd /"), std::string::npos) << c.what << "\n" << qmo;
-    EXPECT_EQ(Count(qmo, "map_Kd "), 2 * c.references.size()) << c.what << "\n" << qmo;
+    EXPECT_EQ(testsupport::Occurrences(qmo, "map_Kd "), 2 * c.references.size()) << c.what << "\n" << qmo;
   }
 }
 
@@ -1361,14 +1356,14 @@ TEST_F(EndToEnd, AMaterialLibraryNotThereIsSaidOnce) {
     Run(scratch_.Join(folder + c.file) + "\n", {}, 0);
     const std::string err = testing::internal::GetCapturedStderr();
     if (*c.said) {
-      EXPECT_EQ(Count(err, "meshpage: " + std::string(c.said) + "\n"), 1u) << err;
+      EXPECT_EQ(testsupport::Occurrences(err, "meshpage: " + std::string(c.said) + "\n"), 1u) << err;
     }
-    EXPECT_EQ(Count(err, "material library"), *c.said ? 1u : 0u) << err;
+    EXPECT_EQ(testsupport::Occurrences(err, "material library"), *c.said ? 1u : 0u) << err;
     const std::string title = fs::path(c.file).stem().string();
     const fs::path out = Work() / "20261214/123456";
     EXPECT_EQ(OutputFiles(out), (std::vector<std::string>{title + ".html", title + ".qmo"}));
     // The library's colour, where it was found.
-    EXPECT_EQ(Count(ReadWholeFile(out / (title + ".qmo")), "Kd 1 0 0 "), c.put == Put::kLibrary ? 1u : 0u);
+    EXPECT_EQ(testsupport::Occurrences(ReadWholeFile(out / (title + ".qmo")), "Kd 1 0 0 "), c.put == Put::kLibrary ? 1u : 0u);
   }
 
   // Once per conversion: two models of an archive name the same library.
@@ -1380,7 +1375,7 @@ TEST_F(EndToEnd, AMaterialLibraryNotThereIsSaidOnce) {
   testing::internal::CaptureStderr();
   Run(scratch_.Join("two.zip") + "\n", {}, 0);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Count(err, "meshpage: material library not found: gone.mtl\n"), 1u) << err;
+  EXPECT_EQ(testsupport::Occurrences(err, "meshpage: material library not found: gone.mtl\n"), 1u) << err;
   EXPECT_EQ(OutputFiles(Work() / "20261214/123456"), (std::vector<std::string>{"two.html", "two.qmo"}));
   if (!skipped.empty()) GTEST_SKIP() << "no file this process cannot read, so not tested: " << skipped.front();
 }
@@ -1395,7 +1390,7 @@ TEST_F(EndToEnd, PackageTexturesThatAreNoImagesKeepTheirNames) {
   testing::internal::CaptureStderr();
   Run(scratch_.Join("box.3mf") + "\n");
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Count(err, "meshpage: texture not an image: /3D/Textures/checker.png\n"), 1u) << err;
+  EXPECT_EQ(testsupport::Occurrences(err, "meshpage: texture not an image: /3D/Textures/checker.png\n"), 1u) << err;
   const fs::path out = Work() / "20261214/123456";
   EXPECT_EQ(OutputFiles(out), (std::vector<std::string>{"box.html", "box.qmo"}));
   const std::string qmo = ReadWholeFile(out / "box.qmo");
@@ -1440,8 +1435,8 @@ TEST_F(EndToEnd, TextureNamesCodePage932CannotHoldAreSaid) {
     testing::internal::CaptureStderr();
     Run(scratch_.Join("models/" + std::string(c.file)) + "\n");
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Count(err, "meshpage: " + c.said + "\n"), 1u) << c.file << "\n" << err;
-    EXPECT_EQ(Count(err, "meshpage: texture ") + Count(err, "meshpage: the texture "), 1u) << c.file << "\n" << err;
+    EXPECT_EQ(testsupport::Occurrences(err, "meshpage: " + c.said + "\n"), 1u) << c.file << "\n" << err;
+    EXPECT_EQ(testsupport::Occurrences(err, "meshpage: texture ") + testsupport::Occurrences(err, "meshpage: the texture "), 1u) << c.file << "\n" << err;
     const std::string title = fs::path(c.file).stem().string();
     const fs::path out = Work() / "20261214/123456";
     EXPECT_EQ(OutputFiles(out), (std::vector<std::string>{title + ".html", title + ".qmo"})) << c.file;

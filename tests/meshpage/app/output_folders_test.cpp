@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "tests/support/dialog_streams.h"
 #include "tests/support/env_var.h"
+#include "tests/support/occurrences.h"
 #include "tests/support/read_only_folder.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
@@ -24,12 +25,6 @@ namespace fs = std::filesystem;
 
 // 2026-12-14 12:34:56 UTC
 constexpr int64_t kNow = 1797251696;
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
 
 // The pages written below the folder (not the template's), sorted.
 std::vector<std::string> Pages(const fs::path& below) {
@@ -94,7 +89,7 @@ TEST_F(OutputFolders, TheFolderTheDesktopCannotOpenIsSaid) {
     const std::string err = ConvertTwo();
     EXPECT_EQ(Pages(work), (std::vector<std::string>{"20261214/123456/a.html", "20261214/123456_1/b.html"}));
     const std::string line = "meshpage: the output folder could not be opened: " + (work / "20261214").string();
-    EXPECT_EQ(Count(err, "could not be opened"), c.said ? 2u : 0u) << err;
+    EXPECT_EQ(testsupport::Occurrences(err, "could not be opened"), c.said ? 2u : 0u) << err;
     if (c.said) {
       EXPECT_NE(err.find(line + "/123456\n"), std::string::npos) << err;
       EXPECT_NE(err.find(line + "/123456_1\n"), std::string::npos) << err;
@@ -108,7 +103,7 @@ TEST_F(OutputFolders, TheFolderTheDesktopCannotOpenIsSaid) {
 void ExpectWorkFolderReplacedOnce(const std::string& err, const std::string& docs, const std::string& title,
                                   const std::string& refusal) {
   const std::string fallback = docs + "/Temp/Temp/Tarnwell.tmp/" + title + "/";
-  EXPECT_EQ(Count(err, "meshpage: the work folder cannot be made"), 1u) << err;
+  EXPECT_EQ(testsupport::Occurrences(err, "meshpage: the work folder cannot be made"), 1u) << err;
   EXPECT_NE(err.find("meshpage: the work folder cannot be made (" + refusal + "); using " + fallback + " instead\n"),
             std::string::npos)
       << err;

@@ -15,6 +15,7 @@
 #include "lib/settings/ini.h"
 #include "lib/web/web_roots.h"
 #include "platform/clock.h"
+#include "tests/support/occurrences.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/whole_file.h"
@@ -28,16 +29,9 @@ const std::string kGoldenDir = TW_SOURCE_DIR "/tests/meshpage/app/golden/page/";
 // 2021-08-11 14:47:03 in central European summer time.
 constexpr int64_t kInstallStamp = 1628686023;
 
-
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size())) ++n;
-  return n;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -102,8 +96,8 @@ TEST(BuiltinTemplateTest, FiftyFourLinesWithAlignedScriptTags) {
   ASSERT_TRUE(text.ends_with("\t</html>\r\n\r\n"));
   const auto lines = Lines(text);
   ASSERT_EQ(lines.size(), 54u);
-  EXPECT_EQ(Count(text, "\r\n"), 54u);
-  EXPECT_EQ(Count(text, "\n"), 54u);
+  EXPECT_EQ(testsupport::Occurrences(text, "\r\n"), 54u);
+  EXPECT_EQ(testsupport::Occurrences(text, "\n"), 54u);
   EXPECT_EQ(lines[37], "/*#");
   EXPECT_EQ(lines[45], "#*/");
   const size_t blanks[] = {19, 0, 5, 5, 27, 31};
@@ -138,9 +132,9 @@ TEST_F(PageWriterTest, FirstRunWritesTheTemplateAndThePage) {
   EXPECT_TRUE(tmpl.ends_with("\r\n\r\n"));
   EXPECT_FALSE(tmpl.starts_with("\xEF\xBB\xBF"));
   EXPECT_NE(tmpl.find("<!--\tcreate\t:\t2021/08/11 14:47:03\thtm_tj_t\t\t-->"), std::string::npos);
-  EXPECT_EQ(Count(tmpl, "\"https://scripts.tarnwell.example/_lib/js/"), 6u);
-  EXPECT_EQ(Count(tmpl, "'https://scripts.tarnwell.example/Tarnwell/3D_Data/color/cube.qmo'"), 1u);
-  EXPECT_EQ(Count(tmpl, "samples.tarnwell.example"), 0u);
+  EXPECT_EQ(testsupport::Occurrences(tmpl, "\"https://scripts.tarnwell.example/_lib/js/"), 6u);
+  EXPECT_EQ(testsupport::Occurrences(tmpl, "'https://scripts.tarnwell.example/Tarnwell/3D_Data/color/cube.qmo'"), 1u);
+  EXPECT_EQ(testsupport::Occurrences(tmpl, "samples.tarnwell.example"), 0u);
   ExpectGolden(template_, "three_js_2021_08.html");
 
   ASSERT_TRUE(FileExists(out_ + "/cube.html", false));
@@ -167,7 +161,7 @@ TEST_F(PageWriterTest, PageFillsEveryPlaceholder) {
       "\t\t\t\t\tobj_G_H =  6.000000 ;",
   };
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(lines[38 + i], expected[i]);
-  EXPECT_EQ(Count(page, "%"), 0u);
+  EXPECT_EQ(testsupport::Occurrences(page, "%"), 0u);
 
   ASSERT_TRUE(Export_HTML(model_, Box3d({0, 0, 0}, {12.5, 1e-7, 1234567.25})));
   const auto again = Lines(ReadWholeFile(out_ + "/cube.html"));
@@ -259,19 +253,19 @@ TEST_F(PageWriterTest, EmptySchemeGivesSchemeRelativeAddresses) {
   WritePreferences("http___2019_10=\r\n");
   ASSERT_TRUE(Export_HTML(model_, Box3d()));
   const std::string tmpl = ReadWholeFile(template_);
-  EXPECT_EQ(Count(tmpl, "src=\"//scripts.tarnwell.example/_lib/js/"), 6u);
-  EXPECT_EQ(Count(tmpl, "'//scripts.tarnwell.example/Tarnwell/3D_Data/color/cube.qmo'"), 1u);
-  EXPECT_EQ(Count(tmpl, "https:"), 0u);
+  EXPECT_EQ(testsupport::Occurrences(tmpl, "src=\"//scripts.tarnwell.example/_lib/js/"), 6u);
+  EXPECT_EQ(testsupport::Occurrences(tmpl, "'//scripts.tarnwell.example/Tarnwell/3D_Data/color/cube.qmo'"), 1u);
+  EXPECT_EQ(testsupport::Occurrences(tmpl, "https:"), 0u);
 }
 
 TEST_F(PageWriterTest, SchemeAndServerSettingsFillTheAddresses) {
   WritePreferences("http___2019_10=http:\r\nserver_2019_10=//127.0.0.1:8080\r\n");
   ASSERT_TRUE(Export_HTML(model_, Box3d()));
   const std::string tmpl = ReadWholeFile(template_);
-  EXPECT_EQ(Count(tmpl, "src=\"http://127.0.0.1:8080/_lib/js/"), 6u);
+  EXPECT_EQ(testsupport::Occurrences(tmpl, "src=\"http://127.0.0.1:8080/_lib/js/"), 6u);
   // The sample model keeps the built-in script host.
-  EXPECT_EQ(Count(tmpl, "'http://scripts.tarnwell.example/Tarnwell/3D_Data/color/cube.qmo'"), 1u);
-  EXPECT_EQ(Count(tmpl, "tarnwell.example"), 1u);
+  EXPECT_EQ(testsupport::Occurrences(tmpl, "'http://scripts.tarnwell.example/Tarnwell/3D_Data/color/cube.qmo'"), 1u);
+  EXPECT_EQ(testsupport::Occurrences(tmpl, "tarnwell.example"), 1u);
 }
 
 TEST_F(PageWriterTest, ExistingPageIsRescuedBeforeItIsOverwritten) {

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "tests/meshpage/archive/archive_fixtures.h"
+#include "tests/support/numbered_names.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
@@ -36,11 +37,7 @@ TEST(TakeFreshFolder, TakesTheFirstFreeNameInAFolderItMakes) {
 TEST(TakeFreshFolder, NoNameLeftOrNoFolderIsSaidNamingTheFolder) {
   testsupport::Scratch s;
   s.Write("full/a.zip", "in use");
-  char name[32];
-  for (int n = 0; n < 1000; ++n) {
-    std::snprintf(name, sizeof name, "full/a.%03d.zip", n);
-    s.Write(name, "in use");
-  }
+  testsupport::FillNumberedNeighbours(s.Join("full/a.zip"));
   s.Write("file", "no folder");
   struct Case {
     std::string path;
@@ -101,11 +98,7 @@ TEST(GetConvertFolder, TimeStampedFoldersPerExtension) {
   clock.Advance(1000);
   EXPECT_EQ(GetConvertFolder("b.amf"), area + "amf/261214/123457");
   // Every name of this second taken: no folder, rather than one already in use.
-  char name[64];
-  for (int n = 0; n < 1000; ++n) {
-    std::snprintf(name, sizeof name, "tmp/Tarnwell.tmp/convert/amf/261214/123457.%03d", n);
-    s.Write(name, "taken");
-  }
+  testsupport::FillNumberedNeighbours(area + "amf/261214/123457", "taken");
   {
     archive_test::CapturedErrors errors(s);
     EXPECT_EQ(GetConvertFolder("c.amf"), "");

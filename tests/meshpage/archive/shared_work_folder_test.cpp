@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +24,7 @@
 #include "meshpage/app/convert_driver.h"
 #include "platform/clock.h"
 #include "tests/meshpage/archive/archive_fixtures.h"
+#include "tests/support/numbered_names.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/whole_file.h"
 
@@ -183,11 +183,7 @@ TEST_F(SharedWorkFolder, EveryFolderNameInUseIsSaidAsSuch) {
   ToolPath path(s_, {});
   const std::string zipFunc = s_.Join("tmp/Tarnwell.tmp/meshpage/zip_func");
   s_.Write("tmp/Tarnwell.tmp/meshpage/zip_func/model.zip", "in use");
-  char name[32];
-  for (int n = 0; n < 1000; ++n) {
-    std::snprintf(name, sizeof name, "/model.%03d.zip", n);
-    std::ofstream(zipFunc + name) << "in use";
-  }
+  testsupport::FillNumberedNeighbours(zipFunc + "/model.zip");
   Conversion run = Start(0, 0);
   ASSERT_GT(run.pid, 0);
   const std::string archive = s_.Join("in0/model.zip");

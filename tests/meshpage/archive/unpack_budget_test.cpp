@@ -8,18 +8,12 @@
 #include "lib/folders/folders.h"
 #include "meshpage/archive/zip_extract.h"
 #include "tests/meshpage/archive/archive_fixtures.h"
+#include "tests/support/occurrences.h"
 
 namespace {
 
 using namespace archive_test;
 namespace fs = std::filesystem;
-
-// How often a text occurs.
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t k = text.find(part); k != std::string::npos; k = text.find(part, k + 1)) ++n;
-  return n;
-}
 
 TEST(UnpackBudget, TheFirstScopeDecidesAndWhatIsUnpackedIsTaken) {
   testsupport::Scratch s;
@@ -91,7 +85,7 @@ TEST_F(UnpackBudgetTest, TheArchivesOfAConversionShareIt) {
       }
       const std::string printed = errors.Text();
       EXPECT_TRUE(log.Has(c.line)) << way;
-      EXPECT_EQ(Count(printed, "meshpage: unpacking stopped"), 1u) << way << printed;
+      EXPECT_EQ(testsupport::Occurrences(printed, "meshpage: unpacking stopped"), 1u) << way << printed;
       EXPECT_NE(printed.find("may unpack to 1048576 bytes and 20 files and folders"), std::string::npos) << printed;
       EXPECT_NE(printed.find(": " + b + "\n"), std::string::npos) << printed;
       EXPECT_TRUE(fs::exists(Target("a.zip"))) << way;
@@ -100,7 +94,7 @@ TEST_F(UnpackBudgetTest, TheArchivesOfAConversionShareIt) {
       // The work folder holds the first archive's files and nothing else.
       EXPECT_EQ(ListTree(GetWorkFolder(), false).size(), c.first.size()) << way;
       if (tool) {
-        EXPECT_EQ(Count(path.Runs("unzip"), "-qq\n"), c.toolRunsTwice ? 2u : 1u) << way;
+        EXPECT_EQ(testsupport::Occurrences(path.Runs("unzip"), "-qq\n"), c.toolRunsTwice ? 2u : 1u) << way;
       }
       // The next conversion has a budget of its own.
       const UnpackBudgetScope next(chosen);

@@ -12,6 +12,7 @@
 #include "meshpage/io/no_model_notes.h"
 #include "platform/process.h"
 #include "tests/meshpage/archive/archive_fixtures.h"
+#include "tests/support/numbered_names.h"
 #include "tests/support/whole_file.h"
 
 namespace {
@@ -263,11 +264,7 @@ TEST_F(ExtractZipTest, NoFreeTargetNameIsSaidAndNoted) {
   const std::string a = WriteZip(s_, "a.zip", {ZipFile("a.obj", "v")});
   fs::create_directories(Target("a.zip"));
   // Files take names as folders do.
-  char name[32];
-  for (int n = 0; n < 1000; ++n) {
-    std::snprintf(name, sizeof name, "a.%03d.zip", n);
-    std::ofstream(Target(name)) << "taken";
-  }
+  testsupport::FillNumberedNeighbours(Target("a.zip"), "taken");
   DebugLines log;
   CapturedErrors errors(s_);
   TextList notes;
@@ -291,11 +288,7 @@ TEST_F(ExtractZipTest, NoFreeStagingNameUnpacksInProcess) {
   ToolPath path(s_, {{"unzip", ""}});
   const std::string a = WriteZip(s_, "a.zip", {ZipFile("a.obj", "v")});
   std::ofstream(Work() + "a.zip") << "taken";
-  char name[32];
-  for (int n = 0; n < 1000; ++n) {
-    std::snprintf(name, sizeof name, "a.%03d.zip", n);
-    std::ofstream(Work() + name) << "taken";
-  }
+  testsupport::FillNumberedNeighbours(Work() + "a.zip", "taken");
   CapturedErrors errors(s_);
   EXPECT_EQ(ExtractZip(a), Target("a.zip"));
   EXPECT_EQ(Files(Target("a.zip")), std::vector<std::string>{"a.obj"});

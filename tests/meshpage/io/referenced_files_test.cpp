@@ -410,9 +410,9 @@ TEST_F(ReferencedFilesTest, FoundPathsKeepTheReferencesThatGaveThem) {
     EXPECT_EQ(ReferencesTo(InM("wood.png")).size(), 3u);
     std::vector<std::string> dump = testsupport::DumpLinesOf([&] {
       EXPECT_EQ(Find("gone.png"), InM("deep/gone.png"));  // listed afresh
-      TellTextureOnce("texture not found: gone.png");      // said already
-      TellTextureOnce("texture not an image: wood.png");
-      TellTextureOnce("texture not an image: wood.png");
+      TellOnce("texture not found: gone.png");  // said already
+      TellOnce("texture not an image: wood.png");
+      TellOnce("texture not an image: wood.png");
     });
     EXPECT_EQ(dump, std::vector<std::string>{"texture not an image: wood.png"});
   }
@@ -420,8 +420,8 @@ TEST_F(ReferencedFilesTest, FoundPathsKeepTheReferencesThatGaveThem) {
   EXPECT_EQ(Find("wood.png"), InM("wood.png"));
   EXPECT_EQ(ReferencesTo(InM("wood.png")), TextList());
   EXPECT_EQ(testsupport::DumpLinesOf([] {
-              TellTextureOnce("x");
-              TellTextureOnce("x");
+              TellOnce("x");
+              TellOnce("x");
             }).size(),
             2u);
   EXPECT_EQ(KeptTextureName("/home/someone/wood.png"), "wood.png");

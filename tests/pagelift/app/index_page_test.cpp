@@ -11,6 +11,7 @@
 #include "lib/folders/folders.h"
 #include "tests/pagelift/app/index_fixture.h"
 #include "tests/pagelift/app/mixed_folder.h"
+#include "tests/support/occurrences.h"
 #include "tests/support/whole_file.h"
 
 namespace {
@@ -35,11 +36,6 @@ class IndexPage : public IndexTest {
   void PlainSnippet() { scratch.Write("docs/Temp/Tarnwell/_Setting/main_lnk.htm", "<p>links</p>"); }
   void Files(std::initializer_list<const char*> names) {
     for (const char* name : names) scratch.Write(folder + "/" + name, "x");
-  }
-  static size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
   }
 };
 
@@ -70,7 +66,7 @@ TEST_F(IndexPage, MixedFolderMatchesGolden) {
   ExpectGolden(scratch.Read("docs/Temp/Tarnwell/_Setting/main_lnk.htm"), "main_lnk.htm");
 
   // CR LF only, no byte-order mark, no name as markup.
-  EXPECT_EQ(Count(page, "\n"), Count(page, "\r\n"));
+  EXPECT_EQ(testsupport::Occurrences(page, "\n"), testsupport::Occurrences(page, "\r\n"));
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\r\n", 0), 0u);
   for (const char* markup : {"<img src=x", "<svg", "\"><", "href=\"javascript:"}) {
     EXPECT_EQ(page.find(markup), std::string::npos) << markup;
@@ -84,13 +80,13 @@ TEST_F(IndexPage, OnlyImages) {
   PlainSnippet();
   Files({"b.png", "a.jpg", "c.svg", "d.BMP"});
   const std::string page = Build();
-  EXPECT_EQ(Count(page, "jquery.min.js"), 1u);
-  EXPECT_EQ(Count(page, "jquery.bxslider.min.js"), 1u);
-  EXPECT_EQ(Count(page, "jquery.bxslider.css"), 1u);
-  EXPECT_EQ(Count(page, "class=\"bxslider\""), 1u);
-  EXPECT_EQ(Count(page, "class=\"slider\""), 4u);
+  EXPECT_EQ(testsupport::Occurrences(page, "jquery.min.js"), 1u);
+  EXPECT_EQ(testsupport::Occurrences(page, "jquery.bxslider.min.js"), 1u);
+  EXPECT_EQ(testsupport::Occurrences(page, "jquery.bxslider.css"), 1u);
+  EXPECT_EQ(testsupport::Occurrences(page, "class=\"bxslider\""), 1u);
+  EXPECT_EQ(testsupport::Occurrences(page, "class=\"slider\""), 4u);
   // The only rule is the time stamp's, which closes the body.
-  EXPECT_EQ(Count(page, "<hr"), 1u);
+  EXPECT_EQ(testsupport::Occurrences(page, "<hr"), 1u);
   EXPECT_NE(page.find("<hr\t/>\r\n\t\t<div\tstyle=\"text-align : right ;\"\t>2023/12/05 09:41:07</div>"),
             std::string::npos);
   EXPECT_NE(page.find("<!--\tEH_mark\t-->\r\n\t\t</body>"), std::string::npos);
@@ -114,7 +110,7 @@ TEST_F(IndexPage, SliderNamesAreTextOnlyAddressesAreEncoded) {
   };
   for (const Case& c : cases) Files({c.name});
   const std::string page = Build();
-  for (const Case& c : cases) EXPECT_EQ(Count(page, std::string("<div\t>") + c.slide + "</div>"), 1u) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(testsupport::Occurrences(page, std::string("<div\t>") + c.slide + "</div>"), 1u) << c.name;
 }
 
 TEST_F(IndexPage, NoImages) {
@@ -126,8 +122,8 @@ TEST_F(IndexPage, NoImages) {
   // The image table is there without rows; the files' table follows a rule.
   EXPECT_NE(page.find("<table\tstyle=\"margin-left : auto ;\tmargin-right : auto ;\"\t>\r\n\r\n\r\n\r\n\r\n</table>"),
             std::string::npos);
-  EXPECT_EQ(Count(page, "<table"), 2u);
-  EXPECT_EQ(Count(page, "<hr"), 2u);
+  EXPECT_EQ(testsupport::Occurrences(page, "<table"), 2u);
+  EXPECT_EQ(testsupport::Occurrences(page, "<hr"), 2u);
 }
 
 // Which table each file goes to, in order of the tables.

@@ -28,7 +28,8 @@ GonsA ReadObjFile(const Text& path, const ReadOptions& options, size_t blockByte
 }
 
 std::vector<GonsMtl> ReadMTL(const TextList& objLines, const Text& objPath) {
-  return obj::ReadMaterialFile(obj::LibraryPath(FindLibraryName(objLines), objPath));
+  const Text found = obj::FindLibrary(FindLibraryName(objLines), objPath);
+  return obj::ReadMaterialFile(found.empty() ? objPath : found);
 }
 
 std::vector<Vec3i> ParseFaceCorners(const TextList& tokens) {
