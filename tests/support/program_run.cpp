@@ -1,7 +1,6 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -25,7 +24,7 @@ namespace testsupport {
 namespace fs = std::filesystem;
 
 ProgramRun::ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath,
-                       const std::string& errorPath, int64_t fileSizeLimit, int onCpu, bool traced)
+                       const std::string& errorPath, int64_t fileSizeLimit, bool traced)
     : traced_(traced) {
   if (argv.empty()) return;
   std::vector<char*> args;
@@ -55,12 +54,6 @@ ProgramRun::ProgramRun(const std::vector<std::string>& argv, const std::string& 
       limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (onCpu >= 0) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(onCpu, &one);
-      sched_setaffinity(0, sizeof one, &one);
-    }
     dup2(in, 0);
     dup2(err, 2);
     if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(127);
@@ -84,15 +77,6 @@ void ProgramRun::Signal(int sig) const {
 }
 
 namespace {
-
-// Restarts a traced program from a stop. A stop for a signal delivers it; the
-// stop at its exec and those this process asked for deliver nothing.
-void Resume(pid_t pid, int request, int status, bool execBehind) {
-  const int sig = WSTOPSIG(status);
-  const bool ours = !execBehind || sig == (SIGTRAP | 0x80) || sig == SIGTRAP;
-  ptrace(static_cast<__ptrace_request>(request), pid, nullptr,
-         reinterpret_cast<void*>(static_cast<intptr_t>(ours ? 0 : sig)));
-}
 
 // The NUL-ended text at an address of the process (at most 4 KiB of it).
 std::string ReadText(pid_t pid, uint64_t address) {
@@ -128,86 +112,96 @@ bool IsWrite(uint64_t nr) {
   return nr == SYS_write || nr == SYS_writev || nr == SYS_pwrite64 || nr == SYS_pwritev || nr == SYS_pwritev2;
 }
 
+void Restart(int request, pid_t pid, int sig) {
+  ptrace(static_cast<__ptrace_request>(request), pid, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(sig)));
+}
+
 }  // namespace
+
+int ProgramRun::SignalOfStop(int pid, int status) {
+  const int sig = WSTOPSIG(status);
+  if (!tracees_.count(pid)) {
+    // Its first stop: the program's at its exec, a process it started at its start.
+    tracees_[pid];
+    if (pid == pid_)
+      ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+             reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEFORK |
+                                     PTRACE_O_TRACEVFORK | PTRACE_O_TRACEEXEC));
+    return 0;
+  }
+  // Stops this process asked for (system calls, starts, execs) deliver nothing.
+  if ((status >> 16) != 0 || sig == (SIGTRAP | 0x80) || sig == SIGTRAP) return 0;
+  return sig;
+}
 
 int ProgramRun::Wait() {
   if (pid_ <= 0) return status_;
-  if (held_) ptrace(PTRACE_CONT, pid_, nullptr, nullptr);
-  held_ = false;
+  // A held program goes on; a process it started that is held stays so until
+  // the program has ended: then what the program left of it goes on.
+  if (held_ == pid_) {
+    Restart(PTRACE_CONT, pid_, 0);
+    held_ = 0;
+  }
   int status = 0;
   for (;;) {
-    if (waitpid(pid_, &status, __WALL) < 0) {
+    const pid_t who = waitpid(traced_ ? -1 : pid_, &status, __WALL);
+    if (who < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (!WIFSTOPPED(status)) break;
-    // Only a traced program stops here: it goes on untraced to its end.
-    Resume(pid_, PTRACE_CONT, status, execBehind_);
-    execBehind_ = true;
+    if (WIFSTOPPED(status)) {
+      // Only what is traced stops here: it goes on untraced.
+      Restart(PTRACE_CONT, who, SignalOfStop(who, status));
+      continue;
+    }
+    if (who == pid_) break;
   }
+  if (held_ != 0) ptrace(PTRACE_DETACH, held_, nullptr, nullptr);
+  held_ = 0;
   pid_ = -1;
   status_ = status;
   return status_;
 }
 
 bool ProgramRun::RunUntilWriteInto(const std::string& marker) {
-  if (!traced_ || pid_ <= 0 || held_) return false;
-  int64_t file = -1;     // the descriptor of the file opened by such a path
-  bool opening = false;  // an open of a path that holds the marker is under way
-  bool writing = false;  // a write into that file is under way
+  if (!traced_ || pid_ <= 0 || held_ != 0) return false;
   for (;;) {
     int status = 0;
-    if (waitpid(pid_, &status, __WALL) < 0) {
+    const pid_t who = waitpid(-1, &status, __WALL);
+    if (who < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     if (!WIFSTOPPED(status)) {
+      tracees_.erase(who);
+      if (who != pid_) continue;
       pid_ = -1;
       status_ = status;
       return false;
     }
-    if (!execBehind_) {
-      ptrace(PTRACE_SETOPTIONS, pid_, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
-    } else if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
-      __ptrace_syscall_info call{};
-      if (ptrace(PTRACE_GET_SYSCALL_INFO, pid_, reinterpret_cast<void*>(sizeof call), &call) > 0) {
-        if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
-          const uint64_t nr = call.entry.nr;
-          const uint64_t pathArgument = nr == SYS_openat || nr == SYS_openat2 ? call.entry.args[1] : call.entry.args[0];
-          opening = IsOpen(nr) && ReadText(pid_, pathArgument).find(marker) != std::string::npos;
-          writing = file >= 0 && IsWrite(nr) && static_cast<int64_t>(call.entry.args[0]) == file;
-          if (nr == SYS_close && static_cast<int64_t>(call.entry.args[0]) == file) file = -1;
-        } else if (call.op == PTRACE_SYSCALL_INFO_EXIT) {
-          if (opening && !call.exit.is_error) file = call.exit.rval;
-          if (writing && !call.exit.is_error && call.exit.rval > 0) {
-            held_ = true;
-            return true;
-          }
-          opening = writing = false;
+    const bool known = tracees_.count(who) > 0;
+    const int deliver = SignalOfStop(who, status);
+    __ptrace_syscall_info call{};
+    if (known && WSTOPSIG(status) == (SIGTRAP | 0x80) &&
+        ptrace(PTRACE_GET_SYSCALL_INFO, who, reinterpret_cast<void*>(sizeof call), &call) > 0) {
+      Tracee& t = tracees_[who];
+      if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
+        const uint64_t nr = call.entry.nr;
+        const uint64_t pathArgument = nr == SYS_openat || nr == SYS_openat2 ? call.entry.args[1] : call.entry.args[0];
+        t.opening = IsOpen(nr) && ReadText(who, pathArgument).find(marker) != std::string::npos;
+        t.writing = t.file >= 0 && IsWrite(nr) && static_cast<int64_t>(call.entry.args[0]) == t.file;
+        if (nr == SYS_close && static_cast<int64_t>(call.entry.args[0]) == t.file) t.file = -1;
+      } else if (call.op == PTRACE_SYSCALL_INFO_EXIT) {
+        if (t.opening && !call.exit.is_error) t.file = call.exit.rval;
+        if (t.writing && !call.exit.is_error && call.exit.rval > 0) {
+          held_ = who;
+          return true;
         }
+        t.opening = t.writing = false;
       }
     }
-    Resume(pid_, PTRACE_SYSCALL, status, execBehind_);
-    execBehind_ = true;
+    Restart(PTRACE_SYSCALL, who, deliver);
   }
-}
-
-OnOneCpu::OnOneCpu() {
-  cpu_set_t mine;
-  if (sched_getaffinity(0, sizeof mine, &mine) != 0) return;
-  old_.assign(reinterpret_cast<unsigned char*>(&mine), reinterpret_cast<unsigned char*>(&mine) + sizeof mine);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &mine)) continue;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    if (sched_setaffinity(0, sizeof one, &one) == 0) cpu_ = cpu;
-    return;
-  }
-}
-
-OnOneCpu::~OnOneCpu() {
-  if (cpu_ >= 0) sched_setaffinity(0, old_.size(), reinterpret_cast<const cpu_set_t*>(old_.data()));
 }
 
 namespace {

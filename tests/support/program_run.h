@@ -3,7 +3,8 @@
 // limit, in the test's environment; signals can be sent to it and its end
 // waited for. It gets the default action for every signal, whatever this
 // test process ignores. A traced run can be held at a chosen point of its
-// work (its first write into a file), whatever else the machine is doing.
+// work (its first write, or a tool's it started, into a file), whatever else
+// the machine is doing.
 // And the processes that a test looks for afterwards: by a marker in their
 // command line, by a file they hold open.
 //
@@ -11,12 +12,13 @@
 //   run.Signal(SIGTERM);
 //   const int status = run.Wait();   // WIFSIGNALED(status), WTERMSIG(status) == SIGTERM
 //
-//   testsupport::ProgramRun held({TW_MESHPAGE_BINARY}, answersPath, errorsPath, -1, -1, true);
+//   testsupport::ProgramRun held({TW_MESHPAGE_BINARY}, answersPath, errorsPath, -1, true);
 //   ASSERT_TRUE(held.RunUntilWriteInto(".qmo"));   // the model's first block is written
 //   held.Signal(SIGINT);
 //   held.Wait();
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,14 +26,11 @@ namespace testsupport {
 
 class ProgramRun {
  public:
-  // fileSizeLimit < 0: none. onCpu >= 0: the program runs on that CPU only.
-  // A test thread kept on the same CPU (OnOneCpu) takes the CPU back as soon
-  // as it wakes, so the program goes on a few milliseconds at most between
-  // two looks of the test, however busy the machine is. traced: the program
-  // is traced by this process from its start (RunUntilWriteInto); its
-  // threads are not, nor the programs it starts.
+  // fileSizeLimit < 0: none. traced: the program's main thread is traced by
+  // this process from its start (RunUntilWriteInto), and so are the
+  // processes it starts from there; its other threads are not.
   ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath, const std::string& errorPath,
-             int64_t fileSizeLimit = -1, int onCpu = -1, bool traced = false);
+             int64_t fileSizeLimit = -1, bool traced = false);
   // Still running: killed and reaped.
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;
@@ -42,35 +41,33 @@ class ProgramRun {
   void Signal(int sig) const;
   // Waits for its end; the wait status (-1 when it never started). A traced
   // program held by RunUntilWriteInto goes on from where it was held, with
-  // the signals sent to it meanwhile.
+  // the signals sent to it meanwhile; a process it started that is held
+  // stays held until the program has ended, and then goes on untraced unless
+  // it was killed.
   int Wait();
-  // A traced run only: lets the program's main thread go on until one of its
-  // writes into a file it opened by a path that holds the marker has
-  // returned, and holds it there (it runs no further until Wait). False when
-  // it ended first; its status is then what Wait gives.
+  // A traced run only: lets the program and the processes it starts go on
+  // until a write of one of them into a file it opened by a path that holds
+  // the marker has returned, and holds that one there (it runs no further).
+  // False when the program ended first; its status is then what Wait gives.
   bool RunUntilWriteInto(const std::string& marker);
 
  private:
+  // A traced process: the file opened by a path that holds the marker, and
+  // whether an open of such a path, or a write into that file, is under way.
+  struct Tracee {
+    int64_t file = -1;
+    bool opening = false;
+    bool writing = false;
+  };
+  // The signal a traced process's stop is to deliver when it goes on: none
+  // for the stops the tracing makes. Its first stop makes it known.
+  int SignalOfStop(int pid, int status);
+
   int pid_ = -1;
   int status_ = -1;
   bool traced_ = false;
-  bool execBehind_ = false;  // a traced program's stop at its exec has passed
-  bool held_ = false;        // held by RunUntilWriteInto
-};
-
-// Keeps the calling thread on one CPU of those it may use, for a scope.
-class OnOneCpu {
- public:
-  OnOneCpu();
-  ~OnOneCpu();
-  OnOneCpu(const OnOneCpu&) = delete;
-  OnOneCpu& operator=(const OnOneCpu&) = delete;
-  // The CPU, or -1 when the thread could not be kept on one.
-  int Cpu() const { return cpu_; }
-
- private:
-  int cpu_ = -1;
-  std::vector<unsigned char> old_;
+  std::map<int, Tracee> tracees_;  // the traced processes seen, by id
+  int held_ = 0;                   // the one RunUntilWriteInto holds
 };
 
 // The ids of the live processes (zombies aside) whose command line holds the marker.

@@ -28,13 +28,13 @@ class ProgramTest : public ::testing::Test {
     opener_ = std::make_unique<testsupport::EnvVar>("TARNWELL_OPENER", scratch_.Join("opener.sh").c_str());
   }
 
-  // Starts the program with these answers to its prompt (onCpu, traced: see ProgramRun).
+  // Starts the program with these answers to its prompt (traced: see ProgramRun).
   std::unique_ptr<testsupport::ProgramRun> Start(const std::string& answers, int64_t fileSizeLimit = -1,
-                                                 int onCpu = -1, bool traced = false) {
+                                                 bool traced = false) {
     scratch_.Write("answers.txt", answers);
     return std::make_unique<testsupport::ProgramRun>(std::vector<std::string>{TW_MESHPAGE_BINARY},
                                                      scratch_.Join("answers.txt"), scratch_.Join("errors.txt"),
-                                                     fileSizeLimit, onCpu, traced);
+                                                     fileSizeLimit, traced);
   }
   // Runs it to its end; the wait status.
   int RunToEnd(const std::string& answers, int64_t fileSizeLimit = -1) { return Start(answers, fileSizeLimit)->Wait(); }

@@ -110,11 +110,12 @@ TEST_F(UnpackInterrupt, ARealUnzipOfAnOverflowingMemberEndsWithTheProgram) {
   const std::string archive = scratch_.Join("in/overflow-" + std::to_string(getpid()) + ".zip");
   scratch_.Write("in/" + fs::path(archive).filename().string(), testsupport::MakeZip({member}));
 
-  // The program and its tool share this thread's CPU, which this thread takes
-  // back at each wake: on a busy machine too, the tool cannot unpack much
-  // between the file's first sight and the signal.
-  const testsupport::OnOneCpu pinned;
-  const auto run = Start(archive + "\n", -1, pinned.Cpu());
+  // The tool is held as soon as its first block of the member is written, so
+  // the signal finds it at the start of the member however busy the machine
+  // is; it is let go when the program has ended, and a tool the program left
+  // alive would then write the rest.
+  const auto run = Start(archive + "\n", -1, true);
+  ASSERT_TRUE(run->RunUntilWriteInto("big.obj")) << Errors();
   const std::string big = WaitForFile(scratch_.Join("tmp"), "big.obj");
   ASSERT_FALSE(big.empty()) << Errors();
   run->Signal(SIGTERM);

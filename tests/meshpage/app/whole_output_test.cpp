@@ -231,7 +231,7 @@ TEST_F(InterruptedModel, NoModelStaysUnderItsNameAndNoTemporaryFile) {
     // The program is held as soon as the first block of its model text is
     // written, so the signal finds the model half written however busy the
     // machine is.
-    const auto run = Start(scratch_.Join("in/big.stl") + "\n", -1, -1, true);
+    const auto run = Start(scratch_.Join("in/big.stl") + "\n", -1, true);
     ASSERT_TRUE(run->RunUntilWriteInto(".qmo")) << Errors();
     std::string model;
     for (const std::string& f : FilesBelow(work))
