@@ -62,6 +62,8 @@ void ProgramRun::Launch(const std::function<void()>& run, const std::string& inp
     if (err >= 0) close(err);
     return;
   }
+  // Nothing this process has yet to write is written again by a child that returns.
+  std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     // Async-signal-safe calls only up to run: the test may run threads.
