@@ -198,7 +198,11 @@ int ProgramRun::Wait() {
 }
 
 bool ProgramRun::RunUntilWriteInto(const std::string& marker) {
-  if (!traced_ || pid_ <= 0 || held_ != 0) return false;
+  if (!traced_ || pid_ <= 0) return false;
+  if (held_ != 0) {
+    Restart(PTRACE_SYSCALL, held_, 0);
+    held_ = 0;
+  }
   for (;;) {
     int status = 0;
     const pid_t who = waitpid(-1, &status, __WALL);

@@ -68,7 +68,9 @@ class ProgramRun {
   // A traced run only: lets the program and the processes it starts go on
   // until a write of one of them into a file it opened by a path that holds
   // the marker has returned, and holds that one there (it runs no further).
-  // False when the program ended first; its status is then what Wait gives.
+  // Asked again (the same marker), the one held goes on to the next such
+  // write. False when the program ended first; its status is then what Wait
+  // gives.
   bool RunUntilWriteInto(const std::string& marker);
 
  private:

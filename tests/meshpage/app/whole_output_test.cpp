@@ -279,14 +279,20 @@ TEST_F(InterruptedModel, AReaderThatGoesAwayTakesTheModelAlong) {
   testsupport::ProgramRun::Setting traced;
   traced.traced = true;
   testsupport::ProgramRun run({TW_MESHPAGE_BINARY}, scratch_.Join("answers.txt"), pipe, traced);
+  // Held at each write of the model until its face section has begun: its
+  // progress meter, which steps with the faces written, is made by then.
   ASSERT_TRUE(run.RunUntilWriteInto(".qmo"));
+  std::string model;
+  for (const std::string& f : FilesBelow(scratch_.Join("tmp")))
+    if (Contains(fs::path(f).filename().string(), ".qmo")) model = f;
+  ASSERT_FALSE(model.empty());
+  while (!Contains(testsupport::ReadWholeFile(model), "-------------------- face ---"))
+    ASSERT_TRUE(run.RunUntilWriteInto(".qmo"));
   char first[100];
-  const ssize_t got = read(reader, first, sizeof first);
-  EXPECT_GT(got, 0) << "the prompt comes before the model";
+  EXPECT_GT(read(reader, first, sizeof first), 0) << "the prompt comes before the model";
   close(reader);
-  // The progress line of the face section is printed at most every 100 ms:
-  // the program held this long prints at its next step, with the model half
-  // written (its faces are written last).
+  // The meter prints at most every 100 ms: held this long, the program
+  // prints at the next step of its faces, with the model half written.
   timespec hold{0, 150 * 1000 * 1000};
   while (nanosleep(&hold, &hold) != 0 && errno == EINTR) {
   }
