@@ -37,28 +37,32 @@ int64_t MonotonicMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Waits for the child to end (true) or for the time to run out (false),
-// waking as soon as it ends. With reap unset, the child that ended is left a
-// zombie (its id, and its group's, stay ours) for the caller to reap.
-bool WaitForEnd(pid_t pid, uint32_t waitMs, int& status, bool reap = true) {
+// How a wait for a child came out: it ended (its status read, or with reap
+// unset left for the caller to read), it is still running at the end of the
+// wait, or it ended and its status is lost: someone else reaped it (SIGCHLD
+// ignored has the kernel do that), and how it ended is not known.
+enum class WaitEnd { kEnded, kRunning, kLost };
+
+// Waits for the child to end or for the time to run out, waking as soon as
+// it ends. With reap unset, the child that ended is left a zombie (its id,
+// and its group's, stay ours) for the caller to reap.
+WaitEnd WaitForEnd(pid_t pid, uint32_t waitMs, int& status, bool reap = true) {
   int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   const int64_t end = MonotonicMs() + waitMs;
+  WaitEnd result = WaitEnd::kRunning;
   for (;;) {
-    bool ended;
     int r;
     if (reap) {
       r = waitpid(pid, &status, WNOHANG);
-      ended = r == pid;
+      if (r == pid) result = WaitEnd::kEnded;
     } else {
       siginfo_t info{};
       r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-      ended = r == 0 && info.si_pid == pid;
+      if (r == 0 && info.si_pid == pid) result = WaitEnd::kEnded;
     }
-    if (ended || (r < 0 && errno != EINTR)) {
-      if (fd >= 0) close(fd);
-      if (r < 0) status = 0;  // reaped elsewhere (SIGCHLD ignored): nothing to report
-      return true;
-    }
+    // No such child any more (ECHILD): it was ours, so it ended unseen.
+    if (r < 0 && errno != EINTR) result = WaitEnd::kLost;
+    if (result != WaitEnd::kRunning) break;
     int64_t left = end - MonotonicMs();
     if (left <= 0) break;
     if (fd >= 0) {
@@ -70,7 +74,7 @@ bool WaitForEnd(pid_t pid, uint32_t waitMs, int& status, bool reap = true) {
     }
   }
   if (fd >= 0) close(fd);
-  return false;
+  return result;
 }
 
 // The program file of argv[0]: with a '/' as it is, else from PATH; 0 or an errno value.
@@ -186,16 +190,17 @@ int StartTool(const std::vector<std::string>& argv, pid_t& pid, int& slot) {
   return childError ? childError : ENOEXEC;
 }
 
-// How a child that was waited for ended.
+// How a child that was waited for ended; a status that says neither, or
+// none at all (lost), is unknown.
 template <class Outcome>
-void ReadStatus(int status, Outcome& out) {
-  if (WIFEXITED(status)) {
+void ReadStatus(WaitEnd end, int status, Outcome& out) {
+  if (end == WaitEnd::kEnded && WIFEXITED(status)) {
     out.exited = true;
     out.exitCode = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
+  } else if (end == WaitEnd::kEnded && WIFSIGNALED(status)) {
     out.signalled = true;
   } else {
-    out.exited = true;
+    out.unknown = true;
   }
 }
 
@@ -209,7 +214,8 @@ SpawnOutcome SpawnAndWait(const std::vector<std::string>& argv, uint32_t waitMs)
     return out;
   }
   int status = 0;
-  if (!WaitForEnd(pid, waitMs, status)) {
+  const WaitEnd end = WaitForEnd(pid, waitMs, status);
+  if (end == WaitEnd::kRunning) {
     out.running = true;
     // The reaper waits for it, so it never stays a zombie.
     std::thread([pid] {
@@ -219,7 +225,7 @@ SpawnOutcome SpawnAndWait(const std::vector<std::string>& argv, uint32_t waitMs)
     }).detach();
     return out;
   }
-  ReadStatus(status, out);
+  ReadStatus(end, status, out);
   return out;
 }
 
@@ -235,15 +241,15 @@ ToolOutcome RunTool(const std::vector<std::string>& argv, uint32_t limitMs, cons
   if (watchMs == 0) watchMs = 1;
   const int64_t deadline = MonotonicMs() + limitMs;
   int status = 0;
-  bool ended = false;
+  WaitEnd end = WaitEnd::kRunning;
   for (;;) {
     const int64_t left = deadline - MonotonicMs();
-    ended = WaitForEnd(pid, static_cast<uint32_t>(left <= 0 ? 0 : (left < watchMs ? left : watchMs)), status, false);
+    end = WaitForEnd(pid, static_cast<uint32_t>(left <= 0 ? 0 : (left < watchMs ? left : watchMs)), status, false);
     if (watch && !watch()) {
       out.stopped = true;
       break;
     }
-    if (ended) break;
+    if (end != WaitEnd::kRunning) break;
     if (MonotonicMs() >= deadline) {
       out.timedOut = true;
       break;
@@ -252,14 +258,19 @@ ToolOutcome RunTool(const std::vector<std::string>& argv, uint32_t limitMs, cons
   // The session's group has the tool's id: this ends whatever it started as
   // well, so nothing of it writes on unwatched after the tool has ended.
   ::kill(-pid, SIGKILL);
-  if (!ended) WaitForEnd(pid, UINT32_MAX, status, false);
+  if (end == WaitEnd::kRunning) end = WaitForEnd(pid, UINT32_MAX, status, false);
   // The leader is reaped only once no handler can kill its group: until then
-  // its id stays the group's.
+  // its id stays the group's. A lost one is nobody's to reap.
   if (!ReleaseProcessGroup(slot)) return out;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (end == WaitEnd::kEnded) {
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno == EINTR) continue;
+      end = WaitEnd::kLost;  // taken between the look and the reaping
+      break;
+    }
   }
   if (out.stopped || out.timedOut) return out;
-  ReadStatus(status, out);
+  ReadStatus(end, status, out);
   return out;
 }
 

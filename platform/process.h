@@ -5,7 +5,10 @@
 // through a shell; a bare program name is looked up on PATH only (never in
 // the current folder, and empty or relative PATH entries are skipped).
 // Standard input comes from /dev/null. Every child is reaped: one that is
-// still running after the wait is left to a reaper.
+// still running after the wait is left to a reaper. A child whose status
+// cannot be read (the kernel reaped it, as it does while SIGCHLD is ignored:
+// InstallSignalCleanup sets it back) has an unknown outcome, which is neither
+// an exit nor a signal: callers take it as a failure.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -23,6 +26,7 @@ struct SpawnOutcome {
   bool exited = false;    // ended by itself
   int exitCode = 0;       // its exit status
   bool signalled = false; // ended by a signal
+  bool unknown = false;   // ended, but its status was lost (reaped elsewhere): never a success
 };
 
 // Starts argv[0] (a bare name from PATH, plat::FindOnPath) with argv and waits up to waitMs for it to end.
@@ -35,6 +39,7 @@ struct ToolOutcome {
   bool signalled = false;  // ended by a signal it did not get from us
   bool timedOut = false;   // still running at the time limit: ended by us
   bool stopped = false;    // the watch said stop: ended by us
+  bool unknown = false;    // ended, but its status was lost (reaped elsewhere): never a success
 };
 
 // Runs a command-line tool to its end. argv[0] is found as SpawnAndWait finds

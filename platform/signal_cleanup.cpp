@@ -35,7 +35,7 @@ GroupSlot g_groups[kGroupSlots];
 // Set by the first handler to run; another thread's handler then waits for the end.
 std::atomic<bool> g_ending{false};
 
-const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 
 template <class Slot, int N>
 int Claim(Slot (&slots)[N]) {
@@ -99,6 +99,9 @@ void InstallSignalCleanup() {
     sigaction(sig, &sa, nullptr);
   }
   signal(SIGXFSZ, SIG_IGN);
+  // Inherited ignored, it would have the kernel reap the tools we run before
+  // we read how they ended.
+  signal(SIGCHLD, SIG_DFL);
 }
 
 int HoldTemporaryPath(const std::string& path) {

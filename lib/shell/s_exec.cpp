@@ -98,7 +98,8 @@ int64_t ShellResultOf(const plat::SpawnOutcome& o) {
     }
   }
   if (o.running) return kShellSucceeded;
-  if (o.signalled) return kShellFailed;
+  // Killed, or ended in a way not known (its status lost): no success.
+  if (!o.exited) return kShellFailed;
   // The opener's own exit codes: 2 no such file, 3 no program for it.
   switch (o.exitCode) {
     case 0: return kShellSucceeded;

@@ -15,6 +15,7 @@
 #include "pagelift/image/thumbnail_maker.h"
 #include "platform/dialog.h"
 #include "platform/fs.h"
+#include "platform/signal_cleanup.h"
 #include "platform/ui_host.h"
 
 bool CPageliftApp::InitInstance() {
@@ -34,6 +35,9 @@ std::unique_ptr<MessageBase> MakeWindowMeter(const Text& caption, uint32_t total
 bool MakeThumbnail(const Text& source, int32_t size) { return EnsureThumbnail(source, GetThumbPath(source), size); }
 
 void StartPagelift(int argc, char** argv, CPageliftApp& app) {
+  // An interrupt or a logout takes the file being written with it; a write
+  // past the file-size limit fails as a write.
+  plat::InstallSignalCleanup();
   std::setlocale(LC_ALL, "");
   InstallDbgDump();
   // The program has no console: a folder the library could not use, and the

@@ -30,9 +30,10 @@ class CPageliftApp {
   bool opened_ = false;
 };
 
-// Starts the services (debug dump, saved arguments, the application object
-// for the settings store, the window meter, the thumbnail maker), then runs
-// the application. 0, or 1 when no window could be opened.
+// Starts the services (the signal handlers of platform/signal_cleanup.h,
+// debug dump, saved arguments, the application object for the settings
+// store, the window meter, the thumbnail maker), then runs the application.
+// 0, or 1 when no window could be opened.
 int PageliftMain(int argc, char** argv);
 // The services alone; the application object must outlive them.
 void StartPagelift(int argc, char** argv, CPageliftApp& app);

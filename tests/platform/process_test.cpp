@@ -39,6 +39,30 @@ TEST(Process, StandardInputIsEmpty) {
   EXPECT_NE(o.exitCode, 0);
 }
 
+TEST(Process, AStatusLostToTheKernelIsNoSuccess) {
+  // With SIGCHLD ignored the kernel reaps the child itself: no status is left
+  // to read, and none may be made up (an exit code of 0 above all).
+  for (const int code : {0, 9}) {
+    SCOPED_TRACE(code);
+    const pid_t program = fork();
+    if (program == 0) {
+      signal(SIGCHLD, SIG_IGN);
+      const std::vector<std::string> argv = {"sh", "-c", "exit " + std::to_string(code)};
+      const plat::SpawnOutcome spawned = plat::SpawnAndWait(argv, 60000);
+      const plat::ToolOutcome tool = plat::RunTool(argv, 60000, nullptr, 50);
+      const bool spawnedUnknown = spawned.unknown && !spawned.exited && !spawned.signalled && !spawned.running;
+      const bool toolUnknown = tool.unknown && !tool.exited && !tool.signalled && !tool.timedOut && !tool.stopped;
+      _exit((spawnedUnknown ? 0 : 1) | (toolUnknown ? 0 : 2));
+    }
+    ASSERT_GT(program, 0);
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    // 1: the opener's outcome was made up, 2: the tool's.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+}
+
 TEST(Process, StillRunningIsLeftToTheReaper) {
   plat::SpawnOutcome o = plat::SpawnAndWait({"sleep", "2"}, 20);
   EXPECT_EQ(o.startError, 0);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch.h"
 
@@ -51,8 +52,16 @@ bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
+// No core file from SIGQUIT's default action.
+void NoCoreDumps() {
+  rlimit limit;
+  getrlimit(RLIMIT_CORE, &limit);
+  limit.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &limit);
+}
+
 TEST(SignalCleanup, EachSignalKillsHeldGroupsRemovesHeldFilesAndEndsWithItsStatus) {
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
     SCOPED_TRACE(strsignal(sig));
     testsupport::Scratch scratch;
     const std::string held = scratch.Join("held.tmp"), released = scratch.Join("released.tmp"),
@@ -60,6 +69,7 @@ TEST(SignalCleanup, EachSignalKillsHeldGroupsRemovesHeldFilesAndEndsWithItsStatu
     int toolPipe[2];
     ASSERT_EQ(pipe(toolPipe), 0);
     const pid_t child = StartReadyChild([&] {
+      NoCoreDumps();
       plat::InstallSignalCleanup();
       Touch(held);
       plat::HoldTemporaryPath(held);
@@ -128,6 +138,21 @@ TEST(SignalCleanup, AWritePastTheFileSizeLimitFailsAndTheProgramGoesOn) {
     std::fclose(f);
     _exit(failed && tooBig ? 0 : 5);
   }
+  const int status = WaitStatus(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(SignalCleanup, AToolsStatusIsReadAlsoWhenSigchldWasIgnoredAtStart) {
+  // As some launchers start a program: ignored, the kernel would reap the
+  // tools, and their statuses would be lost.
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGCHLD, SIG_IGN);
+    plat::InstallSignalCleanup();
+    const plat::ToolOutcome o = plat::RunTool({"sh", "-c", "exit 9"}, 60000, nullptr, 50);
+    _exit(o.exited && o.exitCode == 9 ? 0 : 7);
+  }
+  ASSERT_GT(child, 0);
   const int status = WaitStatus(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -25,11 +26,35 @@ namespace fs = std::filesystem;
 
 ProgramRun::ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath,
                        const std::string& errorPath, int64_t fileSizeLimit, bool traced)
-    : traced_(traced) {
+    : ProgramRun(argv, inputPath, errorPath, Setting{fileSizeLimit, traced, {}}) {}
+
+ProgramRun::ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath,
+                       const std::string& errorPath, const Setting& setting)
+    : traced_(setting.traced) {
   if (argv.empty()) return;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // The exec stops a traced program before its first instruction.
+  Launch([&] { execve(args[0], args.data(), environ); }, inputPath, errorPath, setting);
+}
+
+ProgramRun::ProgramRun(const std::function<int()>& body, const std::string& inputPath,
+                       const std::string& errorPath, const Setting& setting)
+    : traced_(setting.traced) {
+  Launch(
+      [&] {
+        // A stop of its own, where a program's exec would stop it.
+        if (setting.traced) raise(SIGSTOP);
+        const int code = body();
+        std::fflush(nullptr);
+        _exit(code);
+      },
+      inputPath, errorPath, setting);
+}
+
+void ProgramRun::Launch(const std::function<void()>& run, const std::string& inputPath,
+                        const std::string& errorPath, const Setting& setting) {
   const int in = open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
   const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (in < 0 || err < 0) {
@@ -37,27 +62,35 @@ ProgramRun::ProgramRun(const std::vector<std::string>& argv, const std::string& 
     if (err >= 0) close(err);
     return;
   }
+  // Nothing this process has yet to write is written again by a child that returns.
+  std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    // Async-signal-safe calls only: the test may run threads.
+    // Async-signal-safe calls only up to run: the test may run threads.
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
       if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+    struct sigaction ign = dfl;
+    ign.sa_handler = SIG_IGN;
+    for (const int sig : setting.ignored) sigaction(sig, &ign, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (fileSizeLimit >= 0) {
-      rlimit limit;
+    rlimit limit;
+    getrlimit(RLIMIT_CORE, &limit);
+    limit.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &limit);
+    if (setting.fileSizeLimit >= 0) {
       getrlimit(RLIMIT_FSIZE, &limit);
-      limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+      limit.rlim_cur = static_cast<rlim_t>(setting.fileSizeLimit);
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     dup2(in, 0);
     dup2(err, 2);
-    if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(127);
-    execve(args[0], args.data(), environ);
+    if (setting.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(127);
+    run();
     _exit(127);
   }
   close(in);
@@ -121,7 +154,8 @@ void Restart(int request, pid_t pid, int sig) {
 int ProgramRun::SignalOfStop(int pid, int status) {
   const int sig = WSTOPSIG(status);
   if (!tracees_.count(pid)) {
-    // Its first stop: the program's at its exec, a process it started at its start.
+    // Its first stop: the program's at its exec (a function's at the stop it makes), a
+    // process it started at its start.
     tracees_[pid];
     if (pid == pid_)
       ptrace(PTRACE_SETOPTIONS, pid, nullptr,
@@ -164,7 +198,11 @@ int ProgramRun::Wait() {
 }
 
 bool ProgramRun::RunUntilWriteInto(const std::string& marker) {
-  if (!traced_ || pid_ <= 0 || held_ != 0) return false;
+  if (!traced_ || pid_ <= 0) return false;
+  if (held_ != 0) {
+    Restart(PTRACE_SYSCALL, held_, 0);
+    held_ = 0;
+  }
   for (;;) {
     int status = 0;
     const pid_t who = waitpid(-1, &status, __WALL);

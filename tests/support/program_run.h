@@ -2,9 +2,12 @@
 // from a file, its error stream into a file, optionally under a file-size
 // limit, in the test's environment; signals can be sent to it and its end
 // waited for. It gets the default action for every signal, whatever this
-// test process ignores. A traced run can be held at a chosen point of its
-// work (its first write, or a tool's it started, into a file), whatever else
-// the machine is doing.
+// test process ignores, unless the run asks for some to be ignored (as a
+// launcher may leave them); it never dumps core (RLIMIT_CORE 0). A traced
+// run can be held at a chosen point of its work (its first write, or a
+// tool's it started, into a file), whatever else the machine is doing.
+// In place of a program, a function of the test can run so, in a child
+// process of its own: its result is the child's exit status.
 // And the processes that a test looks for afterwards: by a marker in their
 // command line, by a file they hold open.
 //
@@ -16,8 +19,14 @@
 //   ASSERT_TRUE(held.RunUntilWriteInto(".qmo"));   // the model's first block is written
 //   held.Signal(SIGINT);
 //   held.Wait();
+//
+//   testsupport::ProgramRun::Setting setting;
+//   setting.ignored = {SIGCHLD};
+//   testsupport::ProgramRun launched({TW_MESHPAGE_BINARY}, answersPath, errorsPath, setting);
+//   testsupport::ProgramRun child([] { return Work() ? 0 : 1; }, "/dev/null", errorsPath, setting);
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,11 +35,22 @@ namespace testsupport {
 
 class ProgramRun {
  public:
-  // fileSizeLimit < 0: none. traced: the program's main thread is traced by
-  // this process from its start (RunUntilWriteInto), and so are the
-  // processes it starts from there; its other threads are not.
+  struct Setting {
+    int64_t fileSizeLimit = -1;  // < 0: none
+    // The program's main thread is traced by this process from its start
+    // (RunUntilWriteInto), and so are the processes it starts from there;
+    // its other threads are not.
+    bool traced = false;
+    std::vector<int> ignored;  // signals it starts with ignored
+  };
   ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath, const std::string& errorPath,
              int64_t fileSizeLimit = -1, bool traced = false);
+  ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath, const std::string& errorPath,
+             const Setting& setting);
+  // The function in a child process (forked: it finds this process's state
+  // as it is, and must not wait on locks of other threads).
+  ProgramRun(const std::function<int()>& body, const std::string& inputPath, const std::string& errorPath,
+             const Setting& setting);
   // Still running: killed and reaped.
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;
@@ -48,7 +68,9 @@ class ProgramRun {
   // A traced run only: lets the program and the processes it starts go on
   // until a write of one of them into a file it opened by a path that holds
   // the marker has returned, and holds that one there (it runs no further).
-  // False when the program ended first; its status is then what Wait gives.
+  // Asked again (the same marker), the one held goes on to the next such
+  // write. False when the program ended first; its status is then what Wait
+  // gives.
   bool RunUntilWriteInto(const std::string& marker);
 
  private:
@@ -62,6 +84,10 @@ class ProgramRun {
   // The signal a traced process's stop is to deliver when it goes on: none
   // for the stops the tracing makes. Its first stop makes it known.
   int SignalOfStop(int pid, int status);
+  // Starts the child: run is its last step, after its streams, limits and
+  // signals are set and its tracing has begun.
+  void Launch(const std::function<void()>& run, const std::string& inputPath, const std::string& errorPath,
+              const Setting& setting);
 
   int pid_ = -1;
   int status_ = -1;

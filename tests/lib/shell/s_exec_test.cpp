@@ -68,10 +68,13 @@ TEST(ShellReport, OpenerOutcomes) {
   running.running = true;
   plat::SpawnOutcome killed;
   killed.signalled = true;
+  plat::SpawnOutcome lost;  // reaped elsewhere: its exit code 0 is no status
+  lost.unknown = true;
   const Case cases[] = {
       {started(ENOENT), 31}, {started(EACCES), 5}, {started(ENOMEM), 8}, {started(EAGAIN), 0},
       {started(ENOEXEC), 11}, {started(EIO), 1},   {running, 42},        {killed, 1},
       {exited(0), 42},        {exited(2), 2},      {exited(3), 31},      {exited(4), 1},
+      {lost, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ShellResultOf(c.o), c.code);
 }

@@ -4,11 +4,16 @@
 // at each file it writes in turn, and is interrupted while it writes a big
 // model. Whatever remains is whole, no temporary file remains, a failed
 // model leaves no folder behind and no folder is opened for it, and the next
-// file of the session gets the disk back.
+// file of the session gets the disk back. Whatever signal ends it, and a
+// reader of its output that goes away, takes the half-written model along.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -220,12 +225,23 @@ std::string BigStl() {
   return testsupport::BinaryStl(facets);
 }
 
-class InterruptedModel : public ProgramTest {};
+class InterruptedModel : public ProgramTest {
+ protected:
+  // No model text is left anywhere under the work folder, whole or not, and
+  // no page.
+  void ExpectNoModel() const {
+    for (const std::string& f : FilesBelow(scratch_.Join("tmp"))) {
+      EXPECT_FALSE(Contains(f, ".qmo")) << f;
+      EXPECT_FALSE(Contains(f, ".html") && !Contains(f, "w_Conf")) << f;
+    }
+  }
+};
 
 TEST_F(InterruptedModel, NoModelStaysUnderItsNameAndNoTemporaryFile) {
   scratch_.Write("in/big.stl", BigStl());
   const std::string work = scratch_.Join("tmp");
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  // Ctrl-C, kill, a closed terminal, a reader gone, Ctrl-\ (no core: the run's RLIMIT_CORE is 0).
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
     SCOPED_TRACE(strsignal(sig));
     fs::remove_all(work + "/Tarnwell.tmp");
     // The program is held as soon as the first block of its model text is
@@ -245,11 +261,44 @@ TEST_F(InterruptedModel, NoModelStaysUnderItsNameAndNoTemporaryFile) {
     run->Signal(sig);
     const int status = run->Wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    for (const std::string& f : FilesBelow(work)) {
-      EXPECT_FALSE(Contains(f, ".qmo")) << f;
-      EXPECT_FALSE(Contains(f, ".html") && !Contains(f, "w_Conf")) << f;
-    }
+    ExpectNoModel();
   }
+}
+
+// As in "meshpage <answers 2>&1 | head -c 100": the reader takes the first
+// bytes and goes while the model is written. The program's next line on its
+// error stream meets the closed pipe (SIGPIPE), and the model goes with it.
+TEST_F(InterruptedModel, AReaderThatGoesAwayTakesTheModelAlong) {
+  scratch_.Write("in/big.stl", BigStl());
+  scratch_.Write("answers.txt", scratch_.Join("in/big.stl") + "\n");
+  const std::string pipe = scratch_.Join("errors.pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // The reader's end, open before the program opens the other.
+  int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  testsupport::ProgramRun::Setting traced;
+  traced.traced = true;
+  testsupport::ProgramRun run({TW_MESHPAGE_BINARY}, scratch_.Join("answers.txt"), pipe, traced);
+  // Held at each write of the model until its face section has begun: its
+  // progress meter, which steps with the faces written, is made by then.
+  ASSERT_TRUE(run.RunUntilWriteInto(".qmo"));
+  std::string model;
+  for (const std::string& f : FilesBelow(scratch_.Join("tmp")))
+    if (Contains(fs::path(f).filename().string(), ".qmo")) model = f;
+  ASSERT_FALSE(model.empty());
+  while (!Contains(testsupport::ReadWholeFile(model), "-------------------- face ---"))
+    ASSERT_TRUE(run.RunUntilWriteInto(".qmo"));
+  char first[100];
+  EXPECT_GT(read(reader, first, sizeof first), 0) << "the prompt comes before the model";
+  close(reader);
+  // The meter prints at most every 100 ms: held this long, the program
+  // prints at the next step of its faces, with the model half written.
+  timespec hold{0, 150 * 1000 * 1000};
+  while (nanosleep(&hold, &hold) != 0 && errno == EINTR) {
+  }
+  const int status = run.Wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  ExpectNoModel();
 }
 
 }  // namespace
