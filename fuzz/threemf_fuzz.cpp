@@ -5,16 +5,24 @@
 // must stay inside the package folder (one not found keeps the name the model
 // gives, by its file name when it is a full path). The parse that keeps vertices and
 // triangles in compact lists must give the same parts to the bit, with the
-// runs read in blocks of any size.
+// runs read in blocks of any size. The same bytes, read as a package's root
+// relationships, and as a target on their own, name a start part: none, or
+// one of the regular files of a small unpacked package, never a folder or a
+// file beside it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "fuzz/reader_fuzz_checks.h"
+#include "fuzz/support/fuzz_folder.h"
+#include "fuzz/support/fuzz_input.h"
 #include "lib/files/paths.h"
 #include "meshpage/io/referenced_files.h"
+#include "meshpage/readers_xml/package_relationships.h"
 #include "meshpage/readers_xml/threemf.h"
 #include "meshpage/readers_xml/threemf_compact.h"
 #include "meshpage/readers_xml/threemf_objects.h"
@@ -42,6 +50,29 @@ void CheckSame(const GonsA& a, const GonsA& b) {
   }
 }
 
+// An unpacked package, with a folder named like a part and files beside it.
+struct Package {
+  std::string root;
+  std::set<Text> parts;  // its regular files, as the lookups name them
+
+  Package() {
+    fuzzsupport::FuzzFolder& folder = fuzzsupport::Folder();
+    root = folder.Work() + "/pkg";
+    for (const char* file : {"pkg/3D/3dmodel.model", "pkg/3D/main.model", "pkg/3D/my part.model", "pkg/2D/s.model",
+                             "pkg/top.model", "pkg/3D/dir.model/inner.model", "outside.model", "pkg.model"})
+      fuzzsupport::FuzzFolder::WriteAt(folder.Work() + "/" + file, "m");
+    fuzzsupport::FuzzFolder::WriteAt(root + "/3D/\xE6\xA8\xA1\xE5\x9E\x8B.model", "m");  // UTF-8 on disk
+    for (const char* part : {"/3D/3dmodel.model", "/3D/main.model", "/3D/my part.model", "/2D/s.model", "/top.model",
+                             "/3D/dir.model/inner.model", "/3D/\x96\xCD\x8C\x5E.model"})
+      parts.insert(root + part);
+  }
+
+  void Check(const Text& target) const {
+    const Text file = PackagePartFile(root, target);
+    fuzzsupport::Check(file.empty() || parts.count(file) == 1, "a target names a file of the package or none");
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckParts(model);
   CheckParts(ThreeMF_FindResources(root));
   CheckParts(ThreeMF_ReadObject(root, ThreeMF_Resources()));
+  static const Package package;
+  for (std::string_view type : {"/3dmodel", ""})
+    if (const Text* target = FirstRelationshipTarget(root, type)) package.Check(*target);
+  if (size <= 4096) package.Check(Text(fuzzsupport::AsText(data, size)));
   const Text packageRoot = "/nonexistent-threemf-fuzz/pkg";
   for (const Gons& part : model) {
     if (part.texture.empty()) continue;

@@ -287,6 +287,53 @@ Text NotFound(const Text& reference, const Text& name, const TextList& searched,
   return KeptTextureName(reference);
 }
 
+// A reference read inside root from base (see FindReferencedFileInside):
+// the folder it is read from, the path it names and that path's last part.
+struct InsidePath {
+  Text from;   // base when it lies inside root, else root (no trailing separator)
+  Text named;  // root (no trailing separator), then "/" and each part
+  Text name;   // the last part; empty when the reference names root itself
+};
+
+InsidePath ReadInside(const Text& root, const Text& base, const Text& reference) {
+  InsidePath out;
+  const Text top = RemoveSeparator(root);
+  out.from = RemoveSeparator(base);
+  const bool inside = out.from.compare(0, top.size(), top) == 0 &&
+                      (out.from.size() == top.size() || IsSeparator(out.from[top.size()]));
+  if (!inside) out.from = top;
+  // The parts below root: base's, then the reference's, cut at both
+  // separators (never at the second byte of a double-byte character; a lead
+  // byte before "/" is a byte of its own, as the file system reads it).
+  TextList parts;
+  const Text path = out.from.substr(top.size()) + "/" + reference;
+  Text part;
+  auto take = [&] {
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    part.clear();
+  };
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (plat::IsCp932Lead(static_cast<unsigned char>(path[i])) && i + 1 < path.size() &&
+        plat::IsCp932Trail(static_cast<unsigned char>(path[i + 1]))) {
+      part += path.substr(i, 2);
+      ++i;
+    } else if (IsSeparator(path[i])) {
+      take();
+    } else {
+      part += path[i];
+    }
+  }
+  take();
+  out.named = top;
+  for (const Text& p : parts) out.named += "/" + p;
+  if (!parts.empty()) out.name = parts.back();
+  return out;
+}
+
 }  // namespace
 
 bool IsFullPath(const Text& path) { return StartsWithSeparator(path); }
@@ -381,47 +428,18 @@ Text FindReferencedFile(const Text& modelPath, const Text& reference) {
 Text FindReferencedFileInside(const Text& root, const Text& base, const Text& reference) {
   const auto lock = LockCache();
   if (reference.empty()) return Text();
-  const Text top = RemoveSeparator(root);
-  Text from = RemoveSeparator(base);
-  const bool inside =
-      from.compare(0, top.size(), top) == 0 && (from.size() == top.size() || IsSeparator(from[top.size()]));
-  if (!inside) from = top;
-  // The parts below root: base's, then the reference's, cut at both
-  // separators (never at the second byte of a double-byte character; a lead
-  // byte before "/" is a byte of its own, as the file system reads it).
-  TextList parts;
-  const Text path = from.substr(top.size()) + "/" + reference;
-  Text part;
-  auto take = [&] {
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    part.clear();
-  };
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (plat::IsCp932Lead(static_cast<unsigned char>(path[i])) && i + 1 < path.size() &&
-        plat::IsCp932Trail(static_cast<unsigned char>(path[i + 1]))) {
-      part += path.substr(i, 2);
-      ++i;
-    } else if (IsSeparator(path[i])) {
-      take();
-    } else {
-      part += path[i];
-    }
-  }
-  take();
-  Text named = top;
-  for (const Text& part : parts) named += "/" + part;
-  const Text found = FindExistingPath(named);
+  const InsidePath inside = ReadInside(root, base, reference);
+  const Text found = FindExistingPath(inside.named);
   if (!found.empty()) return Found(reference, found);
-  const Text name = parts.empty() ? Text() : parts.back();
   std::unique_ptr<TreeIndex> own;
-  TreeIndex& tree = TreeOf(from, own);
-  const Text inTree = FindInTree(tree, name);
+  TreeIndex& tree = TreeOf(inside.from, own);
+  const Text inTree = FindInTree(tree, inside.name);
   if (!inTree.empty()) return Found(reference, inTree);
-  return NotFound(reference, name, {GetFolder(named)}, tree);
+  return NotFound(reference, inside.name, {GetFolder(inside.named)}, tree);
+}
+
+Text PathNamedInside(const Text& root, const Text& base, const Text& reference) {
+  return ReadInside(root, base, reference).named;
 }
 
 TextList ListFolderTree(const Text& folder) {

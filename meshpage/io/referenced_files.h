@@ -66,6 +66,10 @@ Text FindReferencedFile(const Text& modelPath, const Text& reference);
 // in the tree below base. When none is found, the reference kept and said
 // as above.
 Text FindReferencedFileInside(const Text& root, const Text& base, const Text& reference);
+// The path the reference names so, whether anything is there or not: root
+// (without its trailing separator), then "/" and each part below it; root
+// itself when the reference names no part below it.
+Text PathNamedInside(const Text& root, const Text& base, const Text& reference);
 
 // What a part keeps for a texture that is not found or cannot be used: the
 // reference as the model wrote it, a full path (of some machine) by its file

@@ -15,6 +15,7 @@
 #include "meshpage/io/model_source.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/model/geometry.h"
+#include "meshpage/readers_xml/package_relationships.h"
 #include "meshpage/readers_xml/threemf_objects.h"
 #include "meshpage/readers_xml/threemf_resources.h"
 #include "meshpage/readers_xml/xml_first_below.h"
@@ -139,10 +140,14 @@ GonsA ThreeMF_ToGonsA(const ReadContext& context) {
   if (IsZipFile(source)) {
     packageRoot = ExtractZip(source);
     if (packageRoot.empty()) return GonsA();
-    const TextList parts = EnumerateFiles(packageRoot, "*.model");
-    if (parts.empty()) return GonsA();
-    // The model part is a file of its own, unpacked from the package.
-    modelPath = parts.front();
+    // The model part is a file of its own, unpacked from the package: the
+    // one its relationships name, else the first ".model" file listed.
+    modelPath = PackageStartPart(packageRoot, "/3dmodel");
+    if (modelPath.empty()) {
+      const TextList parts = EnumerateFiles(packageRoot, "*.model");
+      if (parts.empty()) return GonsA();
+      modelPath = parts.front();
+    }
   }
   ThreeMF_Compactor compactor;
   GonsA model;

@@ -2,15 +2,17 @@
 //
 //   GonsA model = ThreeMF_ToGonsA(context);   // no parts when nothing was read
 //
-// A package (a ZIP archive) is unpacked and the first ".model" file of its
-// folder tree is read; any other file is read as the model part itself. The
-// root must be "model". Every "resources" element at any depth gives the
-// parts of its objects (threemf_objects.h), coloured through its own
-// textures, colours, materials and texture-coordinate group
-// (threemf_resources.h). The build section, its transforms, components and
-// base material groups are not read: each object with a mesh is placed as
-// defined, once. An object's mesh is the first "mesh" below it; where objects
-// nest, that mesh is read for the outermost of them only. The model is scaled to millimetres by the root's "unit"
+// A package (a ZIP archive) is unpacked and the model part that its root
+// relationships name is read (package_relationships.h); when they name none
+// that is there, the first ".model" file of its folder tree. Any other file
+// is read as the model part itself. The root must be "model". Every
+// "resources" element at any depth gives the parts of its objects
+// (threemf_objects.h), coloured through its own textures, colours, materials
+// and texture-coordinate group (threemf_resources.h). The build section, its
+// transforms, components and base material groups are not read: each object
+// with a mesh is placed as defined, once. An object's mesh is the first
+// "mesh" below it; where objects nest, that mesh is read for the outermost of
+// them only. The model is scaled to millimetres by the root's "unit"
 // ("micron" and unknown units count as millimetres), not turned.
 //
 // Texture paths are resolved beside a bare model file. In a package they are

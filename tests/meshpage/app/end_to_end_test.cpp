@@ -688,12 +688,27 @@ TEST_F(EndToEnd, ThreeMfPackagesAndModelParts) {
                                        ZipFile("3D/3dmodel.model", Box3mf(true, "/3D/Textures/checker.png"), true)}));
   scratch_.Write("early.3mf", testsupport::MakeZip({ZipFile("3D/3dmodel.model", Box3mf(false, "/3D/Textures/checker.png")),
                                                     ZipFile("3D/Textures/checker.png", checker)}));
+  // Sliced: a slice part (a model without objects) lists before the mesh;
+  // the package's relationships name the mesh's part.
+  scratch_.Write(
+      "sliced.3mf",
+      testsupport::MakeZip(
+          {ZipFile("_rels/.rels", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Relationships xmlns=\"http://schemas."
+                                  "openxmlformats.org/package/2006/relationships\"><Relationship Target=\"/3D/"
+                                  "3dmodel.model\" Id=\"rel0\" Type=\"http://schemas.microsoft.com/3dmanufacturing/"
+                                  "2013/01/3dmodel\"/></Relationships>"),
+           ZipFile("2D/slice1.model",
+                   "<?xml version=\"1.0\"?>\n<model unit=\"millimeter\" xmlns:s=\"http://schemas.microsoft.com/"
+                   "3dmanufacturing/slice/2015/07\"><resources><s:slicestack id=\"1\"><s:slice ztop=\"0.1\"/>"
+                   "</s:slicestack></resources><build/></model>\n"),
+           ZipFile("3D/Textures/checker.png", checker),
+           ZipFile("3D/3dmodel.model", Box3mf(true, "/3D/Textures/checker.png"), true)}));
   fs::create_directories(scratch_.Join("bare"));
   scratch_.Write("bare/checker.png", checker);
   scratch_.Write("bare/box.model", Box3mf(false, "checker.png"));
   scratch_.Write("bare/model_as.xml", Box3mf(true, "checker.png"));
   testsupport::EnvVar noTools("PATH", "");
-  for (const char* file : {"box.3mf", "early.3mf", "bare/box.model", "bare/model_as.xml"}) {
+  for (const char* file : {"box.3mf", "early.3mf", "sliced.3mf", "bare/box.model", "bare/model_as.xml"}) {
     fs::remove_all(Work());
     Run(scratch_.Join(file) + "\n");
     const std::string title = fs::path(file).stem().string();

@@ -127,6 +127,96 @@ TEST_F(ThreeMfTest, TheFirstModelPartListedIsRead) {
   EXPECT_EQ(testsupport::ReadFile(ThreeMF_ToGonsA, path).size(), 2u);
 }
 
+// A model part of that many objects, one part each: the count tells which
+// part of a package was read.
+std::string Objects(int count) {
+  std::string objects;
+  for (int i = 0; i < count; ++i) objects += "<object id='" + std::to_string(i + 1) + "'>" + kTriangle + "</object>";
+  return Model(objects);
+}
+
+// A slice part as sliced packages hold beside their mesh: a "model" without objects.
+const char kSlicePart[] =
+    "<?xml version='1.0' encoding='UTF-8'?>\n<model unit='millimeter' "
+    "xmlns='http://schemas.microsoft.com/3dmanufacturing/core/2015/02' "
+    "xmlns:s='http://schemas.microsoft.com/3dmanufacturing/slice/2015/07'><resources>"
+    "<s:slicestack id='1' zbottom='0'><s:slice ztop='0.1'><s:vertices><s:vertex x='0' y='0'/><s:vertex x='1' "
+    "y='0'/><s:vertex x='0' y='1'/></s:vertices><s:polygon startv='0'><s:segment v2='1'/><s:segment v2='2'/>"
+    "<s:segment v2='0'/></s:polygon></s:slice></s:slicestack></resources><build/></model>\n";
+
+const char kModelType[] = "http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel";
+
+std::string Relationships(const std::string& relationships) {
+  return "<?xml version='1.0' encoding='UTF-8'?>\n"
+         "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>" +
+         relationships + "</Relationships>";
+}
+
+std::string StartPart(const std::string& target) {
+  return Relationships("<Relationship Target='" + target + "' Id='rel0' Type='" + kModelType + "'/>");
+}
+
+// The part the package's root relationships name is read; without one that
+// is there (none named, a part not in the package, or a target that would
+// lead outside it), the first ".model" part listed, as in a package without
+// relationships. A model beside the unpacked package is never read.
+TEST_F(ThreeMfTest, APackageIsReadFromItsStartPart) {
+  scratch_.Write("outside.model", Objects(3));
+  using Items = std::vector<testsupport::ZipItem>;
+  // The decoy lists first (a name sorting before the start part's). The
+  // package unpacks five levels below the scratch folder, where a target
+  // climbing five levels would find the model outside.
+  const auto withDecoy = [](const std::string& rels, const std::string& startName) {
+    testsupport::ZipItem start = ZipFile(startName, Objects(1));
+    start.utf8Mark = true;
+    return Items{ZipFile("_rels/.rels", rels), ZipFile("3D/3dmodel.model", Objects(2)), start};
+  };
+  const auto fallback = [](const std::string& rels) {
+    return Items{ZipFile("_rels/.rels", rels), ZipFile("3D/3dmodel.model", Objects(1))};
+  };
+  struct Case {
+    const char* what;
+    Items items;
+    size_t parts;  // 1: the start part (or the first part, where none is taken)
+  };
+  const Case cases[] = {
+      {"sliced: the mesh in 3D, a slice part in 2D listed first",
+       {ZipFile("[Content_Types].xml", "<Types/>"), ZipFile("_rels/.rels", StartPart("/3D/3dmodel.model")),
+        ZipFile("2D/slice1.model", kSlicePart), ZipFile("3D/3dmodel.model", Objects(1), true)},
+       1},
+      {"a start part of another name", withDecoy(StartPart("/3D/main.model"), "3D/main.model"), 1},
+      {"a target read from the package's top", withDecoy(StartPart("3D/main.model"), "3D/main.model"), 1},
+      {"'..' stops at the top", withDecoy(StartPart("/../../3D/./main.model"), "3D/main.model"), 1},
+      {"escapes decoded", withDecoy(StartPart("/3D/my%20main.model"), "3D/my main.model"), 1},
+      {"escaped UTF-8", withDecoy(StartPart("/3D/%E6%A8%A1%E5%9E%8B.model"), "3D/\xE6\xA8\xA1\xE5\x9E\x8B.model"), 1},
+      {"the first relationship of the type",
+       withDecoy(Relationships("<Relationship Target='/3D/3dmodel.model' Type='" + std::string(kModelType) +
+                               "/thumbnail'/><Relationship Target='/3D/main.model' Type='" + kModelType +
+                               "'/><Relationship Target='/3D/3dmodel.model' Type='" + kModelType + "'/>"),
+                 "3D/main.model"),
+       1},
+      {"no relationships", {ZipFile("3D/3dmodel.model", Objects(1))}, 1},
+      {"relationships that are no XML", fallback("not XML at all"), 1},
+      {"no relationship of the type", fallback(Relationships("<Relationship Target='/outside.model' Type='x'/>")), 1},
+      {"a part that is not there", fallback(StartPart("/3D/missing.model")), 1},
+      {"climbing out", fallback(StartPart("../../../../../outside.model")), 1},
+      {"climbing out, escaped", fallback(StartPart("/%2E%2E/%2e%2e/../../../outside.model")), 1},
+      {"an escaped separator", fallback(StartPart("/3D%2F3dmodel.model")), 1},
+      {"an absolute path outside", fallback(StartPart(scratch_.Join("outside.model"))), 1},
+      {"a link", {ZipFile("_rels/.rels", StartPart("/3D/link.model")), ZipFile("3D/3dmodel.model", Objects(1)),
+                  testsupport::ZipLink("3D/link.model", "../../../../../../outside.model")}, 1},
+      {"a folder", fallback(StartPart("/3D")), 1},
+      {"the package's top", fallback(StartPart("/")), 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "s" + std::to_string(n++) + ".3mf";
+    const GonsA model = testsupport::ReadFile(ThreeMF_ToGonsA, Package(name, c.items));
+    EXPECT_EQ(model.size(), c.parts) << c.what;
+    EXPECT_EQ(model.name, scratch_.Join(name)) << c.what;
+  }
+}
+
 TEST_F(ThreeMfTest, ABareModelPartFindsItsTexturesBesideIt) {
   fs::create_directories(scratch_.Join("m/maps"));
   scratch_.Write("m/maps/Wood.png", "\x89PNG");
