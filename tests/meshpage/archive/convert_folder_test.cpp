@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -47,8 +48,9 @@ TEST(TakeFreshFolder, NoNameLeftOrNoFolderIsSaidNamingTheFolder) {
       {s.Join("full/a.zip"), EEXIST,
        "meshpage: /m/a.zip not unpacked: every folder name from a.zip to a.999.zip is in use in " + s.Join("full") +
            "\n"},
-      {s.Join("file/in/a.zip"), ENOENT,
-       "meshpage: /m/a.zip not unpacked: no folder can be made in " + s.Join("file/in") + "\n"},
+      {s.Join("file/in/a.zip"), ENOTDIR,
+       "meshpage: /m/a.zip not unpacked: no folder can be made in " + s.Join("file/in") + " (" +
+           std::strerror(ENOTDIR) + ")\n"},
   };
   for (const Case& c : cases) {
     archive_test::CapturedErrors errors(s);
