@@ -21,7 +21,10 @@
 
 namespace plat {
 
-// Holds the folder at path, which the caller has just made. 0 when held;
+// Holds the folder at path, which the caller has just made. The lock is not
+// waited for: a folder someone else holds by then is another run's (made
+// again after a tidy removed the caller's) or being removed, and a hold that
+// waited would get it once that run is done with it, filled. 0 when held;
 // ESTALE when the path no longer names the folder the lock was taken on
 // (another run's tidying removed it between its making and the hold);
 // EWOULDBLOCK when someone else holds it (another run took the name after a
