@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "lib/text/encoding.h"
 #include "platform/clock.h"
+#include "platform/folder_holds.h"
 #include "tests/support/scratch.h"
 #include "tests/support/side_by_side.h"
 #include "tests/support/small_disk.h"
@@ -161,6 +163,23 @@ TEST(TakeNumberedPathTest, TakersSideBySideEachGetTheirOwn) {
     EXPECT_TRUE(all.insert(line).second) << line << " given twice";
   }
   EXPECT_EQ(all.size(), static_cast<size_t>(kTakers * kEach));
+}
+
+// A folder taken is held until the run gives its holds up: while it is
+// empty another run's tidying leaves it; given up, it goes like any empty
+// folder.
+TEST(TakeNumberedPathTest, AFolderTakenIsHeldUntilGivenUp) {
+  testsupport::Scratch s;
+  ASSERT_EQ(U(TakeNumberedPath(T(s.Join("a.zip")), FreshKind::kFolder).path), s.Join("a.zip"));
+  const auto inAnotherRun = [&](const std::function<std::string()>& work) {
+    return testsupport::LinesFromProcesses(1, [&] { return std::vector<std::string>{work()}; });
+  };
+  const auto tidy = [&] { return std::to_string(plat::RemoveFolderUnlessHeld(s.Join("a.zip"))); };
+  EXPECT_EQ(inAnotherRun(tidy), std::vector<std::string>{std::to_string(EBUSY)});
+  EXPECT_TRUE(fs::is_directory(s.Join("a.zip")));
+  ReleaseTakenFolders();
+  EXPECT_EQ(inAnotherRun(tidy), std::vector<std::string>{"0"});
+  EXPECT_FALSE(fs::exists(s.Join("a.zip")));
 }
 
 TEST(TakeFirstFreeTest, NamesFromTheCallerInTheirOrder) {
