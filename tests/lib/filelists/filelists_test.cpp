@@ -100,7 +100,6 @@ TEST_F(DelListTest, ListRunsAgainAfterARun) {
   EXPECT_FALSE(Has("b.txt"));
 }
 
-#if TW_NARROW
 // An empty folder that a live run holds (one it has taken and not yet
 // filled) is left; once nobody holds it, it goes like any empty folder.
 TEST_F(DelListTest, FoldersALiveRunHoldsStayUntilGivenUp) {
@@ -126,6 +125,7 @@ TEST_F(DelListTest, FoldersALiveRunHoldsStayUntilGivenUp) {
   EXPECT_FALSE(Has("held"));
 }
 
+#if TW_NARROW
 TEST_F(DelListTest, DoubleByteNameWithBackslashTrailByte) {
   // 表 is 0x95 0x5C in code page 932: its trail byte is not a separator.
   s.Write("\xE8\xA1\xA8/f.txt", "x");
