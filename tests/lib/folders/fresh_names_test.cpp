@@ -1,6 +1,9 @@
 #include "lib/folders/fresh_names.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
 #include "platform/clock.h"
 #include "platform/folder_holds.h"
@@ -180,6 +184,31 @@ TEST(TakeNumberedPathTest, AFolderTakenIsHeldUntilGivenUp) {
   ReleaseTakenFolders();
   EXPECT_EQ(inAnotherRun(tidy), std::vector<std::string>{"0"});
   EXPECT_FALSE(fs::exists(s.Join("a.zip")));
+}
+
+// With no descriptor left for the hold, the folder is still taken (it is
+// the run's), unheld, and the debug dump says so.
+TEST(TakeNumberedPathTest, AFolderWithoutADescriptorForItsHoldIsTakenUnheld) {
+  testsupport::Scratch s;
+  const std::vector<std::string> lines = testsupport::LinesFromProcesses(1, [&] {
+    std::vector<std::string> said;
+    const ScopedLogSink dump([&](const Text& record) {
+      said.push_back(U(record));
+      return true;
+    });
+    // The lowest free descriptor is the limit: the next open fails.
+    const int next = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    close(next);
+    const rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    const FreshName taken = TakeNumberedPath(T(s.Join("a.zip")), FreshKind::kFolder);
+    said.insert(said.begin(), U(taken.path) + (plat::HoldsFolder(s.Join("a.zip")) ? " held" : " unheld"));
+    return said;
+  });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], s.Join("a.zip") + " unheld");
+  EXPECT_EQ(lines[1], "folder not held (" + std::string(std::strerror(EMFILE)) + "): " + s.Join("a.zip"));
+  EXPECT_TRUE(fs::is_directory(s.Join("a.zip")));
 }
 
 TEST(TakeFirstFreeTest, NamesFromTheCallerInTheirOrder) {
