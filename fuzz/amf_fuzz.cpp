@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "lib/folders/fresh_names.h"
 #include "meshpage/readers_xml/amf.h"
 #include "meshpage/readers_xml/amf_textures.h"
 #include "meshpage/readers_xml/xml_parser.h"
@@ -43,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const Xml_E root = ParseXml(text);
   const GonsA whole = AMF_ToGonsA(root);
+  // The convert folders its textures took are given up, as at a conversion's end.
+  ReleaseTakenFolders();
   if (!SameParts(whole, AMF_CompactToGonsA(text))) std::abort();
   for (const Xml_E& child : root.Children()) ReadAmfTexture(child);
   for (const Gons& part : whole) {

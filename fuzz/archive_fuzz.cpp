@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "lib/folders/fresh_names.h"
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/archive/archive_readers.h"
@@ -76,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const UnpackBudgetScope budget(r.input);
   ModelSource source(r.input);
   ZIP_FileToGonsA(ReadContext(source, &ImportModelAt, 0));
+  // The folders it took are given up, as a conversion gives them up at its end.
+  ReleaseTakenFolders();
   // Whatever the archive named, nothing landed beside the work folders.
   if (!FuzzRoot::OnlyThese(r.root, {"in.zip", "tmp", "docs", "registry.reg"}) ||
       !FuzzRoot::OnlyThese(r.root / "tmp", {"Tarnwell.tmp"}))

@@ -16,6 +16,7 @@
 
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
+#include "lib/folders/fresh_names.h"
 #include "lib/text/encoding.h"
 #include "meshpage/app/reader_selection.h"
 #include "meshpage/io/content_tests.h"
@@ -56,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ImportReport report;
   const bool model = !ImportModel(path, {}, &report).empty();
+  // The folders it took are given up, as a conversion gives them up at its end.
+  ReleaseTakenFolders();
   Check((report.failure == ImportFailure::kNone) == model, "a reason exactly when there is no model");
   Check(report.failure != ImportFailure::kNotFound && report.failure != ImportFailure::kNotAFile,
         "the file written is found as a file");

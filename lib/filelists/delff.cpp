@@ -4,6 +4,8 @@
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
+#include "platform/folder_holds.h"
+#include "platform/fs.h"
 
 DelFF_E::~DelFF_E() {
   DelFF_E::CopyAll();
@@ -51,9 +53,10 @@ bool DelFF_E::DeleteAll() {
     Text path = RemoveSeparator(entry);
     F_Stat st(path);
     if (st.HasError()) continue;
-    // A folder goes only when empty; a read-only file stays.
+    // A folder goes only when empty and no run holds it (a live run's
+    // folder not yet filled); a read-only file stays.
     if (st.IsDir())
-      RemoveFolder(path);
+      (void)plat::RemoveFolderUnlessHeld(plat::OsPath(path));
     else
       RemoveFile(path);
   }

@@ -9,6 +9,7 @@
 #include "lib/files/paths.h"
 #include "lib/messages/status_progress.h"
 #include "lib/text/strings.h"
+#include "platform/folder_holds.h"
 #include "platform/fs.h"
 
 // The destructor only copies and deletes: the process-wide lists run it at
@@ -60,8 +61,11 @@ void DropRepeated(TextList& list, StatusProgress* progress) {
   list = std::move(unique);
 }
 
+// Only when no run holds it: a live run's folder not yet filled stays.
+void RemoveUnlessHeld(const Text& folder) { (void)plat::RemoveFolderUnlessHeld(plat::OsPath(folder)); }
+
 void RemoveIfEmptyFolder(const Text& folder) {
-  if (!folder.empty() && FolderExists(folder) && IsFolderEmptyCs(folder)) RemoveFolder(folder);
+  if (!folder.empty() && FolderExists(folder) && IsFolderEmptyCs(folder)) RemoveUnlessHeld(folder);
 }
 }  // namespace
 
@@ -80,7 +84,7 @@ int DelFileE::Delete(bool showProgress) {
     if (GetPathAttributes(path) & kFileAttrFolder) {
       Text folder = RemoveSeparator(path);
       if (IsFolderEmptyCs(folder))
-        RemoveFolder(folder);
+        RemoveUnlessHeld(folder);
       else
         leftOver.push_back(folder);
     } else {

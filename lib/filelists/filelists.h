@@ -4,8 +4,10 @@
 // a list, which deletes them when its owner ends (or DeleteAll is called), and
 // the process-wide lists at program exit. An entry may carry a copy target:
 // the file is copied there first, and kept when that copy fails (a deferred
-// move). Folders are removed only when empty, after their contents; a file
-// whose owner has no write bit stays, as Windows keeps a read-only file.
+// move). Folders are removed only when empty, after their contents, and
+// only when no run holds them (platform/folder_holds.h: a live run's folder
+// not yet filled); a file whose owner has no write bit stays, as Windows
+// keeps a read-only file.
 //
 //   DelFF_E scratch;                 // runs when scratch goes out of scope
 //   scratch.Add(tmpFile);
@@ -33,7 +35,8 @@ class DelFF_E {
   // targets are forgotten.
   virtual bool CopyAll();
   // Deepest first (reverse text order, duplicates once): files are deleted,
-  // folders removed when empty; failures are ignored. The list is emptied.
+  // folders removed when empty and held by no run; failures are ignored. The
+  // list is emptied.
   virtual bool DeleteAll();
 
   const TextList& Paths() const { return paths_; }

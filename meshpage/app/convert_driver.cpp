@@ -1,6 +1,7 @@
 #include "meshpage/app/convert_driver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <set>
@@ -77,7 +78,7 @@ bool TgaAsPng(const Text& path, Bytes& png) {
 
 }  // namespace
 
-Text NewOutputFolder() { return NewTimeFolder(GetDateFolder()); }
+FreshName NewOutputFolder() { return NewTimeFolder(GetDateFolder()); }
 
 namespace {
 
@@ -178,11 +179,13 @@ bool ConvertStages(const Text& path) {
              ToRadixDigits(dropped.fewCorners, 10) + " faces of fewer than three corners left out: " + path);
   if (!HasFacesOrLines(model)) return NothingWritten(path, "nothing to draw (no faces or lines)");
 
-  const Text folder = NewOutputFolder();
-  if (folder.empty())
-    return NothingWritten(path, "every output folder name of this second is in use in " + GetDateFolder());
-  // Not checked: the model's and the page's writes into it fail and are reported.
-  (void)CreateFolder(folder);
+  const FreshName out = NewOutputFolder();
+  if (out.path.empty())
+    return NothingWritten(path, out.error == EEXIST
+                                    ? "every output folder name of this second is in use in " + GetDateFolder()
+                                    : "no output folder can be made in " + GetDateFolder() + " (" +
+                                          FreshNameReason(out.error) + ")");
+  const Text& folder = out.path;
   const Text outputPath = folder + "/" + ToSafeName(GetFileTitle(path) + ".qmo");
 
   model = PackAll(std::move(model));
@@ -212,6 +215,8 @@ bool ConvertFile(const Text& path) {
   const bool written = ConvertStages(path);
   // The big lists' memory serves the stages of one conversion, not the next.
   ReleaseBigBlocks();
+  // Its folders are filled or removed by now: no other run's tidying takes them.
+  ReleaseTakenFolders();
   return written;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 
+#include "lib/folders/fresh_names.h"
 #include "lib/text/text.h"
 #include "meshpage/model/gons.h"
 
@@ -17,8 +18,8 @@
 bool ConvertFile(const Text& path);
 
 // NewTimeFolder of the date folder: "<date folder>/%H%M%S", "_1" ... after
-// a conversion in the same second.
-Text NewOutputFolder();
+// a conversion in the same second; taken and held until the conversion ends.
+FreshName NewOutputFolder();
 
 // What DropNonFinite left out.
 struct NonFiniteDrops {

@@ -16,6 +16,7 @@
 #include "lib/text/percent_escapes.h"
 #include "meshpage/app/console_meter.h"
 #include "meshpage/app/convert_driver.h"
+#include "meshpage/archive/zip_extract.h"
 #include "platform/file_dialog.h"
 #include "platform/fs.h"
 #include "platform/signal_cleanup.h"
@@ -185,6 +186,8 @@ int MeshpageMain(int argc, char** argv) {
       std::fprintf(stderr, "meshpage: the argument cannot be held in code page 932: %s\n", argv[i]);
   }
   SetSavedArguments(arguments);
+  // The work folder is known now: what interrupted runs left of their unpacking goes.
+  SweepUnpackLeftovers();
   // A file that gives no output does not end the session; it sets the status.
   bool allWritten = true;
   SkippedNames() = 0;

@@ -28,20 +28,13 @@ long FindSeparatorFrom(const Text& text, size_t start) {
 
 FreshName TakeFreshFolder(const Text& path, const Text& what) {
   const Text folder = GetFolder(path);
-  FreshName taken;
-  // Another run's exit removes the empty folders of the work area, this one's
-  // too when it comes between the two steps: then it is made again.
-  for (int tries = 0; tries < 3; ++tries) {
-    taken.error = CreateFolder(folder) ? 0 : ENOENT;
-    if (taken.error == 0) taken = TakeNumberedPath(path, FreshKind::kFolder);
-    if (taken.error != ENOENT) break;
-  }
+  const FreshName taken = TakeInFolder(folder, [&] { return TakeNumberedPath(path, FreshKind::kFolder); });
   if (!taken.path.empty()) return taken;
   if (taken.error == EEXIST)
     TellUser("meshpage", what + ": every folder name from " + GetFileName(path) + " to " +
                              GetFileName(NumberedPath(path, kNumberedNames - 1)) + " is in use in " + folder);
   else
-    TellUser("meshpage", what + ": no folder can be made in " + folder);
+    TellUser("meshpage", what + ": no folder can be made in " + folder + " (" + FreshNameReason(taken.error) + ")");
   return taken;
 }
 

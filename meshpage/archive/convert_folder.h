@@ -14,10 +14,11 @@
 
 // The folder path, else the first free of <folder>/<title>.000[.<ext>] ..
 // <title>.999[.<ext>], taken by making it (TakeNumberedPath), so no other run
-// gets it too; the folder it goes in is made first. When none can be taken,
-// one line on the error stream says so, what first (what the run does
-// without it), then that every name from the first to the last is in use in
-// the folder, or that the folder cannot be made; no path then.
+// gets it too, and held until the conversion is done; the folder it goes in
+// is made first (TakeInFolder). When none can be taken, one line on the
+// error stream says so, what first (what the run does without it), then that
+// every name from the first to the last is in use in the folder, or that no
+// folder can be made in it, with the system's reason; no path then.
 FreshName TakeFreshFolder(const Text& path, const Text& what);
 // The numbering of TakeNumberedPath for names that taken says are in use. With next, the
 // numbers start there and next is left after the one given, so a caller that

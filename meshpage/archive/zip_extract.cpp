@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
@@ -22,6 +23,7 @@
 #include "meshpage/io/no_model_notes.h"
 #include "meshpage/io/referenced_files.h"
 #include "platform/file_tree.h"
+#include "platform/folder_holds.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 
@@ -40,6 +42,20 @@ Text ArchiveName(const Text& archive) {
 std::string ToolPath(const Text& path) {
   const std::string os = plat::OsPath(path);
   return !os.empty() && os[0] != '/' ? "./" + os : os;
+}
+
+// The marker of a staging folder: "." + its name + kUnpackMarker, beside it.
+constexpr std::string_view kUnpackMarker = ".unpacking";
+
+std::string UnpackMarker(const std::string& staging) {
+  return plat::DirName(staging) + "/." + plat::BaseName(staging) + std::string(kUnpackMarker);
+}
+
+// The staging folder with what a tool left in it, then its marker.
+void RemoveStaging(const Text& staging) {
+  const std::string os = plat::OsPath(staging);
+  plat::RemoveTree(os);
+  (void)plat::RemoveFile(UnpackMarker(os));
 }
 
 }  // namespace
@@ -96,7 +112,7 @@ ToolResult ExtractZipByTools(const Text& archive, const Text& target) {
   if (r != ToolResult::kDone) return r;
   CopyFolderFiles(staging, target);
   // Only emptied folders (and names the program cannot hold) are left there.
-  plat::RemoveTree(plat::OsPath(staging));
+  RemoveStaging(staging);
   ChargeUnpacked(plat::CountTree(plat::OsPath(target)));
   return ToolResult::kDone;
 }
@@ -111,11 +127,20 @@ ToolResult ExtractToTemp(const Text& archive, Text& staging) {
     ReportZip("no new staging folder", archive);
     return ToolResult::kFailed;
   }
+  // Marked while the tool unpacks, so that what an interrupted run leaves is
+  // removed by the next (SweepUnpackLeftovers); only a folder this run holds,
+  // which no sweep takes while the run lives.
+  const std::string osFolder = plat::OsPath(folder);
+  if (plat::HoldsFolder(osFolder)) {
+    int error = 0;
+    std::FILE* marker = plat::OpenFile(UnpackMarker(osFolder), "wb", &error);
+    if (!marker || std::fclose(marker) != 0) DumpLine("unpack marker not made: " + folder);
+  }
   const ToolResult r = RunUnzipTools(archive, folder);
   if (r == ToolResult::kDone)
     staging = folder;
   else
-    plat::RemoveTree(plat::OsPath(folder));
+    RemoveStaging(folder);
   return r;
 }
 
@@ -168,6 +193,24 @@ std::vector<std::string> ToolArguments(const Text& tool, const Text& archive, co
 }
 
 bool ToolsTakeName(const Text& archive) { return plat::OsPath(archive).find_first_of("*?[]") == std::string::npos; }
+
+void SweepUnpackLeftovers() {
+  std::string work = plat::OsPath(GetWorkFolderPath());
+  while (work.size() > 1 && work.back() == '/') work.pop_back();
+  std::vector<plat::DirEntry> entries;
+  if (work.empty() || plat::ListFolder(work, entries) != 0) return;
+  for (const plat::DirEntry& e : entries) {
+    const std::string& name = e.name;
+    if (e.isFolder || name.size() <= 1 + kUnpackMarker.size() || name[0] != '.' ||
+        name.compare(name.size() - kUnpackMarker.size(), kUnpackMarker.size(), kUnpackMarker) != 0)
+      continue;
+    const std::string staging = name.substr(1, name.size() - 1 - kUnpackMarker.size());
+    // Never the work folder or the folder above it.
+    if (staging == "." || staging == "..") continue;
+    if (plat::RemoveTreeUnlessHeld(work + "/" + staging, work + "/" + name) == 0)
+      DumpLine("left by an interrupted unpacking, removed: " + FromUtf8(work + "/" + staging));
+  }
+}
 
 bool CopyFolderFiles(const Text& source, const Text& target) {
   if (source.empty() || target.empty()) return false;

@@ -62,6 +62,13 @@ std::vector<std::string> ToolArguments(const Text& tool, const Text& archive, co
 // would read as a pattern of archive names.
 bool ToolsTakeName(const Text& archive);
 
+// What interrupted runs left in their staging folders, removed: each staging
+// folder a tool unpacks into is marked while the tool runs (a file
+// ".<staging name>.unpacking" beside it in the work folder), and a marked
+// folder that no live run holds is removed with everything in it, then its
+// marker. For the start of a run; only lists the work folder when it exists.
+void SweepUnpackLeftovers();
+
 // Moves every file of the folder tree source to the same relative place under
 // target (a rename, else a copy and a delete); source folders stay. A source
 // that is no folder is read as a file pattern ("dir/*.obj"). False for an

@@ -6,6 +6,7 @@
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
 #include "lib/files/paths.h"
+#include "lib/folders/fresh_names.h"
 #include "lib/log/tell_user.h"
 #include "lib/messages/message_base.h"
 #include "lib/text/encoding.h"
@@ -14,6 +15,7 @@
 #include "meshpage/archive/zip_archive.h"
 #include "platform/file_tree.h"
 #include "platform/fs.h"
+#include "platform/signal_cleanup.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -36,6 +38,19 @@ bool Unpackable(const Text& archive, const ZipArchive& zip) {
   }
   return true;
 }
+
+// A member being written, held for the signal handlers (signal_cleanup.h)
+// for the life of the object.
+class HeldMember {
+ public:
+  explicit HeldMember(const std::string& path) : slot_(plat::HoldTemporaryPath(path)) {}
+  ~HeldMember() { plat::ReleaseTemporaryPath(slot_); }
+  HeldMember(const HeldMember&) = delete;
+  HeldMember& operator=(const HeldMember&) = delete;
+
+ private:
+  int slot_;
+};
 
 // Unpacks the entries into target, a folder this run made.
 bool UnpackEntries(const Text& archive, ZipArchive& zip, const ZipLimits& room, const Text& target) {
@@ -70,8 +85,12 @@ bool UnpackEntries(const Text& archive, ZipArchive& zip, const ZipLimits& room, 
       continue;
     }
     madeFolder = folder;
+    // Held from before it exists until it is whole or removed: a signal
+    // meanwhile removes the half-written member.
+    const std::string osPath = plat::OsPath(path);
+    const HeldMember held(osPath);
     // "x": a name that exists already (the same entry twice) is not written over.
-    std::FILE* out = plat::OpenFile(plat::OsPath(path), "wbx");
+    std::FILE* out = plat::OpenFile(osPath, "wbx");
     if (!out) {
       ReportZip("cannot write", path);
       TellUserUtf8("meshpage", EntryLine(archive, e.shown) + "left out (cannot be written)");
@@ -120,8 +139,8 @@ bool ExtractZipInto(const Text& archive, const Text& folder) {
 }
 
 bool ExtractZipByShell(const Text& archive, const Text& target) {
-  // Made here, failing when it exists: nothing below it was put there by anyone else.
-  if (!CreateFolder(GetFolder(target)) || plat::MakeFolder(plat::OsPath(target)) != 0) {
+  // Taken here, failing when it exists: nothing below it was put there by anyone else.
+  if (!CreateFolder(GetFolder(target)) || TakeName(target, FreshKind::kFolder) != 0) {
     ReportZip("cannot make a new folder", target);
     return false;
   }

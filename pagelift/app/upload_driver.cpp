@@ -1,5 +1,6 @@
 #include "pagelift/app/upload_driver.h"
 
+#include <cerrno>
 #include <map>
 #include <set>
 #include <utility>
@@ -145,13 +146,16 @@ UploadResult UploadListedFiles(const TextList& files, const Text& indexPageName,
 
   const Text dated = GetDateFolder();
   QueueFolderTreeForCleanup(dated);
-  const Text folder = NewTimeFolder(dated);
-  // Empty when every name of this second is in use: the date folder is named then.
-  if (folder.empty() || !CreateFolder(folder)) {
-    const Text why = u"Can't create " + (folder.empty() ? dated : folder);
+  const FreshName taken = NewTimeFolder(dated);
+  if (taken.path.empty()) {
+    // Every name of this second in use names the date folder; else the name refused, and why.
+    const Text why = taken.error == EEXIST
+                         ? u"Can't create " + dated + u": every folder name of this second is in use"
+                         : u"Can't create " + taken.refused + u": " + FreshNameReason(taken.error);
     TellUser(why);
     return WithMissingFiles(NothingPosted(files, why), files);
   }
+  const Text& folder = taken.path;
 
   TextList toCopy;
   for (const Text& path : files)
@@ -205,6 +209,8 @@ UploadResult UploadDriver(const TextList& files, const Text& indexPageName, cons
   // Said first, whatever becomes of the files; they do not fail the upload.
   TextList folders = SayFoldersLeftOut(files);
   UploadResult result = UploadListedFiles(files, indexPageName, scheme, server, scriptPath);
+  // The upload folder is filled by now: no other run's tidying takes it.
+  ReleaseTakenFolders();
   result.foldersLeftOut = std::move(folders);
   return result;
 }

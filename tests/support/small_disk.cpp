@@ -5,15 +5,17 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace testsupport {
 
-SmallDisk::SmallDisk(const std::string& folder, uint64_t bytes) : folder_(folder) {
+SmallDisk::SmallDisk(const std::string& folder, uint64_t bytes, uint64_t inodes) : folder_(folder) {
   std::filesystem::create_directories(folder_);
-  const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+  if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
   if (std::getenv("TW_TEST_NO_MOUNT")) return;
   mounted_ = mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
@@ -46,6 +48,17 @@ void SmallDisk::LeaveFree(uint64_t bytes) const {
   for (uint64_t left = free - keep; left > 0; left -= kPage)
     if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) break;
   close(fd);
+}
+
+void SmallDisk::UseEveryInode() const {
+  for (int n = 0; n < 100000; ++n) {
+    const int fd = open((folder_ + "/.inode" + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == ENOSPC) return;
+      continue;
+    }
+    close(fd);
+  }
 }
 
 FileSizeLimit::FileSizeLimit(uint64_t bytes) {

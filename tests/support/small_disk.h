@@ -8,6 +8,7 @@
 //
 //   testsupport::SmallDisk disk(scratch.Join("disk"), 256 * 1024);
 //   if (disk.Mounted()) disk.LeaveFree(2 * 4096);   // the next write of 3 pages fails
+//   testsupport::SmallDisk few(scratch.Join("few"), 256 * 1024, 3);  // the root and two entries
 #pragma once
 #include <sys/resource.h>
 
@@ -19,7 +20,8 @@ namespace testsupport {
 
 class SmallDisk {
  public:
-  SmallDisk(const std::string& folder, uint64_t bytes);
+  // inodes > 0: no more files and folders than that on it, its root folder included.
+  SmallDisk(const std::string& folder, uint64_t bytes, uint64_t inodes = 0);
   ~SmallDisk();
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
@@ -29,6 +31,9 @@ class SmallDisk {
   // Empties the disk, then fills it with a hidden filler file so that exactly
   // this many bytes (rounded down to whole pages) are left free.
   void LeaveFree(uint64_t bytes) const;
+  // Takes every inode left (a disk made with inodes) with empty hidden files,
+  // so that no further file or folder can be made on it (ENOSPC).
+  void UseEveryInode() const;
   // Bytes free now.
   uint64_t FreeBytes() const;
   // Removes everything on the disk.

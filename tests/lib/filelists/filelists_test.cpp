@@ -9,6 +9,7 @@
 #include "lib/window_messages/message.h"
 #include "lib/text/encoding.h"
 #include "platform/clock.h"
+#include "platform/folder_holds.h"
 #include "platform/fs.h"
 #include "tests/support/recording_ui_host.h"
 #include "tests/support/in_folder.h"
@@ -99,6 +100,31 @@ TEST_F(DelListTest, ListRunsAgainAfterARun) {
   EXPECT_FALSE(Has("b.txt"));
 }
 
+// An empty folder that a live run holds (one it has taken and not yet
+// filled) is left; once nobody holds it, it goes like any empty folder.
+TEST_F(DelListTest, FoldersALiveRunHoldsStayUntilGivenUp) {
+  MakeFolder("held");
+  MakeFolder("free");
+  ASSERT_EQ(plat::HoldFolder(s.Join("held")), 0);
+  DelFF_E list;
+  list.AddList({P("held"), P("free")});
+  list.DeleteAll();
+  EXPECT_TRUE(Has("held"));
+  EXPECT_FALSE(Has("free"));
+#if !TW_NARROW
+  MakeFolder("free");
+  DelFileE wide;
+  wide.AddList({P("held"), P("free")});
+  wide.DeleteAll();
+  EXPECT_TRUE(Has("held"));
+  EXPECT_FALSE(Has("free"));
+#endif
+  plat::ReleaseFolderHolds();
+  list.Add(P("held"));
+  list.DeleteAll();
+  EXPECT_FALSE(Has("held"));
+}
+
 #if TW_NARROW
 TEST_F(DelListTest, DoubleByteNameWithBackslashTrailByte) {
   // 表 is 0x95 0x5C in code page 932: its trail byte is not a separator.
@@ -133,6 +159,25 @@ TEST_F(ExitListTest, QueueForCleanupDeletesAtExitOnly) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(Has("q"));
+}
+
+// At exit too: the run that holds the folder (here the test, whose hold the
+// exiting child shares) keeps it; the empty folders of ended runs go.
+TEST_F(ExitListTest, QueueForCleanupLeavesFoldersALiveRunHolds) {
+  MakeFolder("area/held");
+  MakeFolder("area/ended");
+  ASSERT_EQ(plat::HoldFolder(s.Join("area/held")), 0);
+  EXPECT_EXIT(
+      {
+        QueueForCleanup(P("area"));
+        QueueForCleanup(P("area/held"));
+        QueueForCleanup(P("area/ended"));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  plat::ReleaseFolderHolds();
+  EXPECT_TRUE(Has("area/held"));
+  EXPECT_FALSE(Has("area/ended"));
 }
 
 TEST_F(ExitListTest, PurgeOldDumpsQueuesWritableFilesOfAge) {

@@ -1,20 +1,28 @@
 #include "lib/folders/fresh_names.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
 #include "platform/clock.h"
+#include "platform/folder_holds.h"
 #include "tests/support/scratch.h"
 #include "tests/support/side_by_side.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/time_zone.h"
 
 namespace {
@@ -161,6 +169,48 @@ TEST(TakeNumberedPathTest, TakersSideBySideEachGetTheirOwn) {
   EXPECT_EQ(all.size(), static_cast<size_t>(kTakers * kEach));
 }
 
+// A folder taken is held until the run gives its holds up: while it is
+// empty another run's tidying leaves it; given up, it goes like any empty
+// folder.
+TEST(TakeNumberedPathTest, AFolderTakenIsHeldUntilGivenUp) {
+  testsupport::Scratch s;
+  ASSERT_EQ(U(TakeNumberedPath(T(s.Join("a.zip")), FreshKind::kFolder).path), s.Join("a.zip"));
+  const auto inAnotherRun = [&](const std::function<std::string()>& work) {
+    return testsupport::LinesFromProcesses(1, [&] { return std::vector<std::string>{work()}; });
+  };
+  const auto tidy = [&] { return std::to_string(plat::RemoveFolderUnlessHeld(s.Join("a.zip"))); };
+  EXPECT_EQ(inAnotherRun(tidy), std::vector<std::string>{std::to_string(EBUSY)});
+  EXPECT_TRUE(fs::is_directory(s.Join("a.zip")));
+  ReleaseTakenFolders();
+  EXPECT_EQ(inAnotherRun(tidy), std::vector<std::string>{"0"});
+  EXPECT_FALSE(fs::exists(s.Join("a.zip")));
+}
+
+// With no descriptor left for the hold, the folder is still taken (it is
+// the run's), unheld, and the debug dump says so.
+TEST(TakeNumberedPathTest, AFolderWithoutADescriptorForItsHoldIsTakenUnheld) {
+  testsupport::Scratch s;
+  const std::vector<std::string> lines = testsupport::LinesFromProcesses(1, [&] {
+    std::vector<std::string> said;
+    const ScopedLogSink dump([&](const Text& record) {
+      said.push_back(U(record));
+      return true;
+    });
+    // The lowest free descriptor is the limit: the next open fails.
+    const int next = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    close(next);
+    const rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    const FreshName taken = TakeNumberedPath(T(s.Join("a.zip")), FreshKind::kFolder);
+    said.insert(said.begin(), U(taken.path) + (plat::HoldsFolder(s.Join("a.zip")) ? " held" : " unheld"));
+    return said;
+  });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], s.Join("a.zip") + " unheld");
+  EXPECT_EQ(lines[1], "folder not held (" + std::string(std::strerror(EMFILE)) + "): " + s.Join("a.zip"));
+  EXPECT_TRUE(fs::is_directory(s.Join("a.zip")));
+}
+
 TEST(TakeFirstFreeTest, NamesFromTheCallerInTheirOrder) {
   testsupport::Scratch s;
   s.Write("d0001.qmo", "another run's");
@@ -202,27 +252,28 @@ class TimeFolderTest : public ::testing::Test {
 };
 
 TEST_F(TimeFolderTest, NumberedWhileTheNameIsTaken) {
-  EXPECT_EQ(NewTimeFolder(parent + T("/")), parent + T("/000059"));  // no doubled separator
+  EXPECT_EQ(NewTimeFolder(parent + T("/")).path, parent + T("/000059"));  // no doubled separator
   scratch.Write("000059_1", "a file takes the name too");
   std::filesystem::create_directories(scratch.Join("000059_2"));
-  EXPECT_EQ(NewTimeFolder(parent), parent + T("/000059_3"));
+  const FreshName taken = NewTimeFolder(parent);
+  EXPECT_EQ(taken.path, parent + T("/000059_3"));
+  EXPECT_EQ(taken.number, 3);
 }
 
 // The name is taken as it is given: another run in the same second (another
 // process, before this one has written anything into its folder) gets the
 // next one, never the same folder.
 TEST_F(TimeFolderTest, MadeSoNoOtherRunTakesIt) {
-  EXPECT_EQ(NewTimeFolder(parent), parent + T("/000059"));
+  EXPECT_EQ(NewTimeFolder(parent).path, parent + T("/000059"));
   EXPECT_TRUE(std::filesystem::is_directory(scratch.Join("000059")));
   EXPECT_TRUE(std::filesystem::is_empty(scratch.Join("000059")));
-  EXPECT_EQ(NewTimeFolder(parent), parent + T("/000059_1"));
-  EXPECT_EQ(NewTimeFolder(parent), parent + T("/000059_2"));
+  EXPECT_EQ(NewTimeFolder(parent).path, parent + T("/000059_1"));
+  EXPECT_EQ(NewTimeFolder(parent).path, parent + T("/000059_2"));
   EXPECT_TRUE(std::filesystem::is_directory(scratch.Join("000059_2")));
-  // Under a parent that is not there the first name comes back unmade, for
-  // the caller to make with its parents.
+  // A parent that is not there is made, with its own parents.
   const Text missing = parent + T("/no/such");
-  EXPECT_EQ(NewTimeFolder(missing), missing + T("/000059"));
-  EXPECT_FALSE(scratch.Exists("no"));
+  EXPECT_EQ(NewTimeFolder(missing).path, missing + T("/000059"));
+  EXPECT_TRUE(std::filesystem::is_directory(scratch.Join("no/such/000059")));
 }
 
 // With every name of the second in use, none of them is handed out.
@@ -230,9 +281,37 @@ TEST_F(TimeFolderTest, NoneWhenAllNamesOfTheSecondAreInUse) {
   // Files: a file takes a name as a folder does, and thousands of folders are slow to remove.
   scratch.Write("000059", "in use");
   for (int n = 1; n < 10000; ++n) std::ofstream(scratch.Join("000059_" + std::to_string(n)));
-  EXPECT_EQ(NewTimeFolder(parent), Text());
+  const FreshName none = NewTimeFolder(parent);
+  EXPECT_EQ(none.path, Text());
+  EXPECT_EQ(none.error, EEXIST);
   fs::remove(scratch.Join("000059_9999"));
-  EXPECT_EQ(NewTimeFolder(parent), parent + T("/000059_9999"));
+  EXPECT_EQ(NewTimeFolder(parent).path, parent + T("/000059_9999"));
+}
+
+// A name in use followed by one that cannot be made for another reason (a
+// full disk, a parent that is no folder): no name is handed out, the name in
+// use least of all, and the reason is the real one.
+TEST_F(TimeFolderTest, ANameRefusedAfterOneInUseGivesNoneAndItsReason) {
+  // The disk fills up between the two names: "000059" is another run's, and
+  // no folder more fits on the disk (no inode left).
+  testsupport::SmallDisk disk(scratch.Join("disk"), 1024 * 1024, 16);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  std::filesystem::create_directories(scratch.Join("disk/000059"));
+  scratch.Write("disk/000059/tex.png", "the other run's");
+  disk.UseEveryInode();
+  const FreshName full = NewTimeFolder(T(scratch.Join("disk")));
+  EXPECT_EQ(full.path, Text());
+  EXPECT_EQ(full.error, ENOSPC);
+  EXPECT_EQ(full.number, 1);
+  EXPECT_EQ(U(full.refused), scratch.Join("disk/000059_1"));
+  EXPECT_EQ(U(FreshNameReason(full.error)), std::strerror(ENOSPC));
+  EXPECT_EQ(scratch.Read("disk/000059/tex.png"), "the other run's");
+  // A parent that is no folder is said of the folder that cannot be made.
+  scratch.Write("file", "not a folder");
+  const FreshName noFolder = NewTimeFolder(T(scratch.Join("file/sub")));
+  EXPECT_EQ(noFolder.path, Text());
+  EXPECT_EQ(noFolder.error, ENOTDIR);
+  EXPECT_EQ(U(noFolder.refused), scratch.Join("file/sub"));
 }
 
 }  // namespace

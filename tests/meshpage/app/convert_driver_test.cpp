@@ -242,13 +242,13 @@ TEST(NewOutputFolderTest, SameSecondGetsAFreshFolder) {
   testsupport::ScopedTimeZone tz("UTC");
   plat::FakeClock clock(1797251696);  // 2026-12-14 12:34:56 UTC
   plat::ScopedClock scoped(&clock);
-  const Text first = NewOutputFolder();
+  const Text first = NewOutputFolder().path;
   EXPECT_EQ(first.substr(first.size() - 16), "/20261214/123456");
   s.Write(first.substr(s.path().size() + 1) + "/x", "");
-  const Text second = NewOutputFolder();
+  const Text second = NewOutputFolder().path;
   EXPECT_EQ(second, first + "_1");
   s.Write(second.substr(s.path().size() + 1) + "/x", "");
-  EXPECT_EQ(NewOutputFolder(), first + "_2");
+  EXPECT_EQ(NewOutputFolder().path, first + "_2");
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/meshpage/app/program_fixture.h"
+#include "tests/support/held_unpack.h"
 #include "tests/support/tool_path.h"
 #include "tests/support/zip_writer.h"
 
@@ -127,6 +129,71 @@ TEST_F(UnpackInterrupt, ARealUnzipOfAnOverflowingMemberEndsWithTheProgram) {
   const uint64_t written = fs::file_size(big, ec);
   EXPECT_LT(written, kInflated / 2) << written;
   KillLeftovers(archive);
+}
+
+// What an interrupted unpacking leaves goes no later than the next run in
+// the same work area, and only what no live run holds. Run L is held inside
+// its tool; run I is interrupted while its tool has written part of a member
+// into I's staging folder; run N then converts a plain model. N removes I's
+// staging folder, the part in it and its marker, and leaves L's, which L
+// then unpacks and converts as if nothing had happened.
+TEST_F(UnpackInterrupt, TheNextRunRemovesWhatAnInterruptedUnpackingLeftButNoLiveRunsFolder) {
+  testsupport::HeldUnzip unzip(scratch_, "/held_", "big.bin", std::string(100000, 'x'));
+  scratch_.Write("in/held_l/m.zip", testsupport::MakeZip({testsupport::ZipFile("m.obj", kTriangle, true)}));
+  scratch_.Write("in/held_i/big.zip", testsupport::MakeZip({testsupport::ZipFile("m.obj", kTriangle, true),
+                                                            testsupport::ZipFile("big.bin", "the whole member")}));
+  scratch_.Write("in/n.obj", kTriangle);
+  const fs::path work = fs::path(scratch_.Join("tmp")) / "Tarnwell.tmp" / "meshpage";
+  testsupport::ModelRun live(scratch_, TW_MESHPAGE_BINARY, "l", scratch_.Join("in/held_l/m.zip"));
+  ASSERT_TRUE(unzip.WaitUntilHeld()) << live.Errors();
+  testsupport::ModelRun cut(scratch_, TW_MESHPAGE_BINARY, "i", scratch_.Join("in/held_i/big.zip"));
+  ASSERT_TRUE(unzip.WaitUntilHeld()) << cut.Errors();
+  EXPECT_EQ(fs::file_size(work / "big.zip" / "big.bin"), 100000u);
+  EXPECT_TRUE(fs::exists(work / ".big.zip.unpacking"));
+  cut.Signal(SIGINT);
+  const int status = cut.Wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  ASSERT_TRUE(testsupport::NoProcessWith(scratch_.Join("in/held_i"), 10000)) << "the tool is still running";
+  // It stays until a run comes.
+  EXPECT_TRUE(fs::exists(work / "big.zip" / "big.bin"));
+
+  testsupport::ModelRun next(scratch_, TW_MESHPAGE_BINARY, "n", scratch_.Join("in/n.obj"));
+  ASSERT_TRUE(next.Succeeded()) << next.Errors();
+  EXPECT_FALSE(fs::exists(work / "big.zip"));
+  EXPECT_FALSE(fs::exists(work / ".big.zip.unpacking"));
+  EXPECT_EQ(fs::file_size(work / "m.zip" / "big.bin"), 100000u) << "the live run's staging folder";
+  EXPECT_TRUE(fs::exists(work / ".m.zip.unpacking"));
+
+  unzip.LetGo();
+  ASSERT_TRUE(live.Succeeded()) << live.Errors();
+  EXPECT_EQ(testsupport::FaceLines(live.Model()), 1);
+  EXPECT_FALSE(fs::exists(work / "m.zip"));
+  EXPECT_FALSE(fs::exists(work / ".m.zip.unpacking"));
+  KillLeftovers(scratch_.Join("in/held_"));
+}
+
+// Unpacked in process (no tool), a member cut short by an interrupt is
+// removed with the program: the run is held at its first write into the
+// member and then interrupted.
+TEST_F(UnpackInterrupt, InProcessAnInterruptedMemberIsRemoved) {
+  const testsupport::ToolPath none(scratch_, {});
+  std::string big = kTriangle;
+  for (int i = 0; i < 20000; ++i) big += "# a comment line that makes the member long enough\n";
+  scratch_.Write("in/long.zip", testsupport::MakeZip({testsupport::ZipFile("big.obj", big, true)}));
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    const auto run = Start(scratch_.Join("in/long.zip") + "\n", -1, true);
+    ASSERT_TRUE(run->RunUntilWriteInto("big.obj")) << Errors();
+    std::vector<std::string> members;
+    for (const std::string& f : FilesBelow(scratch_.Join("tmp")))
+      if (fs::path(f).filename() == "big.obj") members.push_back(f);
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_LT(fs::file_size(members[0]), big.size()) << "held half written";
+    run->Signal(sig);
+    const int status = run->Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_FALSE(fs::exists(members[0])) << "the half member stays";
+  }
 }
 
 }  // namespace

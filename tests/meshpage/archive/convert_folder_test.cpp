@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "tests/support/numbered_names.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/time_zone.h"
 
 namespace {
@@ -47,8 +49,9 @@ TEST(TakeFreshFolder, NoNameLeftOrNoFolderIsSaidNamingTheFolder) {
       {s.Join("full/a.zip"), EEXIST,
        "meshpage: /m/a.zip not unpacked: every folder name from a.zip to a.999.zip is in use in " + s.Join("full") +
            "\n"},
-      {s.Join("file/in/a.zip"), ENOENT,
-       "meshpage: /m/a.zip not unpacked: no folder can be made in " + s.Join("file/in") + "\n"},
+      {s.Join("file/in/a.zip"), ENOTDIR,
+       "meshpage: /m/a.zip not unpacked: no folder can be made in " + s.Join("file/in") + " (" +
+           std::strerror(ENOTDIR) + ")\n"},
   };
   for (const Case& c : cases) {
     archive_test::CapturedErrors errors(s);
@@ -57,6 +60,22 @@ TEST(TakeFreshFolder, NoNameLeftOrNoFolderIsSaidNamingTheFolder) {
     EXPECT_EQ(none.error, c.error) << c.path;
     EXPECT_EQ(errors.Text(), c.line);
   }
+}
+
+// A name in use and then one the disk has no room for: not "in use", but
+// the system's reason, and no name handed out.
+TEST(TakeFreshFolder, ANameRefusedAfterOneInUseIsSaidWithItsReason) {
+  testsupport::Scratch s;
+  testsupport::SmallDisk disk(s.Join("disk"), 1 << 20, 16);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  fs::create_directories(s.Join("disk/a.zip"));
+  disk.UseEveryInode();
+  archive_test::CapturedErrors errors(s);
+  const FreshName none = TakeFreshFolder(s.Join("disk/a.zip"), "/m/a.zip not unpacked");
+  EXPECT_EQ(none.path, "");
+  EXPECT_EQ(none.error, ENOSPC);
+  EXPECT_EQ(errors.Text(), "meshpage: /m/a.zip not unpacked: no folder can be made in " + s.Join("disk") + " (" +
+                               std::strerror(ENOSPC) + ")\n");
 }
 
 TEST(MakeUniqueName, NumberedNamesThatTheCallerSaysAreFree) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,7 +25,9 @@
 #include "meshpage/app/convert_driver.h"
 #include "platform/clock.h"
 #include "tests/meshpage/archive/archive_fixtures.h"
+#include "tests/support/held_unpack.h"
 #include "tests/support/numbered_names.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/whole_file.h"
 
@@ -43,24 +46,9 @@ constexpr int kRounds = 3;
 int FacesOf(int i) { return 5 + 3 * i; }
 
 // An OBJ of that many separate triangles.
-std::string Obj(int faces) {
-  std::string text;
-  for (int k = 0; k < faces; ++k)
-    text += "v " + std::to_string(k) + " 0 0\nv " + std::to_string(k + 1) + " 0 0\nv " + std::to_string(k) + " 1 0\n";
-  for (int k = 0; k < faces; ++k)
-    text += "f " + std::to_string(3 * k + 1) + " " + std::to_string(3 * k + 2) + " " + std::to_string(3 * k + 3) + "\n";
-  return text;
-}
+std::string Obj(int faces) { return testsupport::TrianglesObj(faces); }
 
-int FaceLines(const std::string& qmo) {
-  int faces = 0;
-  for (size_t at = 0; at < qmo.size();) {
-    const size_t end = qmo.find('\n', at);
-    if (qmo.compare(at, 2, "f ") == 0) ++faces;
-    at = end == std::string::npos ? qmo.size() : end + 1;
-  }
-  return faces;
-}
+using testsupport::FaceLines;
 
 // One meshpage process, waiting on its standard input for the path.
 struct Conversion {
@@ -201,6 +189,33 @@ TEST_F(SharedWorkFolder, EveryFolderNameInUseIsSaidAsSuch) {
   EXPECT_EQ(errors.find("nothing in the archive"), std::string::npos) << errors;
 }
 
+// One triangle with a 2 x 2 grey texture: its bitmap goes into a convert
+// folder, and the first convert folder of a run queues every folder of the
+// work area for tidying at the run's end.
+std::string TexturedAmf() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<amf unit=\"millimeter\"><object id=\"1\"><mesh><vertices>"
+         "<vertex><coordinates><x>0</x><y>0</y><z>0</z></coordinates></vertex>"
+         "<vertex><coordinates><x>1</x><y>0</y><z>0</z></coordinates></vertex>"
+         "<vertex><coordinates><x>0</x><y>1</y><z>0</z></coordinates></vertex></vertices>"
+         "<volume><triangle><v1>0</v1><v2>1</v2><v3>2</v3><texmap rtexid=\"1\" gtexid=\"1\" btexid=\"1\">"
+         "<utex1>0</utex1><utex2>1</utex2><utex3>0</utex3><vtex1>0</vtex1><vtex2>0</vtex2><vtex3>1</vtex3>"
+         "</texmap></triangle></volume></mesh></object>"
+         "<texture id=\"1\" width=\"2\" height=\"2\" depth=\"1\" type=\"grayscale\">CBAgQA==</texture></amf>\n";
+}
+
+// A live run's folders that it has not yet filled are its own while it
+// lives: a run that converts a textured AMF (whose first convert folder
+// queues every folder of the work area for tidying) and ends meanwhile
+// leaves them.
+TEST_F(SharedWorkFolder, ALiveRunsEmptyFoldersOutliveAnotherRunsTidying) {
+  s_.Write("in_b/tex.amf", TexturedAmf());
+  testsupport::ExpectALiveRunKeepsItsFolders(s_, TW_MESHPAGE_BIN, [&] {
+    testsupport::ModelRun b(s_, TW_MESHPAGE_BIN, "b", s_.Join("in_b/tex.amf"));
+    EXPECT_TRUE(b.Succeeded()) << b.Errors();
+    return b.Succeeded();
+  });
+}
+
 // The output folder is taken as the unpacking folders are: with every name of
 // the second in use, no folder (and so no file anywhere) is the run's.
 TEST(OutputFolder, NoneWhenEveryNameOfTheSecondIsInUse) {
@@ -220,6 +235,35 @@ TEST(OutputFolder, NoneWhenEveryNameOfTheSecondIsInUse) {
   EXPECT_EQ(errors.Text(), "meshpage: every output folder name of this second is in use in " + dated +
                                ", nothing written: " + s.Join("m.obj") + "\n");
   EXPECT_EQ(testsupport::ReadWholeFile(dated + "123456"), "in use");
+}
+
+// A name in use, then one that cannot be made (no room on the disk for
+// another folder): the conversion takes no other run's folder, removes
+// nothing of it, and says the real reason.
+TEST(OutputFolder, NoneWhenTheNextNameCannotBeMadeWithTheReason) {
+  testsupport::Scratch s;
+  testsupport::SmallDisk disk(s.Join("disk"), 1 << 20, 64);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  testsupport::EnvVar tmp("TMPDIR", s.Join("disk").c_str());
+  testsupport::EnvVar opener("TARNWELL_OPENER", "true");
+  ScopedLogSink quiet([](const Text&) { return true; });
+  testsupport::ScopedTimeZone tz("UTC");
+  plat::FakeClock clock(1797251696);  // 12:34:56
+  plat::ScopedClock scoped(&clock);
+  s.Write("m.obj", "mtllib m.mtl\nusemtl t\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n");
+  s.Write("m.mtl", "newmtl t\nmap_Kd tex.png\n");
+  s.Write("tex.png", std::string("\x89PNG\r\n\x1a\n", 8) + "this run's");
+  const std::string dated = GetDateFolder();
+  fs::create_directories(dated + "123456");
+  std::ofstream(dated + "123456/tex.png") << "the other run's";
+  std::ofstream(dated + "123456/m.qmo") << "the other run's model";
+  disk.UseEveryInode();
+  CapturedErrors errors(s);
+  EXPECT_FALSE(ConvertFile(s.Join("m.obj")));
+  EXPECT_EQ(errors.Text(), "meshpage: no output folder can be made in " + dated + " (" + std::strerror(ENOSPC) +
+                               "), nothing written: " + s.Join("m.obj") + "\n");
+  EXPECT_EQ(testsupport::ReadWholeFile(dated + "123456/tex.png"), "the other run's");
+  EXPECT_EQ(testsupport::ReadWholeFile(dated + "123456/m.qmo"), "the other run's model");
 }
 
 }  // namespace

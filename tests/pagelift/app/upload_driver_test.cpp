@@ -1,6 +1,12 @@
 #include "pagelift/app/upload_driver.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "lib/files/paths.h"
 #include "lib/folders/folders.h"
@@ -10,6 +16,8 @@
 #include "platform/fs.h"
 #include "tests/pagelift/app/small_work_folder.h"
 #include "tests/pagelift/app/upload_fixture.h"
+#include "tests/support/held_unpack.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/time_zone.h"
 
 namespace {
@@ -264,6 +272,44 @@ TEST_F(UploadDriverTest, UploadFoldersAndTheirCopiesOverTime) {
   EXPECT_EQ(result.unreachable, T(server.server()));
   EXPECT_THAT(TextToUtf8(result.why), HasSubstr("onnect"));
   EXPECT_EQ(result.notDelivered, (TextList{T("c.png"), T("kim.htm")}));
+}
+
+// The empty folders of a live meshpage run are its own while it lives, also
+// when an upload (its own process) ends meanwhile and tidies the work area
+// of both programs at its exit.
+TEST_F(UploadDriverTest, TheTidyingAtTheEndLeavesTheFoldersOfALiveRun) {
+  const Text file = Make("up/a.png", "a");
+  testsupport::ExpectALiveRunKeepsItsFolders(scratch, TW_MESHPAGE_BINARY, [&] {
+    const pid_t upload = fork();
+    if (upload == 0) {
+      const UploadResult r = UploadDriver({file}, T("kim.htm"), T("http"), T(server.server()), T(script));
+      std::exit(r.ok ? 0 : 1);  // the exit lists run
+    }
+    int status = -1;
+    EXPECT_EQ(waitpid(upload, &status, 0), upload);
+    EXPECT_EQ(Served("a.png"), "a");
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  });
+}
+
+// A name in use, then one that cannot be made (no room on the disk for
+// another folder): nothing goes up, no other run's folder is used or
+// emptied, and the line names the folder refused and the real reason.
+TEST_F(UploadDriverTest, AFolderThatCannotBeMadeIsSaidWithItsReason) {
+  const Text file = Make("up/a.png", "a");
+  testsupport::SmallDisk disk(scratch.Join("disk"), 1 << 20, 64);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  testsupport::EnvVar tmp("TMPDIR", scratch.Join("disk").c_str());
+  const path other = UploadFolder(0);
+  uploadtest::WriteFile(other / "b.png", "another run's");
+  disk.UseEveryInode();
+  EXPECT_FALSE(Upload({file}));
+  const std::string line = "Can't create " + UploadFolder(1).string() + ": " + std::strerror(ENOSPC);
+  EXPECT_EQ(err, line + "\n");
+  EXPECT_EQ(result.why, T(line));
+  EXPECT_EQ(result.notDelivered, TextList{T("a.png")});
+  EXPECT_EQ(ServedNames(), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::ReadWholeFile(other / "b.png"), "another run's");
 }
 
 // A '\\' in a file name (legal here) is part of the name: the file is
