@@ -170,7 +170,10 @@ ToolResult RunUnzipTools(const Text& archive, const Text& folder) {
     return ToolResult::kFailed;
   }
   if (!o.exited || o.exitCode != 0) {
-    ReportZip(tool + (o.exited ? " ended with exit code " + std::to_string(o.exitCode) : Text(" was killed")), archive);
+    const Text how = o.exited    ? " ended with exit code " + std::to_string(o.exitCode)
+                     : o.unknown ? Text(" ended, how is not known (its status was lost)")
+                                 : Text(" was killed");
+    ReportZip(tool + how, archive);
     return ToolResult::kFailed;
   }
   return ToolResult::kDone;
