@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -24,7 +25,7 @@ namespace testsupport {
 namespace fs = std::filesystem;
 
 ProgramRun::ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath,
-                       const std::string& errorPath, int64_t fileSizeLimit, bool traced)
+                       const std::string& errorPath, int64_t fileSizeLimit, bool traced, int64_t memoryLimit)
     : traced_(traced) {
   if (argv.empty()) return;
   std::vector<char*> args;
@@ -48,11 +49,12 @@ ProgramRun::ProgramRun(const std::vector<std::string>& argv, const std::string& 
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (fileSizeLimit >= 0) {
+    for (const auto& [resource, bytes] : {std::pair{RLIMIT_FSIZE, fileSizeLimit}, std::pair{RLIMIT_AS, memoryLimit}}) {
+      if (bytes < 0) continue;
       rlimit limit;
-      getrlimit(RLIMIT_FSIZE, &limit);
-      limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
-      setrlimit(RLIMIT_FSIZE, &limit);
+      getrlimit(resource, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(bytes);
+      setrlimit(resource, &limit);
     }
     dup2(in, 0);
     dup2(err, 2);

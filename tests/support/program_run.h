@@ -1,6 +1,6 @@
 // A program of the build run as a user's script runs it: its standard input
 // from a file, its error stream into a file, optionally under a file-size
-// limit, in the test's environment; signals can be sent to it and its end
+// limit or a virtual-memory limit (ulimit -v), in the test's environment; signals can be sent to it and its end
 // waited for. It gets the default action for every signal, whatever this
 // test process ignores. A traced run can be held at a chosen point of its
 // work (its first write, or a tool's it started, into a file), whatever else
@@ -29,8 +29,9 @@ class ProgramRun {
   // fileSizeLimit < 0: none. traced: the program's main thread is traced by
   // this process from its start (RunUntilWriteInto), and so are the
   // processes it starts from there; its other threads are not.
+  // memoryLimit: the bytes of address space it may hold (RLIMIT_AS); < 0: none.
   ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath, const std::string& errorPath,
-             int64_t fileSizeLimit = -1, bool traced = false);
+             int64_t fileSizeLimit = -1, bool traced = false, int64_t memoryLimit = -1);
   // Still running: killed and reaped.
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;
