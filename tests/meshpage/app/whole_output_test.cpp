@@ -249,7 +249,7 @@ TEST_F(InterruptedModel, NoModelStaysUnderItsNameAndNoTemporaryFile) {
 }
 
 // A virtual-memory limit that holds a small model's conversion (the program
-// with a triangle takes some 25 MB of address space, in the C locale: a
+// with a triangle takes about 22 MB of address space, in the C locale: a
 // locale archive can map hundreds of MB) but not a million faces' (some
 // 230 MB on one thread, more on many). Worker threads the big one starts
 // stay for the rest of the session, but only as many as fitted beside the
