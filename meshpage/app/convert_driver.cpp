@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cmath>
 #include <map>
+#include <new>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "lib/files/file_io.h"
@@ -127,26 +129,28 @@ bool HasFacesOrLines(const GonsA& model) {
   });
 }
 
+// What a conversion has begun to write: its output folder, and the files in
+// it (texture copies, the model text) from the moment each is begun.
+struct MadeOutput {
+  Text folder;
+  TextList files;
+  bool whole = false;  // the model text and the page are written
+};
+
 // What a conversion whose model could not be written leaves behind:
 // nothing, so that the next file gets the disk back. The folder is this
-// conversion's own (NewOutputFolder made it), so the texture copies in it
+// conversion's own (NewOutputFolder made it), so the files it began in it
 // go, and then the folder itself when nothing else is in it.
-void RemoveOutput(const GonsA& model, const Text& folder) {
-  const Text inFolder = AddSeparator(folder);
-  std::set<Text> copies;
-  for (const Gons& part : model) {
-    const Text& texture = part.texture;
-    if (texture.size() > inFolder.size() && texture.compare(0, inFolder.size(), inFolder) == 0 &&
-        copies.insert(texture).second) {
-      // A copy keeps its source's mode; a read-only one is ours all the same.
-      (void)F_Attribute(texture).ResetIfSet(kFileAttrReadOnly);
-      (void)RemoveFile(texture);
-    }
+void RemoveOutput(const MadeOutput& made) {
+  for (const Text& file : made.files) {
+    // A copy keeps its source's mode; a read-only one is ours all the same.
+    (void)F_Attribute(file).ResetIfSet(kFileAttrReadOnly);
+    (void)RemoveFile(file);
   }
-  (void)RemoveFolder(folder);
+  if (!made.folder.empty()) (void)RemoveFolder(made.folder);
 }
 
-bool ConvertStages(const Text& path) {
+bool RunStages(const Text& path, MadeOutput& made) {
   // Packing and the normals below replace what readers would make of their own.
   ImportReport report;
   GonsA model = ImportModel(path, ReadOptions{.normalsRedone = true}, &report);
@@ -186,24 +190,49 @@ bool ConvertStages(const Text& path) {
                                     : "no output folder can be made in " + GetDateFolder() + " (" +
                                           FreshNameReason(out.error) + ")");
   const Text& folder = out.path;
+  made.folder = folder;
   const Text outputPath = folder + "/" + ToSafeName(GetFileTitle(path) + ".qmo");
 
   model = PackAll(std::move(model));
   model = CalcPackedNormals(std::move(model), 30);
-  model = CopyTextures(std::move(model), outputPath);
+  model = CopyTextures(std::move(model), outputPath, &made.files);
+  made.files.push_back(outputPath);
   // Each file takes its name only when written whole: a model that fails
   // leaves nothing under its name, and a page is made only for a whole model.
   if (!Export_OBJ(model, outputPath)) {
     TellUser("meshpage", "model not written: " + outputPath);
-    RemoveOutput(model, folder);
+    RemoveOutput(made);
     return false;
   }
   if (!Export_HTML(outputPath, box, nullptr)) {
     TellUser("meshpage", "page not written: " + ChangeExt(outputPath, "html"));
     return false;
   }
+  made.whole = true;
   OpenWithExplorer(folder);
   return true;
+}
+
+// The stages of one conversion. Memory that runs out on any of its threads,
+// or a thread that cannot be started, ends the conversion where it is (the
+// exception leaves the stages, whose lists go with it): the file is said to
+// need more memory, what it began to write goes, and the next file gets
+// the memory back. Past the page, only the opening of the folder is left.
+bool ConvertStages(const Text& path) {
+  MadeOutput made;
+  try {
+    return RunStages(path, made);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::system_error& e) {
+    if (e.code() != std::errc::resource_unavailable_try_again) throw;
+  }
+  ReleaseBigBlocks();
+  if (made.whole) {
+    TellUserUtf8("meshpage", "the output folder could not be opened: " + VisibleName(UserText(made.folder)));
+    return true;
+  }
+  RemoveOutput(made);
+  return NothingWritten(path, "not enough memory to convert it");
 }
 
 }  // namespace
@@ -348,7 +377,7 @@ void ReserveKeptName(Text kept, std::set<Text>& taken) {
 
 }  // namespace
 
-GonsA CopyTextures(GonsA model, const Text& outputPath) {
+GonsA CopyTextures(GonsA model, const Text& outputPath, TextList* begun) {
   const Text target = AddSeparator(GetFolder(outputPath));
   TextList from, to;     // each found texture and what the model names instead
   std::set<Text> taken;  // lower-cased copy names in use
@@ -383,6 +412,7 @@ GonsA CopyTextures(GonsA model, const Text& outputPath) {
     if (GetExtLower(chosen) == "tga" && !asPng) DumpLine("TGA texture not read, copied as it is: " + chosen);
     const Text safe = ToSafeName(GetFileName(asPng ? ChangeExt(chosen, "png") : chosen));
     const Text copy = target + TakeDistinctName(safe, taken);
+    if (begun) begun->push_back(copy);
     if (asPng ? !WriteFileBytes(copy, png) : !CopyFileTo(chosen, copy, false)) {
       unused(source, "texture not copied", Text());
       continue;

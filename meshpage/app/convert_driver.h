@@ -14,7 +14,8 @@
 
 // False when the ".qmo" text or the page was not written. A file that gives
 // nothing to write gets one line on the error stream: the reason (not found,
-// not readable, no model read from it, nothing to draw) and the path.
+// not readable, no model read from it, nothing to draw, not enough memory to
+// convert it) and the path.
 bool ConvertFile(const Text& path);
 
 // NewTimeFolder of the date folder: "<date folder>/%H%M%S", "_1" ... after
@@ -64,8 +65,9 @@ GonsA RenameTextures(GonsA model, const TextList& oldPaths, const TextList& newP
 // of this machine reaches the model text. A TGA texture is taken from a PNG,
 // JPEG or BMP file of its name beside it; without one it is written as a PNG
 // (browsers draw no TGA), or copied as it is when it cannot be read. Taken by
-// value as RenameTextures is.
-GonsA CopyTextures(GonsA model, const Text& outputPath);
+// value as RenameTextures is. begun, when given, gets the path of each copy
+// before it is written, for a conversion that ends early to take back.
+GonsA CopyTextures(GonsA model, const Text& outputPath, TextList* begun = nullptr);
 // True when the file holds an image the viewer can show (by its first bytes:
 // PNG, JPEG, GIF, BMP, WebP), or a plausible TGA image with that extension.
 // Only the signature is looked at: a file cut short after it is still taken

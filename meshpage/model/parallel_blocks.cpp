@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -23,7 +26,9 @@ class Helpers {
   // free before own returns; threads are made up to extra); returns when
   // own has returned and every helper that joined has left help. The caller
   // never waits for a helper that has not begun, so work that runs this
-  // again (nested) cannot wait for itself.
+  // again (nested) cannot wait for itself. What own or help throws (memory
+  // that runs out) comes out of Run once every helper has left; own and
+  // help end the step themselves when the other fails.
   void Run(size_t extra, const std::function<void()>& help, const std::function<void()>& own) {
     if (extra == 0) return own();
     Task task{&help, extra};
@@ -35,14 +40,23 @@ class Helpers {
           std::thread([this] { Serve(); }).detach();
         } catch (const std::system_error&) {
           break;  // no more threads: the caller does the rest itself
+        } catch (const std::bad_alloc&) {
+          break;  // nor memory for one
         }
       }
     }
     wake_.notify_all();
-    own();
+    std::exception_ptr failure;
+    try {
+      own();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     std::unique_lock lock(mutex_);
     Close(task);
     left_.wait(lock, [&] { return task.left == task.joined; });
+    if (!failure) failure = task.failure;
+    if (failure) std::rethrow_exception(failure);
   }
 
  private:
@@ -52,6 +66,7 @@ class Helpers {
     const std::function<void()>* loop;
     size_t wanted;  // helpers that may still join
     size_t joined = 0, left = 0;
+    std::exception_ptr failure = nullptr;  // the first a helper met
   };
 
   void Close(Task& task) {
@@ -67,8 +82,15 @@ class Helpers {
       ++task.joined;
       if (--task.wanted == 0) Close(task);
       lock.unlock();
-      (*task.loop)();
+      // Thrown on a helper, it goes to the caller, which waits for it.
+      std::exception_ptr failure;
+      try {
+        (*task.loop)();
+      } catch (...) {
+        failure = std::current_exception();
+      }
       lock.lock();
+      if (failure && !task.failure) task.failure = failure;
       ++task.left;
       left_.notify_all();
     }
@@ -91,7 +113,12 @@ void RunJobs(size_t jobs, int threads, const std::function<void(size_t)>& job) {
   const size_t extra = std::min(jobs, static_cast<size_t>(std::max(threads, 1))) - (jobs > 0 ? 1 : 0);
   std::atomic<size_t> next{0};
   const std::function<void()> loop = [&] {
-    for (size_t i = next++; i < jobs; i = next++) job(i);
+    try {
+      for (size_t i = next++; i < jobs; i = next++) job(i);
+    } catch (...) {
+      next = jobs;  // a failed job ends the step: no job begins after it
+      throw;
+    }
   };
   TheHelpers().Run(extra, loop, loop);
 }
@@ -160,31 +187,58 @@ void ParallelInOrder(size_t count, size_t ahead, const std::function<void(size_t
   // places before it was taken; the calling thread takes them in order as
   // they are done, so taking and making overlap.
   const size_t ring = std::clamp<size_t>(ahead, 1, count);
+  constexpr size_t kFailedSlot = SIZE_MAX;
   std::vector<std::atomic<size_t>> done(ring);  // the item a slot holds, plus one; 0 for none yet
   std::atomic<size_t> next{0}, taken{0};
+  std::atomic<bool> failed{false};
+  // What a make or take throws ends the step: no item begins after it, and
+  // every wait ends (the item waited for may never come). Run then carries
+  // it to the caller.
+  const auto fail = [&] {
+    failed = true;
+    next = count;
+    taken.store(count + ring);
+    taken.notify_all();
+    for (std::atomic<size_t>& slot : done) {
+      slot.store(kFailedSlot);
+      slot.notify_all();
+    }
+  };
   auto makeItems = [&] {
-    for (size_t i = next++; i < count; i = next++) {
-      for (size_t t = taken.load(); t + ring <= i; t = taken.load()) taken.wait(t);
-      make(i);
-      done[i % ring].store(i + 1);
-      done[i % ring].notify_all();
+    try {
+      for (size_t i = next++; i < count; i = next++) {
+        for (size_t t = taken.load(); t + ring <= i && !failed; t = taken.load()) taken.wait(t);
+        if (failed) return;
+        make(i);
+        done[i % ring].store(i + 1);
+        done[i % ring].notify_all();
+      }
+    } catch (...) {
+      fail();
+      throw;
     }
   };
   // The helpers make items; the calling thread takes them in order, and
   // makes an item itself when no helper has claimed it yet (they may all be
   // busy elsewhere), so it never waits for a helper that has not begun.
   auto takeItems = [&] {
-    for (size_t i = 0; i < count; ++i) {
-      std::atomic<size_t>& slot = done[i % ring];
-      size_t unclaimed = i;
-      if (next.compare_exchange_strong(unclaimed, i + 1)) {
-        make(i);
-        slot.store(i + 1);
+    try {
+      for (size_t i = 0; i < count; ++i) {
+        std::atomic<size_t>& slot = done[i % ring];
+        size_t unclaimed = i;
+        if (next.compare_exchange_strong(unclaimed, i + 1)) {
+          make(i);
+          slot.store(i + 1);
+        }
+        for (size_t v = slot.load(); v != i + 1 && !failed; v = slot.load()) slot.wait(v);
+        if (failed) return;
+        take(i);
+        taken.store(i + 1);
+        taken.notify_all();
       }
-      for (size_t v = slot.load(); v != i + 1; v = slot.load()) slot.wait(v);
-      take(i);
-      taken.store(i + 1);
-      taken.notify_all();
+    } catch (...) {
+      fail();
+      throw;
     }
   };
   TheHelpers().Run(std::min(count, static_cast<size_t>(threads - 1)), makeItems, takeItems);

@@ -2,6 +2,10 @@
 // by several threads. The blocks do not depend on the number of threads, and
 // their results are handed on in block order, so a stage made parallel this
 // way gives the same bytes on one core as on many.
+// What a block throws on any thread (memory that runs out) ends its stage:
+// no block begins after it, those under way finish, and it is thrown again on
+// the calling thread once no other thread works for the stage. A thread that
+// cannot be started leaves the work to those there are.
 //
 //   ParallelTextBlocks(lines.size(), 16384,
 //       [&](size_t begin, size_t end, TextBlock& text) { ... lines begin..end ... },

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -25,8 +26,8 @@ namespace testsupport {
 namespace fs = std::filesystem;
 
 ProgramRun::ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath,
-                       const std::string& errorPath, int64_t fileSizeLimit, bool traced)
-    : ProgramRun(argv, inputPath, errorPath, Setting{fileSizeLimit, traced, {}}) {}
+                       const std::string& errorPath, int64_t fileSizeLimit, bool traced, int64_t memoryLimit)
+    : ProgramRun(argv, inputPath, errorPath, Setting{fileSizeLimit, traced, {}, memoryLimit}) {}
 
 ProgramRun::ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath,
                        const std::string& errorPath, const Setting& setting)
@@ -78,14 +79,14 @@ void ProgramRun::Launch(const std::function<void()>& run, const std::string& inp
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    rlimit limit;
-    getrlimit(RLIMIT_CORE, &limit);
-    limit.rlim_cur = 0;
-    setrlimit(RLIMIT_CORE, &limit);
-    if (setting.fileSizeLimit >= 0) {
-      getrlimit(RLIMIT_FSIZE, &limit);
-      limit.rlim_cur = static_cast<rlim_t>(setting.fileSizeLimit);
-      setrlimit(RLIMIT_FSIZE, &limit);
+    // No core file, whatever ends it; the limits the test asks for.
+    for (const auto& [resource, bytes] : {std::pair{RLIMIT_CORE, int64_t{0}}, std::pair{RLIMIT_FSIZE, setting.fileSizeLimit},
+                                          std::pair{RLIMIT_AS, setting.memoryLimit}}) {
+      if (bytes < 0) continue;
+      rlimit limit;
+      getrlimit(resource, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(bytes);
+      setrlimit(resource, &limit);
     }
     dup2(in, 0);
     dup2(err, 2);

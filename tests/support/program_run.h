@@ -1,6 +1,6 @@
 // A program of the build run as a user's script runs it: its standard input
 // from a file, its error stream into a file, optionally under a file-size
-// limit, in the test's environment; signals can be sent to it and its end
+// limit or a virtual-memory limit (ulimit -v), in the test's environment; signals can be sent to it and its end
 // waited for. It gets the default action for every signal, whatever this
 // test process ignores, unless the run asks for some to be ignored (as a
 // launcher may leave them); it never dumps core (RLIMIT_CORE 0). A traced
@@ -42,9 +42,10 @@ class ProgramRun {
     // its other threads are not.
     bool traced = false;
     std::vector<int> ignored;  // signals it starts with ignored
+    int64_t memoryLimit = -1;  // the bytes of address space it may hold (RLIMIT_AS); < 0: none
   };
   ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath, const std::string& errorPath,
-             int64_t fileSizeLimit = -1, bool traced = false);
+             int64_t fileSizeLimit = -1, bool traced = false, int64_t memoryLimit = -1);
   ProgramRun(const std::vector<std::string>& argv, const std::string& inputPath, const std::string& errorPath,
              const Setting& setting);
   // The function in a child process (forked: it finds this process's state

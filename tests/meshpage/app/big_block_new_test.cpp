@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <array>
 #include <memory>
 #include <string>
 #include <thread>
@@ -207,25 +206,6 @@ TEST_F(SmallBlocksOnBoundsTest, TakeAndGiveEndWithThePoolsNodesOnBounds) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// A binary STL height field of side x side vertices: 2 (side - 1)^2 facets.
-std::string HeightFieldStl(int side) {
-  const auto at = [](int x, int y) {
-    return std::array<float, 3>{static_cast<float>(x), static_cast<float>(y),
-                                static_cast<float>((x * 7 + y * 13) % 11)};
-  };
-  const auto facet = [](const std::array<float, 3>& p, const std::array<float, 3>& q, const std::array<float, 3>& r) {
-    return std::array<float, 9>{p[0], p[1], p[2], q[0], q[1], q[2], r[0], r[1], r[2]};
-  };
-  std::vector<std::array<float, 9>> facets;
-  facets.reserve(2 * static_cast<size_t>(side - 1) * static_cast<size_t>(side - 1));
-  for (int y = 0; y + 1 < side; ++y)
-    for (int x = 0; x + 1 < side; ++x) {
-      facets.push_back(facet(at(x, y), at(x + 1, y), at(x + 1, y + 1)));
-      facets.push_back(facet(at(x, y), at(x + 1, y + 1), at(x, y + 1)));
-    }
-  return testsupport::BinaryStl(facets);
-}
-
 // A conversion of a big model, every small block of it on a bound: its
 // lists take, cut, move and give back big blocks on every stage.
 TEST_F(SmallBlocksOnBoundsTest, ABigConversionEndsWithSmallBlocksOnBounds) {
@@ -235,7 +215,7 @@ TEST_F(SmallBlocksOnBoundsTest, ABigConversionEndsWithSmallBlocksOnBounds) {
         testsupport::Scratch s;
         testsupport::EnvVar opener("TARNWELL_OPENER", "true");
         constexpr int kSide = 708;  // 999,698 facets
-        s.Write("field.stl", HeightFieldStl(kSide));
+        s.Write("field.stl", testsupport::HeightFieldStl(kSide));
         ChildChecks check;
         ScopedLogSink quiet([](const Text&) { return true; });
         ReleaseBigBlocks();

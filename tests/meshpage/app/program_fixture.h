@@ -1,5 +1,5 @@
 // The meshpage program of this build run as a user's script runs it, for the
-// tests of what signals, full disks and file-size limits do to it: answers on
+// tests of what signals, full disks, file-size and memory limits do to it: answers on
 // its standard input, its error stream kept, a recording opener, and the
 // test's scratch folder as its temp and documents folders.
 //
@@ -28,13 +28,13 @@ class ProgramTest : public ::testing::Test {
     opener_ = std::make_unique<testsupport::EnvVar>("TARNWELL_OPENER", scratch_.Join("opener.sh").c_str());
   }
 
-  // Starts the program with these answers to its prompt (traced: see ProgramRun).
+  // Starts the program with these answers to its prompt (traced, memoryLimit: see ProgramRun).
   std::unique_ptr<testsupport::ProgramRun> Start(const std::string& answers, int64_t fileSizeLimit = -1,
-                                                 bool traced = false) {
+                                                 bool traced = false, int64_t memoryLimit = -1) {
     scratch_.Write("answers.txt", answers);
     return std::make_unique<testsupport::ProgramRun>(std::vector<std::string>{TW_MESHPAGE_BINARY},
                                                      scratch_.Join("answers.txt"), scratch_.Join("errors.txt"),
-                                                     fileSizeLimit, traced);
+                                                     fileSizeLimit, traced, memoryLimit);
   }
   // Runs it to its end; the wait status.
   int RunToEnd(const std::string& answers, int64_t fileSizeLimit = -1) { return Start(answers, fileSizeLimit)->Wait(); }
@@ -55,6 +55,17 @@ inline std::vector<std::string> FilesBelow(const std::string& folder) {
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
     if (!it->is_directory()) out.push_back(it->path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The output folders below a work folder, <work>/<date>/<time>, sorted.
+inline std::vector<std::string> OutputFoldersBelow(const std::string& work) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& date : std::filesystem::directory_iterator(work, ec))
+    if (date.is_directory() && date.path().filename() != "w_Conf")
+      for (const auto& time : std::filesystem::directory_iterator(date.path(), ec)) out.push_back(time.path().string());
   std::sort(out.begin(), out.end());
   return out;
 }

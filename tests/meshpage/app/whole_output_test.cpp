@@ -6,6 +6,8 @@
 // model leaves no folder behind and no folder is opened for it, and the next
 // file of the session gets the disk back. Whatever signal ends it, and a
 // reader of its output that goes away, takes the half-written model along.
+// A model that does not fit in the memory the program may hold (ulimit -v)
+// is said, leaves nothing behind, and the next file is converted.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,6 +25,8 @@
 
 #include "tests/meshpage/app/program_fixture.h"
 #include "tests/support/binary_stl.h"
+#include "tests/support/said_lines.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/whole_file.h"
 
@@ -95,15 +99,7 @@ class WholeOutput : public ProgramTest, public ::testing::WithParamInterface<Roo
   std::string In(const std::string& name) const { return scratch_.Join("in/" + name); }
   std::string Work() const { return disk_->Folder() + "/Tarnwell.tmp/meshpage"; }
   std::string TemplatePath() const { return Work() + "/w_Conf/three_js_2021_08.html"; }
-  // The output folders: <work>/<date>/<time>.
-  std::vector<std::string> OutputFolders() const {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (const auto& date : fs::directory_iterator(Work(), ec))
-      if (date.is_directory() && date.path().filename() != "w_Conf")
-        for (const auto& time : fs::directory_iterator(date.path(), ec)) out.push_back(time.path().string());
-    return out;
-  }
+  std::vector<std::string> OutputFolders() const { return OutputFoldersBelow(Work()); }
   // Everything below the work folder by kind: file name -> size.
   std::map<std::string, uintmax_t> OutputFiles() const {
     std::map<std::string, uintmax_t> out;
@@ -299,6 +295,49 @@ TEST_F(InterruptedModel, AReaderThatGoesAwayTakesTheModelAlong) {
   const int status = run.Wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
   ExpectNoModel();
+}
+
+// A virtual-memory limit that holds a small model's conversion (the program
+// with a triangle takes about 22 MB of address space, in the C locale: a
+// locale archive can map hundreds of MB) but not a million faces' (some
+// 230 MB on one thread, more on many). Worker threads the big one starts
+// stay for the rest of the session, but only as many as fitted beside the
+// file it was reading (50 MB), which is given back.
+constexpr int64_t kMemoryLimit = int64_t{100} << 20;
+
+class MemoryShort : public ProgramTest {};
+
+TEST_F(MemoryShort, AModelThatDoesNotFitIsSaidAndTheNextIsConverted) {
+  if (testsupport::kSanitizerAllocator) GTEST_SKIP() << "the sanitizer's shadow memory needs more than any limit";
+  scratch_.Write("in/tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  scratch_.Write("in/big.stl", testsupport::HeightFieldStl(708));  // 999,698 faces
+  scratch_.Write("in/quad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+  const std::string big = scratch_.Join("in/big.stl");
+  const testsupport::EnvVar locale("LC_ALL", "C");
+  const int status =
+      Start(scratch_.Join("in/tri.obj") + "\n" + big + "\n" + scratch_.Join("in/quad.obj") + "\n", -1, false,
+            kMemoryLimit)
+          ->Wait();
+  const std::string errors = Errors();
+  ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << errors;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+  EXPECT_EQ(testsupport::SaidLines(errors),
+            std::vector<std::string>{"meshpage: not enough memory to convert it, nothing written: " + big});
+  EXPECT_FALSE(Contains(errors, "terminate")) << errors;
+
+  // The small ones are written whole, each in its folder, and opened; the
+  // big one leaves no folder and no temporary file.
+  const std::string work = scratch_.Join("tmp/Tarnwell.tmp/meshpage");
+  std::set<std::string> written;
+  for (const std::string& f : FilesBelow(work)) {
+    EXPECT_FALSE(Contains(fs::path(f).filename().string(), ".tw-")) << f;
+    if (!Contains(f, "w_Conf")) written.insert(fs::path(f).filename().string());
+  }
+  EXPECT_EQ(written, (std::set<std::string>{"tri.qmo", "tri.html", "quad.qmo", "quad.html"}));
+  const std::vector<std::string> folders = OutputFoldersBelow(work);
+  ASSERT_EQ(folders.size(), 2u);
+  for (const std::string& folder : folders) EXPECT_FALSE(fs::is_empty(folder)) << folder;
+  EXPECT_EQ(Opened(), folders[0] + "\n" + folders[1] + "\n");
 }
 
 }  // namespace

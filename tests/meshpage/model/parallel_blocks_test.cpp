@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <ctime>
+#include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -196,6 +201,129 @@ TEST(BlockForTest, BlocksFollowTheLength) {
   SetWorkerThreads(0);
   // A part of 21,800 faces: at least 16 blocks.
   EXPECT_GE(21800 / BlockFor(21800, 8192), 16u);
+}
+
+// ---- A failure on a worker thread ----
+
+// A request no allocator grants (more than the whole user address space)
+// fails with std::bad_alloc. A sanitizer's allocator ends the program
+// instead, so there it is thrown as an allocator throws it.
+void FailedAllocation() {
+  if (testsupport::kSanitizerAllocator) throw std::bad_alloc();
+  static void* volatile kept;
+  kept = ::operator new(size_t{1} << 47);
+  ::operator delete(kept);
+}
+
+// Waits until done(), for at most this long (a stage that never lets it
+// come then fails its checks instead of waiting for ever).
+void WaitUntil(const std::function<bool()>& done, long ms = 10000) {
+  const auto now = [] {
+    std::timespec t{};
+    std::timespec_get(&t, TIME_UTC);
+    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+  };
+  const long end = now() + ms;
+  while (!done() && now() < end) std::this_thread::yield();
+}
+
+// Every item of a stage once, on however many threads.
+void ExpectAWholeStage() {
+  std::vector<std::atomic<int>> seen(1000);
+  ParallelFor(seen.size(), 1, [&](size_t i, size_t) { ++seen[i]; });
+  EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& n) { return n == 1; }));
+}
+
+class ParallelFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetWorkerThreads(4); }
+  void TearDown() override { SetWorkerThreads(0); }
+};
+
+// A failed allocation of a worker thread reaches the thread that waits for
+// the stage, and only once no other thread works for it (none waits for an
+// item that will never come); the stages after it run whole. Each kind of
+// stage, and a stage inside a stage's block: the first item a worker thread
+// begins fails, and the caller's own items wait until it has.
+TEST_F(ParallelFailureTest, AWorkersFailedAllocationReachesTheCaller) {
+  constexpr size_t kItems = 20000;
+  using Item = std::function<void(size_t)>;
+  struct Stage {
+    const char* name;
+    std::function<void(const Item&)> run;
+  };
+  const Stage stages[] = {
+      {"ParallelFor", [](const Item& item) { ParallelFor(kItems, 1, [&](size_t i, size_t) { item(i); }); }},
+      {"ParallelInOrder", [](const Item& item) { ParallelInOrder(kItems, 4, item, [](size_t) {}); }},
+      {"ParallelTextBlocks",
+       [](const Item& item) {
+         ParallelTextBlocks(
+             kItems, 1,
+             [&](size_t b, size_t, TextBlock& text) {
+               item(b);
+               text.SetEnd(text.Room(1));
+             },
+             [](std::string_view) {});
+       }},
+      {"inside a stage",
+       [](const Item& item) {
+         ParallelFor(8, 1, [&](size_t outer, size_t) {
+           ParallelFor(kItems, 1, [&](size_t i, size_t) { item(outer * kItems + i); });
+         });
+       }},
+  };
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    std::atomic<bool> failed{false};
+    std::atomic<int> running{0};
+    const Item item = [&](size_t) {
+      const bool onCaller = std::this_thread::get_id() == caller;
+      if (!onCaller && !failed.exchange(true)) FailedAllocation();
+      ++running;
+      if (onCaller) WaitUntil([&] { return failed.load(); });
+      --running;
+    };
+    EXPECT_THROW(stage.run(item), std::bad_alloc);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(running.load(), 0);
+    ExpectAWholeStage();
+  }
+}
+
+// A take that fails on the calling thread while a worker makes an item and
+// another waits for room to make the next: the failure comes out once the
+// item under way is made, and nothing is made after it.
+TEST_F(ParallelFailureTest, ATakeThatFailsWaitsForTheMakerAndLetsTheWaitingOneGo) {
+  // Items up to 4 may be made before item 2 is taken; item 5 waits for room.
+  constexpr size_t kAhead = 3, kFailingTake = 2, kLastMade = kFailingTake + kAhead - 1;
+  std::atomic<bool> thrown{false}, returned{false};
+  std::atomic<int> making{0};
+  std::atomic<size_t> made{0};
+  EXPECT_THROW(ParallelInOrder(
+                   1000, kAhead,
+                   [&](size_t i) {
+                     ++making;
+                     if (i == kLastMade) {
+                       // Still under way after the failure: the stage must wait for it. A
+                       // stage that does not returns at once, and is seen so.
+                       WaitUntil([&] { return thrown.load(); });
+                       WaitUntil([&] { return returned.load(); }, 300);
+                     }
+                     ++made;
+                     --making;
+                   },
+                   [&](size_t i) {
+                     if (i != kFailingTake) return;
+                     WaitUntil([&] { return made == kLastMade && making == 1; });
+                     thrown = true;
+                     FailedAllocation();
+                   }),
+               std::bad_alloc);
+  EXPECT_EQ(making.load(), 0);
+  returned = true;
+  EXPECT_EQ(made.load(), kLastMade + 1);
+  ExpectAWholeStage();
 }
 
 TEST(WorkerThreadsTest, SetAndBackToTheCores) {
