@@ -18,6 +18,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -217,12 +219,18 @@ SpawnOutcome SpawnAndWait(const std::vector<std::string>& argv, uint32_t waitMs)
   const WaitEnd end = WaitForEnd(pid, waitMs, status);
   if (end == WaitEnd::kRunning) {
     out.running = true;
-    // The reaper waits for it, so it never stays a zombie.
-    std::thread([pid] {
-      int s;
-      while (waitpid(pid, &s, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
+    // The reaper waits for it, so it never stays a zombie. A reaper that
+    // cannot be started (no memory for its thread) leaves it one until we
+    // end: the child's outcome is known all the same.
+    try {
+      std::thread([pid] {
+        int s;
+        while (waitpid(pid, &s, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
     return out;
   }
   ReadStatus(end, status, out);

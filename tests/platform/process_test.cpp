@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "tests/support/env_var.h"
 #include "tests/support/in_folder.h"
 #include "tests/support/program_run.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -68,6 +71,39 @@ TEST(Process, StillRunningIsLeftToTheReaper) {
   EXPECT_EQ(o.startError, 0);
   EXPECT_TRUE(o.running);
   EXPECT_FALSE(o.exited);
+}
+
+// The address space this process holds now (VmSize), in bytes; 0 when unknown.
+uint64_t AddressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word)
+    if (word == "VmSize:") {
+      uint64_t kib = 0;
+      status >> kib;
+      return kib * 1024;
+    }
+  return 0;
+}
+
+TEST(Process, AReaperThatCannotStartIsNoCrash) {
+  if (testsupport::kSanitizerAllocator) GTEST_SKIP() << "the sanitizer's shadow memory needs more than any limit";
+  // Room for the child but not for a thread's stack: the opener still runs
+  // and is said to, and the program goes on.
+  const pid_t program = fork();
+  if (program == 0) {
+    rlimit limit;
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = AddressSpaceInUse() + (uint64_t{1} << 20);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    const plat::SpawnOutcome o = plat::SpawnAndWait({"sleep", "1"}, 20);
+    _exit(o.startError == 0 && o.running ? 0 : 1);
+  }
+  ASSERT_GT(program, 0);
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(Process, PathLookupSkipsTheCurrentFolder) {
