@@ -6,7 +6,7 @@
 // whole file.
 //
 //   LeftOutNodes leftOut(kX3dGeometry, kReadsFaceSets);
-//   leftOut.AddIfLeftOut(word);                  // a node's type: "Box" counts, "Transform" not
+//   leftOut.AddIfLeftOut(word);   // a node's type: "Box" counts, "Transform" and "IndexedFaceSet" not
 //   leftOut.AddShapesByUse(1);
 //   leftOut.Tell(context, !model.empty());
 //   // "meshpage: left out (only IndexedFaceSet shapes are read, USE is not
@@ -14,7 +14,8 @@
 //
 // A table holds a language's geometry node kinds, sorted: the kinds are said
 // in its order (alphabetical, whatever the file's order), the shapes by USE
-// last. Counting is a few compares per node and allocates nothing.
+// last. Counting is a few compares per node and allocates nothing. The
+// readers count only where they look for shapes (vrml_shape.h, x3d.h).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -28,23 +29,19 @@
 using GeometryKinds = std::span<const std::string_view>;
 
 // The shape nodes of VRML 1.0.
-inline constexpr std::string_view kVrml1Geometry[] = {"AsciiText",      "Cone",     "Cube",    "Cylinder",
-                                                      "IndexedFaceSet", "IndexedLineSet", "PointSet", "Sphere"};
+inline constexpr std::string_view kVrml1Geometry[] = {
+    "AsciiText", "Cone", "Cube", "Cylinder", "IndexedFaceSet", "IndexedLineSet", "PointSet", "Sphere",
+};
 // The geometry nodes of X3D, classic or XML: VRML 97's ten (Box, Cone,
 // Cylinder, ElevationGrid, Extrusion, IndexedFaceSet, IndexedLineSet,
 // PointSet, Sphere, Text) and those X3D added.
 inline constexpr std::string_view kX3dGeometry[] = {
-    "Arc2D",          "ArcClose2D",        "Box",
-    "Circle2D",       "Cone",              "Cylinder",
-    "Disk2D",         "ElevationGrid",     "Extrusion",
-    "GeoElevationGrid", "IndexedFaceSet",  "IndexedLineSet",
-    "IndexedQuadSet", "IndexedTriangleFanSet", "IndexedTriangleSet",
-    "IndexedTriangleStripSet", "LineSet",  "NurbsCurve",
-    "NurbsPatchSurface", "NurbsSweptSurface", "NurbsSwungSurface",
-    "NurbsTrimmedSurface", "PointSet",     "Polyline2D",
-    "Polypoint2D",    "QuadSet",           "Rectangle2D",
-    "Sphere",         "Text",              "TriangleFanSet",
-    "TriangleSet",    "TriangleSet2D",     "TriangleStripSet"};
+    "Arc2D", "ArcClose2D", "Box", "Circle2D", "Cone", "Cylinder", "Disk2D", "ElevationGrid", "Extrusion",
+    "GeoElevationGrid", "IndexedFaceSet", "IndexedLineSet", "IndexedQuadSet", "IndexedTriangleFanSet",
+    "IndexedTriangleSet", "IndexedTriangleStripSet", "LineSet", "NurbsCurve", "NurbsPatchSurface",
+    "NurbsSweptSurface", "NurbsSwungSurface", "NurbsTrimmedSurface", "PointSet", "Polyline2D", "Polypoint2D",
+    "QuadSet", "Rectangle2D", "Sphere", "Text", "TriangleFanSet", "TriangleSet", "TriangleSet2D", "TriangleStripSet",
+};
 
 // What the readers read: the VRML reader face sets, the XML X3D reader face
 // and line sets.

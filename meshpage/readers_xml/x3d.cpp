@@ -157,7 +157,8 @@ bool ByUse(const Xml_E& e) {
 
 // Takes the childless shapes out of the tree as it is parsed (they have
 // nothing to draw); those that name a shape by USE leave a run in their
-// place, so that what is left out is still counted where they stood.
+// place (one element for those in a row, never more than they were), so
+// that they still count as left out where they stood: below the scene.
 class ShapeTaker : public ChildlessOwnerDropper {
  public:
   ShapeTaker() : ChildlessOwnerDropper(kShape) {}
