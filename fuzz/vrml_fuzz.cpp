@@ -3,7 +3,8 @@
 // the four openers the MQO reader uses), all four walkers with the shape
 // reader (with and without its normals), turn and scale. Any bytes give parts
 // or none, never a crash, a hang or a face corner outside its part's lists
-// (but for a vertex index that names none: kNoVertex).
+// (but for a vertex index that names none: kNoVertex). Both VRML 2 walks
+// count the same geometry left out.
 // The number lists read in small blocks are the lists read in one piece.
 // Run with scripts/fuzz.sh vrml.
 #include <cstddef>
@@ -54,14 +55,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BlockTree tree(CutComments(text, "#"), "{[");
   const BlockNode root = tree.Root();
   const bool normalsRedone = size % 2 == 1;
+  Text leftOut[4];
+  int k = 0;
   for (GonsA (*walk)(BlockNode, VrmlDropped*, bool) : {VRML2_Walk, VRML2_Merge, VRML1_Walk, VRML1_Merge}) {
-    VrmlDropped dropped;
+    VrmlRules version = rules;
+    version.vrml2 = k < 2;
+    VrmlDropped dropped{.nodes = VrmlLeftOut(version)};
     GonsA model = walk(root, &dropped, normalsRedone);
+    leftOut[k++] = dropped.nodes.Line();
     CheckCorners(model);
     if (rules.turn) model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
     model = ScaleGonsA(std::move(model), Vec3d(rules.scale, rules.scale, rules.scale));
     CheckCorners(model);
   }
+  // Both VRML 2 walks read the same shapes.
+  if (leftOut[0] != leftOut[1]) std::abort();
   CheckNumberLists(text, 1 + size % 13);
   // The same text cut with the openers of the MQO reader, searched.
   tree.Parse(std::string_view(text), "{[(<");

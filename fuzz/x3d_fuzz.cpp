@@ -3,6 +3,8 @@
 // parsed (as the file entry does) changes no part; neither does reading the
 // values where they lie in the text (values of a size the input picks), and
 // with normalsRedone only the normals of parts with faces and vertices go.
+// What is left out counts the same on the tree without childless shapes
+// (those by USE kept as runs) as on the whole tree.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ChildlessOwnerDropper dropper("Shape");
   fuzzsupport::CheckSameParts(X3D_ToGonsA(ParseXml(text, &dropper)), model);
   const size_t viewBytes = 1 + size % 16;
-  const GonsA fromText = X3D_TextToGonsA(text, {}, viewBytes);
+  LeftOutNodes leftOut;
+  const GonsA fromText = X3D_TextToGonsA(text, {}, viewBytes, &leftOut);
+  if (leftOut.Line() != X3D_LeftOut(root).Line()) std::abort();
   fuzzsupport::CheckSameParts(fromText, model);
   for (size_t k = 0; k < model.size(); ++k)
     if (!SameBits(fromText[k].vertices, model[k].vertices) || !SameBits(fromText[k].normals, model[k].normals) ||

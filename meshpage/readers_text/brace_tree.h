@@ -62,6 +62,9 @@ class BlockNode {
 
   // Empty head and no children.
   bool IsEmpty() const;
+  // A label node (the text before a bracket: a node's field and type), not
+  // a body or the empty node.
+  bool IsLabel() const { return kind_ == Kind::kLabel; }
   std::string_view GetName() const;
   int ChildCount() const;
   // The child at the index; the empty node when the index is negative or not

@@ -39,6 +39,10 @@ VrmlRules GetVrmlRules(std::string_view text) {
   return rules;
 }
 
+LeftOutNodes VrmlLeftOut(const VrmlRules& rules) {
+  return LeftOutNodes(rules.vrml2 ? GeometryKinds(kX3dGeometry) : GeometryKinds(kVrml1Geometry), kReadsFaceSets);
+}
+
 GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped, bool normalsRedone) {
   if (rules.vrml2)
     return rules.merge ? VRML2_Merge(root, dropped, normalsRedone) : VRML2_Walk(root, dropped, normalsRedone);
@@ -66,11 +70,12 @@ GonsA WRL_ToGonsA(const ReadContext& context) {
     if (tree.Cut())
       DumpLine("WRL_ToGonsA   blocks nested deeper than " + ToRadixDigits(kMaxBlockDepth, 10) +
                " levels, read up to there   " + path);
-    VrmlDropped dropped;
+    VrmlDropped dropped{.nodes = VrmlLeftOut(rules)};
     model = WalkVrmlTree(tree.Root(), rules, &dropped, options.normalsRedone);
     if (dropped.texIndices > 0)
       DumpLine("WRL_ToGonsA   indices out of range: " + ToRadixDigits(dropped.texIndices, 10) +
                " texture indices dropped   " + path);
+    dropped.nodes.Tell(context, !model.empty());
   }
   if (rules.turn) model = TurnYUpToZUp(std::move(model));
   if (rules.scale != 1.0) model = ScaleGonsA(std::move(model), Vec3d(rules.scale, rules.scale, rules.scale));

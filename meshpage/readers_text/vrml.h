@@ -17,8 +17,12 @@
 //
 // Only coordinates, texture coordinates, faces, one colour, one texture and
 // a name per part are read: normals, transforms, lights and viewpoints are not.
-// Nothing is reported to the caller; blocks nested too deep (the file is read
-// up to there) and dropped texture indices give one line in the debug dump.
+// Geometry of other kinds (Box, Text, IndexedLineSet) and shapes whose
+// geometry or coordinates come by USE, where the walk looks for shapes, give
+// one line with their counts (LeftOutNodes::Tell: once per conversion, or
+// the reason a file the user chose gave no model). Blocks nested too deep
+// (the file is read up to there) and dropped texture indices give one line
+// in the debug dump.
 // A vertex index outside its list names no vertex (kNoVertex): the conversion
 // leaves the face out and says so.
 #pragma once
@@ -38,6 +42,10 @@ struct VrmlRules {
   bool merge = false;
 };
 VrmlRules GetVrmlRules(std::string_view text);
+
+// What the reader leaves out, counted with the table of the version the
+// rules read (X3D's for VRML 2 and classic X3D).
+LeftOutNodes VrmlLeftOut(const VrmlRules& rules);
 
 // The parts of a VRML tree by the walker the rules pick.
 GonsA WalkVrmlTree(BlockNode root, const VrmlRules& rules, VrmlDropped* dropped = nullptr,

@@ -1,6 +1,7 @@
 #include "meshpage/readers_text/vrml_shape.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "lib/parse/chars.h"
 #include "meshpage/io/number_blocks.h"
@@ -17,10 +18,12 @@ struct ShapeNames {
   std::string_view texture;
   std::string_view textureField;
   std::string_view texIndex;
+  bool vrml1;
 };
 
-constexpr ShapeNames kVrml2Names{"Coordinate", "TextureCoordinate", "ImageTexture", "url", "texCoordIndex"};
-constexpr ShapeNames kVrml1Names{"Coordinate3", "TextureCoordinate2", "Texture2", "filename", "textureCoordIndex"};
+constexpr ShapeNames kVrml2Names{"Coordinate", "TextureCoordinate", "ImageTexture", "url", "texCoordIndex", false};
+constexpr ShapeNames kVrml1Names{"Coordinate3", "TextureCoordinate2", "Texture2", "filename", "textureCoordIndex",
+                                 true};
 
 constexpr std::string_view kDiffuseColor = "diffuseColor";
 
@@ -64,9 +67,9 @@ void ReadTexture(BlockNode shape, const ShapeNames& names, Gons& part) {
   }
 }
 
-void ReadFaces(BlockNode shape, const ShapeNames& names, Gons& part, VrmlDropped& dropped) {
-  const BlockNode faceSet = shape.Find("IndexedFaceSet");
-  if (faceSet.TypeWord() != "IndexedFaceSet") return;
+constexpr std::string_view kFaceSet = "IndexedFaceSet";
+
+void ReadFaces(BlockNode faceSet, const ShapeNames& names, Gons& part, VrmlDropped& dropped) {
   const std::vector<int32_t> corners = ParseIntBlocks(ListText(faceSet, "coordIndex"), kCommaSeparators);
   const std::vector<int32_t> texIndices = ParseIntBlocks(ListText(faceSet, names.texIndex), kCommaSeparators);
 
@@ -96,11 +99,71 @@ void ReadFaces(BlockNode shape, const ShapeNames& names, Gons& part, VrmlDropped
   if (!face.empty()) close();
 }
 
+// Calls visit(node) for every node below the node, in pre-order.
+template <class Visit>
+void EachBelow(BlockNode node, Visit& visit) {
+  for (BlockNode child : node.Children()) {
+    visit(child);
+    EachBelow(child, visit);
+  }
+}
+
+// A USE word in the text, after one of the fields ("geometry USE Roof") or,
+// without fields, after anything: a node named, not held.
+bool NamesByUse(std::string_view text, std::initializer_list<std::string_view> fields) {
+  constexpr std::string_view kUse = "USE";
+  for (size_t at = text.find(kUse); at != std::string_view::npos; at = text.find(kUse, at + 1)) {
+    const size_t end = at + kUse.size();
+    if ((at > 0 && !kCommaSet.Has(text[at - 1])) || (end < text.size() && !kCommaSet.Has(text[end]))) continue;
+    if (fields.size() == 0) return true;
+    size_t wordEnd = at;
+    while (wordEnd > 0 && kCommaSet.Has(text[wordEnd - 1])) --wordEnd;
+    size_t word = wordEnd;
+    while (word > 0 && !kCommaSet.Has(text[word - 1])) --word;
+    for (std::string_view field : fields)
+      if (text.substr(word, wordEnd - word) == field) return true;
+  }
+  return false;
+}
+
+// A VRML 2 shape's geometry is the first node of a geometry kind below it:
+// counted when its kind is not read; else the shape counts when its
+// geometry or its coordinates come by USE (it gives nothing then).
+void CountLeftOut2(BlockNode shape, LeftOutNodes& leftOut) {
+  int kind = -1;
+  bool byUse = false;
+  auto visit = [&](BlockNode node) {
+    if (kind < 0 && node.IsLabel()) kind = leftOut.KindOf(node.TypeWord());
+    if (!byUse) byUse = NamesByUse(node.GetName(), {"geometry", "coord"});
+  };
+  EachBelow(shape, visit);
+  if (kind >= 0 && !leftOut.IsRead(kind)) leftOut.Add(kind);
+  else if (byUse) leftOut.AddShapesByUse(1);
+}
+
+// A VRML 1 shape (a separator) may hold many nodes: each of a kind not read
+// counts. Without one, a shape that lacks coordinates or a face set counts
+// when a USE stands below it (a node named in their place).
+void CountLeftOut1(BlockNode shape, bool read, LeftOutNodes& leftOut) {
+  bool kindLeftOut = false, byUse = false;
+  auto visit = [&](BlockNode node) {
+    if (node.IsLabel() && leftOut.AddIfLeftOut(node.TypeWord())) kindLeftOut = true;
+    if (!byUse) byUse = NamesByUse(node.GetName(), {});
+  };
+  EachBelow(shape, visit);
+  if (!kindLeftOut && !read && byUse) leftOut.AddShapesByUse(1);
+}
+
 Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, bool normalsRedone) {
   VrmlDropped ignored;
   Gons part;
   const BlockNode coordinates = shape.Find(names.coordinate);
-  if (coordinates.TypeWord() != names.coordinate) return part;
+  const bool hasCoordinates = coordinates.TypeWord() == names.coordinate;
+  const BlockNode faceSet = hasCoordinates ? shape.Find(kFaceSet) : BlockNode();
+  const bool hasFaces = faceSet.TypeWord() == kFaceSet;
+  if (dropped && names.vrml1) CountLeftOut1(shape, hasCoordinates && hasFaces, dropped->nodes);
+  else if (dropped) CountLeftOut2(shape, dropped->nodes);
+  if (!hasCoordinates) return part;
   part.vertices = ParseVec3dBlocks(ListText(coordinates, "point"), kCommaSeparators);
   const BlockNode texCoordinates = shape.Find(names.texCoordinate);
   if (texCoordinates.TypeWord() == names.texCoordinate)
@@ -109,7 +172,7 @@ Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, b
     part.SetName(Text(DefName(shape.GetName())));
   ReadColor(shape, part);
   ReadTexture(shape, names, part);
-  ReadFaces(shape, names, part, dropped ? *dropped : ignored);
+  if (hasFaces) ReadFaces(faceSet, names, part, dropped ? *dropped : ignored);
   if (part.vertices.size() > 2 * part.faces.size()) Pack(part);
   if (!normalsRedone) CalcNormal(part, 30);
   return part;

@@ -17,6 +17,7 @@
 // label holds "DEF name" is named so. The texture is the first file name of
 // the field, quoted or not, written as a list or not. USE references are not
 // followed and no transform is applied; normals in the file are not read.
+// What that leaves out of the shape is counted (VrmlDropped::nodes).
 //
 // Indices are checked against the lists: a vertex index outside the vertex
 // list names no vertex (kNoVertex: the conversion leaves the face out and
@@ -28,12 +29,22 @@
 #include <cstddef>
 #include <string_view>
 
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_text/brace_tree.h"
 
-// What a read left out, for the reader's one line in the debug dump.
+// What a read left out: texture indices for the reader's one line in the
+// debug dump, geometry for its line to the user.
 struct VrmlDropped {
   size_t texIndices = 0;  // texture indices outside the texture coordinates
+  // Counted with the table given (VRML 1, or X3D for VRML 2 and classic
+  // X3D; none counts no kind): in a VRML 2 shape, the kind of its geometry
+  // (the first node of a kind of the table below it) when it is not read, else
+  // the shape when a "geometry USE" or "coord USE" stands below it; in a VRML
+  // 1 shape, every node of a kind not read below it, or, when there is none
+  // and the shape lacks coordinates or faces, the shape if a USE stands below
+  // it. (The VRML 1 walkers count the nodes outside the shapes.)
+  LeftOutNodes nodes;
 };
 
 Gons VRML2_Shape(BlockNode node, VrmlDropped* dropped = nullptr, bool normalsRedone = false);

@@ -109,11 +109,18 @@ void Vrml2Merge(BlockNode node, Walk& walk) {
   if (HasVerticesOrCorners(merged)) walk.out.push_back(std::move(merged));
 }
 
+// A VRML 1 node outside the shapes, of a geometry kind the shapes do not
+// read (a Cube of its own): counted, since the walk passes it.
+void CountOutside(BlockNode node, const Walk& walk) {
+  if (walk.dropped && node.IsLabel()) walk.dropped->nodes.AddIfLeftOut(node.TypeWord());
+}
+
 void Vrml1Walk(BlockNode node, Walk& walk) {
   if (IsVrml1Group(node) && AnyChildHolds(node, {"Coordinate3", "IndexedFaceSet"})) {
     KeepPart(walk.out, VRML1_Shape(node, walk.dropped, walk.normalsRedone));
     return;
   }
+  CountOutside(node, walk);
   for (BlockNode child : node.Children()) Vrml1Walk(child, walk);
 }
 
@@ -122,9 +129,12 @@ void Vrml1Merge(BlockNode node, Walk& walk) {
   LevelMeter meter("Import WRL 1 ...", node);
   for (BlockNode child : node.Children()) {
     meter.Step();
-    if (IsVrml1Group(child) && AnyChildHolds(child, {"Material"}))
+    if (IsVrml1Group(child) && AnyChildHolds(child, {"Material"})) {
       MergeInto(merged, VRML1_Shape(child, walk.dropped, walk.normalsRedone));
-    else Vrml1Merge(child, walk);
+    } else {
+      CountOutside(child, walk);
+      Vrml1Merge(child, walk);
+    }
   }
   if (HasVerticesOrCorners(merged)) walk.out.push_back(std::move(merged));
 }

@@ -23,6 +23,10 @@
 // them). A merged part without vertices is dropped, unless it has faces with
 // corners (that name no vertex: the conversion says that it leaves them out).
 //
+// With a VrmlDropped, the shape reader counts what it leaves out of each
+// shape, and the VRML 1 walkers the nodes of geometry kinds outside the
+// shapes (VRML 1 geometry stands anywhere; in VRML 2 only in a Shape).
+//
 // The walks descend one call per tree level; the tree is at most
 // 2 x kMaxBlockDepth + 1 levels deep. Each level with ten children or more
 // shows an "Import WRL ..." ("Import WRL 1 ..." when merging VRML 1) meter.

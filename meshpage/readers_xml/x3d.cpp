@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
@@ -148,7 +149,92 @@ GonsA ToModel(const Xml_E& root, const Reading& reading) {
   return ScaleGonsA(TurnYUpToZUp(std::move(model)), Vec3d(1000, 1000, 1000));
 }
 
+// A node named by USE ("USE" with a name), not held.
+bool ByUse(const Xml_E& e) {
+  const Text* name = e.FindAttributeValue("USE");
+  return name && !name->empty();
+}
+
+// Takes the childless shapes out of the tree as it is parsed (they have
+// nothing to draw); those that name a shape by USE leave a run in their
+// place (one element for those in a row, never more than they were), so
+// that they still count as left out where they stood: below the scene.
+class ShapeTaker : public ChildlessOwnerDropper {
+ public:
+  ShapeTaker() : ChildlessOwnerDropper(kShape) {}
+  bool Take(Xml_E& child, Xml_E& parent) override {
+    if (!ChildlessOwnerDropper::Take(child, parent)) return false;
+    if (ByUse(child)) runs_.Extend(parent, ++byUse_);
+    return true;
+  }
+  const XmlTakenRuns& Runs() const { return runs_; }
+
+ private:
+  XmlTakenRuns runs_;
+  size_t byUse_ = 0;
+};
+
+// One open shape of the count: the kind of its geometry (the first element
+// of a geometry kind below it) and whether it, that element or its first
+// "Coordinate" names its node by USE.
+struct OpenShape {
+  size_t level;
+  int kind = -1;
+  bool coordinate = false;
+  bool byUse = false;
+};
+
+void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, LeftOutNodes& leftOut) {
+  struct Level {
+    const Xml_E* element;
+    size_t next;
+  };
+  std::vector<Level> levels{{&scene, 0}};
+  std::vector<OpenShape> shapes;
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.element->Children().size()) {
+      if (!shapes.empty() && shapes.back().level == levels.size() - 1) {
+        const OpenShape& shape = shapes.back();
+        if (shape.kind >= 0 && !leftOut.IsRead(shape.kind)) leftOut.Add(shape.kind);
+        else if (shape.byUse) leftOut.AddShapesByUse(1);
+        shapes.pop_back();
+      }
+      levels.pop_back();
+      continue;
+    }
+    const Xml_E& child = level.element->Children()[level.next++];
+    if (const XmlTakenRuns::Run* run = usedShapes ? usedShapes->Of(child) : nullptr) {
+      leftOut.AddShapesByUse(run->end - run->begin);
+      continue;
+    }
+    if (child.Name() == kShape) {
+      shapes.push_back(OpenShape{levels.size(), -1, false, ByUse(child)});
+    } else if (!shapes.empty()) {
+      OpenShape& shape = shapes.back();
+      if (shape.kind < 0) {
+        shape.kind = leftOut.KindOf(child.Name());
+        if (shape.kind >= 0) shape.byUse = shape.byUse || ByUse(child);
+      }
+      if (!shape.coordinate && child.Name() == "Coordinate") {
+        shape.coordinate = true;
+        shape.byUse = shape.byUse || ByUse(child);
+      }
+    }
+    levels.push_back(Level{&child, 0});
+  }
+}
+
+LeftOutNodes LeftOut(const Xml_E& root, const XmlTakenRuns* usedShapes) {
+  LeftOutNodes leftOut(kX3dGeometry, kReadsFaceAndLineSets);
+  if (root.Name() != "X3D") return leftOut;
+  if (const Xml_E* scene = root.FindDescendant("Scene")) CountBelowScene(*scene, usedShapes, leftOut);
+  return leftOut;
+}
+
 }  // namespace
+
+LeftOutNodes X3D_LeftOut(const Xml_E& root) { return LeftOut(root, nullptr); }
 
 Gons X3D_Shape(const Xml_E& shape) { return ShapePart(shape, FirstBelow(shape, Lookups()).first, Reading()); }
 
@@ -161,28 +247,32 @@ GonsA X3D_ToGonsA(const Xml_E& root) { return ToModel(root, Reading()); }
 namespace {
 
 // The model of the text; isX3d tells whether its root is "X3D".
-GonsA FromText(std::string_view text, const ReadOptions& options, size_t viewBytes, bool& isX3d) {
-  ChildlessOwnerDropper emptyShapes(kShape);
+GonsA FromText(std::string_view text, const ReadOptions& options, size_t viewBytes, bool& isX3d,
+               LeftOutNodes* leftOut) {
+  ShapeTaker emptyShapes;
   XmlTextValues values(viewBytes);
   const Xml_E root = ParseXml(text, &emptyShapes, &values);
   isX3d = root.Name() == "X3D";
+  if (leftOut) *leftOut = LeftOut(root, &emptyShapes.Runs());
   return ToModel(root, Reading{&values, options.normalsRedone});
 }
 
 }  // namespace
 
-GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options, size_t viewBytes) {
+GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options, size_t viewBytes, LeftOutNodes* leftOut) {
   bool isX3d = false;
-  return FromText(text, options, viewBytes, isX3d);
+  return FromText(text, options, viewBytes, isX3d, leftOut);
 }
 
 GonsA X3D_FileToGonsA(const ReadContext& context) {
   ModelSource& source = context.Source();
   bool isX3d = false;
+  LeftOutNodes leftOut;
   // The big values stay in the source's text, which lives until the model is read.
-  GonsA model = FromText(source.DecodedText(), context.Options(), XmlTextValues().MinBytes(), isX3d);
+  GonsA model = FromText(source.DecodedText(), context.Options(), XmlTextValues().MinBytes(), isX3d, &leftOut);
   source.Release();
   if (!isX3d) return GonsA();
+  leftOut.Tell(context, !model.empty());
   NameAfterPath(model, source.Path());
   return ResolveTexturePaths(std::move(model));
 }

@@ -8,9 +8,11 @@
 // "Material", "ImageTexture", "IndexedFaceSet" and "IndexedLineSet" anywhere
 // below the shape give its vertices, normals (one per face), texture
 // coordinates, colour, texture, faces and polylines. The scene graph around
-// the shapes (transforms, groups, "USE", lights, views) has no effect. The
-// model is turned a quarter turn about X and scaled from metres to
-// millimetres; a part without normals gets them at a 30 degree crease angle.
+// the shapes (transforms, groups, "USE", lights, views) has no effect; the
+// file entry says what that leaves out of the shapes (X3D_LeftOut,
+// LeftOutNodes::Tell). The model is turned a quarter turn about X and scaled
+// from metres to millimetres; a part without normals gets them at a 30
+// degree crease angle.
 //
 // Number lists are split at commas, blanks, tabs, CRs and LFs, the colour
 // too. A "Material" without "diffuseColor" gives the format's default 0.8
@@ -26,6 +28,7 @@
 
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
@@ -37,8 +40,16 @@ inline constexpr int32_t kX3dDefaultDiffuse = 0xCCCCCC;
 // file.
 GonsA X3D_FileToGonsA(const ReadContext& context);
 // The model of an X3D text (unnamed, textures as written), its values of
-// viewBytes bytes and more read where they lie in the text.
-GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options = {}, size_t viewBytes = size_t{1} << 16);
+// viewBytes bytes and more read where they lie in the text; with leftOut,
+// what it leaves out too (X3D_LeftOut).
+GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options = {}, size_t viewBytes = size_t{1} << 16,
+                      LeftOutNodes* leftOut = nullptr);
+// What the reader leaves out of the shapes below the root's "Scene" (nothing
+// unless the root is "X3D"): per shape, the kind of its geometry (the first
+// element of a geometry kind below it, kX3dGeometry) when it is neither an
+// "IndexedFaceSet" nor an "IndexedLineSet"; else the shape when it, that
+// element or its first "Coordinate" names its node by USE.
+LeftOutNodes X3D_LeftOut(const Xml_E& root);
 // The parts of every shape below the root's "Scene", turned and scaled; an
 // empty model unless the root is "X3D".
 GonsA X3D_ToGonsA(const Xml_E& root);

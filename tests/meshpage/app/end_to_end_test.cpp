@@ -284,7 +284,8 @@ TEST_F(EndToEnd, AFileThatGivesNoOutputSaysWhy) {
       {"scan.qg3", std::string("\x01\x02\0\0", 4), "no model read from it (.qg3 files are not read)"},
       {"notes.txt", "a shopping list\n", "no model read from it (its format is not read)"},
       {"nurbs.x3d", "<?xml version=\"1.0\"?>\n<X3D><Scene><Shape><NurbsPatchSurface/></Shape></Scene></X3D>\n",
-       "no model read from it (no faces or lines that the X3D reader reads)"},
+       "no model read from it (left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE is not "
+       "followed): 1 NurbsPatchSurface)"},
       {"nothing.zip", testsupport::MakeZip({testsupport::ZipFile("readme.txt", "no model here")}),
        "no model read from it (nothing in the archive is read as a model)"},
       {"nosurf.ac", nosurf, "nothing to draw (no faces or lines)"},

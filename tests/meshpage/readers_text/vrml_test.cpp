@@ -416,6 +416,68 @@ TEST(VrmlWalkers, Vrml1) {
   EXPECT_EQ(VertexIndices(merged[0]), (Faces{{0, 1, 2}, {3, 4, 5}}));
 }
 
+// What the walks leave out, counted where they look for shapes: in VRML 2
+// the kind of each shape's geometry, or the shape when its geometry or
+// coordinates come by USE; in VRML 1 every node of a kind not read, and the
+// shapes that lack coordinates or faces for a USE.
+TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
+  const std::string triangle = Triangle2("1 0 0", 0);
+  auto shape = [](const std::string& geometry) { return Shape2("geometry " + geometry); };
+  const std::string material = "Material { diffuseColor 1 0 0 }\n";
+  const struct {
+    const char* what;
+    bool vrml2;
+    std::string text;
+    const char* walk;   // Counts() after the per-shape walk
+    const char* merge;  // after the merging walk
+  } cases[] = {
+      {"VRML 2 kinds", true,
+       "Transform { children [ " + triangle + shape("Box { size 1 1 1 }") + shape("Sphere { }") + shape("Cone { }") +
+           shape("Cylinder { }") + shape("ElevationGrid { height [ 0 0 0 0 ] }") + shape("Extrusion { }") +
+           shape("IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0 ] } coordIndex [ 0 1 ] }") +
+           shape("PointSet { coord Coordinate { point [ 0 0 0 ] } }") + shape("DEF T Text { string [ \"a\" ] }") +
+           shape("Box { }") + " ] }",
+       "2 Box, 1 Cone, 1 Cylinder, 1 ElevationGrid, 1 Extrusion, 1 IndexedLineSet, 1 PointSet, 1 Sphere, 1 Text",
+       nullptr},
+      {"VRML 2 by USE", true,
+       triangle + Shape2("appearance Appearance { }\ngeometry USE Roof") + shape("IndexedFaceSet { coord USE C }") +
+           Shape2("appearance USE Red\n" + FaceSet("0 1 2")) +
+           shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                 "texCoord USE T coordIndex [ 0 1 2 ] }") +
+           shape("IndexedLineSet { coord USE C coordIndex [ 0 1 ] }") + shape("USE Box"),
+       "1 IndexedLineSet, 3 shapes by USE", nullptr},
+      {"VRML 2 geometry is the first such node of a shape", true,
+       shape("NurbsSweptSurface { trajectoryCurve NurbsCurve { } }") +
+           Shape2("geometry Box { }\nchildren [ " + shape("Sphere { }") + " ]"),
+       "1 Box, 1 NurbsSweptSurface", nullptr},
+      {"VRML 2 outside shapes nothing counts", true,
+       "PROTO Roof [ field SFNode g Box { } ] { " + shape("Sphere { }") + " }\nDEF Box Transform { }\n" + triangle,
+       "1 Sphere", nullptr},
+      {"VRML 2 nothing left out", true, triangle + Shape2(Material2("diffuseColor 1 0 0")), "", nullptr},
+      {"VRML 1 kinds anywhere", false,
+       Separator1(material + Geometry1() + "Cube { }") + Separator1("Sphere { radius 2 }") + "Cone { }\n" +
+           Separator1(material + "Coordinate3 { point [ 0 0 0, 1 0 0 ] }\nIndexedLineSet { coordIndex [ 0, 1 ] }") +
+           Separator1("PointSet { }\nAsciiText { string \"a\" }\nCylinder { }"),
+       "1 AsciiText, 1 Cone, 1 Cube, 1 Cylinder, 1 IndexedLineSet, 1 PointSet, 1 Sphere", nullptr},
+      {"VRML 1 by USE in shapes only", false,
+       Separator1(material + "USE Corners\nIndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }") +
+           Separator1("USE Corners\nIndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }") +
+           Separator1(material + "USE Red\n" + Geometry1()),
+       "2 shapes by USE", "1 shape by USE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BlockTree tree(c.text, "{[");
+    VrmlRules rules;
+    rules.vrml2 = c.vrml2;
+    VrmlDropped walked{.nodes = VrmlLeftOut(rules)}, merged{.nodes = VrmlLeftOut(rules)};
+    (void)(c.vrml2 ? VRML2_Walk(tree.Root(), &walked) : VRML1_Walk(tree.Root(), &walked));
+    (void)(c.vrml2 ? VRML2_Merge(tree.Root(), &merged) : VRML1_Merge(tree.Root(), &merged));
+    EXPECT_EQ(walked.nodes.Counts(), c.walk);
+    EXPECT_EQ(merged.nodes.Counts(), c.merge ? c.merge : c.walk);
+  }
+}
+
 TEST(VrmlWalkers, MeterPerLevelWithTenChildrenOrMore) {
   std::string shapes;
   for (int i = 0; i < 12; ++i) shapes += Triangle2("1 1 1", i);

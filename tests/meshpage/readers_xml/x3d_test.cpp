@@ -195,6 +195,59 @@ TEST(X3dTest, ShapesWithNothingToDrawGiveNoParts) {
   EXPECT_EQ(root.FindDescendant("Scene")->Children().size(), 3u);
 }
 
+// What the reader leaves out of the shapes below the scene: the kind of each
+// shape's geometry when it is neither a face set nor a line set, else the
+// shape when it, its geometry or its coordinates come by USE. The file's
+// parse takes childless shapes out of the tree: those by USE still count.
+TEST(X3dTest, LeftOutOfTheShapesBelowTheScene) {
+  auto shape = [](const std::string& inner) { return "<Shape>" + inner + "</Shape>"; };
+  const std::string lines = "<IndexedLineSet coordIndex='0 1'><Coordinate point='0 0 0 1 0 0'/></IndexedLineSet>";
+  const struct {
+    const char* what;
+    std::string scene;
+    const char* counts;
+  } cases[] = {
+      {"kinds", shape(kSquare) + shape(lines) + shape("<Box size='1 1 1'/>") + shape("<Sphere/>") + shape("<Cone/>") +
+                    shape("<Appearance/><Cylinder/>") + shape("<ElevationGrid height='0 0 0 0'/>") +
+                    shape("<Extrusion/>") + shape("<Text string='\"a\"'/>") +
+                    shape("<PointSet><Coordinate point='0 0 0'/></PointSet>") +
+                    shape("<LineSet vertexCount='2'><Coordinate point='0 0 0 1 0 0'/></LineSet>") +
+                    shape("<TriangleSet><Coordinate point='0 0 0 1 0 0 0 1 0'/></TriangleSet>") +
+                    shape("<IndexedTriangleSet index='0 1 2'/>") + shape("<Box/>"),
+       "2 Box, 1 Cone, 1 Cylinder, 1 ElevationGrid, 1 Extrusion, 1 IndexedTriangleSet, 1 LineSet, 1 PointSet, "
+       "1 Sphere, 1 Text, 1 TriangleSet"},
+      {"by USE",
+       "<Transform><Shape USE='a'/><Shape USE='b'/></Transform><Shape USE='c'/>" +
+           shape("<IndexedFaceSet USE='f'/>") +
+           shape("<IndexedFaceSet coordIndex='0 1 2'><Coordinate USE='c'/></IndexedFaceSet>") +
+           shape("<Appearance USE='red'/>" + kSquare) + shape("<Box USE='b'/>") + "<Shape USE=''/>",
+       "1 Box, 5 shapes by USE"},
+      {"a shape's geometry is the first such element",
+       shape("<NurbsSweptSurface><NurbsCurve containerField='trajectoryCurve'/></NurbsSweptSurface>") +
+           shape("<Box/><Shape><Sphere/></Shape>"),
+       "1 Box, 1 NurbsSweptSurface, 1 Sphere"},
+      {"nothing left out", shape(kSquare) + shape(lines) + "<Shape/>" + shape("<Appearance/>"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document = Document(c.scene);
+    EXPECT_EQ(X3D_LeftOut(ParseXml(document)).Counts(), c.counts);
+    for (const size_t viewBytes : {size_t{1}, size_t{1} << 16}) {
+      LeftOutNodes leftOut;
+      const GonsA model = X3D_TextToGonsA(document, {}, viewBytes, &leftOut);
+      EXPECT_EQ(leftOut.Counts(), c.counts);
+      EXPECT_EQ(model.size(), X3D_TextToGonsA(document, {}, viewBytes).size());
+    }
+  }
+  // Outside the scene nothing counts, a shape by USE neither.
+  const std::string outside = "<X3D>" + shape("<Box/>") + "<Shape USE='a'/><Scene>" + shape(kSquare) + "</Scene></X3D>";
+  EXPECT_TRUE(X3D_LeftOut(ParseXml(outside)).Empty());
+  LeftOutNodes leftOut;
+  X3D_TextToGonsA(outside, {}, 1 << 16, &leftOut);
+  EXPECT_TRUE(leftOut.Empty());
+  EXPECT_TRUE(X3D_LeftOut(ParseXml("<x3d><Scene>" + shape("<Box/>") + "</Scene></x3d>")).Empty());
+}
+
 TEST(X3dTest, FindShapesIncludesTheElementItself) {
   GonsA model;
   X3D_FindShapes(model, ParseXml("<Shape DEF='a'><Shape DEF='b'>" + kSquare + "</Shape><x><Shape DEF='c'>" + kSquare +

@@ -1,0 +1,98 @@
+#include "meshpage/io/left_out_nodes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "meshpage/io/no_model_notes.h"
+#include "meshpage/io/referenced_files.h"
+#include "tests/support/said_lines.h"
+
+namespace {
+
+// Kinds come in the table's order whatever order the file has, the shapes by
+// USE last; read kinds and words of no geometry kind count nothing.
+TEST(LeftOutNodesTest, TheLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> nodes;  // "USE" for a shape by USE
+    bool x3dReader;                  // the XML X3D reader's kinds read
+    const char* line;                // empty: nothing said
+  } cases[] = {
+      {"nothing", {}, false, ""},
+      {"read kinds and other words", {"IndexedFaceSet", "Transform", "box", "Shape"}, false, ""},
+      {"kinds in the table's order",
+       {"Text", "Box", "Cylinder", "Box", "USE", "IndexedLineSet", "USE"},
+       false,
+       "left out (only IndexedFaceSet shapes are read, USE is not followed): 2 Box, 1 Cylinder, 1 IndexedLineSet, "
+       "1 Text, 2 shapes by USE"},
+      {"one shape by USE", {"USE"}, false,
+       "left out (only IndexedFaceSet shapes are read, USE is not followed): 1 shape by USE"},
+      {"line sets read", {"IndexedLineSet", "TriangleSet2D", "TriangleSet"}, true,
+       "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE is not followed): 1 TriangleSet, "
+       "1 TriangleSet2D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LeftOutNodes leftOut(kX3dGeometry, c.x3dReader ? GeometryKinds(kReadsFaceAndLineSets) : kReadsFaceSets);
+    for (const std::string& node : c.nodes)
+      if (node == "USE") leftOut.AddShapesByUse(1);
+      else leftOut.AddIfLeftOut(node);
+    EXPECT_EQ(leftOut.Line(), c.line);
+    EXPECT_EQ(leftOut.Empty(), std::string(c.line).empty());
+  }
+}
+
+TEST(LeftOutNodesTest, EachLanguageItsOwnKinds) {
+  const LeftOutNodes vrml1(kVrml1Geometry, kReadsFaceSets), x3d(kX3dGeometry, kReadsFaceSets);
+  EXPECT_GE(vrml1.KindOf("Cube"), 0);
+  EXPECT_GE(vrml1.KindOf("AsciiText"), 0);
+  EXPECT_LT(vrml1.KindOf("Box"), 0);
+  EXPECT_LT(x3d.KindOf("Cube"), 0);
+  EXPECT_GE(x3d.KindOf("Box"), 0);
+  EXPECT_GE(x3d.KindOf("NurbsTrimmedSurface"), 0);
+  EXPECT_LT(x3d.KindOf("NurbsCurve2D"), 0);  // a trimming curve, no geometry of its own
+  EXPECT_TRUE(x3d.IsRead(x3d.KindOf("IndexedFaceSet")));
+  EXPECT_FALSE(x3d.IsRead(x3d.KindOf("IndexedLineSet")));
+  EXPECT_FALSE(x3d.IsRead(-1));
+}
+
+// A file the user chose that gave no model: the line is why (the note); any
+// other file (one with a model, one unpacked from an archive): said with its
+// path, once per conversion.
+TEST(LeftOutNodesTest, SaidOnceOrAsWhyNoModel) {
+  LeftOutNodes leftOut(kX3dGeometry, kReadsFaceSets);
+  leftOut.AddIfLeftOut("Box");
+  const std::string line = "left out (only IndexedFaceSet shapes are read, USE is not followed): 1 Box";
+  ModelSource source("in/house.wrl");
+  const ReadContext chosen(source, nullptr, 0), unpacked(source, nullptr, 1);
+  {
+    const ReferencedFilesScope once;
+    const NoModelNotesScope notes;
+    const testsupport::Said said = testsupport::SaidBy([&] {
+      leftOut.Tell(chosen, false);
+      leftOut.Tell(chosen, false);
+    });
+    EXPECT_EQ(said, testsupport::Said());
+    EXPECT_EQ(NoModelNotes(), TextList{line});
+  }
+  const struct {
+    const ReadContext* context;
+    bool modelRead;
+  } others[] = {{&chosen, true}, {&unpacked, false}, {&unpacked, true}};
+  for (const auto& other : others) {
+    const ReferencedFilesScope once;
+    const NoModelNotesScope notes;
+    const testsupport::Said said = testsupport::SaidBy([&] {
+      leftOut.Tell(*other.context, other.modelRead);
+      leftOut.Tell(*other.context, other.modelRead);
+    });
+    EXPECT_EQ(said, testsupport::SaidOnce(line + ": in/house.wrl"));
+    EXPECT_TRUE(NoModelNotes().empty());
+  }
+  const testsupport::Said nothing = testsupport::SaidBy([&] { LeftOutNodes().Tell(chosen, true); });
+  EXPECT_EQ(nothing, testsupport::Said());
+}
+
+}  // namespace

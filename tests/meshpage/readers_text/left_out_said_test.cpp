@@ -1,0 +1,178 @@
+// What the VRML and X3D readers leave out, through reader selection: one
+// line per file with the counts, said once on the error stream (also for a
+// file in an archive, which reaches its reader twice when it gives nothing),
+// the model the same as without the shapes left out; a file with nothing
+// else to read says it in its "no model read" reason instead; a file of face
+// sets only says nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "meshpage/app/reader_selection.h"
+#include "tests/meshpage/model/model_fixtures.h"
+#include "tests/support/env_var.h"
+#include "tests/support/said_lines.h"
+#include "tests/support/scratch.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+const std::string kFaceSetsRead = "left out (only IndexedFaceSet shapes are read, USE is not followed): ";
+const std::string kFaceAndLineSetsRead =
+    "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE is not followed): ";
+
+// The lines said about what was left out.
+std::vector<std::string> LeftOutLines(const std::vector<std::string>& said) {
+  std::vector<std::string> out;
+  for (const std::string& line : said)
+    if (line.find("left out (only ") != std::string::npos) out.push_back(line);
+  return out;
+}
+
+// A file in each language: the shapes read (a triangle at x = 0 and x = 5)
+// and the others.
+struct Language {
+  const char* name;
+  const char* ext;
+  std::string header;
+  std::string (*read)(double at);
+  std::string others;  // shapes that give nothing
+  std::string (*file)(const std::string& header, const std::string& shapes);
+  std::string said;  // with the counts of `others`
+};
+
+std::string Vrml2Triangle(double at) {
+  const std::string a = std::to_string(at), b = std::to_string(at + 1);
+  return "Shape { geometry IndexedFaceSet { coord Coordinate { point [ " + a + " 0 0, " + b + " 0 0, " + a +
+         " 1 0 ] } coordIndex [ 0 1 2 -1 ] } }\n";
+}
+
+std::string Vrml1Triangle(double at) {
+  const std::string a = std::to_string(at), b = std::to_string(at + 1);
+  return "Separator { Material { diffuseColor 1 0 0 } Coordinate3 { point [ " + a + " 0 0, " + b + " 0 0, " + a +
+         " 1 0 ] } IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } }\n";
+}
+
+std::string X3dTriangle(double at) {
+  const std::string a = std::to_string(at), b = std::to_string(at + 1);
+  return "<Shape><IndexedFaceSet coordIndex='0 1 2 -1'><Coordinate point='" + a + " 0 0 " + b + " 0 0 " + a +
+         " 1 0'/></IndexedFaceSet></Shape>\n";
+}
+
+std::string Lines(const std::string& header, const std::string& shapes) { return header + "\n" + shapes; }
+
+std::string X3dDocument(const std::string& header, const std::string& shapes) {
+  return header + "<X3D><Scene><Transform>\n" + shapes + "</Transform></Scene></X3D>\n";
+}
+
+const std::vector<Language>& Languages() {
+  static const std::vector<Language> languages = {
+      {"VRML 1", "wrl", "#VRML V1.0 ascii", Vrml1Triangle,
+       "Separator { Cube { } Sphere { } Cone { } Cylinder { } AsciiText { string \"a\" } }\n"
+       "Separator { Coordinate3 { point [ 0 0 0, 1 0 0 ] } IndexedLineSet { coordIndex [ 0, 1 ] } PointSet { } }\n"
+       "Separator { USE Corners IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } }\n",
+       Lines,
+       kFaceSetsRead +
+           "1 AsciiText, 1 Cone, 1 Cube, 1 Cylinder, 1 IndexedLineSet, 1 PointSet, 1 Sphere, 1 shape by USE"},
+      {"VRML 2", "wrl", "#VRML V2.0 utf8", Vrml2Triangle,
+       "Shape { geometry Box { } } Shape { geometry Box { } } Shape { geometry Sphere { } }\n"
+       "Shape { geometry Cone { } } Shape { geometry Cylinder { } } Shape { geometry Text { } }\n"
+       "Shape { geometry ElevationGrid { } } Shape { geometry Extrusion { } } Shape { geometry PointSet { } }\n"
+       "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0 ] } coordIndex [ 0 1 ] } }\n"
+       "Shape { geometry USE Roof } Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 ] } }\n",
+       Lines,
+       kFaceSetsRead +
+           "2 Box, 1 Cone, 1 Cylinder, 1 ElevationGrid, 1 Extrusion, 1 IndexedLineSet, 1 PointSet, 1 Sphere, "
+           "1 Text, 2 shapes by USE"},
+      {"VRML 2, sibling shapes merged", "wrl", "#VRML V2.0 utf8\n# VELKARN", Vrml2Triangle,
+       "Shape { geometry Box { } } Shape { geometry USE Roof }\n", Lines, kFaceSetsRead + "1 Box, 1 shape by USE"},
+      {"classic X3D", "x3dv", "#X3D V3.3 utf8\nPROFILE Interchange", Vrml2Triangle,
+       "Shape { geometry TriangleSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } } }\n"
+       "Shape { geometry IndexedQuadSet { index [ 0 1 2 3 ] } } Shape { geometry Box { } }\n"
+       "Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 ] } }\n",
+       Lines, kFaceSetsRead + "1 Box, 1 IndexedQuadSet, 1 TriangleSet, 1 shape by USE"},
+      {"XML X3D", "x3d", "<?xml version='1.0' encoding='UTF-8'?>", X3dTriangle,
+       "<Shape><Box/></Shape><Shape><Sphere/></Shape><Shape><Cylinder/></Shape>\n"
+       "<Shape><TriangleStripSet stripCount='3'><Coordinate USE='c'/></TriangleStripSet></Shape>\n"
+       "<Transform><Shape USE='a'/></Transform><Shape><IndexedFaceSet USE='f'/></Shape>\n",
+       X3dDocument, kFaceAndLineSetsRead + "1 Box, 1 Cylinder, 1 Sphere, 1 TriangleStripSet, 2 shapes by USE"},
+  };
+  return languages;
+}
+
+// The model of a file and what was said while reading it.
+struct Read {
+  GonsA model;
+  ImportReport report;
+  testsupport::Said said;
+};
+
+Read ReadThrough(const std::string& path) {
+  Read r;
+  r.said = testsupport::SaidBy([&] { r.model = ImportModel(path, {}, &r.report); });
+  return r;
+}
+
+TEST(LeftOutSaid, OnceWithTheModelUnchanged) {
+  testsupport::Scratch scratch;
+  for (const Language& l : Languages()) {
+    SCOPED_TRACE(l.name);
+    const std::string name = std::string("scene.") + l.ext, whole = std::string("whole.") + l.ext;
+    // The shapes that give nothing between those read.
+    scratch.Write(name, l.file(l.header, l.read(0) + l.others + l.read(5)));
+    scratch.Write(whole, l.file(l.header, l.read(0) + l.read(5)));
+    const Read scene = ReadThrough(scratch.Join(name));
+    const std::string said = l.said + ": " + scratch.Join(name);
+    EXPECT_EQ(LeftOutLines(scene.said.stream), std::vector<std::string>{"meshpage: " + said});
+    EXPECT_EQ(LeftOutLines(scene.said.dump), std::vector<std::string>{said});
+    // Face sets alone: nothing said, and the same parts.
+    const Read reference = ReadThrough(scratch.Join(whole));
+    EXPECT_TRUE(LeftOutLines(reference.said.stream).empty());
+    ASSERT_EQ(scene.model.size(), reference.model.size());
+    ASSERT_FALSE(scene.model.empty());
+    for (size_t k = 0; k < scene.model.size(); ++k) ExpectSameGeometry(scene.model[k], reference.model[k]);
+  }
+}
+
+// Nothing read but the shapes left out: the file reaches its reader a second
+// time (by its content), and the "no model read" reason is the line, said
+// nowhere else.
+TEST(LeftOutSaid, AsTheReasonWhenNothingElseIsRead) {
+  testsupport::Scratch scratch;
+  for (const Language& l : Languages()) {
+    SCOPED_TRACE(l.name);
+    const std::string name = std::string("nothing.") + l.ext;
+    scratch.Write(name, l.file(l.header, l.others));
+    const Read nothing = ReadThrough(scratch.Join(name));
+    EXPECT_TRUE(nothing.model.empty());
+    EXPECT_EQ(nothing.report.failure, ImportFailure::kNothingRead);
+    EXPECT_EQ(nothing.report.notes, TextList{l.said});
+    EXPECT_TRUE(LeftOutLines(nothing.said.stream).empty()) << testing::PrintToString(nothing.said.stream);
+  }
+}
+
+// In an archive the line names the file where it was unpacked, also for a
+// file that gives nothing (the archive's other files may give the model).
+TEST(LeftOutSaid, AFileInAnArchiveIsNamedWhereItWasUnpacked) {
+  testsupport::Scratch scratch;
+  testsupport::EnvVar noTools("PATH", "");  // the built-in unpacking
+  const Language& vrml2 = Languages()[1];
+  const Language& x3d = Languages().back();
+  const std::string boxes = x3d.file(x3d.header, x3d.others);
+  const std::string house = vrml2.file(vrml2.header, vrml2.others + vrml2.read(0));
+  scratch.Write("scenes.zip", testsupport::MakeZip({testsupport::ZipFile("in/boxes.x3d", boxes),
+                                                    testsupport::ZipFile("in/house.wrl", house)}));
+  const Read read = ReadThrough(scratch.Join("scenes.zip"));
+  ASSERT_EQ(read.model.size(), 1u);
+  const std::vector<std::string> lines = LeftOutLines(read.said.stream);
+  ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(read.said.stream);
+  const std::string head = scratch.Join("tmp/");
+  for (const auto& [line, said, file] : {std::tuple{lines[0], x3d.said, "/scenes.zip/in/boxes.x3d"},
+                                         std::tuple{lines[1], vrml2.said, "/scenes.zip/in/house.wrl"}}) {
+    EXPECT_TRUE(line.starts_with("meshpage: " + said + ": " + head)) << line;
+    EXPECT_TRUE(line.ends_with(file)) << line;
+  }
+}
+
+}  // namespace
