@@ -10,10 +10,11 @@
 //     up to the closing bracket (all of it without nested blocks: the numbers
 //     of a list), its children the label nodes of the blocks nested in it.
 // The root is a body without label; the text after the last top-level block
-// is in no head (Tail gives it). So "a { b } c [ 1 2 ] d" gives the root with the labels "a "
-// (body " b ") and " c " (body " 1 2 "). A closer that does not match the
-// open block is plain text; a block still open at the end of the text keeps
-// its nested blocks and gets an empty body head.
+// is in no head (Tail gives it). So "a { b } c [ 1 2 ] d" gives the root with
+// the labels "a " (body " b ") and " c " (body " 1 2 "), and the tail " d". A
+// closer that does not match the open block is plain text; a block still
+// open at the end of the text keeps its nested blocks and gets an empty body
+// head.
 //
 //   BlockTree tree(std::move(text), "{[");
 //   BlockNode coord = tree.Root().Find("Coordinate");

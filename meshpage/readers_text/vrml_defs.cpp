@@ -9,11 +9,6 @@
 
 namespace {
 
-bool IsWholeWord(std::string_view text, size_t at, size_t size) {
-  const size_t end = at + size;
-  return (at == 0 || kCommaSet.Has(text[at - 1])) && (end == text.size() || kCommaSet.Has(text[end]));
-}
-
 // The name of "DEF Chair Transform", the end of a label's head: the block
 // is DEF'd so. Empty without such an end.
 std::string_view BlockDefName(std::string_view head) {

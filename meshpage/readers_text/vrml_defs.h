@@ -25,8 +25,14 @@
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/readers_text/brace_tree.h"
 
-// Where the last whole word `word` (between blanks or commas, or at an end)
-// stands in the text; npos when it does not.
+// The size characters at `at` are a whole word: between blanks or commas,
+// or at an end of the text.
+inline bool IsWholeWord(std::string_view text, size_t at, size_t size) {
+  const size_t end = at + size;
+  return (at == 0 || kCommaSet.Has(text[at - 1])) && (end == text.size() || kCommaSet.Has(text[end]));
+}
+
+// Where the last whole word `word` stands in the text; npos when it does not.
 size_t LastWord(std::string_view text, std::string_view word);
 
 // Calls each(at, name) for every whole word "USE" of the text, at its place,
@@ -35,9 +41,8 @@ template <class Each>
 void EachUse(std::string_view text, Each&& each) {
   constexpr std::string_view kUse = "USE";
   for (size_t at = text.find(kUse); at != std::string_view::npos; at = text.find(kUse, at + 1)) {
-    const size_t end = at + kUse.size();
-    if ((at > 0 && !kCommaSet.Has(text[at - 1])) || (end < text.size() && !kCommaSet.Has(text[end]))) continue;
-    std::string_view rest = text.substr(end), name;
+    if (!IsWholeWord(text, at, kUse.size())) continue;
+    std::string_view rest = text.substr(at + kUse.size()), name;
     NextToken(rest, kCommaSet, name);
     each(at, name);
   }
