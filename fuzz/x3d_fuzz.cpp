@@ -4,7 +4,8 @@
 // values where they lie in the text (values of a size the input picks), and
 // with normalsRedone only the normals of parts with faces and vertices go.
 // What is left out counts the same on the tree without childless shapes
-// (those by USE kept as runs) as on the whole tree.
+// (those by USE kept as runs, the values read where they lie) as on the
+// whole tree, the shapes that USEs of DEF'd elements stand for too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

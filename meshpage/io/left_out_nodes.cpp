@@ -34,27 +34,57 @@ bool LeftOutNodes::AddIfLeftOut(std::string_view word) {
   return true;
 }
 
-void LeftOutNodes::AddShapesByUse(uint64_t shapes) { shapesByUse_ += shapes; }
+void LeftOutNodes::AddOther(std::string_view kind) {
+  // A kind of the table is said as one, whoever counts it.
+  if (const int k = KindOf(kind); k >= 0) {
+    Add(k);
+    return;
+  }
+  if (const auto at = others_.find(kind); at != others_.end()) ++at->second;
+  else if (others_.size() < kMaxKinds) others_.emplace(kind, 1);
+  else ++laterOthers_;
+}
+
+void LeftOutNodes::AddInline(std::string_view kind) {
+  AddOther(kind);
+  inline_ = true;
+}
+
+void LeftOutNodes::AddFaceSetsAfterFirst(uint64_t faceSets) {
+  faceSetsAfterFirst_ = AddCounts(faceSetsAfterFirst_, faceSets);
+}
+
+void LeftOutNodes::AddShapesByUse(uint64_t shapes) { shapesByUse_ = AddCounts(shapesByUse_, shapes); }
 
 bool LeftOutNodes::Empty() const {
-  return shapesByUse_ == 0 && std::all_of(counts_.begin(), counts_.end(), [](uint64_t n) { return n == 0; });
+  return shapesByUse_ == 0 && faceSetsAfterFirst_ == 0 && others_.empty() && laterOthers_ == 0 &&
+         std::all_of(counts_.begin(), counts_.end(), [](uint64_t n) { return n == 0; });
 }
 
 Text LeftOutNodes::Counts() const {
   Text out;
   auto add = [&](uint64_t n, std::string_view what) {
-    out += (out.empty() ? "" : ", ") + ToRadixDigits(n, 10) + " " + Text(what);
+    if (n > 0) out += (out.empty() ? "" : ", ") + ToRadixDigits(n, 10) + " " + Text(what);
   };
-  for (size_t k = 0; k < kinds_.size(); ++k)
-    if (counts_[k] > 0) add(counts_[k], kinds_[k]);
-  if (shapesByUse_ > 0) add(shapesByUse_, shapesByUse_ == 1 ? "shape by USE" : "shapes by USE");
+  // The table's kinds and the others, both in alphabetical order, merged.
+  auto other = others_.begin();
+  for (size_t k = 0; k < kinds_.size(); ++k) {
+    if (counts_[k] == 0) continue;
+    for (; other != others_.end() && other->first < kinds_[k]; ++other) add(other->second, other->first);
+    add(counts_[k], kinds_[k]);
+  }
+  for (; other != others_.end(); ++other) add(other->second, other->first);
+  add(laterOthers_, laterOthers_ == 1 ? "node of another kind" : "nodes of other kinds");
+  add(faceSetsAfterFirst_, "IndexedFaceSet after a shape's first");
+  add(shapesByUse_, shapesByUse_ == 1 ? "shape by USE" : "shapes by USE");
   return out;
 }
 
 Text LeftOutNodes::Line() const {
   if (Empty()) return Text();
   const TextList read(read_.begin(), read_.end());
-  return "left out (only " + Join(read, " and ") + " shapes are read, USE is not followed): " + Counts();
+  return "left out (only " + Join(read, " and ") + " shapes are read, " +
+         (inline_ ? "USE and Inline are not followed" : "USE is not followed") + "): " + Counts();
 }
 
 void LeftOutNodes::Tell(const ReadContext& context, bool modelRead) const {

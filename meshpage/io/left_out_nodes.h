@@ -1,25 +1,32 @@
 // What a scene reader (VRML, classic or XML X3D) leaves out where it reads
-// shapes: geometry nodes of the kinds it does not read (a Box, a Text), and
-// shapes whose geometry or coordinates come by USE, which it does not
-// follow. It is said once per conversion, with the counts, so that a house
-// without its windows, or two shapes of twelve, are never taken for the
-// whole file.
+// shapes: geometry nodes of the kinds it does not read (a Box, a Text, the
+// instance of a PROTO), face sets it cannot read, Inline nodes, whose files
+// it does not read, and shapes that come by USE (a shape, or a group of
+// them, named again, or a shape whose geometry or coordinates are named),
+// which it does not follow. It is said once per conversion, with the
+// counts, so that a house without its windows, or two shapes of twelve, are
+// never taken for the whole file.
 //
 //   LeftOutNodes leftOut(kX3dGeometry, kReadsFaceSets);
 //   leftOut.AddIfLeftOut(word);   // a node's type: "Box" counts, "Transform" and "IndexedFaceSet" not
-//   leftOut.AddShapesByUse(1);
+//   leftOut.AddOther("MyBox");    // a PROTO's instance as geometry
+//   leftOut.AddShapesByUse(9);
 //   leftOut.Tell(context, !model.empty());
 //   // "meshpage: left out (only IndexedFaceSet shapes are read, USE is not
-//   //  followed): 105 Box, 1 Cylinder, 9 shapes by USE: <path>"
+//   //  followed): 105 Box, 1 Cylinder, 1 MyBox, 9 shapes by USE: <path>"
 //
-// A table holds a language's geometry node kinds, sorted: the kinds are said
-// in its order (alphabetical, whatever the file's order), the shapes by USE
-// last. Counting is a few compares per node and allocates nothing. The
-// readers count only where they look for shapes (vrml_shape.h, x3d.h).
+// A table holds a language's geometry node kinds, sorted. The kinds are said
+// in alphabetical order (whatever the file's order), those of the table and
+// the others together, then the face sets a shape left after its first, the
+// shapes by USE last. Counting a kind of the table is a few compares and
+// allocates nothing; another kind costs a name kept once. The readers count
+// only where they look for shapes (vrml_shape.h, vrml_walkers.h, x3d.h).
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <span>
 #include <string_view>
 
@@ -48,6 +55,10 @@ inline constexpr std::string_view kX3dGeometry[] = {
 inline constexpr std::string_view kReadsFaceSets[] = {"IndexedFaceSet"};
 inline constexpr std::string_view kReadsFaceAndLineSets[] = {"IndexedFaceSet", "IndexedLineSet"};
 
+// a + b, or the largest count when that overflows (shapes by USE of
+// groups that use groups can multiply without end).
+inline uint64_t AddCounts(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
+
 class LeftOutNodes {
  public:
   static constexpr size_t kMaxKinds = 64;
@@ -65,13 +76,26 @@ class LeftOutNodes {
   void Add(int kind);
   // A node of the word's kind, when the kind is not read: counted (true).
   bool AddIfLeftOut(std::string_view word);
+  // A node of a kind outside the table, by its type name: the instance of a
+  // PROTO as geometry ("MyBox"), coordinates the reader does not read
+  // ("CoordinateDouble"). The first kMaxKinds names are counted each, the
+  // nodes of any later name together ("2 nodes of other kinds").
+  void AddOther(std::string_view kind);
+  // An Inline node (VRML 1: WWWInline), whose file is not read: counted by
+  // its kind as AddOther counts, and the line says Inline is not followed.
+  void AddInline(std::string_view kind);
+  // Face sets of a shape after the one it reads (a VRML 1 separator reads
+  // its first).
+  void AddFaceSetsAfterFirst(uint64_t faceSets);
   void AddShapesByUse(uint64_t shapes);
 
   bool Empty() const;
-  // "105 Box, 1 Cylinder, 9 shapes by USE"; empty when nothing was left out.
+  // "105 Box, 1 Cylinder, 1 MyBox, 1 IndexedFaceSet after a shape's first,
+  // 9 shapes by USE"; empty when nothing was left out.
   Text Counts() const;
   // "left out (only IndexedFaceSet shapes are read, USE is not followed):
-  // <Counts>"; empty when nothing was left out.
+  // <Counts>" ("USE and Inline are not followed" once an Inline counted);
+  // empty when nothing was left out.
   Text Line() const;
   // Nothing when nothing was left out. Else, for a file the user chose that
   // gave no model, the line is why (NoteWhyNoModel: the conversion's "no model
@@ -85,5 +109,9 @@ class LeftOutNodes {
   GeometryKinds read_;
   uint64_t readMask_ = 0;
   std::array<uint64_t, kMaxKinds> counts_{};
+  std::map<Text, uint64_t, std::less<>> others_;
+  uint64_t laterOthers_ = 0;  // nodes of kinds past the first kMaxKinds others
+  bool inline_ = false;
+  uint64_t faceSetsAfterFirst_ = 0;
   uint64_t shapesByUse_ = 0;
 };

@@ -114,6 +114,11 @@ BlockNode BlockNode::Find(std::string_view word) const {
   return BlockNode();
 }
 
+std::string_view BlockNode::Tail() const {
+  if (kind_ != Kind::kBody || block_ != 0) return {};
+  return tree_->Span(tree_->tailBegin_, tree_->tailEnd_);
+}
+
 BlockTree::BlockTree(Text text, std::string_view openers, char closer) {
   Parse(std::move(text), openers, closer);
 }
@@ -146,6 +151,7 @@ void BlockTree::Run(std::string_view openers, char closer) {
   for (char c : openers)
     for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, c, s + n - p))) != nullptr; ++p) ++opened;
   blocks_.reserve(opened + 1);
+  bool rootClosed = false;
   for (uint32_t pos = 0; pos < n;) {
     while (pos < n && !special.Has(s[pos])) ++pos;
     if (pos >= n) break;
@@ -156,7 +162,10 @@ void BlockTree::Run(std::string_view openers, char closer) {
       b.bodyBegin = top.start;
       b.bodyEnd = pos - 1;
       b.end = static_cast<uint32_t>(blocks_.size());
-      if (levels_.size() == 1) break;  // the root level ends: the rest is not read
+      if (levels_.size() == 1) {  // the root level ends: the rest is not read
+        rootClosed = true;
+        break;
+      }
       levels_.pop_back();
       levels_.back().start = pos;
     } else if (open.Has(c)) {
@@ -170,6 +179,9 @@ void BlockTree::Run(std::string_view openers, char closer) {
       levels_.push_back(Level{static_cast<uint32_t>(blocks_.size() - 1), CloserOf(c), pos});
     }
   }
+  const bool tail = !rootClosed && !cut_ && levels_.size() == 1;
+  tailBegin_ = tail ? levels_[0].start : 0;
+  tailEnd_ = tail ? n : 0;
   // Blocks still open end with the text, their body heads empty.
   for (const Level& level : levels_) blocks_[level.block].end = static_cast<uint32_t>(blocks_.size());
   levels_.clear();

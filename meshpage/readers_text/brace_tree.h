@@ -10,10 +10,11 @@
 //     up to the closing bracket (all of it without nested blocks: the numbers
 //     of a list), its children the label nodes of the blocks nested in it.
 // The root is a body without label; the text after the last top-level block
-// is not kept. So "a { b } c [ 1 2 ] d" gives the root with the labels "a "
-// (body " b ") and " c " (body " 1 2 "). A closer that does not match the
-// open block is plain text; a block still open at the end of the text keeps
-// its nested blocks and gets an empty body head.
+// is in no head (Tail gives it). So "a { b } c [ 1 2 ] d" gives the root with
+// the labels "a " (body " b ") and " c " (body " 1 2 "), and the tail " d". A
+// closer that does not match the open block is plain text; a block still
+// open at the end of the text keeps its nested blocks and gets an empty body
+// head.
 //
 //   BlockTree tree(std::move(text), "{[");
 //   BlockNode coord = tree.Root().Find("Coordinate");
@@ -75,6 +76,10 @@ class BlockNode {
   // The first node of this subtree, in pre-order (this node first), that
   // IsNode(word); the empty node when there is none.
   BlockNode Find(std::string_view word) const;
+  // For the root, the text after its last block, which no head holds, when
+  // the parse ran to the end of the text with every block closed; empty for
+  // any other node.
+  std::string_view Tail() const;
 
   // The children in text order: for (BlockNode child : node.Children()) ...
   BlockChildren Children() const;
@@ -173,6 +178,7 @@ class BlockTree {
   std::vector<Block> blocks_ = {Block{}};
   std::vector<Level> levels_;
   bool cut_ = false;
+  uint32_t tailBegin_ = 0, tailEnd_ = 0;
 };
 
 // The text's lines (cut as LineCursor cuts them), each cut before the first

@@ -17,10 +17,12 @@
 //
 // Only coordinates, texture coordinates, faces, one colour, one texture and
 // a name per part are read: normals, transforms, lights and viewpoints are not.
-// Geometry of other kinds (Box, Text, IndexedLineSet) and shapes whose
-// geometry or coordinates come by USE, where the walk looks for shapes, give
-// one line with their counts (LeftOutNodes::Tell: once per conversion, or
-// the reason a file the user chose gave no model). Blocks nested too deep
+// Geometry of other kinds (Box, Text, IndexedLineSet, a PROTO's instance),
+// face sets it cannot read, Inline nodes and the shapes that come by USE
+// (a shape or group named again, a shape whose geometry or coordinates are
+// named), where the walk looks for shapes, give one line with their counts
+// (LeftOutNodes::Tell: once per conversion, or the reason a file the user
+// chose gave no model). Blocks nested too deep
 // (the file is read up to there) and dropped texture indices give one line
 // in the debug dump.
 // A vertex index outside its list names no vertex (kNoVertex): the conversion

@@ -9,6 +9,7 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/unit_color.h"
+#include "meshpage/readers_text/vrml_defs.h"
 
 namespace {
 
@@ -108,50 +109,85 @@ void EachBelow(BlockNode node, Visit& visit) {
   }
 }
 
-// A USE word in the text, after one of the fields ("geometry USE Roof") or,
-// without fields, after anything: a node named, not held.
+// A USE word in the text after one of the fields: "geometry USE Roof".
 bool NamesByUse(std::string_view text, std::initializer_list<std::string_view> fields) {
-  constexpr std::string_view kUse = "USE";
-  for (size_t at = text.find(kUse); at != std::string_view::npos; at = text.find(kUse, at + 1)) {
-    const size_t end = at + kUse.size();
-    if ((at > 0 && !kCommaSet.Has(text[at - 1])) || (end < text.size() && !kCommaSet.Has(text[end]))) continue;
-    if (fields.size() == 0) return true;
+  bool named = false;
+  EachUse(text, [&](size_t at, std::string_view) {
     size_t wordEnd = at;
     while (wordEnd > 0 && kCommaSet.Has(text[wordEnd - 1])) --wordEnd;
     size_t word = wordEnd;
     while (word > 0 && !kCommaSet.Has(text[word - 1])) --word;
-    for (std::string_view field : fields)
-      if (text.substr(word, wordEnd - word) == field) return true;
-  }
-  return false;
+    for (std::string_view field : fields) named = named || text.substr(word, wordEnd - word) == field;
+  });
+  return named;
 }
 
-// A VRML 2 shape's geometry is the first node of a geometry kind below it:
-// counted when its kind is not read; else the shape counts when its
-// geometry or its coordinates come by USE (it gives nothing then).
+// The type a label's head gives the "geometry" field: "MyBox" of
+// " geometry DEF b MyBox "; empty for any other head.
+std::string_view GeometryType(std::string_view head) {
+  const size_t at = LastWord(head, "geometry");
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = head.substr(at + 8), type, more;
+  if (!NextToken(rest, kCommaSet, type)) return {};
+  if (type == "DEF" && (!NextToken(rest, kCommaSet, type) || !NextToken(rest, kCommaSet, type))) return {};
+  return NextToken(rest, kCommaSet, more) ? std::string_view() : type;
+}
+
+// A VRML 2 shape's geometry is the first node below it of a geometry kind,
+// or of another type in the geometry field (a PROTO's instance): counted
+// when its kind is not read; else the shape counts when its geometry or its
+// coordinates come by USE (it gives nothing then), and a face set whose
+// coordinates are a CoordinateDouble (not read: the shape gives nothing)
+// counts as that.
 void CountLeftOut2(BlockNode shape, LeftOutNodes& leftOut) {
   int kind = -1;
-  bool byUse = false;
+  std::string_view other;
+  bool byUse = false, coordinate = false, coordinateDouble = false;
   auto visit = [&](BlockNode node) {
-    if (kind < 0 && node.IsLabel()) kind = leftOut.KindOf(node.TypeWord());
+    if (node.IsLabel()) {
+      const std::string_view type = node.TypeWord();
+      if (kind < 0 && other.empty()) {
+        kind = leftOut.KindOf(type);
+        if (kind < 0 && GeometryType(node.GetName()) == type) other = type;
+      }
+      coordinate = coordinate || type == "Coordinate";
+      coordinateDouble = coordinateDouble || type == "CoordinateDouble";
+    }
     if (!byUse) byUse = NamesByUse(node.GetName(), {"geometry", "coord"});
   };
   EachBelow(shape, visit);
   if (kind >= 0 && !leftOut.IsRead(kind)) leftOut.Add(kind);
+  else if (!other.empty()) leftOut.AddOther(other);
   else if (byUse) leftOut.AddShapesByUse(1);
+  else if (kind >= 0 && !coordinate && coordinateDouble) leftOut.AddOther("CoordinateDouble");
 }
 
 // A VRML 1 shape (a separator) may hold many nodes: each of a kind not read
-// counts. Without one, a shape that lacks coordinates or a face set counts
-// when a USE stands below it (a node named in their place).
-void CountLeftOut1(BlockNode shape, bool read, LeftOutNodes& leftOut) {
+// counts, and so do a WWWInline and the face sets after the one read. The
+// USEs below it count the shapes they name (VrmlDefs); without a kind left
+// out, a shape that lacks coordinates or a face set counts when a USE of a
+// node that holds no shape stands below it (a node named in their place).
+void CountLeftOut1(BlockNode shape, BlockNode faceSetRead, const VrmlDefs* defs, LeftOutNodes& leftOut) {
+  const bool read = faceSetRead != BlockNode();
   bool kindLeftOut = false, byUse = false;
+  uint64_t used = 0, faceSetsAfter = 0;
   auto visit = [&](BlockNode node) {
-    if (node.IsLabel() && leftOut.AddIfLeftOut(node.TypeWord())) kindLeftOut = true;
-    if (!byUse) byUse = NamesByUse(node.GetName(), {});
+    if (node.IsLabel()) {
+      const std::string_view type = node.TypeWord();
+      if (leftOut.AddIfLeftOut(type)) kindLeftOut = true;
+      else if (type == "WWWInline") leftOut.AddInline(type);
+      else if (read && type == kFaceSet && node != faceSetRead) ++faceSetsAfter;
+    }
+    EachUse(node.GetName(), [&](size_t, std::string_view name) {
+      const uint64_t shapes = defs ? defs->ShapesOf(name) : 0;
+      if (shapes > 0) used = AddCounts(used, shapes);
+      else byUse = true;
+    });
   };
   EachBelow(shape, visit);
+  leftOut.AddFaceSetsAfterFirst(faceSetsAfter);
   if (!kindLeftOut && !read && byUse) leftOut.AddShapesByUse(1);
+  leftOut.AddShapesByUse(used);
 }
 
 Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, bool normalsRedone) {
@@ -161,7 +197,7 @@ Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, b
   const bool hasCoordinates = coordinates.TypeWord() == names.coordinate;
   const BlockNode faceSet = hasCoordinates ? shape.Find(kFaceSet) : BlockNode();
   const bool hasFaces = faceSet.TypeWord() == kFaceSet;
-  if (dropped && names.vrml1) CountLeftOut1(shape, hasCoordinates && hasFaces, dropped->nodes);
+  if (dropped && names.vrml1) CountLeftOut1(shape, hasFaces ? faceSet : BlockNode(), dropped->defs, dropped->nodes);
   else if (dropped) CountLeftOut2(shape, dropped->nodes);
   if (!hasCoordinates) return part;
   part.vertices = ParseVec3dBlocks(ListText(coordinates, "point"), kCommaSeparators);

@@ -33,18 +33,26 @@
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_text/brace_tree.h"
 
+class VrmlDefs;
+
 // What a read left out: texture indices for the reader's one line in the
 // debug dump, geometry for its line to the user.
 struct VrmlDropped {
   size_t texIndices = 0;  // texture indices outside the texture coordinates
   // Counted with the table given (VRML 1, or X3D for VRML 2 and classic
-  // X3D; none counts no kind): in a VRML 2 shape, the kind of its geometry
-  // (the first node of a kind of the table below it) when it is not read, else
-  // the shape when a "geometry USE" or "coord USE" stands below it; in a VRML
-  // 1 shape, every node of a kind not read below it, or, when there is none
-  // and the shape lacks coordinates or faces, the shape if a USE stands below
-  // it. (The VRML 1 walkers count the nodes outside the shapes.)
+  // X3D; none counts no kind). In a VRML 2 shape: the kind of its geometry
+  // (the first node below it of a kind of the table, or of another type in
+  // its geometry field: a PROTO's instance) when it is not read; else the
+  // shape when a "geometry USE" or "coord USE" stands below it; else a
+  // CoordinateDouble in place of its face set's coordinates. In a VRML 1
+  // shape: every node of a kind not read below it and every WWWInline, the
+  // face sets after the one read, the shapes of the nodes the USEs below it
+  // name (defs), and, when there is no kind left out and the shape lacks
+  // coordinates or faces, the shape if a USE of a node without shapes
+  // stands below it. (The walkers count what lies outside the shapes.)
   LeftOutNodes nodes;
+  // The DEFs the USEs name; none when null. The walkers set it while they run.
+  const VrmlDefs* defs = nullptr;
 };
 
 Gons VRML2_Shape(BlockNode node, VrmlDropped* dropped = nullptr, bool normalsRedone = false);

@@ -10,6 +10,7 @@
 #include "lib/parse/chars.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/progress.h"
+#include "meshpage/readers_text/vrml_defs.h"
 
 namespace {
 
@@ -84,7 +85,23 @@ void MergeInto(Gons& merged, Gons shape) {
   merged.faces.insert(merged.faces.begin(), std::make_move_iterator(none.begin()), std::make_move_iterator(none.end()));
 }
 
+// What the walk passes outside the shapes and leaves out: the shapes the
+// USEs in a node's head stand for (those in a shape's own head stand before
+// it), an Inline (VRML 1: WWWInline), and in VRML 1 a node of a geometry
+// kind the shapes do not read (a Cube of its own).
+template <bool kVrml1>
+void CountPassed(BlockNode node, const Walk& walk) {
+  if (!walk.dropped) return;
+  LeftOutNodes& leftOut = walk.dropped->nodes;
+  if (walk.dropped->defs) leftOut.AddShapesByUse(walk.dropped->defs->ShapesUsedIn(node.GetName()));
+  if (!node.IsLabel()) return;
+  const std::string_view type = node.TypeWord();
+  if (type == (kVrml1 ? "WWWInline" : "Inline")) leftOut.AddInline(type);
+  else if (kVrml1) leftOut.AddIfLeftOut(type);
+}
+
 void Vrml2Walk(BlockNode node, Walk& walk) {
+  CountPassed<false>(node, walk);
   if (node.TypeWord() == "Shape") {
     // A Shape holds no further shapes; its inside is not searched again, so
     // nested Shapes cannot make the walk quadratic.
@@ -103,24 +120,19 @@ void Vrml2Merge(BlockNode node, Walk& walk) {
   LevelMeter meter("Import WRL ...", node);
   for (BlockNode child : node.Children()) {
     meter.Step();
+    CountPassed<false>(child, walk);
     if (child.TypeWord() == "Shape") MergeInto(merged, VRML2_Shape(child, walk.dropped, walk.normalsRedone));
     else Vrml2Merge(child, walk);
   }
   if (HasVerticesOrCorners(merged)) walk.out.push_back(std::move(merged));
 }
 
-// A VRML 1 node outside the shapes, of a geometry kind the shapes do not
-// read (a Cube of its own): counted, since the walk passes it.
-void CountOutside(BlockNode node, const Walk& walk) {
-  if (walk.dropped && node.IsLabel()) walk.dropped->nodes.AddIfLeftOut(node.TypeWord());
-}
-
 void Vrml1Walk(BlockNode node, Walk& walk) {
+  CountPassed<true>(node, walk);
   if (IsVrml1Group(node) && AnyChildHolds(node, {"Coordinate3", "IndexedFaceSet"})) {
     KeepPart(walk.out, VRML1_Shape(node, walk.dropped, walk.normalsRedone));
     return;
   }
-  CountOutside(node, walk);
   for (BlockNode child : node.Children()) Vrml1Walk(child, walk);
 }
 
@@ -129,35 +141,46 @@ void Vrml1Merge(BlockNode node, Walk& walk) {
   LevelMeter meter("Import WRL 1 ...", node);
   for (BlockNode child : node.Children()) {
     meter.Step();
+    CountPassed<true>(child, walk);
     if (IsVrml1Group(child) && AnyChildHolds(child, {"Material"})) {
       MergeInto(merged, VRML1_Shape(child, walk.dropped, walk.normalsRedone));
     } else {
-      CountOutside(child, walk);
       Vrml1Merge(child, walk);
     }
   }
   if (HasVerticesOrCorners(merged)) walk.out.push_back(std::move(merged));
 }
 
-template <void (*Run)(BlockNode, Walk&)>
+// With a VrmlDropped, the DEFs of the tree below the node are read first,
+// so that the USEs the walk passes count the shapes they name; the node's
+// tail (the root's text after its last block) is passed too.
+template <void (*Run)(BlockNode, Walk&), bool kVrml1>
 GonsA Collect(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
   GonsA out;
   Walk walk{out, dropped, normalsRedone};
+  if (!dropped) {
+    Run(node, walk);
+    return out;
+  }
+  const VrmlDefs defs(node, !kVrml1);
+  const VrmlDefs* const before = std::exchange(dropped->defs, &defs);
   Run(node, walk);
+  dropped->nodes.AddShapesByUse(defs.ShapesUsedIn(node.Tail()));
+  dropped->defs = before;
   return out;
 }
 
 }  // namespace
 
 GonsA VRML2_Walk(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
-  return Collect<Vrml2Walk>(node, dropped, normalsRedone);
+  return Collect<Vrml2Walk, false>(node, dropped, normalsRedone);
 }
 GonsA VRML2_Merge(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
-  return Collect<Vrml2Merge>(node, dropped, normalsRedone);
+  return Collect<Vrml2Merge, false>(node, dropped, normalsRedone);
 }
 GonsA VRML1_Walk(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
-  return Collect<Vrml1Walk>(node, dropped, normalsRedone);
+  return Collect<Vrml1Walk, true>(node, dropped, normalsRedone);
 }
 GonsA VRML1_Merge(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
-  return Collect<Vrml1Merge>(node, dropped, normalsRedone);
+  return Collect<Vrml1Merge, true>(node, dropped, normalsRedone);
 }

@@ -24,8 +24,11 @@
 // corners (that name no vertex: the conversion says that it leaves them out).
 //
 // With a VrmlDropped, the shape reader counts what it leaves out of each
-// shape, and the VRML 1 walkers the nodes of geometry kinds outside the
-// shapes (VRML 1 geometry stands anywhere; in VRML 2 only in a Shape).
+// shape, and the walkers what they pass outside the shapes: the shapes the
+// USEs stand for (vrml_defs.h: in the heads of the nodes they pass, a
+// shape's own head, and the text after the root's last block), Inline
+// (VRML 1: WWWInline) nodes, and in VRML 1 the nodes of geometry kinds
+// (VRML 1 geometry stands anywhere; in VRML 2 only in a Shape).
 //
 // The walks descend one call per tree level; the tree is at most
 // 2 x kMaxBlockDepth + 1 levels deep. Each level with ten children or more

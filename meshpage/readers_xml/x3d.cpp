@@ -1,6 +1,7 @@
 #include "meshpage/readers_xml/x3d.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -174,67 +175,123 @@ class ShapeTaker : public ChildlessOwnerDropper {
   size_t byUse_ = 0;
 };
 
-// One open shape of the count: the kind of its geometry (the first element
-// of a geometry kind below it) and whether it, that element or its first
-// "Coordinate" names its node by USE.
+// One open shape of the count: whether it found its geometry (the first
+// element below it of a geometry kind, or a PROTO's instance as geometry),
+// the geometry's kind or the instance's type, whether it, its geometry or
+// its first "Coordinate" names its node by USE, and whether a
+// "CoordinateDouble" stands below it.
 struct OpenShape {
   size_t level;
-  int kind = -1;
-  bool coordinate = false;
   bool byUse = false;
+  bool geometry = false;
+  int kind = -1;
+  std::string_view proto = {};
+  bool coordinate = false;
+  bool coordinateDouble = false;
 };
 
-void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, LeftOutNodes& leftOut) {
+// A shape's geometry, when it has none yet: the child when it is of a
+// geometry kind, or an instance of a PROTO in the geometry field.
+void TakeGeometry(const Xml_E& child, const Reading& reading, const LeftOutNodes& leftOut, OpenShape& shape) {
+  shape.kind = leftOut.KindOf(child.Name());
+  if (shape.kind < 0) {
+    if (child.Name() != "ProtoInstance" || reading.Attribute(child, "containerField") != "geometry") return;
+    shape.proto = reading.Attribute(child, "name");
+    if (shape.proto.empty() && !ByUse(child)) shape.proto = "ProtoInstance";
+  }
+  shape.geometry = true;
+  shape.byUse = shape.byUse || ByUse(child);
+}
+
+// What a shape leaves out, counted at its end; whether it is a shape that
+// a USE of a node around it stands for again (it has geometry, or is one
+// by USE).
+bool CountShape(const OpenShape& shape, LeftOutNodes& leftOut) {
+  if (shape.kind >= 0 && !leftOut.IsRead(shape.kind)) leftOut.Add(shape.kind);
+  else if (!shape.proto.empty()) leftOut.AddOther(shape.proto);
+  else if (shape.byUse) leftOut.AddShapesByUse(1);
+  else if (shape.kind >= 0 && !shape.coordinate && shape.coordinateDouble) leftOut.AddOther("CoordinateDouble");
+  return shape.geometry || shape.byUse;
+}
+
+// Counts in document order. A USE of a node outside the shapes counts the
+// shapes of the last node of its name that ended before it (those below it,
+// its own, and those its own USEs stand for). The tree may lack the
+// childless shapes (ShapeTaker): the count is the same as on the whole tree,
+// where a shape whose children all go with it leaves its DEF unknown.
+void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const Reading& reading,
+                     LeftOutNodes& leftOut) {
   struct Level {
     const Xml_E* element;
-    size_t next;
+    size_t next = 0;
+    uint64_t shapes = 0;  // the shapes a USE of the element stands for
+    bool keeps = false;   // a child of it stays in the tree as the file is parsed
   };
-  std::vector<Level> levels{{&scene, 0}};
+  std::vector<Level> levels{Level{.element = &scene}};
   std::vector<OpenShape> shapes;
+  std::unordered_map<std::string_view, uint64_t> defs;  // the shapes of the last element of each DEF name
   while (!levels.empty()) {
     Level& level = levels.back();
     if (level.next == level.element->Children().size()) {
+      const Xml_E& element = *level.element;
+      // A shape stays in the tree while a child of it does.
+      bool stays = true;
       if (!shapes.empty() && shapes.back().level == levels.size() - 1) {
-        const OpenShape& shape = shapes.back();
-        if (shape.kind >= 0 && !leftOut.IsRead(shape.kind)) leftOut.Add(shape.kind);
-        else if (shape.byUse) leftOut.AddShapesByUse(1);
+        if (CountShape(shapes.back(), leftOut)) level.shapes = AddCounts(level.shapes, 1);
+        stays = level.keeps;
         shapes.pop_back();
       }
+      if (const std::string_view def = reading.Attribute(element, "DEF"); stays && !def.empty())
+        defs[def] = level.shapes;
+      const uint64_t held = level.shapes;
+      // A shape taken by USE leaves a run.
+      const bool leaves = stays || ByUse(element);
       levels.pop_back();
+      if (!levels.empty()) {
+        levels.back().shapes = AddCounts(levels.back().shapes, held);
+        levels.back().keeps = levels.back().keeps || leaves;
+      }
       continue;
     }
     const Xml_E& child = level.element->Children()[level.next++];
     if (const XmlTakenRuns::Run* run = usedShapes ? usedShapes->Of(child) : nullptr) {
       leftOut.AddShapesByUse(run->end - run->begin);
+      level.shapes = AddCounts(level.shapes, run->end - run->begin);
+      level.keeps = true;
       continue;
     }
     if (child.Name() == kShape) {
-      shapes.push_back(OpenShape{levels.size(), -1, false, ByUse(child)});
+      shapes.push_back(OpenShape{.level = levels.size(), .byUse = ByUse(child)});
     } else if (!shapes.empty()) {
       OpenShape& shape = shapes.back();
-      if (shape.kind < 0) {
-        shape.kind = leftOut.KindOf(child.Name());
-        if (shape.kind >= 0) shape.byUse = shape.byUse || ByUse(child);
-      }
+      if (!shape.geometry) TakeGeometry(child, reading, leftOut, shape);
       if (!shape.coordinate && child.Name() == "Coordinate") {
         shape.coordinate = true;
         shape.byUse = shape.byUse || ByUse(child);
       }
+      shape.coordinateDouble = shape.coordinateDouble || child.Name() == "CoordinateDouble";
+    } else if (ByUse(child)) {
+      const auto def = defs.find(reading.Attribute(child, "USE"));
+      const uint64_t used = def != defs.end() ? def->second : 0;
+      leftOut.AddShapesByUse(used);
+      level.shapes = AddCounts(level.shapes, used);
+    } else if (child.Name() == "Inline") {
+      leftOut.AddInline("Inline");
     }
-    levels.push_back(Level{&child, 0});
+    levels.push_back(Level{.element = &child});
   }
 }
 
-LeftOutNodes LeftOut(const Xml_E& root, const XmlTakenRuns* usedShapes) {
+LeftOutNodes LeftOut(const Xml_E& root, const XmlTakenRuns* usedShapes, const Reading& reading) {
   LeftOutNodes leftOut(kX3dGeometry, kReadsFaceAndLineSets);
   if (root.Name() != "X3D") return leftOut;
-  if (const Xml_E* scene = root.FindDescendant("Scene")) CountBelowScene(*scene, usedShapes, leftOut);
+  if (const Xml_E* scene = root.FindDescendant("Scene")) CountBelowScene(*scene, usedShapes, reading, leftOut);
   return leftOut;
 }
 
 }  // namespace
 
-LeftOutNodes X3D_LeftOut(const Xml_E& root) { return LeftOut(root, nullptr); }
+LeftOutNodes X3D_LeftOut(const Xml_E& root) { return LeftOut(root, nullptr, Reading()); }
 
 Gons X3D_Shape(const Xml_E& shape) { return ShapePart(shape, FirstBelow(shape, Lookups()).first, Reading()); }
 
@@ -253,7 +310,7 @@ GonsA FromText(std::string_view text, const ReadOptions& options, size_t viewByt
   XmlTextValues values(viewBytes);
   const Xml_E root = ParseXml(text, &emptyShapes, &values);
   isX3d = root.Name() == "X3D";
-  if (leftOut) *leftOut = LeftOut(root, &emptyShapes.Runs());
+  if (leftOut) *leftOut = LeftOut(root, &emptyShapes.Runs(), Reading{&values});
   return ToModel(root, Reading{&values, options.normalsRedone});
 }
 

@@ -44,11 +44,16 @@ GonsA X3D_FileToGonsA(const ReadContext& context);
 // what it leaves out too (X3D_LeftOut).
 GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options = {}, size_t viewBytes = size_t{1} << 16,
                       LeftOutNodes* leftOut = nullptr);
-// What the reader leaves out of the shapes below the root's "Scene" (nothing
-// unless the root is "X3D"): per shape, the kind of its geometry (the first
-// element of a geometry kind below it, kX3dGeometry) when it is neither an
+// What the reader leaves out below the root's "Scene" (nothing unless the
+// root is "X3D"). Per shape: the kind of its geometry (the first element
+// below it of a geometry kind, kX3dGeometry, or a "ProtoInstance" with
+// containerField "geometry", counted by its name) when it is neither an
 // "IndexedFaceSet" nor an "IndexedLineSet"; else the shape when it, that
-// element or its first "Coordinate" names its node by USE.
+// element or its first "Coordinate" names its node by USE; else a
+// "CoordinateDouble" where the shape has no "Coordinate". Outside the
+// shapes: every "Inline", and every other element by USE, as the shapes of
+// the last element of its DEF name that ended before it (the shapes below
+// that have geometry or are by USE, and those its own USEs stand for).
 LeftOutNodes X3D_LeftOut(const Xml_E& root);
 // The parts of every shape below the root's "Scene", turned and scaled; an
 // empty model unless the root is "X3D".

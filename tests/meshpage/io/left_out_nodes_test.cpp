@@ -11,14 +11,18 @@
 
 namespace {
 
-// Kinds come in the table's order whatever order the file has, the shapes by
-// USE last; read kinds and words of no geometry kind count nothing.
+// Kinds come in alphabetical order whatever order the file has, those of
+// the table and the others together, then the face sets after a shape's
+// first, the shapes by USE last; read kinds and words of no geometry kind
+// count nothing. An Inline adds itself to what is not followed.
 TEST(LeftOutNodesTest, TheLine) {
   struct Case {
     const char* what;
-    std::vector<std::string> nodes;  // "USE" for a shape by USE
-    bool x3dReader;                  // the XML X3D reader's kinds read
-    const char* line;                // empty: nothing said
+    // "USE" for a shape by USE, "+Name" for a kind outside the table,
+    // "@Name" for an Inline, "#" for a face set after a shape's first.
+    std::vector<std::string> nodes;
+    bool x3dReader;    // the XML X3D reader's kinds read
+    const char* line;  // empty: nothing said
   } cases[] = {
       {"nothing", {}, false, ""},
       {"read kinds and other words", {"IndexedFaceSet", "Transform", "box", "Shape"}, false, ""},
@@ -32,16 +36,47 @@ TEST(LeftOutNodesTest, TheLine) {
       {"line sets read", {"IndexedLineSet", "TriangleSet2D", "TriangleSet"}, true,
        "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE is not followed): 1 TriangleSet, "
        "1 TriangleSet2D"},
+      {"other kinds among the table's",
+       {"Text", "+MyBox", "USE", "+CoordinateDouble", "#", "Box", "+MyBox", "+aBox", "#", "+Box"},
+       false,
+       "left out (only IndexedFaceSet shapes are read, USE is not followed): 2 Box, 1 CoordinateDouble, 2 MyBox, "
+       "1 Text, 1 aBox, 2 IndexedFaceSet after a shape's first, 1 shape by USE"},
+      {"Inline", {"@Inline", "USE", "@Inline", "Cone"}, false,
+       "left out (only IndexedFaceSet shapes are read, USE and Inline are not followed): 1 Cone, 2 Inline, "
+       "1 shape by USE"},
+      {"WWWInline", {"@WWWInline"}, true,
+       "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE and Inline are not followed): "
+       "1 WWWInline"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LeftOutNodes leftOut(kX3dGeometry, c.x3dReader ? GeometryKinds(kReadsFaceAndLineSets) : kReadsFaceSets);
     for (const std::string& node : c.nodes)
       if (node == "USE") leftOut.AddShapesByUse(1);
+      else if (node == "#") leftOut.AddFaceSetsAfterFirst(1);
+      else if (node[0] == '+') leftOut.AddOther(node.substr(1));
+      else if (node[0] == '@') leftOut.AddInline(node.substr(1));
       else leftOut.AddIfLeftOut(node);
     EXPECT_EQ(leftOut.Line(), c.line);
     EXPECT_EQ(leftOut.Empty(), std::string(c.line).empty());
   }
+}
+
+// A file of ever new PROTO names says the first kMaxKinds names and counts
+// the rest together; counts that overflow stay at the largest.
+TEST(LeftOutNodesTest, KindsAndCountsBounded) {
+  LeftOutNodes leftOut(kX3dGeometry, kReadsFaceSets);
+  std::string said;
+  for (size_t k = 0; k < LeftOutNodes::kMaxKinds + 3; ++k) {
+    const std::string name = "P" + std::to_string(1000 + k);
+    leftOut.AddOther(name);
+    if (k < LeftOutNodes::kMaxKinds) said += "1 " + name + ", ";
+  }
+  leftOut.AddOther("P1000");
+  said.replace(0, 7, "2 P1000");
+  leftOut.AddShapesByUse(UINT64_MAX - 1);
+  leftOut.AddShapesByUse(2);
+  EXPECT_EQ(leftOut.Counts(), said + "3 nodes of other kinds, 18446744073709551615 shapes by USE");
 }
 
 TEST(LeftOutNodesTest, EachLanguageItsOwnKinds) {

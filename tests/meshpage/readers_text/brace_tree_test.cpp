@@ -102,6 +102,32 @@ TEST(BraceTree, RootLevelEndsAtItsCloser) {
   EXPECT_EQ(RenderParse("a { b", "{[", '{'), R"("a ")");
 }
 
+// The root's text after its last block, in no head: only when the parse ran
+// to the end with every block closed.
+TEST(BraceTree, TailAfterTheLastBlock) {
+  const struct {
+    const char* text;
+    char closer;
+    const char* tail;
+  } cases[] = {
+      {"a { b } c [ 1 ] USE Chair\n", '\0', " USE Chair\n"},
+      {"a ] b", '\0', "a ] b"},
+      {"a { b }", '\0', ""},
+      {"a { b } c { d", '\0', ""},
+      {"a { b } c ] d", ']', ""},
+      {"", '\0', ""},
+  };
+  for (const auto& c : cases) {
+    BlockTree tree(c.text, "{[", c.closer);
+    EXPECT_EQ(tree.Root().Tail(), c.tail) << c.text;
+    EXPECT_EQ(tree.Root().GetChild(0).Tail(), "") << c.text;
+  }
+  BlockTree deep(std::string(kMaxBlockDepth + 1, '{') + "} USE A", "{");
+  ASSERT_TRUE(deep.Cut());
+  EXPECT_EQ(deep.Root().Tail(), "");
+  EXPECT_EQ(BlockNode().Tail(), "");
+}
+
 TEST(BraceTree, SinglePassMatchesTheNestedParse) {
   std::mt19937 random(19);
   const std::string alphabet = "{}[]()<>ab \n";

@@ -14,15 +14,15 @@ export TMPDIR=$root/tmp TARNWELL_COMMON_DOCUMENTS=$root/docs TARNWELL_REGISTRY_F
 export TARNWELL_OPENER=true
 
 triangle='Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 -1 ] } }'
-printf '#VRML V2.0 utf8\nTransform { children [\n%s\n%s\n%s\n%s\n%s\n%s\n] }\n' "$triangle" \
+printf '#VRML V2.0 utf8\nTransform { children [\n%s\n%s\n%s\n%s\n%s\n%s\n] }\n%s\n%s\n' "$triangle" \
   'Shape { geometry Box { size 1 1 1 } }' 'Shape { geometry Cylinder { } }' 'Shape { geometry Box { } }' \
   'Shape { geometry IndexedLineSet { coord USE C coordIndex [ 0 1 ] } }' 'Shape { geometry USE Roof }' \
-  >"$root/house.wrl"
+  'DEF Chair Group { children [ Shape { geometry Box { } } ] } Inline { url "garden.wrl" }' \
+  'Transform { children [ USE Chair USE Chair ] }' >"$root/house.wrl"
 printf '#VRML V2.0 utf8\n%s\n' "$triangle" >"$root/whole.wrl"
 printf '<?xml version="1.0"?>\n<X3D><Scene><Shape><Box/></Shape><Transform><Shape><Box/></Shape></Transform></Scene></X3D>\n' \
   >"$root/boxes.x3d"
 
-read_kinds='only IndexedFaceSet shapes are read, USE is not followed'
 status=0
 check() {  # file, exit status, faces written (empty: no model), the line said (empty: none)
   local file=$1 want=$2 faces=$3 said=$4 got=0
@@ -50,8 +50,8 @@ check() {  # file, exit status, faces written (empty: no model), the line said (
   fi
 }
 
-check "$root/house.wrl" 0 1 \
-  "left out ($read_kinds): 2 Box, 1 Cylinder, 1 IndexedLineSet, 1 shape by USE: $root/house.wrl"
+check "$root/house.wrl" 0 1 "left out (only IndexedFaceSet shapes are read, USE and Inline are not followed):\
+ 3 Box, 1 Cylinder, 1 IndexedLineSet, 1 Inline, 3 shapes by USE: $root/house.wrl"
 check "$root/whole.wrl" 0 1 ""
 check "$root/boxes.x3d" 1 "" "no model read from it (left out (only IndexedFaceSet and IndexedLineSet shapes are\
  read, USE is not followed): 2 Box), nothing written: $root/boxes.x3d"

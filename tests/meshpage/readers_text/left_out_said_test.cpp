@@ -19,8 +19,10 @@
 namespace {
 
 const std::string kFaceSetsRead = "left out (only IndexedFaceSet shapes are read, USE is not followed): ";
+const std::string kFaceSetsReadWithInline =
+    "left out (only IndexedFaceSet shapes are read, USE and Inline are not followed): ";
 const std::string kFaceAndLineSetsRead =
-    "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE is not followed): ";
+    "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE and Inline are not followed): ";
 
 // The lines said about what was left out.
 std::vector<std::string> LeftOutLines(const std::vector<std::string>& said) {
@@ -71,32 +73,46 @@ const std::vector<Language>& Languages() {
       {"VRML 1", "wrl", "#VRML V1.0 ascii", Vrml1Triangle,
        "Separator { Cube { } Sphere { } Cone { } Cylinder { } AsciiText { string \"a\" } }\n"
        "Separator { Coordinate3 { point [ 0 0 0, 1 0 0 ] } IndexedLineSet { coordIndex [ 0, 1 ] } PointSet { } }\n"
-       "Separator { USE Corners IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } }\n",
+       "Separator { USE Corners IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } }\n"
+       "DEF Bits Separator { Cube { } Sphere { } } Separator { USE Bits } WWWInline { name \"more.wrl\" }\n",
        Lines,
-       kFaceSetsRead +
-           "1 AsciiText, 1 Cone, 1 Cube, 1 Cylinder, 1 IndexedLineSet, 1 PointSet, 1 Sphere, 1 shape by USE"},
+       kFaceSetsReadWithInline + "1 AsciiText, 1 Cone, 2 Cube, 1 Cylinder, 1 IndexedLineSet, 1 PointSet, 2 Sphere, "
+                               "1 WWWInline, 3 shapes by USE"},
       {"VRML 2", "wrl", "#VRML V2.0 utf8", Vrml2Triangle,
        "Shape { geometry Box { } } Shape { geometry Box { } } Shape { geometry Sphere { } }\n"
        "Shape { geometry Cone { } } Shape { geometry Cylinder { } } Shape { geometry Text { } }\n"
        "Shape { geometry ElevationGrid { } } Shape { geometry Extrusion { } } Shape { geometry PointSet { } }\n"
        "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0 ] } coordIndex [ 0 1 ] } }\n"
-       "Shape { geometry USE Roof } Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 ] } }\n",
+       "Shape { geometry USE Roof } Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 ] } }\n"
+       "DEF Pile Transform { children [ Shape { geometry Box { } } Shape { geometry Stack { } } ] }\n"
+       "Transform { children [ USE Pile ] } Inline { url \"more.wrl\" }\n",
        Lines,
-       kFaceSetsRead +
-           "2 Box, 1 Cone, 1 Cylinder, 1 ElevationGrid, 1 Extrusion, 1 IndexedLineSet, 1 PointSet, 1 Sphere, "
-           "1 Text, 2 shapes by USE"},
+       kFaceSetsReadWithInline +
+           "3 Box, 1 Cone, 1 Cylinder, 1 ElevationGrid, 1 Extrusion, 1 IndexedLineSet, 1 Inline, 1 PointSet, "
+           "1 Sphere, 1 Stack, 1 Text, 4 shapes by USE"},
       {"VRML 2, sibling shapes merged", "wrl", "#VRML V2.0 utf8\n# VELKARN", Vrml2Triangle,
-       "Shape { geometry Box { } } Shape { geometry USE Roof }\n", Lines, kFaceSetsRead + "1 Box, 1 shape by USE"},
+       "Shape { geometry Box { } } Shape { geometry USE Roof }\n"
+       "DEF Pile Group { children [ Shape { geometry Box { } } ] } USE Pile\n",
+       Lines, kFaceSetsRead + "2 Box, 2 shapes by USE"},
       {"classic X3D", "x3dv", "#X3D V3.3 utf8\nPROFILE Interchange", Vrml2Triangle,
        "Shape { geometry TriangleSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } } }\n"
        "Shape { geometry IndexedQuadSet { index [ 0 1 2 3 ] } } Shape { geometry Box { } }\n"
-       "Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 ] } }\n",
-       Lines, kFaceSetsRead + "1 Box, 1 IndexedQuadSet, 1 TriangleSet, 1 shape by USE"},
+       "Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 ] } }\n"
+       "Shape { geometry IndexedFaceSet { coord CoordinateDouble { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+       "coordIndex [ 0 1 2 ] } } PROTO Pyramid [ ] { Box { } } Shape { geometry Pyramid { } }\n",
+       Lines, kFaceSetsRead + "1 Box, 1 CoordinateDouble, 1 IndexedQuadSet, 1 Pyramid, 1 TriangleSet, 1 shape by USE"},
       {"XML X3D", "x3d", "<?xml version='1.0' encoding='UTF-8'?>", X3dTriangle,
        "<Shape><Box/></Shape><Shape><Sphere/></Shape><Shape><Cylinder/></Shape>\n"
        "<Shape><TriangleStripSet stripCount='3'><Coordinate USE='c'/></TriangleStripSet></Shape>\n"
-       "<Transform><Shape USE='a'/></Transform><Shape><IndexedFaceSet USE='f'/></Shape>\n",
-       X3dDocument, kFaceAndLineSetsRead + "1 Box, 1 Cylinder, 1 Sphere, 1 TriangleStripSet, 2 shapes by USE"},
+       "<Transform><Shape USE='a'/></Transform><Shape><IndexedFaceSet USE='f'/></Shape>\n"
+       "<Transform DEF='t'><Shape><Sphere/></Shape></Transform><Transform USE='t'/><Inline url='\"more.x3d\"'/>\n"
+       "<Shape><ProtoInstance name='Pyramid' containerField='geometry'/></Shape>\n"
+       "<Shape><IndexedFaceSet coordIndex='0 1 2'><CoordinateDouble point='0 0 0 1 0 0 0 1 0'/></IndexedFaceSet>"
+       "</Shape>\n",
+       X3dDocument,
+       kFaceAndLineSetsRead +
+           "1 Box, 1 CoordinateDouble, 1 Cylinder, 1 Inline, 1 Pyramid, 2 Sphere, 1 TriangleStripSet, "
+           "3 shapes by USE"},
   };
   return languages;
 }

@@ -417,9 +417,12 @@ TEST(VrmlWalkers, Vrml1) {
 }
 
 // What the walks leave out, counted where they look for shapes: in VRML 2
-// the kind of each shape's geometry, or the shape when its geometry or
-// coordinates come by USE; in VRML 1 every node of a kind not read, and the
-// shapes that lack coordinates or faces for a USE.
+// the kind of each shape's geometry (a PROTO's type too), or the shape when
+// its geometry or coordinates come by USE, or its face set's
+// CoordinateDouble; in VRML 1 every node of a kind not read, the face sets
+// after a shape's first, and the shapes that lack coordinates or faces for
+// a USE. Where the walks pass: Inline nodes, and the shapes every USE
+// stands for (those of the last node of its name closed before it).
 TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
   const std::string triangle = Triangle2("1 0 0", 0);
   auto shape = [](const std::string& geometry) { return Shape2("geometry " + geometry); };
@@ -454,6 +457,28 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
        "PROTO Roof [ field SFNode g Box { } ] { " + shape("Sphere { }") + " }\nDEF Box Transform { }\n" + triangle,
        "1 Sphere", nullptr},
       {"VRML 2 nothing left out", true, triangle + Shape2(Material2("diffuseColor 1 0 0")), "", nullptr},
+      {"VRML 2 shapes and groups by USE", true,
+       "DEF Chair Transform { children [ " + triangle + Triangle2("1 0 0", 1) + " ] }\n" +
+           "Transform { children [ USE Chair ] }\n" + "DEF Room Group { children [ USE Chair " +
+           Shape2("geometry Sphere { }", "Lamp") + " ] }\n" + "USE Room USE Lamp Transform { children USE Chair }\n" +
+           Shape2(Material2("diffuseColor 1 0 0"), "Empty") + "USE Empty DEF Chair Material { } USE Chair\n" +
+           "Group { children [ USE Nothing ] }\nUSE Room",
+       "1 Sphere, 13 shapes by USE", nullptr},
+      {"VRML 2 a group by USE in one of its name", true,
+       "DEF A Group { children [ " + triangle + " ] } DEF A Group { children [ USE A " + triangle + " ] } USE A",
+       "3 shapes by USE", nullptr},
+      {"VRML 2 Inline and PROTO geometry", true,
+       "Inline { url \"a.wrl\" }\nTransform { children [ DEF I Inline { url \"b.wrl\" } ] }\nUSE I\n"
+       "PROTO MyBox [ ] { Box { } }\n" +
+           shape("MyBox { }") + Shape2("geometry DEF b MyBox { }") +
+           shape("Pile { box Box { } }") + triangle,
+       "2 Inline, 2 MyBox, 1 Pile", nullptr},
+      {"classic X3D CoordinateDouble", true,
+       shape("IndexedFaceSet { coord CoordinateDouble { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 ] }") +
+           shape("IndexedLineSet { coord CoordinateDouble { point [ 0 0 0, 1 0 0 ] } coordIndex [ 0 1 ] }") +
+           shape("IndexedFaceSet { coord CoordinateDouble { } coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                 "coordIndex [ 0 1 2 ] }"),
+       "1 CoordinateDouble, 1 IndexedLineSet", nullptr},
       {"VRML 1 kinds anywhere", false,
        Separator1(material + Geometry1() + "Cube { }") + Separator1("Sphere { radius 2 }") + "Cone { }\n" +
            Separator1(material + "Coordinate3 { point [ 0 0 0, 1 0 0 ] }\nIndexedLineSet { coordIndex [ 0, 1 ] }") +
@@ -464,6 +489,17 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
            Separator1("USE Corners\nIndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }") +
            Separator1(material + "USE Red\n" + Geometry1()),
        "2 shapes by USE", "1 shape by USE"},
+      {"VRML 1 groups by USE", false,
+       "DEF Part Separator { " + material + Geometry1() + "Cube { } }\n" +
+           Separator1("Transform { translation 1 0 0 }\nUSE Part") + "USE Part\n" +
+           Separator1(material + Geometry1(2) + "USE Part") + "DEF Part Material { }\n" +
+           Separator1(material + Geometry1(4) + "USE Part"),
+       "1 Cube, 6 shapes by USE", nullptr},
+      {"VRML 1 WWWInline and face sets after the first", false,
+       Separator1(material + Geometry1() + "IndexedFaceSet { coordIndex [ 1, 2, 0, -1 ] }\n" +
+                  Separator1("IndexedFaceSet { coordIndex [ 2, 0, 1, -1 ] }")) +
+           "WWWInline { name \"a.wrl\" }\n" + Separator1("WWWInline { name \"b.wrl\" }"),
+       "2 WWWInline, 2 IndexedFaceSet after a shape's first", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

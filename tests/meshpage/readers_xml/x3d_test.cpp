@@ -195,10 +195,13 @@ TEST(X3dTest, ShapesWithNothingToDrawGiveNoParts) {
   EXPECT_EQ(root.FindDescendant("Scene")->Children().size(), 3u);
 }
 
-// What the reader leaves out of the shapes below the scene: the kind of each
-// shape's geometry when it is neither a face set nor a line set, else the
-// shape when it, its geometry or its coordinates come by USE. The file's
-// parse takes childless shapes out of the tree: those by USE still count.
+// What the reader leaves out below the scene: the kind of each shape's
+// geometry (a PROTO's instance by its name) when it is neither a face set
+// nor a line set, else the shape when it, its geometry or its coordinates
+// come by USE, else its CoordinateDouble; outside the shapes every Inline,
+// and the shapes each USE stands for. The file's parse takes childless
+// shapes out of the tree: those by USE still count, and the count is the
+// same, DEFs too (values of a byte and more read as stand-ins as well).
 TEST(X3dTest, LeftOutOfTheShapesBelowTheScene) {
   auto shape = [](const std::string& inner) { return "<Shape>" + inner + "</Shape>"; };
   const std::string lines = "<IndexedLineSet coordIndex='0 1'><Coordinate point='0 0 0 1 0 0'/></IndexedLineSet>";
@@ -227,6 +230,21 @@ TEST(X3dTest, LeftOutOfTheShapesBelowTheScene) {
            shape("<Box/><Shape><Sphere/></Shape>"),
        "1 Box, 1 NurbsSweptSurface, 1 Sphere"},
       {"nothing left out", shape(kSquare) + shape(lines) + "<Shape/>" + shape("<Appearance/>"), ""},
+      {"groups by USE",
+       "<Transform DEF='T'>" + shape(kSquare) + shape(kSquare) + shape("<Appearance/>") +
+           "</Transform><Transform USE='T'/><Group DEF='G'><Transform USE='T'/>" + shape("<Box/>") +
+           "<Shape USE='s'/></Group><Group USE='G'/><Group><Group USE='G'/></Group>"
+           "<Material DEF='m'/><Material USE='m'/><Group USE='none'/><Group DEF='G'><Group USE='G'/></Group>"
+           "<Group DEF='E'>" + shape("<Sphere/>") + "</Group><Shape DEF='E'><Shape/></Shape><Group USE='E'/>",
+       "1 Box, 1 Sphere, 18 shapes by USE"},
+      {"Inline, PROTO geometry and CoordinateDouble",
+       "<Inline url='\"a.x3d\"'/><Transform><Inline DEF='i' url='\"b.x3d\"'/></Transform><Inline USE='i'/>" +
+           shape("<ProtoInstance name='MyBox' containerField='geometry'/>") +
+           shape("<Appearance><ProtoInstance name='Look' containerField='appearance'/></Appearance>" + kSquare) +
+           shape("<ProtoInstance USE='p' containerField='geometry'/>") +
+           shape("<IndexedFaceSet coordIndex='0 1 2'><CoordinateDouble point='0 0 0 1 0 0 0 1 0'/></IndexedFaceSet>") +
+           shape("<IndexedLineSet coordIndex='0 1'><CoordinateDouble point='0 0 0 1 0 0'/></IndexedLineSet>"),
+       "2 CoordinateDouble, 2 Inline, 1 MyBox, 1 shape by USE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,119 @@
+#include "meshpage/readers_text/vrml_defs.h"
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <unordered_map>
+
+#include "meshpage/io/left_out_nodes.h"
+
+namespace {
+
+// The name of "DEF Chair Transform", the end of a label's head: the block
+// is DEF'd so. Empty without such an end.
+std::string_view BlockDefName(std::string_view head) {
+  const size_t at = LastWord(head, "DEF");
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = head.substr(at + 3), name, type, more;
+  if (!NextToken(rest, kCommaSet, name) || !NextToken(rest, kCommaSet, type) || NextToken(rest, kCommaSet, more))
+    return {};
+  return name;
+}
+
+// A VRML 2 Shape names its geometry: "geometry" followed by a node, a DEF
+// or a USE (not NULL), in the text of its body or before one of its fields.
+bool NamesGeometry(BlockNode shape) {
+  auto names = [](std::string_view head) {
+    const size_t at = LastWord(head, "geometry");
+    if (at == std::string_view::npos) return false;
+    std::string_view rest = head.substr(at + 8), value;
+    return NextToken(rest, kCommaSet, value) && value != "NULL";
+  };
+  for (BlockNode body : shape.Children()) {
+    if (names(body.GetName())) return true;
+    for (BlockNode field : body.Children())
+      if (names(field.GetName())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+size_t LastWord(std::string_view text, std::string_view word) {
+  if (word.empty()) return std::string_view::npos;
+  for (size_t at = text.rfind(word); at != std::string_view::npos; at = at > 0 ? text.rfind(word, at - 1) : at - 1)
+    if (IsWholeWord(text, at, word.size())) return at;
+  return std::string_view::npos;
+}
+
+// Walks the tree in the order of its text, block by block: a node's shapes
+// are known when its block closes, and a USE meets the last node of its name
+// closed before it.
+class VrmlDefs::Builder {
+ public:
+  Builder(std::vector<Def>& defs, bool vrml2) : defs_(defs), vrml2_(vrml2) {}
+
+  uint64_t UsedIn(std::string_view head) const {
+    uint64_t shapes = 0;
+    EachUse(head, [&](size_t, std::string_view name) {
+      if (const auto at = last_.find(name); at != last_.end()) shapes = AddCounts(shapes, defs_[at->second].shapes);
+    });
+    return shapes;
+  }
+
+  // The shapes of the label's block; the USEs in its own head stand before
+  // it, for the node around it to count.
+  uint64_t Block(BlockNode label, bool inShape) {
+    const std::string_view type = label.TypeWord();
+    const bool isShape = vrml2_ ? type == "Shape" : std::binary_search(std::begin(kVrml1Geometry),
+                                                                       std::end(kVrml1Geometry), type);
+    uint64_t shapes = 0;
+    if (isShape && !inShape && (!vrml2_ || NamesGeometry(label))) shapes = 1;
+    // Nothing in a VRML 2 shape holds a shape: a USE there names its
+    // geometry or coordinates.
+    const bool inside = inShape || (vrml2_ && isShape);
+    std::string_view closing;
+    for (BlockNode body : label.Children()) {
+      for (BlockNode child : body.Children()) {
+        if (!inside) shapes = AddCounts(shapes, UsedIn(child.GetName()));
+        shapes = AddCounts(shapes, Block(child, inside));
+      }
+      closing = body.GetName();
+      if (!inside) shapes = AddCounts(shapes, UsedIn(closing));
+    }
+    if (const std::string_view name = BlockDefName(label.GetName()); !name.empty()) {
+      last_[name] = defs_.size();
+      defs_.push_back(Def{name, closing.data() + closing.size(), shapes});
+    }
+    return shapes;
+  }
+
+ private:
+  std::vector<Def>& defs_;
+  bool vrml2_;
+  std::unordered_map<std::string_view, size_t> last_;  // the last DEF of each name so far
+};
+
+VrmlDefs::VrmlDefs(BlockNode root, bool vrml2) {
+  Builder builder(defs_, vrml2);
+  for (BlockNode label : root.Children()) builder.Block(label, false);
+  std::sort(defs_.begin(), defs_.end(), [](const Def& a, const Def& b) {
+    return a.name != b.name ? a.name < b.name : std::less<>()(a.closed, b.closed);
+  });
+}
+
+uint64_t VrmlDefs::ShapesOf(std::string_view name) const {
+  // The first DEF past those of the name closed before it, and the one before.
+  const auto after = std::upper_bound(defs_.begin(), defs_.end(), name, [](std::string_view n, const Def& d) {
+    return n != d.name ? n < d.name : std::less<>()(n.data(), d.closed);
+  });
+  if (after == defs_.begin() || std::prev(after)->name != name) return 0;
+  return std::prev(after)->shapes;
+}
+
+uint64_t VrmlDefs::ShapesUsedIn(std::string_view head) const {
+  uint64_t shapes = 0;
+  if (defs_.empty()) return shapes;
+  EachUse(head, [&](size_t, std::string_view name) { shapes = AddCounts(shapes, ShapesOf(name)); });
+  return shapes;
+}

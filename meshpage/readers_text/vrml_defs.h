@@ -1,0 +1,72 @@
+// The nodes a VRML tree (brace_tree.h) names with DEF, and how many shapes
+// each holds, so that a USE of one, which the reader does not follow, counts
+// the shapes it stands for.
+//
+//   const VrmlDefs defs(tree.Root(), true);    // VRML 2 and classic X3D; false: VRML 1
+//   leftOut.AddShapesByUse(defs.ShapesUsedIn(node.GetName()));
+//
+// A shape is, in VRML 2, a "Shape" that names its geometry ("geometry Box",
+// "geometry USE Roof"; nothing in a Shape is another), in VRML 1 a node of
+// a geometry kind (kVrml1Geometry). The shapes of a node are those below it
+// and its own, and those of the nodes that the USEs below it name (in VRML
+// 2 outside the shapes), each as often as it is named: a house that uses its
+// chair four times holds four chairs. A USE names the last node of its name
+// whose block closed before the USE (a node does not hold itself).
+//
+// One pass over the tree builds the table (a hash lookup per DEF and USE);
+// it keeps one record per DEF. A USE is looked up by its place in the text
+// (a binary search). Counts that overflow stay at the largest count.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/readers_text/brace_tree.h"
+
+// The size characters at `at` are a whole word: between blanks or commas,
+// or at an end of the text.
+inline bool IsWholeWord(std::string_view text, size_t at, size_t size) {
+  const size_t end = at + size;
+  return (at == 0 || kCommaSet.Has(text[at - 1])) && (end == text.size() || kCommaSet.Has(text[end]));
+}
+
+// Where the last whole word `word` stands in the text; npos when it does not.
+size_t LastWord(std::string_view text, std::string_view word);
+
+// Calls each(at, name) for every whole word "USE" of the text, at its place,
+// with the word after it (empty when none follows).
+template <class Each>
+void EachUse(std::string_view text, Each&& each) {
+  constexpr std::string_view kUse = "USE";
+  for (size_t at = text.find(kUse); at != std::string_view::npos; at = text.find(kUse, at + 1)) {
+    if (!IsWholeWord(text, at, kUse.size())) continue;
+    std::string_view rest = text.substr(at + kUse.size()), name;
+    NextToken(rest, kCommaSet, name);
+    each(at, name);
+  }
+}
+
+class VrmlDefs {
+ public:
+  // No DEFs: every USE stands for no shape.
+  VrmlDefs() = default;
+  VrmlDefs(BlockNode root, bool vrml2);
+
+  // The shapes of the node a USE names: name is the word after the USE, a
+  // view into the tree's text. 0 when no such node closed before it.
+  uint64_t ShapesOf(std::string_view name) const;
+  // The shapes of the nodes every USE in a head (a view into the tree's
+  // text) names.
+  uint64_t ShapesUsedIn(std::string_view head) const;
+
+ private:
+  struct Def {
+    std::string_view name;
+    const char* closed;  // where its block closes, in the tree's text
+    uint64_t shapes;
+  };
+  class Builder;
+  std::vector<Def> defs_;  // by name, then by where they close
+};
