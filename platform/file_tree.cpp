@@ -78,12 +78,17 @@ uint64_t KeepFilesAndFolders(const std::string& root) {
   return removed;
 }
 
-int RemoveTree(const std::string& root) {
+namespace {
+
+// Removes what root holds, and root itself when withRoot: 0, or the errno of
+// the first entry that could not be removed.
+int RemoveFolderTree(const std::string& root, bool withRoot) {
   struct stat rootStat;
   if (root.empty() || ::lstat(root.c_str(), &rootStat) != 0) return errno ? errno : ENOENT;
-  if (!S_ISDIR(rootStat.st_mode)) return ::unlink(root.c_str()) == 0 ? 0 : errno;
+  if (!S_ISDIR(rootStat.st_mode)) return withRoot ? (::unlink(root.c_str()) == 0 ? 0 : errno) : ENOTDIR;
   GrantOwner(root, rootStat);
-  std::vector<std::string> folders{root};
+  std::vector<std::string> folders;
+  if (withRoot) folders.push_back(root);
   int first = 0;
   Walk(root, [&](const std::string& path, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) {
@@ -99,5 +104,11 @@ int RemoveTree(const std::string& root) {
     if (::rmdir(it->c_str()) != 0 && first == 0) first = errno;
   return first;
 }
+
+}  // namespace
+
+int RemoveTree(const std::string& root) { return RemoveFolderTree(root, true); }
+
+int RemoveBelow(const std::string& root) { return RemoveFolderTree(root, false); }
 
 }  // namespace plat

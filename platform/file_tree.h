@@ -29,5 +29,9 @@ uint64_t KeepFilesAndFolders(const std::string& root);
 // Removes root and everything below it (a link as root: the link only).
 // 0, or the errno of the first entry that could not be removed.
 int RemoveTree(const std::string& root);
+// Removes everything below the folder root, which stays: 0, ENOTDIR when
+// root is no folder (a link neither), or the errno of the first entry that
+// could not be removed.
+int RemoveBelow(const std::string& root);
 
 }  // namespace plat

@@ -1,6 +1,5 @@
 #include "platform/folder_holds.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -54,24 +53,6 @@ int OpenLocked(const std::string& path, int& error) {
     return fd;
   ::close(fd);
   return -1;
-}
-
-// Removes everything below root (not root); 0 or the first error.
-int RemoveBelow(const std::string& root) {
-  DIR* d = ::opendir(root.c_str());
-  if (!d) return errno;
-  std::vector<std::string> names;
-  while (const struct dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(d);
-  int first = 0;
-  for (const std::string& name : names) {
-    const int e = RemoveTree(root + "/" + name);
-    if (e != 0 && e != ENOENT && first == 0) first = e;
-  }
-  return first;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -77,6 +78,23 @@ TEST(FileTree, RemovesTheTreeButNothingALinkNames) {
   EXPECT_EQ(plat::RemoveTree(t.scratch.Join("root-link")), 0);
   EXPECT_TRUE(fs::exists(t.outside + "/keep.txt"));
   EXPECT_NE(plat::RemoveTree(t.scratch.Join("missing")), 0);
+}
+
+// Emptied, the folder itself stays; a link or a file as the root is no
+// folder to empty and is left as it is.
+TEST(FileTree, RemovesWhatTheFolderHoldsAndKeepsIt) {
+  ToolOutput t;
+  t.Lock();
+  EXPECT_EQ(plat::RemoveBelow(t.root), 0);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(t.root)));
+  EXPECT_TRUE(fs::is_empty(t.root));
+  EXPECT_EQ(t.scratch.Read("outside/keep.txt"), "outside");
+  fs::create_symlink(t.outside, t.scratch.Join("root-link"));
+  EXPECT_EQ(plat::RemoveBelow(t.scratch.Join("root-link")), ENOTDIR);
+  EXPECT_TRUE(fs::exists(t.outside + "/keep.txt"));
+  EXPECT_EQ(plat::RemoveBelow(t.outside + "/keep.txt"), ENOTDIR);
+  EXPECT_TRUE(fs::exists(t.outside + "/keep.txt"));
+  EXPECT_EQ(plat::RemoveBelow(t.scratch.Join("missing")), ENOENT);
 }
 
 }  // namespace
