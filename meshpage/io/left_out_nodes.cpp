@@ -56,6 +56,13 @@ void LeftOutNodes::AddFaceSetsAfterFirst(uint64_t faceSets) {
 
 void LeftOutNodes::AddShapesByUse(uint64_t shapes) { shapesByUse_ = AddCounts(shapesByUse_, shapes); }
 
+void LeftOutNodes::AddShape(const ShapeSeen& shape) {
+  if (shape.kind >= 0 && !IsRead(shape.kind)) Add(shape.kind);
+  else if (!shape.other.empty()) AddOther(shape.other);
+  else if (shape.byUse) AddShapesByUse(1);
+  else if (shape.kind >= 0 && !shape.coordinate && shape.coordinateDouble) AddOther("CoordinateDouble");
+}
+
 bool LeftOutNodes::Empty() const {
   return shapesByUse_ == 0 && faceSetsAfterFirst_ == 0 && others_.empty() && laterOthers_ == 0 &&
          std::all_of(counts_.begin(), counts_.end(), [](uint64_t n) { return n == 0; });

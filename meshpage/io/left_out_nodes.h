@@ -59,6 +59,19 @@ inline constexpr std::string_view kReadsFaceAndLineSets[] = {"IndexedFaceSet", "
 // groups that use groups can multiply without end).
 inline uint64_t AddCounts(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
 
+// What a scene reader found of one shape: the kind of its geometry (a place
+// in the table; -1 for none), or the type of another node as its geometry
+// (a PROTO's instance); whether its geometry or its coordinates come by USE;
+// whether it has coordinates of its own, and whether a CoordinateDouble
+// stands below it.
+struct ShapeSeen {
+  int kind = -1;
+  std::string_view other;
+  bool byUse = false;
+  bool coordinate = false;
+  bool coordinateDouble = false;
+};
+
 class LeftOutNodes {
  public:
   static constexpr size_t kMaxKinds = 64;
@@ -88,6 +101,11 @@ class LeftOutNodes {
   // its first).
   void AddFaceSetsAfterFirst(uint64_t faceSets);
   void AddShapesByUse(uint64_t shapes);
+  // What the shape leaves out, once: its geometry's kind when it is not
+  // read; else the other type of its geometry; else the shape, when its
+  // geometry or coordinates come by USE (it gives nothing then); else a
+  // CoordinateDouble that stands in place of its coordinates.
+  void AddShape(const ShapeSeen& shape);
 
   bool Empty() const;
   // "105 Box, 1 Cylinder, 1 MyBox, 1 IndexedFaceSet after a shape's first,

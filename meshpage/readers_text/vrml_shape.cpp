@@ -134,32 +134,24 @@ std::string_view GeometryType(std::string_view head) {
 }
 
 // A VRML 2 shape's geometry is the first node below it of a geometry kind,
-// or of another type in the geometry field (a PROTO's instance): counted
-// when its kind is not read; else the shape counts when its geometry or its
-// coordinates come by USE (it gives nothing then), and a face set whose
-// coordinates are a CoordinateDouble (not read: the shape gives nothing)
-// counts as that.
+// or of another type in the geometry field (a PROTO's instance); what it
+// leaves out is counted as LeftOutNodes::AddShape says.
 void CountLeftOut2(BlockNode shape, LeftOutNodes& leftOut) {
-  int kind = -1;
-  std::string_view other;
-  bool byUse = false, coordinate = false, coordinateDouble = false;
+  ShapeSeen seen;
   auto visit = [&](BlockNode node) {
     if (node.IsLabel()) {
       const std::string_view type = node.TypeWord();
-      if (kind < 0 && other.empty()) {
-        kind = leftOut.KindOf(type);
-        if (kind < 0 && GeometryType(node.GetName()) == type) other = type;
+      if (seen.kind < 0 && seen.other.empty()) {
+        seen.kind = leftOut.KindOf(type);
+        if (seen.kind < 0 && GeometryType(node.GetName()) == type) seen.other = type;
       }
-      coordinate = coordinate || type == "Coordinate";
-      coordinateDouble = coordinateDouble || type == "CoordinateDouble";
+      seen.coordinate = seen.coordinate || type == "Coordinate";
+      seen.coordinateDouble = seen.coordinateDouble || type == "CoordinateDouble";
     }
-    if (!byUse) byUse = NamesByUse(node.GetName(), {"geometry", "coord"});
+    if (!seen.byUse) seen.byUse = NamesByUse(node.GetName(), {"geometry", "coord"});
   };
   EachBelow(shape, visit);
-  if (kind >= 0 && !leftOut.IsRead(kind)) leftOut.Add(kind);
-  else if (!other.empty()) leftOut.AddOther(other);
-  else if (byUse) leftOut.AddShapesByUse(1);
-  else if (kind >= 0 && !coordinate && coordinateDouble) leftOut.AddOther("CoordinateDouble");
+  leftOut.AddShape(seen);
 }
 
 // A VRML 1 shape (a separator) may hold many nodes: each of a kind not read

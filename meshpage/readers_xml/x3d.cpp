@@ -175,43 +175,36 @@ class ShapeTaker : public ChildlessOwnerDropper {
   size_t byUse_ = 0;
 };
 
-// One open shape of the count: whether it found its geometry (the first
-// element below it of a geometry kind, or a PROTO's instance as geometry),
-// the geometry's kind or the instance's type, whether it, its geometry or
-// its first "Coordinate" names its node by USE, and whether a
-// "CoordinateDouble" stands below it.
+// One open shape of the count: its level, whether it found its geometry
+// (the first element below it of a geometry kind, or a PROTO's instance as
+// geometry), and what it holds; byUse tells whether it, its geometry or its
+// first "Coordinate" names its node by USE.
 struct OpenShape {
   size_t level;
-  bool byUse = false;
   bool geometry = false;
-  int kind = -1;
-  std::string_view proto = {};
-  bool coordinate = false;
-  bool coordinateDouble = false;
+  ShapeSeen seen = {};
 };
 
 // A shape's geometry, when it has none yet: the child when it is of a
 // geometry kind, or an instance of a PROTO in the geometry field.
 void TakeGeometry(const Xml_E& child, const Reading& reading, const LeftOutNodes& leftOut, OpenShape& shape) {
-  shape.kind = leftOut.KindOf(child.Name());
-  if (shape.kind < 0) {
+  ShapeSeen& seen = shape.seen;
+  seen.kind = leftOut.KindOf(child.Name());
+  if (seen.kind < 0) {
     if (child.Name() != "ProtoInstance" || reading.Attribute(child, "containerField") != "geometry") return;
-    shape.proto = reading.Attribute(child, "name");
-    if (shape.proto.empty() && !ByUse(child)) shape.proto = "ProtoInstance";
+    seen.other = reading.Attribute(child, "name");
+    if (seen.other.empty() && !ByUse(child)) seen.other = "ProtoInstance";
   }
   shape.geometry = true;
-  shape.byUse = shape.byUse || ByUse(child);
+  seen.byUse = seen.byUse || ByUse(child);
 }
 
 // What a shape leaves out, counted at its end; whether it is a shape that
 // a USE of a node around it stands for again (it has geometry, or is one
 // by USE).
 bool CountShape(const OpenShape& shape, LeftOutNodes& leftOut) {
-  if (shape.kind >= 0 && !leftOut.IsRead(shape.kind)) leftOut.Add(shape.kind);
-  else if (!shape.proto.empty()) leftOut.AddOther(shape.proto);
-  else if (shape.byUse) leftOut.AddShapesByUse(1);
-  else if (shape.kind >= 0 && !shape.coordinate && shape.coordinateDouble) leftOut.AddOther("CoordinateDouble");
-  return shape.geometry || shape.byUse;
+  leftOut.AddShape(shape.seen);
+  return shape.geometry || shape.seen.byUse;
 }
 
 // Counts in document order. A USE of a node outside the shapes counts the
@@ -261,15 +254,17 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
       continue;
     }
     if (child.Name() == kShape) {
-      shapes.push_back(OpenShape{.level = levels.size(), .byUse = ByUse(child)});
+      shapes.push_back(OpenShape{.level = levels.size()});
+      shapes.back().seen.byUse = ByUse(child);
     } else if (!shapes.empty()) {
       OpenShape& shape = shapes.back();
       if (!shape.geometry) TakeGeometry(child, reading, leftOut, shape);
-      if (!shape.coordinate && child.Name() == "Coordinate") {
-        shape.coordinate = true;
-        shape.byUse = shape.byUse || ByUse(child);
+      ShapeSeen& seen = shape.seen;
+      if (!seen.coordinate && child.Name() == "Coordinate") {
+        seen.coordinate = true;
+        seen.byUse = seen.byUse || ByUse(child);
       }
-      shape.coordinateDouble = shape.coordinateDouble || child.Name() == "CoordinateDouble";
+      seen.coordinateDouble = seen.coordinateDouble || child.Name() == "CoordinateDouble";
     } else if (ByUse(child)) {
       const auto def = defs.find(reading.Attribute(child, "USE"));
       const uint64_t used = def != defs.end() ? def->second : 0;
