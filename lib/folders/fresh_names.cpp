@@ -61,7 +61,7 @@ FreshName TakeFirstFree(int count, FreshKind kind, const std::function<Text(int)
   for (int n = 0; n < count; ++n) {
     const Text candidate = name(n);
     const int error = TakeName(candidate, kind);
-    if (error == 0) return {candidate, n, 0, {}};
+    if (error == 0) return {candidate, n, 0};
     out.number = n;
     if (error != EEXIST) {
       out.error = error;

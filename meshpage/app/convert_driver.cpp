@@ -226,6 +226,7 @@ bool ConvertStages(const Text& path) {
   } catch (const std::system_error& e) {
     if (e.code() != std::errc::resource_unavailable_try_again) throw;
   }
+  // The memory back first: the removals and the line below allocate.
   ReleaseBigBlocks();
   if (made.whole) {
     TellUserUtf8("meshpage", "the output folder could not be opened: " + VisibleName(UserText(made.folder)));
