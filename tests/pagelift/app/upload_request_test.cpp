@@ -418,14 +418,19 @@ TEST_F(UploadTransferTest, OnlyTheAnswerToThePostItselfDelivers) {
 // time (a 200 of a million bytes, a byte every 200 ms): the request gives up
 // once less than the least rate (here 100 bytes a second) moved over the
 // window (here 3 seconds). A slow answer above that rate is delivered.
+// The request's own bytes go out at once: whether the first window judged
+// still holds them depends on when the transfer is next looked at, so the
+// silent server's timeout says either that nothing moved or that those few
+// bytes did.
 TEST_F(UploadTransferTest, StalledOrTricklingAnswersTimeOut) {
   struct Case {
     const char* mode;
     PostOutcome outcome;
-    std::string err;
+    std::string err;  // a regular expression of the whole error stream
   } cases[] = {
-      {"silent", PostOutcome::kUnreachable, "timed out: nothing moved for 3 seconds"},
-      {"trickle", PostOutcome::kUnreachable, " bytes moved in 3 seconds, fewer than 300"},
+      {"silent", PostOutcome::kUnreachable,
+       "timed out: (nothing moved for 3 seconds|[0-9]{1,3} bytes moved in 3 seconds, fewer than 300)\n"},
+      {"trickle", PostOutcome::kUnreachable, "timed out: [0-9]+ bytes moved in 3 seconds, fewer than 300\n"},
       {"slow", PostOutcome::kDelivered, ""},
   };
   for (const Case& c : cases) {
@@ -455,7 +460,7 @@ TEST_F(UploadTransferTest, StalledOrTricklingAnswersTimeOut) {
     if (c.err.empty()) {
       EXPECT_EQ(err, "");
     } else {
-      EXPECT_THAT(err, testing::AllOf(testing::StartsWith("timed out: "), HasSubstr(c.err)));
+      EXPECT_THAT(err, testing::MatchesRegex(c.err));
     }
   }
 }
