@@ -12,10 +12,10 @@ namespace {
 // The name of "DEF Chair Transform", the end of a label's head: the block
 // is DEF'd so. Empty without such an end.
 std::string_view BlockDefName(std::string_view head) {
-  const size_t at = LastWord(head, "DEF");
-  if (at == std::string_view::npos) return {};
-  std::string_view rest = head.substr(at + 3), name, type, more;
-  if (!NextToken(rest, kCommaSet, name) || !NextToken(rest, kCommaSet, type) || NextToken(rest, kCommaSet, more))
+  std::optional<std::string_view> rest = AfterLastWord(head, "DEF");
+  std::string_view name, type, more;
+  if (!rest || !NextToken(*rest, kCommaSet, name) || !NextToken(*rest, kCommaSet, type) ||
+      NextToken(*rest, kCommaSet, more))
     return {};
   return name;
 }
@@ -24,10 +24,9 @@ std::string_view BlockDefName(std::string_view head) {
 // or a USE (not NULL), in the text of its body or before one of its fields.
 bool NamesGeometry(BlockNode shape) {
   auto names = [](std::string_view head) {
-    const size_t at = LastWord(head, "geometry");
-    if (at == std::string_view::npos) return false;
-    std::string_view rest = head.substr(at + 8), value;
-    return NextToken(rest, kCommaSet, value) && value != "NULL";
+    std::optional<std::string_view> rest = AfterLastWord(head, "geometry");
+    std::string_view value;
+    return rest && NextToken(*rest, kCommaSet, value) && value != "NULL";
   };
   for (BlockNode body : shape.Children()) {
     if (names(body.GetName())) return true;
@@ -39,11 +38,11 @@ bool NamesGeometry(BlockNode shape) {
 
 }  // namespace
 
-size_t LastWord(std::string_view text, std::string_view word) {
-  if (word.empty()) return std::string_view::npos;
+std::optional<std::string_view> AfterLastWord(std::string_view text, std::string_view word) {
+  if (word.empty()) return std::nullopt;
   for (size_t at = text.rfind(word); at != std::string_view::npos; at = at > 0 ? text.rfind(word, at - 1) : at - 1)
-    if (IsWholeWord(text, at, word.size())) return at;
-  return std::string_view::npos;
+    if (IsWholeWord(text, at, word.size())) return text.substr(at + word.size());
+  return std::nullopt;
 }
 
 // Walks the tree in the order of its text, block by block: a node's shapes

@@ -19,6 +19,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,8 +33,9 @@ inline bool IsWholeWord(std::string_view text, size_t at, size_t size) {
   return (at == 0 || kCommaSet.Has(text[at - 1])) && (end == text.size() || kCommaSet.Has(text[end]));
 }
 
-// Where the last whole word `word` stands in the text; npos when it does not.
-size_t LastWord(std::string_view text, std::string_view word);
+// The text after the last whole word `word` of the text ("Roof" of
+// "geometry USE Roof" after "USE"); none when the word does not stand in it.
+std::optional<std::string_view> AfterLastWord(std::string_view text, std::string_view word);
 
 // Calls each(at, name) for every whole word "USE" of the text, at its place,
 // with the word after it (empty when none follows).

@@ -125,12 +125,11 @@ bool NamesByUse(std::string_view text, std::initializer_list<std::string_view> f
 // The type a label's head gives the "geometry" field: "MyBox" of
 // " geometry DEF b MyBox "; empty for any other head.
 std::string_view GeometryType(std::string_view head) {
-  const size_t at = LastWord(head, "geometry");
-  if (at == std::string_view::npos) return {};
-  std::string_view rest = head.substr(at + 8), type, more;
-  if (!NextToken(rest, kCommaSet, type)) return {};
-  if (type == "DEF" && (!NextToken(rest, kCommaSet, type) || !NextToken(rest, kCommaSet, type))) return {};
-  return NextToken(rest, kCommaSet, more) ? std::string_view() : type;
+  std::optional<std::string_view> rest = AfterLastWord(head, "geometry");
+  std::string_view type, more;
+  if (!rest || !NextToken(*rest, kCommaSet, type)) return {};
+  if (type == "DEF" && (!NextToken(*rest, kCommaSet, type) || !NextToken(*rest, kCommaSet, type))) return {};
+  return NextToken(*rest, kCommaSet, more) ? std::string_view() : type;
 }
 
 // A VRML 2 shape's geometry is the first node below it of a geometry kind,

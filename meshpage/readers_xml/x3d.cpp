@@ -177,8 +177,8 @@ class ShapeTaker : public ChildlessOwnerDropper {
 
 // One open shape of the count: its level, whether it found its geometry
 // (the first element below it of a geometry kind, or a PROTO's instance as
-// geometry), and what it holds; byUse tells whether it, its geometry or its
-// first "Coordinate" names its node by USE.
+// geometry), and what it holds; seen.byUse tells whether it, its geometry or
+// its first "Coordinate" names its node by USE.
 struct OpenShape {
   size_t level;
   bool geometry = false;

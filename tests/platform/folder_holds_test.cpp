@@ -7,9 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/scratch.h"
@@ -19,12 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What another process gets from the call: its result as a line.
-std::string InAnotherProcess(const std::function<int()>& call) {
-  const std::vector<std::string> lines =
-      testsupport::LinesFromProcesses(1, [&] { return std::vector<std::string>{std::to_string(call())}; });
-  return lines.empty() ? "(none)" : lines.front();
-}
+using testsupport::ResultInAnotherProcess;
 std::string Code(int error) { return std::to_string(error); }
 
 class FolderHolds : public ::testing::Test {
@@ -44,17 +37,17 @@ TEST_F(FolderHolds, AHeldFolderIsLeftUntilGivenUp) {
   ASSERT_EQ(plat::HoldFolder(held), 0);
   EXPECT_TRUE(plat::HoldsFolder(held));
   EXPECT_FALSE(plat::HoldsFolder(free));
-  EXPECT_EQ(InAnotherProcess([&] { return plat::RemoveFolderUnlessHeld(held); }), Code(EBUSY));
+  EXPECT_EQ(ResultInAnotherProcess([&] { return plat::RemoveFolderUnlessHeld(held); }), Code(EBUSY));
   EXPECT_EQ(plat::RemoveFolderUnlessHeld(held), EBUSY);
   // Another process cannot take a hold of it either: the name is in use.
-  EXPECT_EQ(InAnotherProcess([&] { return plat::HoldFolder(held); }), Code(EWOULDBLOCK));
+  EXPECT_EQ(ResultInAnotherProcess([&] { return plat::HoldFolder(held); }), Code(EWOULDBLOCK));
   EXPECT_TRUE(fs::is_directory(held));
   EXPECT_EQ(plat::RemoveFolderUnlessHeld(free), 0);
   EXPECT_FALSE(fs::exists(free));
 
   plat::ReleaseFolderHolds();
   EXPECT_FALSE(plat::HoldsFolder(held));
-  EXPECT_EQ(InAnotherProcess([&] { return plat::RemoveFolderUnlessHeld(held); }), Code(0));
+  EXPECT_EQ(ResultInAnotherProcess([&] { return plat::RemoveFolderUnlessHeld(held); }), Code(0));
   EXPECT_FALSE(fs::exists(held));
 }
 
@@ -126,7 +119,7 @@ TEST_F(FolderHolds, MarkedTreesGoUnlessHeld) {
   s.Write("work/.d.zip.unpacking", "");
   ASSERT_EQ(plat::HoldFolder(s.Join("work/b.zip")), 0);
   const auto sweep = [&](const std::string& name) {
-    return InAnotherProcess([&] {
+    return ResultInAnotherProcess([&] {
       return plat::RemoveTreeUnlessHeld(s.Join("work/" + name), s.Join("work/." + name + ".unpacking"));
     });
   };

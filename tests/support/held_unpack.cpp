@@ -86,17 +86,22 @@ std::string ModelRun::Errors() const {
   return scratch_.Exists(name) ? scratch_.Read(name) : std::string();
 }
 
-std::string ModelRun::Model() const {
+std::string OpenedFolder(const std::string& record) {
   // The opener may end after the program: it is given a while.
-  const std::string opened = "opened-" + tag_ + ".txt";
   std::string folder;
   for (int wait = 0; wait < 1500; ++wait) {
-    folder = scratch_.Exists(opened) ? scratch_.Read(opened) : std::string();
+    folder = std::filesystem::exists(record) ? ReadWholeFile(record) : std::string();
     if (!folder.empty() && folder.back() == '\n') break;
     usleep(20000);
   }
   if (folder.empty() || folder.back() != '\n') return std::string();
   folder.pop_back();
+  return folder;
+}
+
+std::string ModelRun::Model() const {
+  const std::string folder = OpenedFolder(scratch_.Join("opened-" + tag_ + ".txt"));
+  if (folder.empty()) return std::string();
   const std::string qmo = folder + "/" + title_ + ".qmo";
   return std::filesystem::exists(qmo) ? ReadWholeFile(qmo) : std::string();
 }

@@ -81,6 +81,10 @@ class ModelRun {
 // read C's model first.)
 void ExpectALiveRunKeepsItsFolders(const Scratch& s, const std::string& meshpage, const std::function<bool()>& otherRun);
 
+// The folder a recording opener wrote into the record, a line, waited for a
+// while (the opener may end after the program); "" when none came whole.
+std::string OpenedFolder(const std::string& record);
+
 // The "f " lines of a model text.
 int FaceLines(const std::string& qmo);
 // An OBJ text of that many separate triangles.

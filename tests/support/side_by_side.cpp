@@ -67,4 +67,10 @@ std::vector<std::string> LinesFromProcesses(int processes, const std::function<s
   return lines;
 }
 
+std::string ResultInAnotherProcess(const std::function<int()>& call) {
+  const std::vector<std::string> lines =
+      LinesFromProcesses(1, [&] { return std::vector<std::string>{std::to_string(call())}; });
+  return lines.empty() ? "(failed)" : lines.front();
+}
+
 }  // namespace testsupport

@@ -16,4 +16,9 @@ namespace testsupport {
 // with status 0 (its work threw or it was killed) adds the line "(failed)".
 std::vector<std::string> LinesFromProcesses(int processes, const std::function<std::vector<std::string>()>& work);
 
+// What one call gives in a process of its own (another run, for the state
+// this process holds): its result as a line, or "(failed)" as above.
+//   EXPECT_EQ(testsupport::ResultInAnotherProcess([&] { return Tidy(folder); }), std::to_string(EBUSY));
+std::string ResultInAnotherProcess(const std::function<int()>& call);
+
 }  // namespace testsupport

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -175,14 +174,11 @@ TEST(TakeNumberedPathTest, TakersSideBySideEachGetTheirOwn) {
 TEST(TakeNumberedPathTest, AFolderTakenIsHeldUntilGivenUp) {
   testsupport::Scratch s;
   ASSERT_EQ(U(TakeNumberedPath(T(s.Join("a.zip")), FreshKind::kFolder).path), s.Join("a.zip"));
-  const auto inAnotherRun = [&](const std::function<std::string()>& work) {
-    return testsupport::LinesFromProcesses(1, [&] { return std::vector<std::string>{work()}; });
-  };
-  const auto tidy = [&] { return std::to_string(plat::RemoveFolderUnlessHeld(s.Join("a.zip"))); };
-  EXPECT_EQ(inAnotherRun(tidy), std::vector<std::string>{std::to_string(EBUSY)});
+  const auto tidy = [&] { return plat::RemoveFolderUnlessHeld(s.Join("a.zip")); };
+  EXPECT_EQ(testsupport::ResultInAnotherProcess(tidy), std::to_string(EBUSY));
   EXPECT_TRUE(fs::is_directory(s.Join("a.zip")));
   ReleaseTakenFolders();
-  EXPECT_EQ(inAnotherRun(tidy), std::vector<std::string>{"0"});
+  EXPECT_EQ(testsupport::ResultInAnotherProcess(tidy), "0");
   EXPECT_FALSE(fs::exists(s.Join("a.zip")));
 }
 

@@ -124,14 +124,7 @@ class SharedWorkFolder : public ::testing::Test {
       const bool done = WIFEXITED(status) && WEXITSTATUS(status) == 0;
       EXPECT_TRUE(done) << what << "\n" << errors;
       if (!done) continue;
-      // The opener is not waited for past a moment: it may end after the program.
-      std::string folder;
-      for (int wait = 0; wait < 1500; ++wait) {
-        folder = fs::exists(runs[i].opened) ? testsupport::ReadWholeFile(runs[i].opened) : "";
-        if (!folder.empty() && folder.back() == '\n') break;
-        usleep(20000);
-      }
-      if (!folder.empty()) folder.pop_back();
+      const std::string folder = testsupport::OpenedFolder(runs[i].opened);
       ASSERT_FALSE(folder.empty()) << what << ": no folder opened\n" << errors;
       EXPECT_EQ(FaceLines(testsupport::ReadWholeFile(folder + "/model.qmo")), FacesOf(archives[i])) << what;
     }
