@@ -27,6 +27,7 @@
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/big_blocks.h"
+#include "meshpage/model/face_fans.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "platform/image_codecs.h"
@@ -195,6 +196,8 @@ bool RunStages(const Text& path, MadeOutput& made) {
 
   model = PackAll(std::move(model));
   model = CalcPackedNormals(std::move(model), 30);
+  // The page draws each face as the fan from its first corner.
+  model = CoverFacesByFans(std::move(model));
   model = CopyTextures(std::move(model), outputPath, &made.files);
   made.files.push_back(outputPath);
   // Each file takes its name only when written whole: a model that fails

@@ -16,6 +16,23 @@
 // Box of all parts that have vertices; (0,0,0)-(0,0,0) when none has.
 Box3d GetBox(const GonsA& model);
 
+// The face's area vector (Newell's normal, twice its area long): the sum of
+// the cross products of its corners as seen from the first. It stands
+// square to the plane a face that is not flat lies closest to, and points
+// the way its corners turn. A corner naming no vertex reads as (0, 0, 0).
+// The face has at least one corner.
+[[gnu::always_inline]] inline Vec3d FaceNormal(const Face& face, const std::vector<Vec3d>& vertices) {
+  Vec3d p0 = PointAt(vertices, face[0].vertex);
+  Vec3d sum(0, 0, 0);
+  Vec3d previous = p0 - p0;
+  for (size_t k = 1; k < face.size(); ++k) {
+    Vec3d current = PointAt(vertices, face[k].vertex) - p0;
+    sum = sum + previous.Cross(current);
+    previous = current;
+  }
+  return sum;
+}
+
 // Keeps each referenced value once, in order of first reference (face
 // corners, then polyline points), and renumbers corners and polylines.
 // Indices outside a non-empty list read as zero values; a negative corner

@@ -18,18 +18,6 @@ struct FaceDirection {
   DirectionClass codes;
 };
 
-[[gnu::always_inline]] inline Vec3d FaceNormal(const Face& face, const std::vector<Vec3d>& vertices) {
-  Vec3d p0 = PointAt(vertices, face[0].vertex);
-  Vec3d sum(0, 0, 0);
-  Vec3d previous = p0 - p0;
-  for (size_t k = 1; k < face.size(); ++k) {
-    Vec3d current = PointAt(vertices, face[k].vertex) - p0;
-    sum = sum + previous.Cross(current);
-    previous = current;
-  }
-  return sum;
-}
-
 // The face's unit normal: zero for a face without corners or area, and for
 // one so large that the products overflow. Edges beyond about 1e77 give zero
 // through Normalized already; beyond about 1e154 the cross products are
