@@ -1,6 +1,6 @@
 // The stages of a conversion after the reader, timed one by one as the driver
-// runs them: the box, PackAll, CalcPackedNormals at 30 degrees, Export_OBJ
-// and the page. Each stage's time goes out as one line, with the peak memory
+// runs them: the box, PackAll, CalcPackedNormals at 30 degrees, the faces
+// made to draw as fans (CoverFacesByFans), Export_OBJ and the page. Each stage's time goes out as one line, with the peak memory
 // after it; the caller adds the reading time it measured.
 //
 //   const double start = Now();
@@ -14,6 +14,7 @@
 #include "bench/support/bench_clock.h"
 #include "meshpage/io/obj_writer.h"
 #include "meshpage/app/page_writer.h"
+#include "meshpage/model/face_fans.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 
@@ -35,6 +36,7 @@ inline bool RunConversionStages(GonsA model, const std::string& qmoPath, double 
   timed("GetBox (the read model's)", [&] { box = GetBox(model); });
   timed("PackAll", [&] { model = PackAll(std::move(model)); });
   timed("CalcPackedNormals 30 degrees", [&] { model = CalcPackedNormals(std::move(model), 30); });
+  timed("CoverFacesByFans", [&] { model = CoverFacesByFans(std::move(model)); });
   timed("Export_OBJ (.qmo)", [&] { written = Export_OBJ(model, qmoPath); });
   timed("Export_HTML (page)", [&] { paged = Export_HTML(qmoPath, box); });
   std::printf("  %-30s %8.3f s%s\n", "whole conversion", Now() - start, written && paged ? "" : "  (write FAILED)");

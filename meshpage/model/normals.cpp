@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/model/geometry.h"
@@ -151,6 +153,15 @@ struct NormalEntries {
 
 bool SameBits(const Vec3d& a, const Vec3d& b) { return a == b && std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A face of more corners than this finds its corner at a vertex through an
+// index of its corners by vertex; a shorter one is searched from its start,
+// which for a face of n corners met at n vertices would cost n * n steps.
+constexpr size_t kLongFace = 64;
+
+// The corners of each long face by their spots (vertex, or the spot of the
+// corners outside the list) and then their places in the face.
+using LongFaces = std::unordered_map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>>;
+
 // Working room of one block of the vertex pass.
 struct VertexRoom {
   std::vector<FaceDirection> directions;
@@ -163,8 +174,9 @@ struct VertexRoom {
 // the vertex count): without fill, their first corners marked; with fill,
 // their values written at their places and each corner's c.normal (its
 // serial number until then) turned into its entry's place.
-void VertexEntries(size_t v, const VertexFaces& at, FaceList& faces, const UnsetVector<FaceDirection>& directions,
-                   double threshold, VertexRoom& room, NormalEntries& entries, bool fill) {
+void VertexEntries(size_t v, const VertexFaces& at, const LongFaces& longFaces, FaceList& faces,
+                   const UnsetVector<FaceDirection>& directions, double threshold, VertexRoom& room,
+                   NormalEntries& entries, bool fill) {
   const uint32_t* corners = at.faces.data() + at.start[v];
   const size_t n = at.start[v + 1] - at.start[v];
   if (n == 0) return;
@@ -192,12 +204,19 @@ void VertexEntries(size_t v, const VertexFaces& at, FaceList& faces, const Unset
   room.placeOf.resize(count);
   const auto vertex = static_cast<int64_t>(v);
   auto atVertex = [&](int64_t i) { return outside ? i < 0 || i >= vertex : i == vertex; };
-  size_t k = 0, made = 0;
+  size_t k = 0, made = 0, run = 0;
   for (size_t a = 0; a < n; ++a) {
-    // The corner itself: the next one at the vertex in its face.
+    // The corner itself: the next one at the vertex in its face (the run-th
+    // of the face's corners there).
     Face& face = faces[corners[a]];
-    if (a == 0 || corners[a] != corners[a - 1]) k = 0;
-    while (!atVertex(face[k].vertex)) ++k;
+    if (a == 0 || corners[a] != corners[a - 1]) k = 0, run = 0;
+    if (face.size() > kLongFace) {
+      const auto& byVertex = longFaces.at(corners[a]);
+      const auto first = std::lower_bound(byVertex.begin(), byVertex.end(), std::pair<uint32_t, uint32_t>(v, 0));
+      k = first[run++].second;
+    } else {
+      while (!atVertex(face[k].vertex)) ++k;
+    }
     CornerIdx& c = face[k++];
     const uint32_t e = room.entryOf[a];
     if (e == made) {
@@ -303,18 +322,30 @@ Smoothed SmoothEntries(Gons& part, double threshold, bool perCorner, std::vector
 
   if (work > kSmoothingBudget) return Smoothed::kTooManyPairings;
 
+  LongFaces longFaces;
+  for (size_t f = 0; f < faceCount; ++f) {
+    if (faces[f].size() <= kLongFace) continue;
+    auto& byVertex = longFaces[static_cast<uint32_t>(f)];
+    byVertex.reserve(faces[f].size());
+    for (uint32_t k = 0; k < faces[f].size(); ++k)
+      byVertex.emplace_back(static_cast<uint32_t>(spotOf(faces[f][k].vertex)), k);
+    std::sort(byVertex.begin(), byVertex.end());
+  }
+
   // Vertex pass, on several threads, twice: the first corners of the
   // entries marked, then the entries themselves written at their places.
   // Each vertex sets the normal indices of its own corners only.
   NormalEntries entries(serials);
   ParallelFor(spots, spotBlock, [&](size_t begin, size_t end) {
     VertexRoom room;
-    for (size_t v = begin; v < end; ++v) VertexEntries(v, at, faces, directions, threshold, room, entries, false);
+    for (size_t v = begin; v < end; ++v)
+      VertexEntries(v, at, longFaces, faces, directions, threshold, room, entries, false);
   });
   entries.values.resize(entries.firsts.Count());
   ParallelFor(spots, spotBlock, [&](size_t begin, size_t end) {
     VertexRoom room;
-    for (size_t v = begin; v < end; ++v) VertexEntries(v, at, faces, directions, threshold, room, entries, true);
+    for (size_t v = begin; v < end; ++v)
+      VertexEntries(v, at, longFaces, faces, directions, threshold, room, entries, true);
   });
   // The working lists go before the pack.
   std::vector<uint32_t>().swap(at.start);

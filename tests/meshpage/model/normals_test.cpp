@@ -329,6 +329,40 @@ TEST(CalcNormalTest, CrowdedVerticesMatchTheWrittenSteps) {
   }
 }
 
+// A face of hundreds of corners finds each of its corners at a vertex by
+// an index (a search from its start at each vertex would cost its length
+// squared): the same bits as the written steps, with triangles sharing its
+// vertices, a vertex it meets three times, and corners outside the list.
+TEST(CalcNormalTest, LongFacesMatchTheWrittenSteps) {
+  for (int corners : {64, 65, 300}) {
+    Gons part;
+    Face ring;
+    for (int i = 0; i < corners; ++i) {
+      const double a = 2 * 3.141592653589793 * i / corners;
+      part.vertices.push_back({std::cos(a) * (1 + (i % 2) * 0.5), std::sin(a), (i % 7) * 0.01});
+      ring.push_back({i, -1, -1});
+    }
+    // Back to the first vertex twice more, and a corner past the list.
+    ring.insert(ring.begin() + corners / 3, {0, -1, -1});
+    ring.insert(ring.begin() + corners / 2, {0, -1, -1});
+    ring.push_back({corners + 5, -1, -1});
+    part.faces.push_back(ring);
+    // Triangles up from every other edge of the ring, sharing its vertices.
+    part.vertices.push_back({0, 0, 1});
+    for (int i = 0; i < corners; i += 2) part.faces.push_back({{i, -1, -1}, {(i + 1) % corners, -1, -1}, {corners, -1, -1}});
+    for (uint16_t angle : {1, 30, 89}) {
+      Gons fast = part, literal = part;
+      ASSERT_TRUE(CalcNormal(fast, angle));
+      LiteralCalcNormal(literal, angle);
+      ExpectSameGeometry(fast, literal);
+      if (HasFailure()) {
+        ADD_FAILURE() << corners << " corners, angle " << angle;
+        return;
+      }
+    }
+  }
+}
+
 TEST(CalcNormalTest, TheSameBitsOnAnyNumberOfThreads) {
   // A bumpy grid of many blocks of faces and vertices, with fans, corners
   // outside the list and empty faces among them, on 1, 2 and 8 threads.

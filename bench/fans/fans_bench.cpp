@@ -1,0 +1,207 @@
+// Figures for the faces the page draws as fans (CoverFacesByFans): a single
+// face of many corners, convex (a circle) or concave everywhere (a comb:
+// every gap between two teeth a notch), turned three ways, since a sweep
+// may meet every tooth at once when the teeth lie along it.
+// - The step alone on each face (FitFaceToFan, the best of a few runs) and,
+//   where Debian's GLU is built in, GLU's tessellator on the same corners
+//   (odd winding, triangles only) beside it, with the ratio. GLU is run on
+//   growing faces, and no larger one once a run takes more than 20 s.
+// - The whole conversion of the comb and of the circle as OBJ files (read,
+//   the conversion's stages, the model text and the page), with the ratio.
+//
+// Usage: bench_fans [corners] [repeats] [folder]
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/support/bench_clock.h"
+#include "bench/support/conversion_stages.h"
+#include "meshpage/model/face_fans.h"
+#include "meshpage/readers_text/obj.h"
+#include "tests/support/read_file.h"
+
+#ifdef TW_WITH_GLU
+#include <GL/glu.h>
+#endif
+
+namespace {
+
+using bench::Now;
+using Corners = std::vector<std::array<double, 2>>;
+
+// A comb of about `corners` corners: a bar along the bottom, teeth upwards,
+// and two more corners on the bar so that the count is the one asked.
+Corners Comb(size_t corners) {
+  const size_t teeth = std::max<size_t>(2, corners / 4);
+  Corners c = {{0, 0}, {(2.0 * teeth - 1) / 3, 0}, {(2.0 * teeth - 1) * 2 / 3, 0}, {2.0 * teeth - 1, 0}};
+  for (size_t i = teeth; i-- > 0;) {
+    c.push_back({2.0 * i + 1, 3});
+    c.push_back({2.0 * i, 3});
+    if (i > 0) {
+      c.push_back({2.0 * i, 1});
+      c.push_back({2.0 * i - 1, 1});
+    }
+  }
+  return c;
+}
+
+Corners Circle(size_t corners) {
+  Corners c;
+  for (size_t i = 0; i < corners; ++i) {
+    const double a = 2 * std::acos(-1.0) * static_cast<double>(i) / static_cast<double>(corners);
+    c.push_back({1000 * std::cos(a), 1000 * std::sin(a)});
+  }
+  return c;
+}
+
+Corners Turned(Corners c, double degrees) {
+  const double a = degrees * std::acos(-1.0) / 180, s = std::sin(a), k = std::cos(a);
+  for (auto& p : c) p = {p[0] * k - p[1] * s, p[0] * s + p[1] * k};
+  return c;
+}
+
+struct Shape {
+  const char* name;
+  Corners corners;
+};
+
+Gons AsPart(const Corners& corners) {
+  Gons part;
+  Face face;
+  for (const auto& p : corners) {
+    face.push_back({part.VertexCount(), -1, -1});
+    part.vertices.push_back({p[0], p[1], 0});
+  }
+  part.faces.push_back(std::move(face));
+  return part;
+}
+
+// The best time of the repeats, and the faces the last run gave.
+double TimeOurs(const Gons& part, int repeats, size_t& faces) {
+  double best = 1e30;
+  for (int r = 0; r < repeats; ++r) {
+    FaceList out;
+    const double t = Now();
+    const FanFit fit = FitFaceToFan(part.faces[0], part.vertices, out);
+    best = std::min(best, Now() - t);
+    faces = fit == FanFit::kCovers || fit == FanFit::kKeptAsRead ? 1 : out.size();
+  }
+  return best;
+}
+
+#ifdef TW_WITH_GLU
+struct GluCount {
+  size_t corners = 0;
+  bool failed = false;
+};
+void GLAPIENTRY OnVertex(void*, void* user) { ++static_cast<GluCount*>(user)->corners; }
+void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}  // asked for, so that only triangles come
+void GLAPIENTRY OnError(GLenum, void* user) { static_cast<GluCount*>(user)->failed = true; }
+
+// GLU's tessellator on the corners: seconds, and the triangles it gave.
+double TimeGlu(const Corners& corners, size_t& triangles, bool& failed) {
+  std::vector<std::array<GLdouble, 3>> points;
+  for (const auto& p : corners) points.push_back({p[0], p[1], 0});
+  GluCount count;
+  const double t = Now();
+  GLUtesselator* tess = gluNewTess();
+  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(OnVertex));
+  gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(OnEdgeFlag));
+  gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(OnError));
+  gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+  gluTessNormal(tess, 0, 0, 1);
+  gluTessBeginPolygon(tess, &count);
+  gluTessBeginContour(tess);
+  for (auto& p : points) gluTessVertex(tess, p.data(), p.data());
+  gluTessEndContour(tess);
+  gluTessEndPolygon(tess);
+  gluDeleteTess(tess);
+  const double seconds = Now() - t;
+  triangles = count.corners / 3;
+  failed = count.failed;
+  return seconds;
+}
+#endif
+
+// The face alone, ours and GLU's, on faces of growing size up to corners.
+void RaceTheStep(size_t corners, int repeats) {
+  std::printf("One face, the step alone (best of %d); GLU's tessellator beside it:\n", repeats);
+  std::printf("  %-34s %9s %10s %9s %10s %9s\n", "face", "corners", "ours s", "faces", "GLU s", "GLU/ours");
+  bool gluTooSlow[4] = {};
+  for (size_t n = std::max<size_t>(corners / 16, 16); n <= corners; n *= 2) {
+    const Shape shapes[] = {
+        {"circle (convex)", Circle(n)},
+        {"comb, teeth up", Comb(n)},
+        {"comb, teeth to the side (turned 90)", Turned(Comb(n), 90)},
+        {"comb, turned 30 degrees", Turned(Comb(n), 30)},
+    };
+    for (size_t s = 0; s < std::size(shapes); ++s) {
+      const Shape& shape = shapes[s];
+      size_t faces = 0;
+      const double ours = TimeOurs(AsPart(shape.corners), repeats, faces);
+      std::printf("  %-34s %9zu %10.4f %9zu", shape.name, shape.corners.size(), ours, faces);
+#ifdef TW_WITH_GLU
+      if (gluTooSlow[s]) {
+        std::printf(" %10s\n", "(skipped)");
+        continue;
+      }
+      size_t triangles = 0;
+      bool failed = false;
+      const double glu = TimeGlu(shape.corners, triangles, failed);
+      gluTooSlow[s] = glu > 20;
+      std::printf(" %10.4f %9.1f%s\n", glu, glu / ours, failed ? "  (GLU reported an error)" : "");
+#else
+      (void)gluTooSlow;
+      std::printf("  (built without GLU)\n");
+#endif
+    }
+    if (n == corners) break;
+    if (n * 2 > corners) n = corners / 2;
+  }
+}
+
+void WriteObj(const std::string& path, const Corners& corners) {
+  std::string text;
+  char line[96];
+  for (const auto& p : corners) {
+    std::snprintf(line, sizeof line, "v %.6f %.6f 0\n", p[0], p[1]);
+    text += line;
+  }
+  text += "f";
+  for (size_t i = 1; i <= corners.size(); ++i) text += " " + std::to_string(i);
+  text += "\n";
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Read and converted as the driver does it; the whole time in seconds.
+double ConvertObj(const std::string& folder, const char* name, const Corners& corners) {
+  const std::string path = folder + "/" + name + ".obj";
+  WriteObj(path, corners);
+  std::printf("%s, %zu corners in one face:\n", name, corners.size());
+  const double start = Now();
+  GonsA model = testsupport::ReadFile(OBJ_ToGonsA, path, {.normalsRedone = true});
+  bench::Stage("read (OBJ_ToGonsA)", Now() - start);
+  bench::RunConversionStages(std::move(model), folder + "/" + name + ".qmo", start);
+  const double seconds = Now() - start;
+  std::remove(path.c_str());
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const size_t corners = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 400002;
+  const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
+  const std::string folder = argc > 3 ? argv[3] : "/tmp";
+  RaceTheStep(corners, repeats);
+  std::printf("\n");
+  const double comb = ConvertObj(folder, "comb", Comb(corners));
+  const double circle = ConvertObj(folder, "circle", Circle(corners));
+  std::printf("\nwhole conversion, comb against circle: %.2f times\n", comb / circle);
+  return 0;
+}
