@@ -4,6 +4,9 @@
 // "loaded", and enough pixels of the canvas differ from the background. With
 // --colour, most of the model's pixels are of that colour (its hue, lit more
 // or less brightly): the model was drawn with its texture of that colour.
+// With --hole, the model is drawn around a hole in its middle (a doorway,
+// a window): at the centre of the box of the model's pixels lies none of
+// them.
 // With --plain, the model is all of that one colour (its material's, or its
 // texture's where the texture is of one colour) and must be shaded, not
 // washed out: few of its pixels pure white, its brightness spread from its
@@ -11,7 +14,7 @@
 // The model's pixels are told from the background by drawing the background
 // in a key colour while measuring (the screenshot shows the page as it is).
 // Usage: node tests/web/browser_check.js --root DIR --page REL/PATH.html [--screenshot OUT.png]
-//          [--colour RRGGBB] [--plain RRGGBB]
+//          [--colour RRGGBB] [--plain RRGGBB] [--hole yes]
 "use strict";
 
 const fs = require("fs");
@@ -21,7 +24,7 @@ const { chromium } = require("playwright-core");
 const { serve } = require("../../web/script_host.js");
 
 function parseArgs(argv) {
-  const args = { root: null, page: null, screenshot: null, colour: null, plain: null };
+  const args = { root: null, page: null, screenshot: null, colour: null, plain: null, hole: null };
   for (let i = 2; i < argv.length; i += 2) {
     const key = argv[i].replace(/^--/, "");
     if (!(key in args) || i + 1 >= argv.length) throw new Error("bad argument " + argv[i]);
@@ -129,7 +132,7 @@ async function main() {
     const status = await page.evaluate(() => [window.ThreeStart10Status, window.ThreeStart10Error || ""]);
     await keyed(page, true);
     // The model's pixels, as R, G, B in a row, and the canvas's pixel count.
-    const [flat, total] = await page.evaluate(() => {
+    const [flat, total, centre] = await page.evaluate(() => {
       const canvas = document.querySelector("canvas");
       if (!canvas) return [[], 0];
       const copy = document.createElement("canvas");
@@ -138,11 +141,23 @@ async function main() {
       const g = copy.getContext("2d");
       g.drawImage(canvas, 0, 0);
       const data = g.getImageData(0, 0, copy.width, copy.height).data;
+      const isModel = (i) => data[i] < 247 || data[i + 1] > 8 || data[i + 2] < 247;
       const model = [];
+      const box = { left: copy.width, right: -1, top: copy.height, bottom: -1 };
       for (let i = 0; i < data.length; i += 4) {
-        if (data[i] < 247 || data[i + 1] > 8 || data[i + 2] < 247) model.push(data[i], data[i + 1], data[i + 2]);
+        if (!isModel(i)) continue;
+        model.push(data[i], data[i + 1], data[i + 2]);
+        const x = (i / 4) % copy.width, y = Math.floor(i / 4 / copy.width);
+        box.left = Math.min(box.left, x), box.right = Math.max(box.right, x);
+        box.top = Math.min(box.top, y), box.bottom = Math.max(box.bottom, y);
       }
-      return [model, copy.width * copy.height];
+      // The model's pixels in a window of 15 x 15 at the centre of their box.
+      const cx = Math.round((box.left + box.right) / 2), cy = Math.round((box.top + box.bottom) / 2);
+      let centre = 0;
+      for (let y = cy - 7; y <= cy + 7; y++)
+        for (let x = cx - 7; x <= cx + 7; x++)
+          if (x >= 0 && y >= 0 && x < copy.width && y < copy.height && isModel(4 * (y * copy.width + x))) centre++;
+      return [model, copy.width * copy.height, centre];
     });
     await keyed(page, false);
     if (args.screenshot) await page.screenshot({ path: args.screenshot });
@@ -167,6 +182,11 @@ async function main() {
       const coloured = pixels.length ? pixels.filter(sameHue).length / pixels.length : 0;
       console.log("model pixels of #" + args.colour + ": " + (coloured * 100).toFixed(1) + "%");
       ok = ok && coloured >= 0.5;
+    }
+
+    if (args.hole) {
+      console.log("model pixels at the centre of their box: " + centre + " of 225 (none where a hole must be)");
+      ok = ok && centre === 0;
     }
 
     const plain = rgbOf(args.plain);
