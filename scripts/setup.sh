@@ -17,6 +17,8 @@ packages=(
   libfltk1.3-dev libfontconfig-dev libx11-dev xvfb fonts-ipafont-gothic
   # scripts/fuzz.sh: clang with its libFuzzer runtime, llvm-symbolizer for readable stacks
   clang libclang-rt-14-dev llvm
+  # bench/fans races GLU's tessellator
+  libglu1-mesa-dev
 )
 # Node.js may come from elsewhere than Debian (with its own npm): only
 # install Debian's when the commands are missing.
