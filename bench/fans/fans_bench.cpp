@@ -8,6 +8,8 @@
 //   growing faces, and no larger one once a run takes more than 20 s.
 // - The whole conversion of the comb and of the circle as OBJ files (read,
 //   the conversion's stages, the model text and the page), with the ratio.
+// - What the step costs a common model: a million quads of a rolling height
+//   field (none of them flat), beside the normals' step on the same part.
 //
 // Usage: bench_fans [corners] [repeats] [folder]
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "bench/support/bench_clock.h"
 #include "bench/support/conversion_stages.h"
 #include "meshpage/model/face_fans.h"
+#include "meshpage/model/normals.h"
 #include "meshpage/readers_text/obj.h"
 #include "tests/support/read_file.h"
 
@@ -192,6 +195,30 @@ double ConvertObj(const std::string& folder, const char* name, const Corners& co
   return seconds;
 }
 
+// side x side quads of a rolling height field, each quad one face.
+void TimeQuadGrid(int side) {
+  Gons part;
+  for (int y = 0; y <= side; ++y)
+    for (int x = 0; x <= side; ++x)
+      part.vertices.push_back({x * 0.1, y * 0.1, 3 * std::sin(x * 0.05) * std::cos(y * 0.07)});
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+      part.faces.push_back({{a, -1, -1}, {b, -1, -1}, {d, -1, -1}, {c, -1, -1}});
+    }
+  GonsA model;
+  model.push_back(std::move(part));
+  double t = Now();
+  model = CalcPackedNormals(std::move(model), 30);
+  const double normals = Now() - t;
+  t = Now();
+  FanChanges changes;
+  model = CoverFacesByFans(std::move(model), &changes);
+  const double fans = Now() - t;
+  std::printf("%d quads of a height field: CoverFacesByFans %.3f s (%zu changed), CalcPackedNormals %.3f s\n",
+              side * side, fans, changes.turned + changes.triangulated + changes.keptAsRead, normals);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,6 +229,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   const double comb = ConvertObj(folder, "comb", Comb(corners));
   const double circle = ConvertObj(folder, "circle", Circle(corners));
-  std::printf("\nwhole conversion, comb against circle: %.2f times\n", comb / circle);
+  std::printf("\nwhole conversion, comb against circle: %.2f times\n\n", comb / circle);
+  TimeQuadGrid(1000);
   return 0;
 }

@@ -19,8 +19,9 @@ constexpr double kNoArea = 1e-10;
 
 // The corners of a face as seen along the axis its normal is closest to,
 // mirrored where the face looks away from that axis, so that they run
-// counter-clockwise; scaled by a power of two (which changes no turn) so
-// that the largest lies near 1 and no product of the turn tests overflows.
+// counter-clockwise; where they are huge or tiny, scaled by a power of two
+// (which changes no turn) so that the largest lies near 1 and no product of
+// the turn tests overflows or falls below the normal doubles.
 // False for a face without area or with a normal that is not finite.
 bool FacePoints(const Face& face, const std::vector<Vec3d>& vertices, std::vector<Point2>& points) {
   const Vec3d n = FaceNormal(face, vertices);
@@ -51,6 +52,8 @@ bool FacePoints(const Face& face, const std::vector<Vec3d>& vertices, std::vecto
     largest = std::max({largest, std::fabs(points[i].x), std::fabs(points[i].y)});
   }
   if (largest == 0 || !std::isfinite(largest)) return false;
+  // Coordinates of everyday sizes need no scale (and most faces are such).
+  if (largest > 0x1p-400 && largest < 0x1p400) return true;
   const int shift = -std::ilogb(largest);
   for (Point2& p : points) p = {std::ldexp(p.x, shift), std::ldexp(p.y, shift)};
   return true;
