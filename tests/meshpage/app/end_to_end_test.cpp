@@ -1706,4 +1706,30 @@ TEST_F(EndToEnd, EveryLineOfASessionNamesItsModel) {
     EXPECT_TRUE(fs::exists(Work() / "20261214" / folder)) << folder << "\n" << err;
 }
 
+// A PLY model with one texture and no texture numbers, as the common writers
+// write it: the faces with texture coordinates are drawn with the texture,
+// whose name may hold blanks; its copy is named in the model text and the
+// page is written.
+TEST_F(EndToEnd, PlyTextureWithoutTextureNumbers) {
+  const std::string ply =
+      "ply\nformat ascii 1.0\ncomment TextureFile  my tex.png \nelement vertex 4\nproperty float x\n"
+      "property float y\nproperty float z\nelement face 2\nproperty list uchar int vertex_indices\n"
+      "property list uchar float texcoord\nend_header\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n"
+      "3 0 1 2 6 0 0 1 0 1 1\n3 0 2 3 6 0 0 1 1 0 1\n";
+  scratch_.Write("m/bottle.ply", ply);
+  scratch_.Write("m/my tex.png", ReadWholeFile(kSamples + "textured_cube/checker.png"));
+  testing::internal::CaptureStderr();
+  Run(scratch_.Join("m/bottle.ply") + "\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("meshpage: "), std::string::npos) << err;
+  const fs::path out = Work() / "20261214/123456";
+  EXPECT_EQ(OutputFiles(out), (std::vector<std::string>{"bottle.html", "bottle.qmo", "my_tex.png"}));
+  const std::string qmo = ReadWholeFile(out / "bottle.qmo");
+  EXPECT_EQ(testsupport::Occurrences(qmo, "map_Kd my_tex.png\r\n"), 1u) << qmo;
+  EXPECT_EQ(FaceCorners(out / "bottle.qmo").size(), 2u);
+  // Every corner keeps its texture coordinate ("v/vt/vn", never "v//vn").
+  for (const auto& face : FaceCorners(out / "bottle.qmo"))
+    for (const std::string& corner : face) EXPECT_EQ(corner.find("//"), std::string::npos) << corner;
+}
+
 }  // namespace
