@@ -93,9 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const Text* target = FirstRelationshipTarget(root, type)) package.Check(*target);
   if (size <= 4096) package.Check(Text(fuzzsupport::AsText(data, size)));
   const Text packageRoot = "/nonexistent-threemf-fuzz/pkg";
+  const Text packagePath = "/nonexistent-threemf-fuzz/box.3mf";
   for (const Gons& part : model) {
     if (part.texture.empty()) continue;
-    const Text found = FindReferencedFileInside(packageRoot, packageRoot + "/3D", part.texture);
+    const Text found = FindReferencedFileInside(packagePath, packageRoot, packageRoot + "/3D", part.texture);
     // Not found: the name as the model gives it, which the conversion never looks for.
     if (!IsFullPath(found)) {
       if (found != (IsFullPath(part.texture) ? GetFileName(part.texture) : part.texture)) std::abort();

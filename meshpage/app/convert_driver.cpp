@@ -392,11 +392,11 @@ GonsA CopyTextures(GonsA model, const Text& outputPath, TextList* begun) {
   // found does: no folder of this machine goes to the page, which draws the
   // part in its colour.
   const auto unused = [&](const Text& source, const Text& why, const Text& note) {
-    TextList references = ReferencesTo(source);
-    if (references.empty()) references.push_back(source);
-    for (const Text& reference : references) TellOnce(why + ": " + reference + note);
+    std::vector<FileReference> references = ReferencesTo(source);
+    if (references.empty()) references.push_back({source, model.name});
+    for (const FileReference& r : references) TellOnce(why + ": " + r.reference + note + ": " + r.modelPath);
     from.push_back(source);
-    to.push_back(KeptTextureName(references.front()));
+    to.push_back(KeptTextureName(references.front().reference));
     ReserveKeptName(to.back(), taken);
   };
   // What is no image is known before any copy takes a name.

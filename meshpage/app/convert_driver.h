@@ -58,9 +58,10 @@ GonsA RenameTextures(GonsA model, const TextList& oldPaths, const TextList& newP
 // safe 7-bit names (distinct per source file, and none that a name kept for a
 // texture not used would load) and points the parts at the copies. A found
 // texture that is not an image file, or whose copy fails, is treated as one
-// not found: "texture not an image: <name>" or "texture not copied: <name>"
-// on the error stream once per conversion for each name the model gives it
-// (ReferencesTo; the path itself outside a lookup scope), and the parts keep
+// not found: "texture not an image: <name>: <model path>" or "texture not
+// copied: <name>: <model path>" on the error stream once per conversion for
+// each name a model gives it (ReferencesTo, with the model that names it; the
+// path itself and the model's name outside a lookup scope), and the parts keep
 // the first name as the model wrote it (KeptTextureName), so that no folder
 // of this machine reaches the model text. A TGA texture is taken from a PNG,
 // JPEG or BMP file of its name beside it; without one it is written as a PNG

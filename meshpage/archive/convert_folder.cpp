@@ -26,15 +26,17 @@ long FindSeparatorFrom(const Text& text, size_t start) {
 
 }  // namespace
 
-FreshName TakeFreshFolder(const Text& path, const Text& what) {
+FreshName TakeFreshFolder(const Text& path, const Text& what, const Text& modelPath) {
   const Text folder = GetFolder(path);
   const FreshName taken = TakeInFolder(folder, [&] { return TakeNumberedPath(path, FreshKind::kFolder); });
   if (!taken.path.empty()) return taken;
+  const Text model = modelPath.empty() ? Text() : ": " + modelPath;
   if (taken.error == EEXIST)
     TellUser("meshpage", what + ": every folder name from " + GetFileName(path) + " to " +
-                             GetFileName(NumberedPath(path, kNumberedNames - 1)) + " is in use in " + folder);
+                             GetFileName(NumberedPath(path, kNumberedNames - 1)) + " is in use in " + folder + model);
   else
-    TellUser("meshpage", what + ": no folder can be made in " + folder + " (" + FreshNameReason(taken.error) + ")");
+    TellUser("meshpage",
+             what + ": no folder can be made in " + folder + " (" + FreshNameReason(taken.error) + ")" + model);
   return taken;
 }
 
@@ -49,7 +51,7 @@ Text MakeUniqueName(const Text& path, const std::function<bool(const Text&)>& ta
   return Text();
 }
 
-Text GetConvertFolder(const Text& name) {
+Text GetConvertFolder(const Text& name, const Text& modelPath) {
   if (g_tidyPending) {
     const Text parent = GetFolder(RemoveSeparator(GetWorkFolderPath()));
     if (FileExists(parent, false)) {
@@ -62,7 +64,7 @@ Text GetConvertFolder(const Text& name) {
   Text f = GetFolder(RemoveSeparator(GetWorkFolder()));
   f = AddSeparator(f) + "convert/" + ext;
   f = AddSeparator(f) + FormatNow("%y%m%d/%H%M%S");
-  return TakeFreshFolder(NormalizeSeparators(f, kPathSep), "files made from the model not written").path;
+  return TakeFreshFolder(NormalizeSeparators(f, kPathSep), "files made from the model not written", modelPath).path;
 }
 
 TextList EnumerateFolders(const Text& folder) {

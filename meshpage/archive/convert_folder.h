@@ -5,7 +5,7 @@
 //
 //   FreshName target = TakeFreshFolder(folder + "/a.zip", archive + " not unpacked");  // a.zip, a.000.zip, ...
 //   if (target.path.empty()) ...                       // said on the error stream
-//   Text dir = GetConvertFolder("model.amf");          // <temp>/Tarnwell.tmp/convert/amf/<yymmdd>/<hhmmss>
+//   Text dir = GetConvertFolder(".amf", modelPath);    // <temp>/Tarnwell.tmp/convert/amf/<yymmdd>/<hhmmss>
 #pragma once
 #include <functional>
 
@@ -18,19 +18,21 @@
 // is made first (TakeInFolder). When none can be taken, one line on the
 // error stream says so, what first (what the run does without it), then that
 // every name from the first to the last is in use in the folder, or that no
-// folder can be made in it, with the system's reason; no path then.
-FreshName TakeFreshFolder(const Text& path, const Text& what);
+// folder can be made in it, with the system's reason, and last ": <modelPath>"
+// when one is given; no path then.
+FreshName TakeFreshFolder(const Text& path, const Text& what, const Text& modelPath = Text());
 // The numbering of TakeNumberedPath for names that taken says are in use. With next, the
 // numbers start there and next is left after the one given, so a caller that
 // asks again for the same name goes on where the last search ended.
 Text MakeUniqueName(const Text& path, const std::function<bool(const Text&)>& taken, int* next = nullptr);
 
-// A new folder, created, under <parent of the work folder>/convert/<lower-case
-// extension of name>/, named by the local time "%y%m%d/%H%M%S" (TakeFreshFolder);
-// empty when no free name is left or the folder cannot be made (said on the
-// error stream). The first call of a run queues every folder
-// of the work folders' parent for removal at exit, so those still empty then go.
-Text GetConvertFolder(const Text& name);
+// A new folder, created, for files made from the model at modelPath: under
+// <parent of the work folder>/convert/<lower-case extension of name>/, named
+// by the local time "%y%m%d/%H%M%S" (TakeFreshFolder); empty when no free
+// name is left or the folder cannot be made (said on the error stream,
+// naming the model). The first call of a run queues every folder of the work
+// folders' parent for removal at exit, so those still empty then go.
+Text GetConvertFolder(const Text& name, const Text& modelPath);
 
 // Every subfolder of the folder at every depth, breadth first, each with a
 // trailing separator (under the caption ShortenPath(folder, 20) + " Enumerate folders ...").

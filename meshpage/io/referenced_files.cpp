@@ -47,7 +47,7 @@ struct LookupCache {
   std::unordered_map<Text, std::unique_ptr<TreeIndex>> trees;
   // The files code page 932 cannot name, by the folder's text (UnheldNames).
   std::unordered_map<Text, std::vector<UnheldName>> unheld;
-  std::unordered_map<Text, TextList> referencesTo;  // found path -> references
+  std::unordered_map<Text, std::vector<FileReference>> referencesTo;  // by the found path
   std::set<std::string> said;  // the lines said, as the user reads them
 };
 LookupCache* g_cache = nullptr;
@@ -258,33 +258,35 @@ void SayOnce(const Text& line) {
 }
 
 // A found file, the reference that gave it kept for the scope.
-Text Found(const Text& reference, const Text& found) {
+Text Found(const FileReference& reference, const Text& found) {
   const Text path = FullPath(found);
   if (g_cache) {
-    TextList& references = g_cache->referencesTo[path];
+    std::vector<FileReference>& references = g_cache->referencesTo[path];
     if (std::find(references.begin(), references.end(), reference) == references.end())
       references.push_back(reference);
   }
   return path;
 }
 
-// A reference no file was found for, said by the name the model gives and
-// kept as it stands (KeptTextureName). It was looked for by its file name in
-// the folders given and in the tree. When one of them holds the file under a
-// name code page 932 cannot hold, that is said instead, by the name the model
-// gave with the file's own name.
-Text NotFound(const Text& reference, const Text& name, const TextList& searched, TreeIndex& tree) {
+// A reference no file was found for, said by the name the model gives, with
+// the model, and kept as it stands (KeptTextureName). It was looked for by its
+// file name in the folders given and in the tree. When one of them holds the
+// file under a name code page 932 cannot hold, that is said instead, by the
+// name the model gave with the file's own name.
+Text NotFound(const FileReference& reference, const Text& name, const TextList& searched, TreeIndex& tree) {
   // Only a name that decoding may have changed is looked for so: the
   // folders are listed again, as the OS gives their names.
   const std::string unheld = name.find('_') == Text::npos ? std::string() : UnheldFile(searched, tree, name);
+  const Text& written = reference.reference;
   if (unheld.empty()) {
-    SayOnce("texture not found: " + reference);
+    SayOnce("texture not found: " + written + ": " + reference.modelPath);
   } else {
-    const Text folder = GetFileName(reference) == name ? reference.substr(0, reference.size() - name.size()) : Text();
-    const std::string line = "the texture name cannot be held in code page 932: " + TextToUtf8(folder) + unheld;
+    const Text folder = GetFileName(written) == name ? written.substr(0, written.size() - name.size()) : Text();
+    const std::string line = "the texture name cannot be held in code page 932: " + TextToUtf8(folder) + unheld +
+                             ": " + TextToUtf8(reference.modelPath);
     if (FirstTime(line)) TellUserUtf8("meshpage", line);
   }
-  return KeptTextureName(reference);
+  return KeptTextureName(written);
 }
 
 // A reference read inside root from base (see FindReferencedFileInside):
@@ -340,11 +342,11 @@ bool IsFullPath(const Text& path) { return StartsWithSeparator(path); }
 
 Text KeptTextureName(const Text& reference) { return IsFullPath(reference) ? GetFileName(reference) : reference; }
 
-TextList ReferencesTo(const Text& found) {
+std::vector<FileReference> ReferencesTo(const Text& found) {
   const auto lock = LockCache();
-  if (!g_cache) return TextList();
+  if (!g_cache) return {};
   const auto at = g_cache->referencesTo.find(found);
-  return at == g_cache->referencesTo.end() ? TextList() : at->second;
+  return at == g_cache->referencesTo.end() ? std::vector<FileReference>() : at->second;
 }
 
 void TellOnce(const Text& line) {
@@ -412,30 +414,30 @@ Text FindReferencedFile(const Text& modelPath, const Text& reference) {
     // Often several candidates are the same path; a missing one is listed once.
     if (std::find(std::begin(candidates), c, *c) != c) continue;
     const Text found = FindExistingPath(*c);
-    if (!found.empty()) return Found(reference, found);
+    if (!found.empty()) return Found({reference, modelPath}, found);
   }
   // The tree below the model's folder.
   std::unique_ptr<TreeIndex> own;
   TreeIndex& tree = TreeOf(folder.empty() ? Text(".") : folder, own);
   const Text found = FindInTree(tree, name);
-  if (!found.empty()) return Found(reference, found);
+  if (!found.empty()) return Found({reference, modelPath}, found);
   TextList searched;  // the candidates' folders, when they have one
   for (const Text& c : candidates)
     if (GetFileName(c).size() != c.size()) searched.push_back(GetFolder(c));
-  return NotFound(reference, name, searched, tree);
+  return NotFound({reference, modelPath}, name, searched, tree);
 }
 
-Text FindReferencedFileInside(const Text& root, const Text& base, const Text& reference) {
+Text FindReferencedFileInside(const Text& modelPath, const Text& root, const Text& base, const Text& reference) {
   const auto lock = LockCache();
   if (reference.empty()) return Text();
   const InsidePath inside = ReadInside(root, base, reference);
   const Text found = FindExistingPath(inside.named);
-  if (!found.empty()) return Found(reference, found);
+  if (!found.empty()) return Found({reference, modelPath}, found);
   std::unique_ptr<TreeIndex> own;
   TreeIndex& tree = TreeOf(inside.from, own);
   const Text inTree = FindInTree(tree, inside.name);
-  if (!inTree.empty()) return Found(reference, inTree);
-  return NotFound(reference, inside.name, {GetFolder(inside.named)}, tree);
+  if (!inTree.empty()) return Found({reference, modelPath}, inTree);
+  return NotFound({reference, modelPath}, inside.name, {GetFolder(inside.named)}, tree);
 }
 
 Text PathNamedInside(const Text& root, const Text& base, const Text& reference) {

@@ -22,6 +22,8 @@
 // names up in (archives unpack into fresh folders of the work folder, the
 // output goes to a fresh folder).
 #pragma once
+#include <vector>
+
 #include "lib/text/text.h"
 #include "meshpage/model/gons.h"
 
@@ -49,14 +51,15 @@ Text FindExistingPath(const Text& path);
 
 // The full path of an existing file for the texture reference (a relative
 // answer is joined to the current folder, so it never depends on where the
-// program stands later); the scope keeps which reference gave it
-// (ReferencesTo). When none is found: KeptTextureName of the reference, and
-// "texture not found: <reference>" on the error stream, once per reference
-// while the outermost scope lives (once per conversion). A file that is there
-// under a name code page 932 cannot hold (decoding gave the reference a "_"
-// for each character it lacks; listings leave such names out) is said so in
-// its place: "the texture name cannot be held in code page 932: <reference
-// with the OS name, in UTF-8>". An empty reference gives the empty text.
+// program stands later); the scope keeps which reference of which model gave
+// it (ReferencesTo). When none is found: KeptTextureName of the reference,
+// and "texture not found: <reference>: <model path>" on the error stream,
+// once per reference and model while the outermost scope lives (once per
+// conversion). A file that is there under a name code page 932 cannot hold
+// (decoding gave the reference a "_" for each character it lacks; listings
+// leave such names out) is said so in its place: "the texture name cannot be
+// held in code page 932: <reference with the OS name, in UTF-8>: <model
+// path>". An empty reference gives the empty text.
 Text FindReferencedFile(const Text& modelPath, const Text& reference);
 
 // The same for a reference made inside an unpacked archive at root, where
@@ -64,8 +67,9 @@ Text FindReferencedFile(const Text& modelPath, const Text& reference);
 // folder inside root, else root itself), a leading separator included, and
 // ".." never climbs above root. Tried: the path it names, then its file name
 // in the tree below base. When none is found, the reference kept and said
-// as above.
-Text FindReferencedFileInside(const Text& root, const Text& base, const Text& reference);
+// as above, naming the model at modelPath (the file the user knows, such as
+// the package itself).
+Text FindReferencedFileInside(const Text& modelPath, const Text& root, const Text& base, const Text& reference);
 // The path the reference names so, whether anything is there or not: root
 // (without its trailing separator), then "/" and each part below it; root
 // itself when the reference names no part below it.
@@ -76,17 +80,26 @@ Text PathNamedInside(const Text& root, const Text& base, const Text& reference);
 // name only, so that no folder of this machine goes to the web with the page.
 Text KeptTextureName(const Text& reference);
 
-// The references, as the models wrote them, that the lookups resolved to this
-// found path while the outermost scope lives, distinct, in the order first
-// looked up; empty without a scope or for a path no lookup gave. Several
-// references may lead to one file ("wood.png", "maps/../wood.png").
-TextList ReferencesTo(const Text& found);
+// A reference as a model wrote it, and the path of that model.
+struct FileReference {
+  Text reference;
+  Text modelPath;
+  bool operator==(const FileReference&) const = default;
+};
+
+// The references that the lookups resolved to this found path while the
+// outermost scope lives, distinct, in the order first looked up; empty
+// without a scope or for a path no lookup gave. Several references may lead
+// to one file ("wood.png", "maps/../wood.png"), from one model or several.
+std::vector<FileReference> ReferencesTo(const Text& found);
 
 // "meshpage: <line>" on the error stream (and in the debug dump), once per
 // line while the outermost scope lives, as the lookups say what they do not
 // find (textures, the OBJ reader's material library) and readers say what a
 // file holds less of than it declares (reader selection may hand one file to
-// the same reader twice within its scope); every time without a scope.
+// the same reader twice within its scope); every time without a scope. Each
+// line about a model ends in ": <model path>", so the same name said of two
+// models is two lines.
 void TellOnce(const Text& line);
 
 // Drops the folder listings the scope holds, for a conversion whose lookups

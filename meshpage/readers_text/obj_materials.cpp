@@ -68,9 +68,9 @@ bool SomethingThere(const Text& path) {
   return !stat.HasError() || (stat.Error() != ENOENT && stat.Error() != ENOTDIR);
 }
 
-// Once per conversion, by the name the model gives.
-void SayLibrary(const char* why, const Text& library) {
-  TellOnce(Text("material library ") + why + ": " + library);
+// Once per conversion, by the name the model gives, with the model.
+void SayLibrary(const char* why, const Text& library, const Text& objPath) {
+  TellOnce(Text("material library ") + why + ": " + library + ": " + objPath);
 }
 
 }  // namespace
@@ -95,13 +95,13 @@ std::vector<GonsMtl> ReadMaterials(const Text& library, const Text& objPath,
   if (found.empty()) {
     // Nothing is opened: a pipe or device of the name would block or never end.
     const bool there = SomethingThere(library) || SomethingThere(ModelFolder(objPath) + library);
-    SayLibrary(there ? "not readable" : "not found", library);
+    SayLibrary(there ? "not readable" : "not found", library, objPath);
     return ParseMaterials(ListLines(ownLines));
   }
   if (SameFile(found, objPath)) return ParseMaterials(ListLines(ownLines));
   bool readable = true;
   std::vector<GonsMtl> materials = ReadMaterialFile(found, &readable);
-  if (!readable) SayLibrary("not readable", library);
+  if (!readable) SayLibrary("not readable", library, objPath);
   return materials;
 }
 

@@ -22,10 +22,11 @@ namespace obj {
 // objPath; when that is the OBJ file itself, its material lines (as the
 // block reading kept them) are read instead of the file. A library named and
 // not found is said on the error stream once per conversion (TellOnce),
-// by the name the model gives: "material library not found: <name>", or
-// "material library not readable: <name>" when the name is a folder, a pipe
-// or a device (never opened) or the file cannot be read; the OBJ file's own
-// material lines then stand in for a library not found.
+// by the name the model gives: "material library not found: <name>:
+// <objPath>", or "material library not readable: <name>: <objPath>" when the
+// name is a folder, a pipe or a device (never opened) or the file cannot be
+// read; the OBJ file's own material lines then stand in for a library not
+// found.
 std::vector<GonsMtl> ReadMaterials(const Text& library, const Text& objPath,
                                    const std::vector<std::string_view>& ownLines);
 

@@ -30,6 +30,7 @@ class PartBuilder {
         path_(path),
         normalsRedone_(normalsRedone),
         found_(header.textureFiles.size()),
+        firstTexture_(FirstNamed(header.textureFiles)),
         positionClass_(FirstEqual(data.positions)),
         positionSlots_(data.positions.size()) {
     if (!normalsRedone && !data.normals.empty()) {
@@ -43,7 +44,7 @@ class PartBuilder {
     const size_t count = data_.indexEnds[f] - data_.IndexBegin(f);
     // The open part's faces end here (Open found where): the next part begins.
     if (f == end_) {
-      const PartKey key = KeyOf(f, open_ ? key_ : PartKey{0xFFFFFFFF, data_.Texnumber(f)});
+      const PartKey key = KeyOf(f, open_ ? key_ : PartKey{0xFFFFFFFF, Texnumber(f)});
       if (open_) Close();
       Open(f, key);
     }
@@ -96,8 +97,23 @@ class PartBuilder {
   PartKey KeyOf(size_t f, const PartKey& ongoing) const {
     const size_t begin = data_.IndexBegin(f), end = data_.indexEnds[f];
     for (size_t c = begin; c < end; ++c)
-      if (Valid(data_.indices[c])) return {data_.Color(static_cast<size_t>(data_.indices[c])), data_.Texnumber(f)};
-    return {ongoing.color, begin == end ? data_.Texnumber(f) : ongoing.texnumber};
+      if (Valid(data_.indices[c])) return {data_.Color(static_cast<size_t>(data_.indices[c])), Texnumber(f)};
+    return {ongoing.color, begin == end ? Texnumber(f) : ongoing.texnumber};
+  }
+
+  // The texture number of face f: its own; without a texnumber property, the
+  // first texture named for a face with texture coordinates (the common
+  // writers name a single texture so), none for one without.
+  int32_t Texnumber(size_t f) const {
+    if (!data_.texnumbers.empty()) return data_.texnumbers[f];
+    return data_.TexcoordEnd(f) > data_.TexcoordBegin(f) ? firstTexture_ : -1;
+  }
+
+  // The index of the first name that is not empty; -1 when there is none.
+  static int32_t FirstNamed(const TextList& names) {
+    for (size_t k = 0; k < names.size(); ++k)
+      if (!names[k].empty()) return static_cast<int32_t>(k);
+    return -1;
   }
 
   // A part begins at face f and runs up to the next change of colour or
@@ -163,6 +179,7 @@ class PartBuilder {
   const Text& path_;
   const bool normalsRedone_;
   TextList found_;
+  const int32_t firstTexture_;  // for faces without a texnumber property
   std::vector<int32_t> positionClass_, normalClass_;
   std::vector<Slot> positionSlots_, normalSlots_;
   uint32_t part_ = 1;

@@ -3,7 +3,8 @@
 //   GonsA model = PLY_ToGonsA(context);   // no parts when nothing was read
 //
 // The header declares elements, each with a count and its properties in
-// order; "comment TextureFile name" lines name textures. The data lines that
+// order; "comment TextureFile name" lines name textures (the name is the rest
+// of the line, blanks at its ends trimmed). The data lines that
 // hold a token (blank lines do not count) belong to the elements in declared
 // order, as many to each as its count says: the "vertex" lines give positions,
 // normals and colours, the "face" lines vertex index lists, per-corner
@@ -21,8 +22,12 @@
 // outside the vertices gives a corner that names no vertex (kNoVertex), and
 // a face line whose list count is more than the values on it (or negative)
 // gives a face of one such corner: the conversion leaves those faces out and
-// says so. A part with a texture has no colour;
-// parts without normals get them at 30 degrees. The model is not turned.
+// says so. A face's texture is the one its texture number names; without a
+// "texnumber" property (the common writers give one only to models of
+// several textures), a face with texture coordinates has the first texture
+// the header names, and one without has none. A part with a texture has no
+// colour; parts without normals get them at 30 degrees. The model is not
+// turned.
 // The header's counts only divide the lines: nothing is allocated by them.
 // The data lines are read on several threads (see ply_data.h); the parts
 // are then made in file order on the calling thread.

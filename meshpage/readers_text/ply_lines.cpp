@@ -46,6 +46,7 @@ PlyHeader PLY_ReadHeader(std::string_view text) {
     std::string_view rest = line, first, second, third;
     if (!NextToken(rest, kBlankSet, first)) continue;
     NextToken(rest, kBlankSet, second);
+    const std::string_view afterSecond = rest;
     NextToken(rest, kBlankSet, third);
     if (first == "end_header") {
       header.dataLine = i + 1;
@@ -56,7 +57,8 @@ PlyHeader PLY_ReadHeader(std::string_view text) {
     if (first == "format") {
       header.binary = second.starts_with("binary");
     } else if (first == "comment" && second == "TextureFile") {
-      header.textureFiles.push_back(Text(third));
+      // A name may hold blanks ("my tex.jpg"): the whole rest of the line.
+      header.textureFiles.push_back(Text(TrimCSpace(afterSecond)));
     } else if (first == "element") {
       header.elements.push_back(PlyElement{Text(second), static_cast<uint32_t>(std::max(ReadInt32(third), 0)), {}});
     } else if (first == "property" && !header.elements.empty()) {

@@ -31,7 +31,7 @@ struct PlyElement {
 
 struct PlyHeader {
   bool binary = false;    // the "format" line names a binary format (not read)
-  TextList textureFiles;  // the third token of each "comment TextureFile" line
+  TextList textureFiles;  // each "comment TextureFile" line's rest, blanks at its ends trimmed
   std::vector<PlyElement> elements;
   // The first data line (0-based, as LineCursor counts): the line after
   // "end_header", or 0 without one; and where it starts in the text (the

@@ -380,7 +380,7 @@ GonsA ModelOfTree(const Xml_E& root, const Text& path, const AmfCompact* compact
   for (Gons& part : model) {
     if (part.texture.empty()) continue;
     // A part whose bitmap was not written has no texture.
-    const Text bitmap = WriteAmfTextures(textures, part.texture, &budget);
+    const Text bitmap = WriteAmfTextures(textures, part.texture, path, &budget);
     part.SetTexture(bitmap.empty() ? Text() : FindReferencedFile(path, bitmap));
   }
   model = ScaleGonsA(std::move(model), Vec3d(factor, factor, factor));

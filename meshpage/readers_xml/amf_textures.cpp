@@ -60,11 +60,13 @@ const AmfTexture* AmfTextureSet::Find(const Text& id) const {
   return found == lastById_.end() ? nullptr : &list_[found->second];
 }
 
-Text WriteAmfTextures(const std::vector<AmfTexture>& textures, const Text& idText, AmfBitmapBudget* budget) {
-  return WriteAmfTextures(AmfTextureSet(textures), idText, budget);
+Text WriteAmfTextures(const std::vector<AmfTexture>& textures, const Text& idText, const Text& modelPath,
+                      AmfBitmapBudget* budget) {
+  return WriteAmfTextures(AmfTextureSet(textures), idText, modelPath, budget);
 }
 
-Text WriteAmfTextures(const AmfTextureSet& textures, const Text& idText, AmfBitmapBudget* budget) {
+Text WriteAmfTextures(const AmfTextureSet& textures, const Text& idText, const Text& modelPath,
+                      AmfBitmapBudget* budget) {
   if (textures.List().empty()) return Text();
   const AmfTextureIds ids = SplitAmfTextureIds(idText);
   const AmfTexture* red = textures.Find(ids.red);
@@ -92,7 +94,7 @@ Text WriteAmfTextures(const AmfTextureSet& textures, const Text& idText, AmfBitm
   if (budget && pixels > budget->pixels) return refuse("the file's bitmaps too large together");
   if (budget && !budget->folders) return Text();
 
-  const Text folder = GetConvertFolder(".amf");
+  const Text folder = GetConvertFolder(".amf", modelPath);
   if (folder.empty()) {
     if (budget) budget->folders = false;
     return refuse("no convert folder");

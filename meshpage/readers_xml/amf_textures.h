@@ -73,9 +73,12 @@ struct AmfBitmapBudget {
   bool folders = true;  // false once no convert folder could be made: the rest get no bitmap
 };
 
-// Writes the bitmap for a part's id text into a new convert folder; its path,
-// or empty when the list is empty or no bitmap was written (size out of
-// bounds, budget spent, no folder, a failed write). A bitmap written is taken
-// off the budget, when one is given.
-Text WriteAmfTextures(const AmfTextureSet& textures, const Text& idText, AmfBitmapBudget* budget = nullptr);
-Text WriteAmfTextures(const std::vector<AmfTexture>& textures, const Text& idText, AmfBitmapBudget* budget = nullptr);
+// Writes the bitmap for a part's id text of the model at modelPath into a new
+// convert folder (GetConvertFolder); its path, or empty when the list is
+// empty or no bitmap was written (size out of bounds, budget spent, no
+// folder, a failed write). A bitmap written is taken off the budget, when one
+// is given.
+Text WriteAmfTextures(const AmfTextureSet& textures, const Text& idText, const Text& modelPath,
+                      AmfBitmapBudget* budget = nullptr);
+Text WriteAmfTextures(const std::vector<AmfTexture>& textures, const Text& idText, const Text& modelPath,
+                      AmfBitmapBudget* budget = nullptr);

@@ -181,7 +181,7 @@ GonsA ThreeMF_ToGonsA(const ReadContext& context) {
       // In a package: from the folder above the model part's folder, inside the package only.
       it->second = packageRoot.empty()
                        ? FindReferencedFile(modelPath, part.texture)
-                       : FindReferencedFileInside(packageRoot, GetFolder(GetFolder(modelPath)), part.texture);
+                       : FindReferencedFileInside(path, packageRoot, GetFolder(GetFolder(modelPath)), part.texture);
     }
     part.SetTexture(it->second);
   }

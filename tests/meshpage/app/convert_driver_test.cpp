@@ -72,19 +72,21 @@ TEST_F(CopyTexturesTest, OnlyImagesAreCopied) {
   model.push_back(Part(s_.Join("m/photo.jpg")));
   model.push_back(Part(s_.Join("m/missing.png")));
   model.push_back(Part(""));
+  model.SetName("m/a.obj");
   testing::internal::CaptureStderr();
   const GonsA out = CopyTextures(model, s_.Join("out/m.qmo"));
   const std::string err = testing::internal::GetCapturedStderr();
   // Not used, and no folder of this machine kept: by its file name (no
-  // lookup gave these paths, so no name the model wrote is known).
+  // lookup gave these paths, so no name the model wrote is known), said with
+  // the model's name.
   EXPECT_EQ(out[0].texture, "id_rsa");
   EXPECT_EQ(out[1].texture, "fake.png");
   EXPECT_EQ(out[2].texture, s_.Join("out/photo.jpg"));
   EXPECT_EQ(out[3].texture, "missing.png");  // gone since it was found
   EXPECT_EQ(out[4].texture, "");
-  EXPECT_EQ(err, "meshpage: texture not an image: " + s_.Join("secret/id_rsa") + "\n" +
-                     "meshpage: texture not an image: " + s_.Join("m/fake.png") + "\n" +
-                     "meshpage: texture not found: " + s_.Join("m/missing.png") + "\n");
+  EXPECT_EQ(err, "meshpage: texture not an image: " + s_.Join("secret/id_rsa") + ": m/a.obj\n" +
+                     "meshpage: texture not an image: " + s_.Join("m/fake.png") + ": m/a.obj\n" +
+                     "meshpage: texture not found: " + s_.Join("m/missing.png") + ": m/a.obj\n");
   EXPECT_FALSE(s_.Exists("out/id_rsa"));
   EXPECT_FALSE(s_.Exists("out/fake.png"));
   EXPECT_EQ(s_.Read("out/photo.jpg"), kJpeg);
@@ -102,6 +104,7 @@ TEST_F(CopyTexturesTest, AFailedCopyKeepsTheNameAsWritten) {
   model.push_back(Part(s_.Join("m/wood.png")));
   model.push_back(Part(s_.Join("m/bark.png")));
   model.push_back(Part(s_.Join("m/wood.png")));
+  model.SetName("m/a.obj");
   testing::internal::CaptureStderr();
   const GonsA out = CopyTextures(model, s_.Join("out/m.qmo"));
   const std::string err = testing::internal::GetCapturedStderr();
@@ -109,7 +112,7 @@ TEST_F(CopyTexturesTest, AFailedCopyKeepsTheNameAsWritten) {
   EXPECT_EQ(out[1].texture, s_.Join("out/bark.png"));
   EXPECT_EQ(out[2].texture, "wood.png");
   EXPECT_EQ(s_.Read("out/wood.png"), "read-only");
-  EXPECT_EQ(err, "meshpage: texture not copied: " + s_.Join("m/wood.png") + "\n");
+  EXPECT_EQ(err, "meshpage: texture not copied: " + s_.Join("m/wood.png") + ": m/a.obj\n");
 }
 
 TEST_F(CopyTexturesTest, TgaPrefersAPngBesideIt) {
@@ -170,9 +173,9 @@ TEST_F(CopyTexturesTest, NamesKeptForTexturesNotFoundAreNotLookedFor) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s_.Join("out")), {}), 1);
 }
 
-// A found texture that cannot be used is said by every name the model gives
-// it, each once per conversion, and keeps the first as written (a full path
-// by its file name). A name kept that the page would load from the output
+// A found texture that cannot be used is said by every name a model gives
+// it, with that model, each once per conversion, and keeps the first as
+// written (a full path by its file name). A name kept that the page would load from the output
 // folder is taken by no copy, so that part is drawn in its colour.
 TEST_F(CopyTexturesTest, TexturesNotUsedAreSaidByTheNamesTheModelGives) {
   s_.Write("m/wood.jpg", "a text, not a picture");
@@ -206,16 +209,17 @@ TEST_F(CopyTexturesTest, TexturesNotUsedAreSaidByTheNamesTheModelGives) {
   GonsA parts;
   testing::internal::CaptureStderr();
   for (const auto& [from, reference] : references) parts.push_back(Part(FindReferencedFile(from, reference)));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "meshpage: texture not found: bark.png\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "meshpage: texture not found: bark.png: " + second + "\n");
   const TextList expected = {"wood.jpg", "wood.jpg", "../x/secret.txt", "empty.png", "skin.tga", "bark.png",
                              s_.Join("out/wood_1.jpg"), s_.Join("out/bark_1.png"), s_.Join("out/cut.png"),
                              "wood.jpg", "wood.jpg"};
-  const std::string said = "meshpage: texture not an image: wood.jpg\n"
-                           "meshpage: texture not an image: WOOD.JPG\n"
-                           "meshpage: texture not an image: " + s_.Join("m/wood.jpg") + "\n"
-                           "meshpage: texture not an image: ../x/secret.txt\n"
-                           "meshpage: texture not an image: empty.png\n"
-                           "meshpage: texture not an image: skin.tga (skin.png beside it)\n";
+  const std::string of = ": " + model + "\n";
+  const std::string said = "meshpage: texture not an image: wood.jpg" + of +
+                           "meshpage: texture not an image: WOOD.JPG" + of +
+                           "meshpage: texture not an image: " + s_.Join("m/wood.jpg") + ": " + second + "\n" +
+                           "meshpage: texture not an image: ../x/secret.txt" + of +
+                           "meshpage: texture not an image: empty.png" + of +
+                           "meshpage: texture not an image: skin.tga (skin.png beside it)" + of;
   for (int run = 0; run < 2; ++run) {
     std::filesystem::remove_all(s_.Join("out"));
     testing::internal::CaptureStderr();

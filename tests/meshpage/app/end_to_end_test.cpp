@@ -1167,9 +1167,9 @@ TEST_F(EndToEnd, Ac3dLinesBecomeModelLines) {
 
 // Textures that are not found: a COLLADA model without its picture, a 3DS
 // model naming one never shipped, an AC3D model whose many objects name the
-// same missing picture. Each name is said once; the ".qmo" keeps it as the
-// model wrote it, with no folder of this machine; nothing is copied, not
-// even a file of that name in the current folder.
+// same missing picture. Each name is said once, with the model; the ".qmo"
+// keeps it as the model wrote it, with no folder of this machine; nothing is
+// copied, not even a file of that name in the current folder.
 TEST_F(EndToEnd, TexturesNotFoundKeepTheirNames) {
   std::string duck = BoxDae();
   Replace(duck, "<init_from>checker.png</init_from>", "<init_from>./duckCM.tga</init_from>");
@@ -1199,7 +1199,8 @@ TEST_F(EndToEnd, TexturesNotFoundKeepTheirNames) {
     testing::internal::CaptureStderr();
     Run(scratch_.Join("models/" + std::string(c.file)) + "\n");
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::string line = "meshpage: texture not found: " + std::string(c.reference) + "\n";
+    const std::string model = scratch_.Join("models/" + std::string(c.file));
+    const std::string line = "meshpage: texture not found: " + std::string(c.reference) + ": " + model + "\n";
     const size_t at = err.find(line);
     EXPECT_NE(at, std::string::npos) << c.file << "\n" << err;
     EXPECT_EQ(err.find(line, at + 1), std::string::npos) << c.file << ": said more than once\n" << err;
@@ -1227,10 +1228,10 @@ std::vector<std::string> OutputFiles(const fs::path& out) {
 
 // Textures that are found but cannot be used are treated as textures not
 // found: each name is said once by the name the model gives (two materials
-// name each texture), the ".qmo" keeps it as written with no folder of this
-// machine, and the model and its page are still written. A file with an
-// image signature is taken, however short (a browser may draw what it holds;
-// the page draws the part in its colour when it cannot).
+// name each texture), with the model, the ".qmo" keeps it as written with no
+// folder of this machine, and the model and its page are still written. A
+// file with an image signature is taken, however short (a browser may draw
+// what it holds; the page draws the part in its colour when it cannot).
 TEST_F(EndToEnd, TexturesFoundButNotUsedKeepTheirNames) {
   const std::string picture = ReadWholeFile(kSamples + "textured_cube/checker.png");
   const std::string tga = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x18\0", 18) + "\x10\x20\x30";
@@ -1288,7 +1289,8 @@ TEST_F(EndToEnd, TexturesFoundButNotUsedKeepTheirNames) {
     Run(models + "m.obj\n");
     const std::string err = testing::internal::GetCapturedStderr();
     for (const std::string& line : c.said)
-      EXPECT_EQ(testsupport::Occurrences(err, "meshpage: " + line + "\n"), 1u) << c.what << "\n" << err;
+      EXPECT_EQ(testsupport::Occurrences(err, "meshpage: " + line + ": " + models + "m.obj\n"), 1u)
+          << c.what << "\n" << err;
     EXPECT_EQ(testsupport::Occurrences(err, "texture not"), c.said.size()) << c.what << "\n" << err;
     EXPECT_EQ(err.find("not an image, left as it is"), std::string::npos) << c.what << "\n" << err;
 
@@ -1321,10 +1323,11 @@ bool MakeUnreadable(const std::string& path) {
 }
 
 // A material library the model names and that cannot be used is said once
-// per conversion, by the name the model gives; the model is still written,
-// in the colours it has without it, and the conversion counts as done. A
-// pipe, device or folder of that name is never opened (a pipe would hold the
-// conversion). One found in another letter case is used, without a word.
+// per conversion, by the name the model gives, with the model; the model is
+// still written, in the colours it has without it, and the conversion counts
+// as done. A pipe, device or folder of that name is never opened (a pipe
+// would hold the conversion). One found in another letter case is used,
+// without a word.
 TEST_F(EndToEnd, AMaterialLibraryNotThereIsSaidOnce) {
   const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
   const std::string red = "newmtl red\nKd 1 0 0\n";
@@ -1372,7 +1375,8 @@ TEST_F(EndToEnd, AMaterialLibraryNotThereIsSaidOnce) {
     Run(scratch_.Join(folder + c.file) + "\n", {}, 0);
     const std::string err = testing::internal::GetCapturedStderr();
     if (*c.said) {
-      EXPECT_EQ(testsupport::Occurrences(err, "meshpage: " + std::string(c.said) + "\n"), 1u) << err;
+      const std::string line = "meshpage: " + std::string(c.said) + ": " + scratch_.Join(folder + c.file) + "\n";
+      EXPECT_EQ(testsupport::Occurrences(err, line), 1u) << err;
     }
     EXPECT_EQ(testsupport::Occurrences(err, "material library"), *c.said ? 1u : 0u) << err;
     const std::string title = fs::path(c.file).stem().string();
@@ -1382,7 +1386,8 @@ TEST_F(EndToEnd, AMaterialLibraryNotThereIsSaidOnce) {
     EXPECT_EQ(testsupport::Occurrences(ReadWholeFile(out / (title + ".qmo")), "Kd 1 0 0 "), c.put == Put::kLibrary ? 1u : 0u);
   }
 
-  // Once per conversion: two models of an archive name the same library.
+  // Once per model of a conversion: two models of an archive name the same
+  // library (the first gives no faces), and each line names its own.
   const std::string noFaces = "mtllib gone.mtl\nv 0 0 0\n";
   scratch_.Write("two.zip", testsupport::MakeZip({testsupport::ZipFile("b.qmo", noFaces),
                                                   testsupport::ZipFile("a.obj", "mtllib gone.mtl\n" + triangle)}));
@@ -1391,13 +1396,19 @@ TEST_F(EndToEnd, AMaterialLibraryNotThereIsSaidOnce) {
   testing::internal::CaptureStderr();
   Run(scratch_.Join("two.zip") + "\n", {}, 0);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(testsupport::Occurrences(err, "meshpage: material library not found: gone.mtl\n"), 1u) << err;
+  for (const char* model : {"b.qmo", "a.obj"}) {
+    const std::string line =
+        "meshpage: material library not found: gone.mtl: " + (Work() / "zip_func/two.zip" / model).string() + "\n";
+    EXPECT_EQ(testsupport::Occurrences(err, line), 1u) << err;
+  }
+  EXPECT_EQ(testsupport::Occurrences(err, "material library"), 2u) << err;
   EXPECT_EQ(OutputFiles(Work() / "20261214/123456"), (std::vector<std::string>{"two.html", "two.qmo"}));
   if (!skipped.empty()) GTEST_SKIP() << "no file this process cannot read, so not tested: " << skipped.front();
 }
 
 // A package texture that is no image: said by the path the package gives,
-// kept by its file name, never by the unpacked folder of the work folder.
+// with the package, kept by its file name, never by the unpacked folder of
+// the work folder.
 TEST_F(EndToEnd, PackageTexturesThatAreNoImagesKeepTheirNames) {
   using testsupport::ZipFile;
   scratch_.Write("box.3mf", testsupport::MakeZip({ZipFile("3D/3dmodel.model", Box3mf(true, "/3D/Textures/checker.png")),
@@ -1406,7 +1417,10 @@ TEST_F(EndToEnd, PackageTexturesThatAreNoImagesKeepTheirNames) {
   testing::internal::CaptureStderr();
   Run(scratch_.Join("box.3mf") + "\n");
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(testsupport::Occurrences(err, "meshpage: texture not an image: /3D/Textures/checker.png\n"), 1u) << err;
+  EXPECT_EQ(testsupport::Occurrences(
+                err, "meshpage: texture not an image: /3D/Textures/checker.png: " + scratch_.Join("box.3mf") + "\n"),
+            1u)
+      << err;
   const fs::path out = Work() / "20261214/123456";
   EXPECT_EQ(OutputFiles(out), (std::vector<std::string>{"box.html", "box.qmo"}));
   const std::string qmo = ReadWholeFile(out / "box.qmo");
@@ -1451,7 +1465,8 @@ TEST_F(EndToEnd, TextureNamesCodePage932CannotHoldAreSaid) {
     testing::internal::CaptureStderr();
     Run(scratch_.Join("models/" + std::string(c.file)) + "\n");
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testsupport::Occurrences(err, "meshpage: " + c.said + "\n"), 1u) << c.file << "\n" << err;
+    const std::string model = ": " + scratch_.Join("models/" + std::string(c.file)) + "\n";
+    EXPECT_EQ(testsupport::Occurrences(err, "meshpage: " + c.said + model), 1u) << c.file << "\n" << err;
     EXPECT_EQ(testsupport::Occurrences(err, "meshpage: texture ") + testsupport::Occurrences(err, "meshpage: the texture "), 1u) << c.file << "\n" << err;
     const std::string title = fs::path(c.file).stem().string();
     const fs::path out = Work() / "20261214/123456";
@@ -1661,6 +1676,60 @@ TEST_F(EndToEnd, PlyFileCutShortIsSaid) {
     EXPECT_EQ(err.find("the file ends"), err.rfind("the file ends")) << err;
     EXPECT_EQ(FaceCorners(Work() / "20261214/123456/cut.qmo").size(), 1u);
   }
+}
+
+
+// In a session of several models each line about a conversion ends with its
+// own model: two models in their folders and one inside a ZIP archive name
+// the same missing library and texture, and each says both once, by its own
+// path (the archive's model where it was unpacked), so that grep '^meshpage:'
+// tells them apart.
+TEST_F(EndToEnd, EveryLineOfASessionNamesItsModel) {
+  const std::string obj = "mtllib gone.mtl\nnewmtl wood\nmap_Kd gone.png\n"
+                          "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl wood\nf 1/1 2/2 3/3\n";
+  scratch_.Write("a/one.obj", obj);
+  scratch_.Write("b/two.obj", obj);
+  scratch_.Write("c/pack.zip", testsupport::MakeZip({testsupport::ZipFile("in/three.obj", obj)}));
+  testsupport::EnvVar noTools("PATH", "");
+  testing::internal::CaptureStderr();
+  Run(scratch_.Join("a/one.obj") + "\n" + scratch_.Join("b/two.obj") + "\n" + scratch_.Join("c/pack.zip") + "\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string models[] = {scratch_.Join("a/one.obj"), scratch_.Join("b/two.obj"),
+                                (Work() / "zip_func/pack.zip/in/three.obj").string()};
+  for (const std::string& model : models) {
+    for (const char* said : {"material library not found: gone.mtl", "texture not found: gone.png"})
+      EXPECT_EQ(testsupport::Occurrences(err, "meshpage: " + std::string(said) + ": " + model + "\n"), 1u)
+          << said << ": " << model << "\n" << err;
+  }
+  EXPECT_EQ(testsupport::Occurrences(err, "meshpage: "), 6u) << err;
+  for (const char* folder : {"123456/one.qmo", "123456_1/two.qmo", "123456_2/pack.qmo"})
+    EXPECT_TRUE(fs::exists(Work() / "20261214" / folder)) << folder << "\n" << err;
+}
+
+// A PLY model with one texture and no texture numbers, as the common writers
+// write it: the faces with texture coordinates are drawn with the texture,
+// whose name may hold blanks; its copy is named in the model text and the
+// page is written.
+TEST_F(EndToEnd, PlyTextureWithoutTextureNumbers) {
+  const std::string ply =
+      "ply\nformat ascii 1.0\ncomment TextureFile  my tex.png \nelement vertex 4\nproperty float x\n"
+      "property float y\nproperty float z\nelement face 2\nproperty list uchar int vertex_indices\n"
+      "property list uchar float texcoord\nend_header\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n"
+      "3 0 1 2 6 0 0 1 0 1 1\n3 0 2 3 6 0 0 1 1 0 1\n";
+  scratch_.Write("m/bottle.ply", ply);
+  scratch_.Write("m/my tex.png", ReadWholeFile(kSamples + "textured_cube/checker.png"));
+  testing::internal::CaptureStderr();
+  Run(scratch_.Join("m/bottle.ply") + "\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("meshpage: "), std::string::npos) << err;
+  const fs::path out = Work() / "20261214/123456";
+  EXPECT_EQ(OutputFiles(out), (std::vector<std::string>{"bottle.html", "bottle.qmo", "my_tex.png"}));
+  const std::string qmo = ReadWholeFile(out / "bottle.qmo");
+  EXPECT_EQ(testsupport::Occurrences(qmo, "map_Kd my_tex.png\r\n"), 1u) << qmo;
+  EXPECT_EQ(FaceCorners(out / "bottle.qmo").size(), 2u);
+  // Every corner keeps its texture coordinate ("v/vt/vn", never "v//vn").
+  for (const auto& face : FaceCorners(out / "bottle.qmo"))
+    for (const std::string& corner : face) EXPECT_EQ(corner.find("//"), std::string::npos) << corner;
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ check() {
   fi
 }
 
-check gone.obj 0 1 "meshpage: material library not found: gone.mtl"
-check fifo.obj 0 1 "meshpage: material library not readable: fifo.mtl"
+check gone.obj 0 1 "meshpage: material library not found: gone.mtl: $work/m/gone.obj"
+check fifo.obj 0 1 "meshpage: material library not readable: fifo.mtl: $work/m/fifo.obj"
 check horse.ply 1 0 "meshpage: no model read from it (binary PLY is not read, only ASCII PLY), nothing written: $work/m/horse.ply"
 check big.ply 1 0 "meshpage: no model read from it (binary PLY is not read, only ASCII PLY), nothing written: $work/m/big.ply"
 exit $failed

@@ -110,23 +110,27 @@ TEST(GetConvertFolder, TimeStampedFoldersPerExtension) {
       {"noext", "261214/123456"},              // the empty extension part drops out
   };
   for (const Case& c : cases) {
-    const Text folder = GetConvertFolder(c.name);
+    const Text folder = GetConvertFolder(c.name, "/m/model.amf");
     EXPECT_EQ(folder, area + c.expected) << c.name;
     EXPECT_TRUE(fs::is_directory(folder)) << c.name;
   }
   clock.Advance(1000);
-  EXPECT_EQ(GetConvertFolder("b.amf"), area + "amf/261214/123457");
+  EXPECT_EQ(GetConvertFolder("b.amf", "/m/b.amf"), area + "amf/261214/123457");
   // Every name of this second taken: no folder, rather than one already in use.
   testsupport::FillNumberedNeighbours(area + "amf/261214/123457", "taken");
   {
     archive_test::CapturedErrors errors(s);
-    EXPECT_EQ(GetConvertFolder("c.amf"), "");
+    EXPECT_EQ(GetConvertFolder(".amf", "/m/c.xml"), "");
     EXPECT_EQ(errors.Text(), "meshpage: files made from the model not written: every folder name from 123457 to "
-                             "123457.999 is in use in " + area + "amf/261214\n");
+                             "123457.999 is in use in " + area + "amf/261214: /m/c.xml\n");
   }
   // A folder that cannot be made is none either: a file holds the place of "3mf".
   s.Write("tmp/Tarnwell.tmp/convert/3mf", "a file");
-  EXPECT_EQ(GetConvertFolder("d.3mf"), "");
+  archive_test::CapturedErrors errors(s);
+  EXPECT_EQ(GetConvertFolder("d.3mf", "/m/d.3mf"), "");
+  const std::string said = errors.Text();
+  EXPECT_EQ(said.rfind("meshpage: files made from the model not written: no folder can be made in ", 0), 0u) << said;
+  EXPECT_TRUE(said.ends_with("): /m/d.3mf\n")) << said;
 }
 
 TEST(EnumerateFolders, BreadthFirstEveryDepthWithoutLinks) {

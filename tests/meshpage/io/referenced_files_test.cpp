@@ -47,7 +47,8 @@ TEST_F(ReferencedFilesTest, CandidatesInOrder) {
 }
 
 // A texture not found keeps the name the model gives, never a folder of this
-// machine (a full path keeps its file name), and is said once per scope.
+// machine (a full path keeps its file name), and is said once per scope and
+// model, naming the model.
 TEST_F(ReferencedFilesTest, NotFoundKeepsTheNameAsWritten) {
   struct Case {
     const char* reference;
@@ -63,6 +64,7 @@ TEST_F(ReferencedFilesTest, NotFoundKeepsTheNameAsWritten) {
       {"/dev/zero", "zero"},
       {"", ""},
   };
+  const Text other = scratch_.Join("m/other.obj");
   for (const Case& c : cases) {
     std::vector<std::string> dump;
     {
@@ -70,20 +72,24 @@ TEST_F(ReferencedFilesTest, NotFoundKeepsTheNameAsWritten) {
       dump = testsupport::DumpLinesOf([&] {
         EXPECT_EQ(Find(c.reference), c.kept) << c.reference;
         EXPECT_EQ(Find(c.reference), c.kept) << c.reference;
-        EXPECT_EQ(FindReferencedFile(scratch_.Join("m/other.obj"), c.reference), c.kept) << c.reference;
-        EXPECT_EQ(FindReferencedFileInside(InM(""), InM(""), c.reference), c.kept) << c.reference;
+        EXPECT_EQ(FindReferencedFile(other, c.reference), c.kept) << c.reference;
+        EXPECT_EQ(FindReferencedFileInside(model_, InM(""), InM(""), c.reference), c.kept) << c.reference;
+        EXPECT_EQ(FindReferencedFileInside(other, InM(""), InM(""), c.reference), c.kept) << c.reference;
       });
     }
-    const std::vector<std::string> once = {"texture not found: " + std::string(c.reference)};
-    EXPECT_EQ(dump, *c.reference ? once : std::vector<std::string>()) << c.reference;
+    const std::string line = "texture not found: " + std::string(c.reference) + ": ";
+    // Once for each model that names it.
+    const std::vector<std::string> each = {line + model_, line + other};
+    EXPECT_EQ(dump, *c.reference ? each : std::vector<std::string>()) << c.reference;
     // Without a scope every lookup says it.
-    EXPECT_EQ(testsupport::DumpLinesOf([&] { Find(c.reference); }), *c.reference ? once : std::vector<std::string>());
+    EXPECT_EQ(testsupport::DumpLinesOf([&] { Find(c.reference); }),
+              *c.reference ? std::vector<std::string>{line + model_} : std::vector<std::string>());
   }
-  // A nested scope joins the outer one: a conversion says a name once,
-  // however many files it reads.
+  // A nested scope joins the outer one: a conversion says a name of a model
+  // once, however many files it reads.
   const ReferencedFilesScope outer;
   EXPECT_EQ(testsupport::DumpLinesOf([&] { Find("gone.png"); }),
-            std::vector<std::string>{"texture not found: gone.png"});
+            std::vector<std::string>{"texture not found: gone.png: " + model_});
   {
     const ReferencedFilesScope inner;
     EXPECT_EQ(testsupport::DumpLinesOf([&] { Find("gone.png"); }), std::vector<std::string>());
@@ -252,15 +258,16 @@ TEST_F(ReferencedFilesTest, InsideAnArchiveNothingOutsideIsNamed) {
   };
   for (const Case& c : cases) {
     const Text base = *c.base ? InM(c.base) : scratch_.Join("m");
-    EXPECT_EQ(FindReferencedFileInside(root, base, c.reference), InM(c.expected)) << c.base << " " << c.reference;
+    EXPECT_EQ(FindReferencedFileInside(model_, root, base, c.reference), InM(c.expected))
+        << c.base << " " << c.reference;
   }
   // Not found: the name as written, never a path outside (nor inside) the root.
-  EXPECT_EQ(FindReferencedFileInside(root, root, "/3D/none.png"), "none.png");
-  EXPECT_EQ(FindReferencedFileInside(root, root, "../maps/none.png"), "../maps/none.png");
+  EXPECT_EQ(FindReferencedFileInside(model_, root, root, "/3D/none.png"), "none.png");
+  EXPECT_EQ(FindReferencedFileInside(model_, root, root, "../maps/none.png"), "../maps/none.png");
   // An absolute path of this machine is read below the root too.
   Touch("pkg/3D/other.png");
   Touch("other.png");
-  EXPECT_EQ(FindReferencedFileInside(root, root, InM("other.png")), InM("pkg/3D/other.png"));
+  EXPECT_EQ(FindReferencedFileInside(model_, root, root, InM("other.png")), InM("pkg/3D/other.png"));
 }
 
 }  // namespace
@@ -352,12 +359,13 @@ TEST_F(ReferencedFilesTest, AScopeAnswersAsThePlainWalk) {
     const Text package = root.string();
     std::vector<Text> expectedInside;
     for (const auto& [model, reference] : asks)
-      expectedInside.push_back(FindReferencedFileInside(package, GetFolder(model), reference));
+      expectedInside.push_back(FindReferencedFileInside(model, package, GetFolder(model), reference));
 
     const ReferencedFilesScope scope;
     for (size_t i = 0; i < asks.size(); ++i) {
       EXPECT_EQ(FindReferencedFile(asks[i].first, asks[i].second), expected[i]) << asks[i].second;
-      EXPECT_EQ(FindReferencedFileInside(package, GetFolder(asks[i].first), asks[i].second), expectedInside[i])
+      EXPECT_EQ(FindReferencedFileInside(asks[i].first, package, GetFolder(asks[i].first), asks[i].second),
+                expectedInside[i])
           << asks[i].second;
     }
   }
@@ -380,9 +388,9 @@ TEST_F(ReferencedFilesTest, ScopesNestAndEnd) {
 }
 
 // While the scope lives, each found path keeps the references that gave it,
-// as the models wrote them, each once, in the order first looked up; the
-// driver says a texture it cannot use by them. Dropping the listings keeps
-// them (and what was said), and a later lookup lists afresh.
+// as the models wrote them, with the models, each pair once, in the order
+// first looked up; the driver says a texture it cannot use by them. Dropping
+// the listings keeps them (and what was said), and a later lookup lists afresh.
 TEST_F(ReferencedFilesTest, FoundPathsKeepTheReferencesThatGaveThem) {
   namespace fs = std::filesystem;
   fs::create_directories(scratch_.Join("m/pkg/3D"));
@@ -394,23 +402,28 @@ TEST_F(ReferencedFilesTest, FoundPathsKeepTheReferencesThatGaveThem) {
     EXPECT_EQ(Find("wood.png"), InM("wood.png"));
     EXPECT_EQ(Find("WOOD.PNG"), InM("wood.png"));
     EXPECT_EQ(Find("D:\\maps\\wood.png"), InM("wood.png"));
-    EXPECT_EQ(FindReferencedFile(scratch_.Join("m/other.obj"), "wood.png"), InM("wood.png"));
-    EXPECT_EQ(FindReferencedFileInside(root, root, "/3D/skin.png"), InM("pkg/3D/skin.png"));
-    EXPECT_EQ(FindReferencedFileInside(root, root, "textures/skin.png"), InM("pkg/3D/skin.png"));
+    EXPECT_EQ(Find("wood.png"), InM("wood.png"));
+    const Text other = scratch_.Join("m/other.obj");
+    EXPECT_EQ(FindReferencedFile(other, "wood.png"), InM("wood.png"));
+    const Text package = scratch_.Join("m/box.3mf");
+    EXPECT_EQ(FindReferencedFileInside(package, root, root, "/3D/skin.png"), InM("pkg/3D/skin.png"));
+    EXPECT_EQ(FindReferencedFileInside(package, root, root, "textures/skin.png"), InM("pkg/3D/skin.png"));
     EXPECT_EQ(Find("gone.png"), "gone.png");
-    EXPECT_EQ(ReferencesTo(InM("wood.png")), (TextList{"wood.png", "WOOD.PNG", "D:\\maps\\wood.png"}));
-    EXPECT_EQ(ReferencesTo(InM("pkg/3D/skin.png")), (TextList{"/3D/skin.png", "textures/skin.png"}));
-    EXPECT_EQ(ReferencesTo(InM("gone.png")), TextList());
-    EXPECT_EQ(ReferencesTo("gone.png"), TextList());
+    using Refs = std::vector<FileReference>;
+    EXPECT_EQ(ReferencesTo(InM("wood.png")),
+              (Refs{{"wood.png", model_}, {"WOOD.PNG", model_}, {"D:\\maps\\wood.png", model_}, {"wood.png", other}}));
+    EXPECT_EQ(ReferencesTo(InM("pkg/3D/skin.png")), (Refs{{"/3D/skin.png", package}, {"textures/skin.png", package}}));
+    EXPECT_EQ(ReferencesTo(InM("gone.png")), Refs());
+    EXPECT_EQ(ReferencesTo("gone.png"), Refs());
 
     const ReferencedFilesScope inner;  // joins the outer one
     Touch("deep/gone.png");
     EXPECT_EQ(Find("gone.png"), "gone.png");  // the tree as first listed
     ForgetFolderListings();
-    EXPECT_EQ(ReferencesTo(InM("wood.png")).size(), 3u);
+    EXPECT_EQ(ReferencesTo(InM("wood.png")).size(), 4u);
     std::vector<std::string> dump = testsupport::DumpLinesOf([&] {
       EXPECT_EQ(Find("gone.png"), InM("deep/gone.png"));  // listed afresh
-      TellOnce("texture not found: gone.png");  // said already
+      TellOnce("texture not found: gone.png: " + model_);  // said already
       TellOnce("texture not an image: wood.png");
       TellOnce("texture not an image: wood.png");
     });
@@ -418,7 +431,7 @@ TEST_F(ReferencedFilesTest, FoundPathsKeepTheReferencesThatGaveThem) {
   }
   // Without a scope nothing is kept, and every line is said.
   EXPECT_EQ(Find("wood.png"), InM("wood.png"));
-  EXPECT_EQ(ReferencesTo(InM("wood.png")), TextList());
+  EXPECT_EQ(ReferencesTo(InM("wood.png")), std::vector<FileReference>());
   EXPECT_EQ(testsupport::DumpLinesOf([] {
               TellOnce("x");
               TellOnce("x");
@@ -434,7 +447,7 @@ TEST_F(ReferencedFilesTest, FoundPathsKeepTheReferencesThatGaveThem) {
 // out. A reference that is not found looks, in the folders it searched, for
 // a file the text cannot name whose "_"-form is its file name (letter case
 // aside), and says that in place of "texture not found", in UTF-8 with the
-// real name. The part keeps the name as it came in.
+// real name, naming the model. The part keeps the name as it came in.
 TEST_F(ReferencedFilesTest, NamesCodePage932CannotHoldAreSaidAsSuch) {
   namespace fs = std::filesystem;
   const std::string cafe = "caf\xC3\xA9.png";  // café.png, é not in code page 932
@@ -469,18 +482,19 @@ TEST_F(ReferencedFilesTest, NamesCodePage932CannotHoldAreSaidAsSuch) {
       EXPECT_EQ(Find(c.reference), c.reference);
       EXPECT_EQ(Find(c.reference), c.reference);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said + "\n") << c.reference;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said + ": " + model_ + "\n") << c.reference;
   }
   // Inside an unpacked archive: the folders it searched there, only.
   const Text root = InM("pkg");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(FindReferencedFileInside(root, root, "/3D/textures/caf_.png"), "caf_.png");
-  EXPECT_EQ(FindReferencedFileInside(root, InM("pkg/3D/x"), "../textures/caf_.png"), "../textures/caf_.png");
+  EXPECT_EQ(FindReferencedFileInside(model_, root, root, "/3D/textures/caf_.png"), "caf_.png");
+  EXPECT_EQ(FindReferencedFileInside(model_, root, InM("pkg/3D/x"), "../textures/caf_.png"), "../textures/caf_.png");
   fs::create_directories(scratch_.Join("m/pkg2"));
-  EXPECT_EQ(FindReferencedFileInside(InM("pkg2"), InM("pkg2"), "../caf_.png"), "../caf_.png");
+  EXPECT_EQ(FindReferencedFileInside(model_, InM("pkg2"), InM("pkg2"), "../caf_.png"), "../caf_.png");
+  const std::string model = ": " + model_ + "\n";
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            notHeld + "/3D/textures/" + cafe + "\n" + notHeld + "../textures/" + cafe + "\n" +
-                "meshpage: texture not found: ../caf_.png\n");
+            notHeld + "/3D/textures/" + cafe + model + notHeld + "../textures/" + cafe + model +
+                "meshpage: texture not found: ../caf_.png" + model);
   // A file the text can name is found as ever, beside one it cannot.
   Touch("caf_.png");
   EXPECT_EQ(Find("caf_.png"), InM("caf_.png"));

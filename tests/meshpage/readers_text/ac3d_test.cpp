@@ -369,7 +369,7 @@ TEST(Ac3dTest, TriangleStripsOfARealShape) {
 }
 
 // A texture that is not found keeps the name the model gives, said once
-// however many objects name it.
+// however many objects name it, with the model.
 TEST(Ac3dTest, MissingTextureKeepsItsNameSaidOnce) {
   testsupport::Scratch scratch;
   const auto [model, dump] = ReadWritten(scratch, World(3, Quad("box", 0, 0, "texture \"tex.png\"\n") + "kids 0\n" +
@@ -379,7 +379,9 @@ TEST(Ac3dTest, MissingTextureKeepsItsNameSaidOnce) {
   EXPECT_EQ(model[0].texture, "tex.png");
   EXPECT_EQ(model[1].texture, "maps/lid.png");
   EXPECT_EQ(model[2].texture, "tex.png");
-  EXPECT_EQ(dump, (std::vector<std::string>{"texture not found: tex.png", "texture not found: maps/lid.png"}));
+  const std::string of = ": " + scratch.Join("m.ac");
+  EXPECT_EQ(dump,
+            (std::vector<std::string>{"texture not found: tex.png" + of, "texture not found: maps/lid.png" + of}));
 }
 
 // Objects with nothing to draw between objects with content give no parts.

@@ -420,7 +420,7 @@ TEST(MqoTest, DumpLines) {
   } cases[] = {
       {"a sound file (but for its texture)",
        kHead + kMaterials + Object("\"o\"", kSquare + Faces("\t\t3 V(0 1 2) M(0)\r\n")),
-       {"texture not found: maps/wood.png"}},
+       {"texture not found: maps/wood.png: m.mqo"}},
       // The conversion says what it leaves out of them.
       {"faces naming missing vertices",
        kHead + Object("\"o\"", kSquare + Faces("\t\t3 V(0 1 4)\r\n\t\t3 V(0 1 2)\r\n\t\t3 V(-1 0 1)\r\n")) +

@@ -92,16 +92,25 @@ GonsA ReferenceParts(const PlyData& data, const PlyHeader& header, const Text& p
     part = Gons();
     open = false;
   };
+  // Without a texnumber property a face with texture coordinates has the
+  // first texture named.
+  const auto texnumberOf = [&](size_t f) -> int32_t {
+    if (!data.texnumbers.empty()) return data.texnumbers[f];
+    if (data.TexcoordEnd(f) == data.TexcoordBegin(f)) return -1;
+    for (size_t k = 0; k < header.textureFiles.size(); ++k)
+      if (!header.textureFiles[k].empty()) return static_cast<int32_t>(k);
+    return -1;
+  };
   for (size_t f = 0; f < data.FaceCount(); ++f) {
     const std::vector<int32_t> indices(data.indices.begin() + static_cast<long>(data.IndexBegin(f)),
                                        data.indices.begin() + static_cast<long>(data.indexEnds[f]));
     // A face whose corners name no vertex goes on in the part before it.
     uint32_t faceColor = open ? color : 0xFFFFFFFF;
-    int32_t faceTexnumber = open && !indices.empty() ? texnumber : data.Texnumber(f);
+    int32_t faceTexnumber = open && !indices.empty() ? texnumber : texnumberOf(f);
     for (int32_t i : indices)
       if (valid(i)) {
         faceColor = data.Color(static_cast<size_t>(i));
-        faceTexnumber = data.Texnumber(f);
+        faceTexnumber = texnumberOf(f);
         break;
       }
     if (open && (faceColor != color || faceTexnumber != texnumber)) close();
@@ -164,7 +173,7 @@ TEST_P(PlyThreadsTest, PartsAsSearchedPerCorner) {
   scratch.Write("tex1.png", "png");
   const Text path = scratch.Join("random.ply");
   // How often the texts hit the cases that matter here.
-  int severalParts = 0, textured = 0, brokenTexts = 0, infinite = 0;
+  int severalParts = 0, textured = 0, firstTexture = 0, brokenTexts = 0, infinite = 0;
   for (uint32_t seed = 0; seed < kTexts; ++seed) {
     const std::string text = testsupport::RandomPlyText(seed);
     const PlyHeader header = PLY_ReadHeader(text);
@@ -178,6 +187,7 @@ TEST_P(PlyThreadsTest, PartsAsSearchedPerCorner) {
     const bool broken = data.cutShort > 0 || stray > 0;
     severalParts += model.size() > 1;
     textured += !data.texcoords.empty();
+    firstTexture += !data.texcoords.empty() && data.texnumbers.empty() && !header.textureFiles.empty();
     brokenTexts += broken;
     infinite += std::any_of(data.positions.begin(), data.positions.end(),
                             [](const Vec3d& p) { return std::isinf(p.x) || std::isinf(p.y) || std::isinf(p.z); });
@@ -191,6 +201,7 @@ TEST_P(PlyThreadsTest, PartsAsSearchedPerCorner) {
   }
   EXPECT_GT(severalParts, kTexts / 4);
   EXPECT_GT(textured, kTexts / 10);
+  EXPECT_GT(firstTexture, kTexts / 20);
   EXPECT_GT(brokenTexts, kTexts / 4);
   EXPECT_GT(infinite, kTexts / 10);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,75 @@ TEST(PlyTest, TextureFileBesideTheModel) {
   ASSERT_EQ(model[0].faces.size(), 2u);
   EXPECT_EQ(model[0].faces[1][0].texCoord, 0);
   EXPECT_EQ(model[0].faces[1][2].texCoord, 2);
+}
+
+// A texture as the common writers name it: a "comment TextureFile" line
+// names it by the rest of the line, blanks at its ends trimmed. Without a
+// texnumber property the faces with texture coordinates take the first
+// texture named, those without none; with one, each face takes the texture
+// its number names. A textured part has no colour; one without keeps its
+// vertices'. A texture not found is said once, by its whole name, with the
+// model, and kept as written.
+TEST(PlyTest, TexturesAsTheCommonWritersNameThem) {
+  testsupport::Scratch scratch;
+  for (const char* name : {"uv.jpg", "my tex.jpg", "b.png"}) scratch.Write(name, "picture");
+  const std::string path = scratch.Join("t.ply");
+  const std::string vertices =
+      "element vertex 3\n" + kXyz + "property uchar red\nproperty uchar green\nproperty uchar blue\n";
+  const std::string red = "0 0 0 255 0 0\n1 0 0 255 0 0\n0 1 0 255 0 0\n";
+  const std::string indices = "property list uchar int vertex_indices\n";
+  const std::string texcoord = "property list uchar float texcoord\n";
+  const std::string texnumber = "property int texnumber\n";
+  const std::string uv = " 6 0 0 1 0 0 1";
+  struct Part {
+    size_t faces;
+    const char* texture;  // as the header names it; "" for none
+    bool found = true;
+  };
+  struct Case {
+    const char* what;
+    std::string textureLines, faceProperties, faces;
+    std::vector<Part> parts;
+    std::string said;  // before ": <path>" on the error stream; "" for nothing
+  } cases[] = {
+      {"one texture, no texnumber", "comment TextureFile uv.jpg\n", indices + texcoord,
+       "3 0 1 2" + uv + "\n3 2 1 0" + uv + "\n", {{2, "uv.jpg"}}, ""},
+      {"a name with inner and trailing blanks", "comment TextureFile \t my tex.jpg \t\n", indices + texcoord,
+       "3 0 1 2" + uv + "\n", {{1, "my tex.jpg"}}, ""},
+      {"faces without texture coordinates have none", "comment TextureFile uv.jpg\n", indices + texcoord,
+       "3 0 1 2" + uv + "\n3 0 1 2 0\n3 0 1 2 1 0.5\n3 2 1 0" + uv + "\n", {{1, "uv.jpg"}, {2, ""}, {1, "uv.jpg"}},
+       ""},
+      {"no texcoord property", "comment TextureFile uv.jpg\n", indices, "3 0 1 2\n", {{1, ""}}, ""},
+      {"several textures, no texnumber: the first", "comment TextureFile b.png\ncomment TextureFile uv.jpg\n",
+       indices + texcoord, "3 0 1 2" + uv + "\n", {{1, "b.png"}}, ""},
+      {"an empty TextureFile line names none", "comment TextureFile \ncomment TextureFile uv.jpg\n",
+       indices + texcoord, "3 0 1 2" + uv + "\n", {{1, "uv.jpg"}}, ""},
+      {"texnumber as today", "comment TextureFile uv.jpg\ncomment TextureFile b.png\n", indices + texcoord + texnumber,
+       "3 0 1 2" + uv + " 1\n3 0 1 2" + uv + " -1\n3 0 1 2 0 0\n", {{1, "b.png"}, {1, ""}, {1, "uv.jpg"}}, ""},
+      {"a texture not found", "comment TextureFile gone dir/no such.png\n", indices + texcoord,
+       "3 0 1 2" + uv + "\n3 0 1 2 0\n3 0 1 2" + uv + "\n",
+       {{1, "gone dir/no such.png", false}, {1, ""}, {1, "gone dir/no such.png", false}},
+       "texture not found: gone dir/no such.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t faces = static_cast<size_t>(std::count(c.faces.begin(), c.faces.end(), '\n'));
+    scratch.Write("t.ply", Ply(c.textureLines + vertices + "element face " + std::to_string(faces) + "\n" +
+                                   c.faceProperties,
+                               red + c.faces));
+    testing::internal::CaptureStderr();
+    const GonsA model = testsupport::ReadFile(PLY_ToGonsA, path);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said.empty() ? "" : "meshpage: " + c.said + ": " + path + "\n");
+    ASSERT_EQ(model.size(), c.parts.size());
+    for (size_t p = 0; p < model.size(); ++p) {
+      const Part& want = c.parts[p];
+      const std::string texture = !*want.texture ? "" : want.found ? scratch.Join(want.texture) : want.texture;
+      EXPECT_EQ(model[p].faces.size(), want.faces) << p;
+      EXPECT_EQ(model[p].texture, texture) << p;
+      EXPECT_EQ(model[p].name, want.texture) << p;
+      EXPECT_EQ(model[p].color, *want.texture ? -1 : static_cast<int32_t>(0xFF0000FF)) << p;
+    }
+  }
 }
 
 TEST(PlyTest, FaceLines) {

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The model the bitmaps are made from.
+const Text kModel = "m.amf";
+
 AmfTexture Channel(const char* id, int32_t width, int32_t height, std::vector<uint8_t> bytes) {
   AmfTexture t;
   t.id = id;
@@ -119,7 +122,7 @@ TEST_F(AmfTextures, IdTextAndFileName) {
 TEST_F(AmfTextures, TwoByTwoBitmapPixelByPixel) {
   // The first row of the channel is the top of the picture.
   const std::vector<AmfTexture> textures = {Channel("1", 2, 2, {10, 20, 30, 40})};
-  const Text path = WriteAmfTextures(textures, "R=1 G=1 B=1 a= ");
+  const Text path = WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", kModel);
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path.substr(path.rfind('/') + 1), "R_1_G_1_B_1_a__.bmp");
   EXPECT_NE(path.find(scratch_.path()), std::string::npos) << path;
@@ -155,7 +158,7 @@ TEST_F(AmfTextures, ChannelChoice) {
       {"R=r G=w B=w a= ", 3, {Rgb(1, 100, 100), Rgb(2, 101, 101), Rgb(3, 255, 255)}},
   };
   for (const auto& c : cases) {
-    const Text path = WriteAmfTextures(textures, c.ids);
+    const Text path = WriteAmfTextures(textures, c.ids, kModel);
     ASSERT_FALSE(path.empty()) << c.ids;
     const Picture p = ReadBmp(path);
     EXPECT_EQ(p.width, c.width) << c.ids;
@@ -166,8 +169,8 @@ TEST_F(AmfTextures, ChannelChoice) {
 
 TEST_F(AmfTextures, EachCallWritesItsOwnFolder) {
   const std::vector<AmfTexture> textures = {Channel("1", 1, 1, {9})};
-  const Text a = WriteAmfTextures(textures, "R=1 G=1 B=1 a= ");
-  const Text b = WriteAmfTextures(textures, "R=1 G=1 B=1 a= ");
+  const Text a = WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", kModel);
+  const Text b = WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", kModel);
   ASSERT_FALSE(a.empty());
   ASSERT_FALSE(b.empty());
   EXPECT_NE(a, b);
@@ -194,14 +197,14 @@ TEST_F(AmfTextures, SizesOutOfBoundsWriteNothing) {
   for (const auto& c : cases) {
     dump_.clear();
     const std::vector<AmfTexture> textures = {Channel("1", c.width, c.height, std::vector<uint8_t>(c.bytes, 7))};
-    const Text path = WriteAmfTextures(textures, "R=1 G=1 B=1 a= ");
+    const Text path = WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", kModel);
     EXPECT_EQ(!path.empty(), c.written) << c.width << " x " << c.height;
     EXPECT_EQ(dump_.size(), c.written ? 0u : 1u) << c.width << " x " << c.height;
     if (c.written) {
       EXPECT_EQ(ReadBmp(path).width, c.writtenWidth);
     }
   }
-  EXPECT_EQ(WriteAmfTextures({}, "R=1 G=1 B=1 a= "), "");
+  EXPECT_EQ(WriteAmfTextures({}, "R=1 G=1 B=1 a= ", kModel), "");
 }
 
 // Channels shorter than the size, the red one included, read as 255 where
@@ -220,7 +223,7 @@ TEST_F(AmfTextures, ShortChannelsAreFilled) {
       {"R=b G=b B=b a= ", {Grey(255), Grey(255), Grey(255), Grey(255)}},
   };
   for (const auto& c : cases) {
-    const Text path = WriteAmfTextures(textures, c.ids);
+    const Text path = WriteAmfTextures(textures, c.ids, kModel);
     ASSERT_FALSE(path.empty()) << c.ids;
     const Picture p = ReadBmp(path);
     EXPECT_EQ(p.width, 2) << c.ids;
@@ -234,7 +237,7 @@ TEST_F(AmfTextures, LargestBitmapAndTheFileBudget) {
   // 8192 x 8193 is one row above the largest bitmap, with the bytes there.
   dump_.clear();
   std::vector<AmfTexture> big = {Channel("1", 8192, 8193, std::vector<uint8_t>(size_t{8192} * 8193, 1))};
-  EXPECT_EQ(WriteAmfTextures(big, "R=1 G=1 B=1 a= "), "");
+  EXPECT_EQ(WriteAmfTextures(big, "R=1 G=1 B=1 a= ", kModel), "");
   ASSERT_EQ(dump_.size(), 1u);
   EXPECT_NE(dump_[0].find("too large"), std::string::npos) << dump_[0];
 
@@ -242,9 +245,9 @@ TEST_F(AmfTextures, LargestBitmapAndTheFileBudget) {
   const std::vector<AmfTexture> textures = {Channel("1", 4, 2, std::vector<uint8_t>(8, 1))};
   AmfBitmapBudget budget;
   budget.pixels = 12;
-  EXPECT_FALSE(WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", &budget).empty());
+  EXPECT_FALSE(WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", kModel, &budget).empty());
   EXPECT_EQ(budget.pixels, 4);
-  EXPECT_EQ(WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", &budget), "");
+  EXPECT_EQ(WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", kModel, &budget), "");
   EXPECT_EQ(budget.pixels, 4);
 
   // Once no convert folder can be made, the file's other parts try no more.
@@ -252,10 +255,10 @@ TEST_F(AmfTextures, LargestBitmapAndTheFileBudget) {
   const testsupport::Scratch other;
   other.Write("tmp/Tarnwell.tmp/convert/amf", "a file where the folder would go");
   AmfBitmapBudget fresh;
-  EXPECT_EQ(WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", &fresh), "");
+  EXPECT_EQ(WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", kModel, &fresh), "");
   EXPECT_FALSE(fresh.folders);
   const size_t lines = dump_.size();
-  EXPECT_EQ(WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", &fresh), "");
+  EXPECT_EQ(WriteAmfTextures(textures, "R=1 G=1 B=1 a= ", kModel, &fresh), "");
   EXPECT_EQ(dump_.size(), lines);
 }
 
