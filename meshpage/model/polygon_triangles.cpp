@@ -74,13 +74,13 @@ class Sweep {
  public:
   Sweep(std::span<const Point2> points, std::span<const uint32_t> ring) {
     const size_t n = ring.size();
-    // Each corner adds at most two diagonals, each diagonal two slots.
-    slots_.reserve(5 * n);
+    // Each diagonal adds two slots: a split or merge corner one or two.
+    slots_.reserve(n + n / 4);
     for (size_t i = 0; i < n; ++i)
       slots_.push_back({points[ring[i]], ring[i], static_cast<uint32_t>((i + n - 1) % n),
                         static_cast<uint32_t>((i + 1) % n), Turn::kRegular});
     for (Slot& s : slots_) s.turn = TurnAt(s);
-    edgeOf_.assign(5 * n, status_.end());
+    edgeOf_.assign(n, status_.end());
   }
 
   // Adds the diagonals that leave only monotone pieces; false when the
@@ -133,8 +133,11 @@ class Sweep {
   uint32_t AddDiagonal(uint32_t a, uint32_t b) {
     const auto a2 = static_cast<uint32_t>(slots_.size());
     const uint32_t b2 = a2 + 1;
-    slots_.push_back(slots_[a]);
-    slots_.push_back(slots_[b]);
+    const Slot copyA = slots_[a], copyB = slots_[b];
+    slots_.push_back(copyA);
+    slots_.push_back(copyB);
+    edgeOf_.push_back(status_.end());
+    edgeOf_.push_back(status_.end());
     Slot& sa = slots_[a];
     Slot& sb = slots_[b];
     Slot& ca = slots_[a2];
