@@ -562,6 +562,16 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
     EXPECT_EQ(walked.nodes.Counts(), c.walk);
     EXPECT_EQ(merged.nodes.Counts(), c.merge ? c.merge : c.walk);
   }
+  // Transforms nested nearly as deep as the tree reads (two levels each,
+  // the shape's own below them) count once each.
+  const size_t depth = kMaxBlockDepth / 2 - 10;
+  std::string nested = triangle;
+  for (size_t k = 0; k < depth; ++k) nested = transform2("rotation 0 0 1 1", nested);
+  BlockTree tree(nested, "{[");
+  ASSERT_FALSE(tree.Cut());
+  VrmlDropped dropped{.nodes = VrmlLeftOut(VrmlRules{.vrml2 = true})};
+  EXPECT_EQ(VRML2_Walk(tree.Root(), &dropped).size(), 1u);
+  EXPECT_EQ(dropped.nodes.Counts(), std::to_string(depth) + " Transform");
 }
 
 TEST(VrmlWalkers, MeterPerLevelWithTenChildrenOrMore) {

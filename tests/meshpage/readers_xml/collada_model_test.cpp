@@ -261,6 +261,12 @@ TEST(ColladaModelTest, TransformsNotAppliedAreCounted) {
     ASSERT_FALSE(model.empty());
     for (size_t k = 0; k < model.size(); ++k) ExpectSameGeometry(model[k], plain[k]);
   }
+  // Nodes nested five thousand deep, an instance in each: each element once.
+  std::string nested;
+  for (int k = 0; k < 5000; ++k) nested = node("<translate>0 1 0</translate>" + Instance("bare") + nested);
+  DAE_LeftOut leftOut;
+  EXPECT_EQ(to_GonsA(ReadDaeDocument(ParseXml(Document(kLibraries + Scene(nested)))), &leftOut).size(), 5000u);
+  EXPECT_EQ(leftOut.Line(), "left out (node transforms other than matrix are not applied): 5000 translate");
 }
 
 TEST(ColladaModelTest, UpAxisAndUnit) {

@@ -288,6 +288,11 @@ TEST(X3dTest, LeftOutOfTheShapesBelowTheScene) {
   EXPECT_EQ(leftOut.Line(),
             "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE is not followed, transforms are not "
             "applied): 1 Transform");
+  // Five thousand nested transforms around one shape count once each.
+  std::string nested = square;
+  for (int k = 0; k < 5000; ++k) nested = transform("scale='2 2 2'", nested);
+  X3D_TextToGonsA(Document(nested), {}, 1 << 16, &leftOut);
+  EXPECT_EQ(leftOut.Counts(), "5000 Transform");
 }
 
 TEST(X3dTest, FindShapesIncludesTheElementItself) {
