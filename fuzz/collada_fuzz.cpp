@@ -6,7 +6,8 @@
 // not written, and stay within their limits (meshes, placements before and
 // after, the model); the reader's lines go nowhere. Decoding an image's URI
 // never makes a NUL. Reading the values where they lie in the text gives the
-// same document.
+// same document. The node transforms not applied are said only around a
+// model built.
 //
 // Run with scripts/fuzz.sh collada.
 #include <cstddef>
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Xml_E root = ParseXml(text);
   DAE_Document doc = ReadDaeDocument(root);
   if (viewed.geometries.size() != doc.geometries.size() || viewed.sceneNodes.size() != doc.sceneNodes.size() ||
+      viewed.unapplied.size() != doc.unapplied.size() ||
       ListToText(viewed.images) != ListToText(doc.images) || ListToText(viewed.effects) != ListToText(doc.effects))
     std::abort();
   for (size_t g = 0; g < doc.geometries.size(); ++g) {
@@ -85,8 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Gons& part : geometry.Model()) CheckPart(part);
     documentValues += ModelValues(geometry.Model());
   }
-  GonsA model = to_GonsA(std::move(doc));
+  // Each node's entry of the transforms not applied stands after the entry around it.
+  for (size_t e = 0; e < doc.unapplied.size(); ++e)
+    if (doc.unapplied[e].parent != DAE_UnappliedTransforms::kNone && doc.unapplied[e].parent >= e) std::abort();
+  DAE_LeftOut leftOut;
+  GonsA model = to_GonsA(std::move(doc), &leftOut);
   if (ModelValues(model) > DaeValueBudget(documentValues)) std::abort();
+  // Transforms are said only around a model built.
+  if (model.empty() && !leftOut.Line().empty()) std::abort();
   for (const Gons& part : model) CheckPart(part);
   if (g_dumps > kDaeMaxMeshDumps + 2 * kDaeMaxPlacementDumps + 1) std::abort();
   model = PackAll(std::move(model));

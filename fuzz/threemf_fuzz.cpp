@@ -5,7 +5,8 @@
 // must stay inside the package folder (one not found keeps the name the model
 // gives, by its file name when it is a full path). The parse that keeps vertices and
 // triangles in compact lists must give the same parts to the bit, with the
-// runs read in blocks of any size. The same bytes, read as a package's root
+// runs read in blocks of any size, and count the same left out (nothing
+// without a part drawn); counting changes no part. The same bytes, read as a package's root
 // relationships, and as a target on their own, name a start part: none, or
 // one of the regular files of a small unpacked package, never a folder or a
 // file beside it.
@@ -26,6 +27,7 @@
 #include "meshpage/readers_xml/threemf.h"
 #include "meshpage/readers_xml/threemf_compact.h"
 #include "meshpage/readers_xml/threemf_objects.h"
+#include "meshpage/readers_xml/threemf_placements.h"
 #include "meshpage/readers_xml/xml_parser.h"
 
 namespace {
@@ -77,14 +79,20 @@ struct Package {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Xml_E root = ParseXml(std::string_view(reinterpret_cast<const char*>(data), size));
-  const GonsA model = ThreeMF_TreeToGonsA(root);
+  ThreeMF_LeftOut leftOut, compactLeftOut, blockLeftOut;
+  const GonsA model = ThreeMF_TreeToGonsA(root, {nullptr, false, &leftOut});
+  CheckSame(model, ThreeMF_TreeToGonsA(root));
   ThreeMF_Compactor compactor;
   const Xml_E compactRoot = ParseXml(std::string_view(reinterpret_cast<const char*>(data), size), &compactor);
-  CheckSame(model, ThreeMF_TreeToGonsA(compactRoot, {&compactor.lists, false}));
+  CheckSame(model, ThreeMF_TreeToGonsA(compactRoot, {&compactor.lists, false, &compactLeftOut}));
   // Runs read in small blocks, cut at every few bytes, give the same parts.
   ThreeMF_Compactor blocks(1 + size % 17);
   const Xml_E blockRoot = ParseXml(std::string_view(reinterpret_cast<const char*>(data), size), &blocks);
-  CheckSame(model, ThreeMF_TreeToGonsA(blockRoot, {&blocks.lists, false}));
+  CheckSame(model, ThreeMF_TreeToGonsA(blockRoot, {&blocks.lists, false, &blockLeftOut}));
+  // What is left out counts the same however the triangles were kept, and
+  // only where something is drawn.
+  const Text line = leftOut.Line();
+  if (compactLeftOut.Line() != line || blockLeftOut.Line() != line || (model.empty() && !line.empty())) std::abort();
   CheckParts(model);
   CheckParts(ThreeMF_FindResources(root));
   CheckParts(ThreeMF_ReadObject(root, ThreeMF_Resources()));

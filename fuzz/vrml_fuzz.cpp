@@ -4,7 +4,7 @@
 // reader (with and without its normals), turn and scale. Any bytes give parts
 // or none, never a crash, a hang or a face corner outside its part's lists
 // (but for a vertex index that names none: kNoVertex). Both VRML 2 walks
-// count the same geometry left out.
+// count the same geometry and transforms left out.
 // The number lists read in small blocks are the lists read in one piece.
 // Run with scripts/fuzz.sh vrml.
 #include <cstddef>

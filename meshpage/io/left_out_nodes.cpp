@@ -4,11 +4,118 @@
 
 #include "lib/text/strings.h"
 #include "meshpage/io/no_model_notes.h"
+#include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 
 static_assert(std::is_sorted(std::begin(kVrml1Geometry), std::end(kVrml1Geometry)));
 static_assert(std::is_sorted(std::begin(kX3dGeometry), std::end(kX3dGeometry)));
+static_assert(std::is_sorted(std::begin(kTransformNodes), std::end(kTransformNodes)));
 static_assert(std::size(kX3dGeometry) <= LeftOutNodes::kMaxKinds);
+
+Text SayCounts(std::span<const LeftOutCount> counts) {
+  Text out;
+  for (const LeftOutCount& c : counts) {
+    if (c.n == 0) continue;
+    const std::string_view words = c.n == 1 || c.many.empty() ? c.one : c.many;
+    out += (out.empty() ? "" : ", ") + ToRadixDigits(c.n, 10) + " " + Text(words);
+  }
+  return out;
+}
+
+Text LeftOutLine(std::string_view why, std::span<const LeftOutCount> counts) {
+  const Text said = SayCounts(counts);
+  return said.empty() ? said : "left out (" + Text(why) + "): " + said;
+}
+
+void TellLeftOut(const Text& line, const ReadContext& context, bool modelRead) {
+  if (line.empty()) return;
+  // The conversion's line says why the file gave nothing; a file unpacked
+  // from an archive is said on its own, since the archive may give a model.
+  if (!modelRead && context.Depth() == 0) NoteWhyNoModel(line);
+  else TellOnce(line + ": " + context.Path());
+}
+
+namespace {
+
+// The first numbers of a value, up to the array's size: tokens read while
+// they are numbers. How many were read.
+template <size_t N>
+size_t LeadingNumbers(std::string_view value, double (&out)[N]) {
+  size_t count = 0;
+  std::string_view token;
+  while (count < N && NextToken(value, kCommaSet, token)) {
+    size_t at = token[0] == '+' || token[0] == '-' ? 1 : 0;
+    if (at < token.size() && token[at] == '.') ++at;
+    if (at >= token.size() || token[at] < '0' || token[at] > '9') break;
+    out[count++] = ReadDouble(token);
+  }
+  return count;
+}
+
+template <size_t N>
+bool AllZero(const std::array<uint64_t, N>& counts) {
+  return std::all_of(counts.begin(), counts.end(), [](uint64_t n) { return n == 0; });
+}
+
+}  // namespace
+
+bool TransformChanges(TransformValue form, std::string_view value) {
+  // Each form's identity: numbers missing from the value keep these.
+  double n[16] = {};
+  size_t size = 3;
+  switch (form) {
+    case TransformValue::kTranslation:
+      break;
+    case TransformValue::kScale:
+      n[0] = n[1] = n[2] = 1;
+      break;
+    case TransformValue::kRotation:
+      size = 4;
+      n[2] = 1;
+      break;
+    case TransformValue::kMatrix4x4:
+      size = 16;
+      n[0] = n[5] = n[10] = n[15] = 1;
+      break;
+    case TransformValue::kMatrix4x3:
+      size = 12;
+      n[0] = n[4] = n[8] = 1;
+      break;
+    case TransformValue::kLookAt:
+      size = 9;
+      n[5] = -1;
+      n[7] = 1;
+      break;
+    case TransformValue::kSkew:
+      size = 7;
+      break;
+  }
+  double read[16];
+  const size_t count = std::min(LeadingNumbers(value, read), size);
+  std::copy(read, read + count, n);
+  switch (form) {
+    case TransformValue::kScale:
+      return n[0] != 1 || n[1] != 1 || n[2] != 1;
+    case TransformValue::kRotation:
+      return n[3] != 0 && (n[0] != 0 || n[1] != 0 || n[2] != 0);
+    case TransformValue::kMatrix4x4:
+    case TransformValue::kMatrix4x3: {
+      const size_t columns = form == TransformValue::kMatrix4x4 ? 4 : 3;
+      for (size_t k = 0; k < size; ++k)
+        if (n[k] != (k / columns == k % columns ? 1 : 0)) return true;
+      return false;
+    }
+    case TransformValue::kLookAt:
+      // Eye at 0, looking down -z, the up vector's x 0 and y above 0.
+      return n[0] != 0 || n[1] != 0 || n[2] != 0 || n[3] != 0 || n[4] != 0 || !(n[5] < 0) || n[6] != 0 ||
+             !(n[7] > 0);
+    case TransformValue::kSkew:
+      return n[0] != 0;
+    case TransformValue::kTranslation:
+      break;
+  }
+  return n[0] != 0 || n[1] != 0 || n[2] != 0;
+}
 
 LeftOutNodes::LeftOutNodes(GeometryKinds kinds, GeometryKinds read)
     : kinds_(kinds.first(std::min(kinds.size(), kMaxKinds))), read_(read) {
@@ -56,6 +163,13 @@ void LeftOutNodes::AddFaceSetsAfterFirst(uint64_t faceSets) {
 
 void LeftOutNodes::AddShapesByUse(uint64_t shapes) { shapesByUse_ = AddCounts(shapesByUse_, shapes); }
 
+void LeftOutNodes::AddTransform(std::string_view kind, uint64_t n) {
+  const auto at = std::lower_bound(std::begin(kTransformNodes), std::end(kTransformNodes), kind);
+  if (at == std::end(kTransformNodes) || *at != kind) return;
+  uint64_t& count = transforms_[static_cast<size_t>(at - std::begin(kTransformNodes))];
+  count = AddCounts(count, n);
+}
+
 void LeftOutNodes::AddShape(const ShapeSeen& shape) {
   if (shape.kind >= 0 && !IsRead(shape.kind)) Add(shape.kind);
   else if (!shape.other.empty()) AddOther(shape.other);
@@ -64,41 +178,34 @@ void LeftOutNodes::AddShape(const ShapeSeen& shape) {
 }
 
 bool LeftOutNodes::Empty() const {
-  return shapesByUse_ == 0 && faceSetsAfterFirst_ == 0 && others_.empty() && laterOthers_ == 0 &&
-         std::all_of(counts_.begin(), counts_.end(), [](uint64_t n) { return n == 0; });
+  return shapesByUse_ == 0 && faceSetsAfterFirst_ == 0 && others_.empty() && laterOthers_ == 0 && AllZero(counts_) &&
+         AllZero(transforms_);
 }
 
-Text LeftOutNodes::Counts() const {
-  Text out;
-  auto add = [&](uint64_t n, std::string_view what) {
-    if (n > 0) out += (out.empty() ? "" : ", ") + ToRadixDigits(n, 10) + " " + Text(what);
-  };
-  // The table's kinds and the others, both in alphabetical order, merged.
-  auto other = others_.begin();
-  for (size_t k = 0; k < kinds_.size(); ++k) {
-    if (counts_[k] == 0) continue;
-    for (; other != others_.end() && other->first < kinds_[k]; ++other) add(other->second, other->first);
-    add(counts_[k], kinds_[k]);
-  }
-  for (; other != others_.end(); ++other) add(other->second, other->first);
-  add(laterOthers_, laterOthers_ == 1 ? "node of another kind" : "nodes of other kinds");
-  add(faceSetsAfterFirst_, "IndexedFaceSet after a shape's first");
-  add(shapesByUse_, shapesByUse_ == 1 ? "shape by USE" : "shapes by USE");
-  return out;
+std::vector<LeftOutCount> LeftOutNodes::CountList() const {
+  std::vector<LeftOutCount> list;
+  // The table's kinds, the transforms and the others, in alphabetical order.
+  for (size_t k = 0; k < kinds_.size(); ++k)
+    if (counts_[k] > 0) list.push_back({counts_[k], kinds_[k]});
+  for (size_t k = 0; k < transforms_.size(); ++k)
+    if (transforms_[k] > 0) list.push_back({transforms_[k], kTransformNodes[k]});
+  for (const auto& [kind, n] : others_) list.push_back({n, kind});
+  std::stable_sort(list.begin(), list.end(),
+                   [](const LeftOutCount& a, const LeftOutCount& b) { return a.one < b.one; });
+  list.push_back({laterOthers_, "node of another kind", "nodes of other kinds"});
+  list.push_back({faceSetsAfterFirst_, "IndexedFaceSet after a shape's first"});
+  list.push_back({shapesByUse_, "shape by USE", "shapes by USE"});
+  return list;
 }
+
+Text LeftOutNodes::Counts() const { return SayCounts(CountList()); }
 
 Text LeftOutNodes::Line() const {
-  if (Empty()) return Text();
   const TextList read(read_.begin(), read_.end());
-  return "left out (only " + Join(read, " and ") + " shapes are read, " +
-         (inline_ ? "USE and Inline are not followed" : "USE is not followed") + "): " + Counts();
+  const Text why = "only " + Join(read, " and ") + " shapes are read, " +
+                   (inline_ ? "USE and Inline are not followed" : "USE is not followed") +
+                   (AllZero(transforms_) ? "" : ", transforms are not applied");
+  return LeftOutLine(why, CountList());
 }
 
-void LeftOutNodes::Tell(const ReadContext& context, bool modelRead) const {
-  const Text line = Line();
-  if (line.empty()) return;
-  // The conversion's line says why the file gave nothing; a file unpacked
-  // from an archive is said on its own, since the archive may give a model.
-  if (!modelRead && context.Depth() == 0) NoteWhyNoModel(line);
-  else TellOnce(line + ": " + context.Path());
-}
+void LeftOutNodes::Tell(const ReadContext& context, bool modelRead) const { TellLeftOut(Line(), context, modelRead); }

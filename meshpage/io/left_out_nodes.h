@@ -1,26 +1,40 @@
-// What a scene reader (VRML, classic or XML X3D) leaves out where it reads
-// shapes: geometry nodes of the kinds it does not read (a Box, a Text, the
-// instance of a PROTO), face sets it cannot read, Inline nodes, whose files
-// it does not read, and shapes that come by USE (a shape, or a group of
-// them, named again, or a shape whose geometry or coordinates are named),
-// which it does not follow. It is said once per conversion, with the
-// counts, so that a house without its windows, or two shapes of twelve, are
-// never taken for the whole file.
+// What a reader leaves out where it reads, said once per conversion in one
+// line with counts, so that a house without its windows, two shapes of
+// twelve, or nine objects piled up where a plate spreads them are never
+// taken for the whole file:
+//
+//   meshpage: left out (<what the reader does not do>): <counts>: <path>
+//
+// LeftOutNodes counts for a scene reader (VRML, classic or XML X3D):
+// geometry nodes of the kinds it does not read (a Box, a Text, the instance
+// of a PROTO), face sets it cannot read, Inline nodes, whose files it does
+// not read, shapes that come by USE (a shape, or a group of them, named
+// again, or a shape whose geometry or coordinates are named), which it does
+// not follow, and transform nodes that move, turn or scale shapes it reads,
+// which it does not apply.
 //
 //   LeftOutNodes leftOut(kX3dGeometry, kReadsFaceSets);
 //   leftOut.AddIfLeftOut(word);   // a node's type: "Box" counts, "Transform" and "IndexedFaceSet" not
 //   leftOut.AddOther("MyBox");    // a PROTO's instance as geometry
 //   leftOut.AddShapesByUse(9);
+//   leftOut.AddTransform("Transform");
 //   leftOut.Tell(context, !model.empty());
 //   // "meshpage: left out (only IndexedFaceSet shapes are read, USE is not
-//   //  followed): 105 Box, 1 Cylinder, 1 MyBox, 9 shapes by USE: <path>"
+//   //  followed, transforms are not applied): 105 Box, 1 Cylinder, 1 MyBox,
+//   //  2 Transform, 9 shapes by USE: <path>"
 //
 // A table holds a language's geometry node kinds, sorted. The kinds are said
-// in alphabetical order (whatever the file's order), those of the table and
-// the others together, then the face sets a shape left after its first, the
-// shapes by USE last. Counting a kind of the table is a few compares and
-// allocates nothing; another kind costs a name kept once. The readers count
-// only where they look for shapes (vrml_shape.h, vrml_walkers.h, x3d.h).
+// in alphabetical order (whatever the file's order), those of the table, the
+// transforms and the others together, then the face sets a shape left after
+// its first, the shapes by USE last. Counting a kind of the table or a
+// transform is a few compares and allocates nothing; another kind costs a
+// name kept once. The readers count only where they look for shapes
+// (vrml_shape.h, vrml_walkers.h, vrml_transforms.h, x3d.h).
+//
+// Readers of other leftovers (3MF placements, COLLADA transforms) say theirs
+// with the same line: LeftOutLine of their counts, told by TellLeftOut.
+// TransformChanges tells every reader whether a transform's value changes
+// what it places (an identity changes nothing and is never said).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -29,6 +43,7 @@
 #include <map>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "lib/text/text.h"
 #include "meshpage/io/read_context.h"
@@ -55,6 +70,10 @@ inline constexpr std::string_view kX3dGeometry[] = {
 inline constexpr std::string_view kReadsFaceSets[] = {"IndexedFaceSet"};
 inline constexpr std::string_view kReadsFaceAndLineSets[] = {"IndexedFaceSet", "IndexedLineSet"};
 
+// The transform nodes of VRML 1 and of VRML 2 and X3D (only "Transform"), sorted.
+inline constexpr std::string_view kTransformNodes[] = {"MatrixTransform", "Rotation", "Scale", "Transform",
+                                                       "Translation"};
+
 // a + b, or the largest count when that overflows (shapes by USE of
 // groups that use groups can multiply without end).
 inline uint64_t AddCounts(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
@@ -71,6 +90,41 @@ struct ShapeSeen {
   bool coordinate = false;
   bool coordinateDouble = false;
 };
+
+// One count of a left-out line: "105 Box", or with its plural "9 build items".
+struct LeftOutCount {
+  uint64_t n = 0;
+  std::string_view one;
+  std::string_view many = {};  // empty: `one` serves any count (a node's or an element's name)
+};
+
+// The counts above zero, in the order given: "105 Box, 9 build items".
+Text SayCounts(std::span<const LeftOutCount> counts);
+// "left out (<why>): <counts>"; empty when every count is zero.
+Text LeftOutLine(std::string_view why, std::span<const LeftOutCount> counts);
+// Nothing for an empty line. Else, for a file the user chose that gave no
+// model, the line is why (NoteWhyNoModel: the conversion's "no model read
+// from it (...)" line gives it); for any other, it is said with the file's
+// path on the error stream, once per conversion (TellOnce: reader selection
+// may hand a file to its reader twice).
+void TellLeftOut(const Text& line, const ReadContext& context, bool modelRead);
+
+// How a transform's value is written.
+enum class TransformValue {
+  kTranslation,  // x y z: moves unless all are 0
+  kScale,        // x y z: scales unless all are 1
+  kRotation,     // axis x y z, angle: turns unless the angle or the axis is 0
+  kMatrix4x4,    // 16 numbers: changes unless they are the identity's
+  kMatrix4x3,    // 12 numbers, 4 rows of 3 (3MF's): the same
+  kLookAt,       // eye, point looked at, up (9): changes unless the eye is at 0
+                 // and looks down -z with y up
+  kSkew,         // angle, rotation axis, translation axis (7): skews unless the angle is 0
+};
+// Whether the value changes what the transform places. Numbers are read from
+// the start of the text (blanks and commas between them) up to the first
+// word that is none; missing ones take the identity's values, so a value that
+// cannot be read changes nothing.
+bool TransformChanges(TransformValue form, std::string_view value);
 
 class LeftOutNodes {
  public:
@@ -101,6 +155,10 @@ class LeftOutNodes {
   // its first).
   void AddFaceSetsAfterFirst(uint64_t faceSets);
   void AddShapesByUse(uint64_t shapes);
+  // Transform nodes (of a kind of kTransformNodes; any other counts nothing)
+  // that change a shape the reader reads: the line says transforms are not
+  // applied.
+  void AddTransform(std::string_view kind, uint64_t n = 1);
   // What the shape leaves out, once: its geometry's kind when it is not
   // read; else the other type of its geometry; else the shape, when its
   // geometry or coordinates come by USE (it gives nothing then); else a
@@ -108,21 +166,20 @@ class LeftOutNodes {
   void AddShape(const ShapeSeen& shape);
 
   bool Empty() const;
-  // "105 Box, 1 Cylinder, 1 MyBox, 1 IndexedFaceSet after a shape's first,
-  // 9 shapes by USE"; empty when nothing was left out.
+  // "105 Box, 1 Cylinder, 1 MyBox, 2 Transform, 1 IndexedFaceSet after a
+  // shape's first, 9 shapes by USE"; empty when nothing was left out.
   Text Counts() const;
   // "left out (only IndexedFaceSet shapes are read, USE is not followed):
-  // <Counts>" ("USE and Inline are not followed" once an Inline counted);
-  // empty when nothing was left out.
+  // <Counts>" ("USE and Inline are not followed" once an Inline counted, and
+  // ", transforms are not applied" once a transform did); empty when nothing
+  // was left out.
   Text Line() const;
-  // Nothing when nothing was left out. Else, for a file the user chose that
-  // gave no model, the line is why (NoteWhyNoModel: the conversion's "no model
-  // read from it (...)" line gives it); for any other, it is said with the
-  // file's path on the error stream, once per conversion (TellOnce: reader
-  // selection may hand a file to its reader twice).
+  // The line told as TellLeftOut tells it.
   void Tell(const ReadContext& context, bool modelRead) const;
 
  private:
+  std::vector<LeftOutCount> CountList() const;
+
   GeometryKinds kinds_;
   GeometryKinds read_;
   uint64_t readMask_ = 0;
@@ -132,4 +189,5 @@ class LeftOutNodes {
   bool inline_ = false;
   uint64_t faceSetsAfterFirst_ = 0;
   uint64_t shapesByUse_ = 0;
+  std::array<uint64_t, std::size(kTransformNodes)> transforms_{};
 };

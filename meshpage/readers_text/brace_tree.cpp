@@ -152,7 +152,8 @@ void BlockTree::Run(std::string_view openers, char closer) {
     for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, c, s + n - p))) != nullptr; ++p) ++opened;
   blocks_.reserve(opened + 1);
   bool rootClosed = false;
-  for (uint32_t pos = 0; pos < n;) {
+  uint32_t pos = 0;
+  while (pos < n) {
     while (pos < n && !special.Has(s[pos])) ++pos;
     if (pos >= n) break;
     const char c = s[pos++];
@@ -171,6 +172,7 @@ void BlockTree::Run(std::string_view openers, char closer) {
     } else if (open.Has(c)) {
       if (levels_.size() > kMaxBlockDepth) {
         cut_ = true;
+        --pos;  // the text is read up to this opener
         break;
       }
       ++blocks_[top.block].children;
@@ -182,8 +184,14 @@ void BlockTree::Run(std::string_view openers, char closer) {
   const bool tail = !rootClosed && !cut_ && levels_.size() == 1;
   tailBegin_ = tail ? levels_[0].start : 0;
   tailEnd_ = tail ? n : 0;
-  // Blocks still open end with the text, their body heads empty.
-  for (const Level& level : levels_) blocks_[level.block].end = static_cast<uint32_t>(blocks_.size());
+  // Blocks still open end where the reading stopped, their body heads empty
+  // there, so that a block's text runs from its opener to its body's end.
+  const uint32_t stop = std::min(pos, n);
+  for (const Level& level : levels_) {
+    Block& b = blocks_[level.block];
+    b.end = static_cast<uint32_t>(blocks_.size());
+    if (level.block != 0) b.bodyBegin = b.bodyEnd = stop;
+  }
   levels_.clear();
 }
 

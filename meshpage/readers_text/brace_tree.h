@@ -14,7 +14,7 @@
 // the labels "a " (body " b ") and " c " (body " 1 2 "), and the tail " d". A
 // closer that does not match the open block is plain text; a block still
 // open at the end of the text keeps its nested blocks and gets an empty body
-// head.
+// head where the reading stopped (its body's head ends where its block does).
 //
 //   BlockTree tree(std::move(text), "{[");
 //   BlockNode coord = tree.Root().Find("Coordinate");

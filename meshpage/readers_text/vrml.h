@@ -20,11 +20,12 @@
 // Geometry of other kinds (Box, Text, IndexedLineSet, a PROTO's instance),
 // face sets it cannot read, Inline nodes and the shapes that come by USE
 // (a shape or group named again, a shape whose geometry or coordinates are
-// named), where the walk looks for shapes, give one line with their counts
-// (LeftOutNodes::Tell: once per conversion, or the reason a file the user
-// chose gave no model). Blocks nested too deep
-// (the file is read up to there) and dropped texture indices give one line
-// in the debug dump.
+// named), where the walk looks for shapes, and the transforms that would
+// move, turn or scale a shape read (vrml_transforms.h) give one line with
+// their counts (LeftOutNodes::Tell: once per conversion, or the reason a
+// file the user chose gave no model). Blocks nested too deep (the file is
+// read up to there) and dropped texture indices give one line in the debug
+// dump.
 // A vertex index outside its list names no vertex (kNoVertex): the conversion
 // leaves the face out and says so.
 #pragma once

@@ -202,6 +202,11 @@ Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, b
   if (hasFaces) ReadFaces(faceSet, names, part, dropped ? *dropped : ignored);
   if (part.vertices.size() > 2 * part.faces.size()) Pack(part);
   if (!normalsRedone) CalcNormal(part, 30);
+  if (dropped && HasDrawing(part)) {
+    // What a transform places: a VRML 2 shape, a VRML 1 face set (the points drawn without one).
+    const std::string_view at = (names.vrml1 ? (hasFaces ? faceSet : coordinates) : shape).GetName();
+    dropped->read.push_back(at.data() + at.size());
+  }
   return part;
 }
 

@@ -17,7 +17,8 @@
 // label holds "DEF name" is named so. The texture is the first file name of
 // the field, quoted or not, written as a list or not. USE references are not
 // followed and no transform is applied; normals in the file are not read.
-// What that leaves out of the shape is counted (VrmlDropped::nodes).
+// What that leaves out of the shape is counted (VrmlDropped::nodes), and
+// where a shape read stands is kept (VrmlDropped::read).
 //
 // Indices are checked against the lists: a vertex index outside the vertex
 // list names no vertex (kNoVertex: the conversion leaves the face out and
@@ -28,6 +29,7 @@
 #pragma once
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "meshpage/io/left_out_nodes.h"
 #include "meshpage/model/gons.h"
@@ -53,6 +55,11 @@ struct VrmlDropped {
   LeftOutNodes nodes;
   // The DEFs the USEs name; none when null. The walkers set it while they run.
   const VrmlDefs* defs = nullptr;
+  // Where the shapes that gave something to draw stand in the tree's text,
+  // in the order read: a VRML 2 shape's opening bracket, a VRML 1 shape's
+  // face set's (its coordinates' without one). The transforms around them
+  // are counted from these (vrml_transforms.h).
+  std::vector<const char*> read = {};
 };
 
 Gons VRML2_Shape(BlockNode node, VrmlDropped* dropped = nullptr, bool normalsRedone = false);

@@ -1,9 +1,11 @@
 #include "meshpage/readers_text/vrml_walkers.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +13,7 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/progress.h"
 #include "meshpage/readers_text/vrml_defs.h"
+#include "meshpage/readers_text/vrml_transforms.h"
 
 namespace {
 
@@ -153,7 +156,8 @@ void Vrml1Merge(BlockNode node, Walk& walk) {
 
 // With a VrmlDropped, the DEFs of the tree below the node are read first,
 // so that the USEs the walk passes count the shapes they name; the node's
-// tail (the root's text after its last block) is passed too.
+// tail (the root's text after its last block) is passed too. The transforms
+// around the shapes read are counted last.
 template <void (*Run)(BlockNode, Walk&), bool kVrml1>
 GonsA Collect(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
   GonsA out;
@@ -164,9 +168,14 @@ GonsA Collect(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
   }
   const VrmlDefs defs(node, !kVrml1);
   const VrmlDefs* const before = std::exchange(dropped->defs, &defs);
+  const size_t readBefore = dropped->read.size();
   Run(node, walk);
   dropped->nodes.AddShapesByUse(defs.ShapesUsedIn(node.Tail()));
   dropped->defs = before;
+  // The walks read in text order; the search needs it for certain.
+  const std::span<const char*> read = std::span<const char*>(dropped->read).subspan(readBefore);
+  if (!std::is_sorted(read.begin(), read.end(), std::less<>())) std::sort(read.begin(), read.end(), std::less<>());
+  CountVrmlTransforms(node, !kVrml1, read, dropped->nodes);
   return out;
 }
 

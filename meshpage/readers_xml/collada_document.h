@@ -15,6 +15,8 @@
 // go to standard error as UTF-8, flushed after every write; DAE_SetErrorStream
 // points them elsewhere (tests, the fuzz target).
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -156,6 +158,17 @@ struct DAE_Binding {
 // names (the reference), the node's whole transform, and its material
 // bindings. Symbol and target are those of the last binding (what the
 // record's text shows).
+// A visual scene node's transform elements that the conversion does not
+// apply, those whose values change what the node places (TransformChanges),
+// by kind; and the entry of the nearest node around it that has any.
+struct DAE_UnappliedTransforms {
+  static constexpr size_t kNone = SIZE_MAX;
+  // The kinds, sorted; "matrix" is applied.
+  static constexpr std::string_view kKinds[] = {"lookat", "rotate", "scale", "skew", "translate"};
+  std::array<uint64_t, std::size(kKinds)> counts{};
+  size_t parent = kNone;
+};
+
 class DAE_Node : public DAE_Reference {
  public:
   DAE_Node() = default;
@@ -167,6 +180,10 @@ class DAE_Node : public DAE_Reference {
   Text GetTarget() const { return target_; }
   const Matrix4d& Matrix() const { return matrix_; }
   void SetMatrix(const Matrix4d& matrix) { matrix_ = matrix; }
+  // The entry of DAE_Document::unapplied of the node that holds the
+  // instance or of the nearest around it that has one (kNone: none).
+  size_t Unapplied() const { return unapplied_; }
+  void SetUnapplied(size_t entry) { unapplied_ = entry; }
   const std::vector<DAE_Binding>& Bindings() const { return bindings_; }
   // The symbol is bound to the target; a symbol bound before is bound anew.
   void Bind(const Text& symbol, const Text& target);
@@ -175,6 +192,7 @@ class DAE_Node : public DAE_Reference {
 
  private:
   Matrix4d matrix_;
+  size_t unapplied_ = DAE_UnappliedTransforms::kNone;
   Text symbol_;
   Text target_;
   std::vector<DAE_Binding> bindings_;
@@ -205,6 +223,8 @@ class DAE_Document {
   std::vector<DAE_Geometry> geometries;
   std::vector<DAE_Node> libraryNodes;
   std::vector<DAE_Node> sceneNodes;
+  // The transforms of the visual scenes' nodes not applied (DAE_Node::Unapplied).
+  std::vector<DAE_UnappliedTransforms> unapplied;
 };
 
 // What a mesh's "vertices" element declares: 0 for each semantic it has an

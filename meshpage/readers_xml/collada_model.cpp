@@ -8,6 +8,7 @@
 #include "lib/messages/message_base.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/declared_counts.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/parallel_blocks.h"
@@ -109,6 +110,22 @@ void WriteSummary(const DAE_Document& doc, const std::vector<GonsMtl>& materials
   DAE_WriteErr("\n");
 }
 
+// The transforms not applied around the instances placed (those that name
+// a geometry), each node's once: from each instance up to the first node
+// counted before.
+void CountUnapplied(const DAE_Document& doc, const std::vector<const std::vector<size_t>*>& taken,
+                    DAE_LeftOut& leftOut) {
+  std::vector<bool> counted(doc.unapplied.size(), false);
+  for (size_t r = 0; r < doc.sceneNodes.size(); ++r) {
+    if (!taken[r]) continue;
+    for (size_t e = doc.sceneNodes[r].Unapplied(); e < counted.size() && !counted[e]; e = doc.unapplied[e].parent) {
+      counted[e] = true;
+      for (size_t k = 0; k < leftOut.transforms.size(); ++k)
+        leftOut.transforms[k] = AddCounts(leftOut.transforms[k], doc.unapplied[e].counts[k]);
+    }
+  }
+}
+
 }  // namespace
 
 GonsA DAE_FileToGonsA(const ReadContext& context) {
@@ -126,12 +143,20 @@ GonsA DAE_FileToGonsA(const ReadContext& context) {
     source.Release();
   }
   counts.Tell(source.Path());
-  GonsA model = to_GonsA(std::move(doc));
+  DAE_LeftOut leftOut;
+  GonsA model = to_GonsA(std::move(doc), &leftOut);
+  TellLeftOut(leftOut.Line(), context, !model.empty());
   NameAfterPath(model, source.Path());
   return ResolveTexturePaths(std::move(model));
 }
 
-GonsA to_GonsA(DAE_Document doc) {
+Text DAE_LeftOut::Line() const {
+  std::vector<LeftOutCount> counts;
+  for (size_t k = 0; k < transforms.size(); ++k) counts.push_back({transforms[k], DAE_UnappliedTransforms::kKinds[k]});
+  return LeftOutLine("node transforms other than matrix are not applied", counts);
+}
+
+GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut) {
   const std::vector<GonsMtl> materials = DAE_MakeMaterials(doc);
   const auto materialByName = FirstByKey(materials, [](const GonsMtl& m) { return m.name; });
   std::unordered_map<Text, std::vector<size_t>> geometriesById;
@@ -163,6 +188,8 @@ GonsA to_GonsA(DAE_Document doc) {
              ToRadixDigits(documentValues, 10) + ": nothing read");
     return GonsA();
   }
+
+  if (leftOut) CountUnapplied(doc, taken, *leftOut);
 
   // A part read from a file has a face: within the budget the count is small.
   size_t placed = 0;

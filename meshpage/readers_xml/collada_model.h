@@ -3,7 +3,10 @@
 //   GonsA model = DAE_FileToGonsA(context);   // no parts when nothing was read
 //
 // Each instance of the visual scenes that names a geometry gives a copy of
-// the geometry's parts placed by the instance's transform. A part whose
+// the geometry's parts placed by the instance's transform (its nodes'
+// "matrix" elements; the other transform elements of the nodes around the
+// instances placed that change what they place are said in one line by
+// kind: DAE_LeftOut, TellLeftOut). A part whose
 // material symbol the instance binds to a material of the document takes
 // that material (with its effect's colour and texture image) and the
 // geometry's id as its name; any other part keeps its own material (the
@@ -21,7 +24,9 @@
 // larger than its own geometries (a crafted file instancing a mesh millions
 // of times) gives no model and one line in the debug dump.
 #pragma once
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "lib/text/text.h"
@@ -33,9 +38,21 @@
 // The document of the source's text converted; named after the path, with
 // its textures resolved beside the file.
 GonsA DAE_FileToGonsA(const ReadContext& context);
+// The transform elements the conversion does not apply that would change
+// its model, by the kinds of DAE_UnappliedTransforms::kKinds: each element
+// once, however many instances it places.
+struct DAE_LeftOut {
+  std::array<uint64_t, std::size(DAE_UnappliedTransforms::kKinds)> transforms{};
+  // "left out (node transforms other than matrix are not applied): 2 rotate,
+  // 1 translate"; empty when nothing counted.
+  Text Line() const;
+};
+
 // The document's model (unnamed). A document the caller gives up lends its
-// geometries' lists to the model instead of having them copied.
-GonsA to_GonsA(DAE_Document doc);
+// geometries' lists to the model instead of having them copied. With
+// leftOut, the transforms not applied of the nodes around the instances
+// placed are counted there.
+GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut = nullptr);
 // One material per document material, in order: its id as name, its
 // effect's colour (0xFF4080C0 without effect) and image file
 // (DAE_ImageFilePath) as texture.

@@ -1,11 +1,13 @@
 #include "meshpage/readers_xml/collada_read.h"
 
+#include <iterator>
 #include <string_view>
 #include <utility>
 
 #include "lib/text/encoding.h"
 #include "lib/text/percent_escapes.h"
 #include "lib/text/strings.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/unit_color.h"
 #include "meshpage/readers_xml/collada_mesh.h"
@@ -32,9 +34,25 @@ std::vector<DAE_Node> Printed(std::vector<DAE_Node> list) {
   return list;
 }
 
+// The value forms of the transform elements the reader does not apply, in
+// the order of DAE_UnappliedTransforms::kKinds.
+constexpr TransformValue kUnappliedForms[] = {TransformValue::kLookAt, TransformValue::kRotation,
+                                              TransformValue::kScale, TransformValue::kSkew,
+                                              TransformValue::kTranslation};
+static_assert(std::size(kUnappliedForms) == std::size(DAE_UnappliedTransforms::kKinds));
+
+// The element's place in DAE_UnappliedTransforms::kKinds; npos for any other.
+size_t UnappliedKind(const Text& name) {
+  for (size_t k = 0; k < std::size(kUnappliedForms); ++k)
+    if (name == DAE_UnappliedTransforms::kKinds[k]) return k;
+  return Text::npos;
+}
+
 // DAE_ReadNode appending to the list: a node of a million instances is not
-// gathered twice.
-void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_Node>& list) {
+// gathered twice. With unapplied, the node's transforms not applied that
+// change what it places are kept, one entry per node that has any.
+void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_Node>& list,
+                  std::vector<DAE_UnappliedTransforms>* unapplied = nullptr) {
   if (element.Name() != "node") return;
   // One level per open node, not one call: nodes may nest as deep as the parser reads.
   struct Level {
@@ -42,14 +60,28 @@ void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_
     size_t next;
     Matrix4d matrix;
     Text id;
+    size_t unapplied;
   };
   std::vector<Level> levels;
-  auto open = [&levels](const Xml_E& node, Matrix4d matrix) {
-    for (const Xml_E& child : node.Children())
-      if (child.Name() == "matrix") matrix = matrix * DAE_ReadMatrix(child);
-    levels.push_back({&node, 0, matrix, Text(DAE_Attribute(node, "id"))});
+  auto open = [&levels, unapplied](const Xml_E& node, Matrix4d matrix, size_t around) {
+    DAE_UnappliedTransforms own{.parent = around};
+    bool any = false;
+    for (const Xml_E& child : node.Children()) {
+      if (child.Name() == "matrix") {
+        matrix = matrix * DAE_ReadMatrix(child);
+      } else if (const size_t kind = unapplied ? UnappliedKind(child.Name()) : Text::npos;
+                 kind != Text::npos && TransformChanges(kUnappliedForms[kind], DAE_Value(child))) {
+        ++own.counts[kind];
+        any = true;
+      }
+    }
+    if (any) {
+      around = unapplied->size();
+      unapplied->push_back(own);
+    }
+    levels.push_back({&node, 0, matrix, Text(DAE_Attribute(node, "id")), around});
   };
-  open(element, parent);
+  open(element, parent, DAE_UnappliedTransforms::kNone);
   while (!levels.empty()) {
     Level& level = levels.back();
     const std::vector<Xml_E>& children = level.node->Children();
@@ -60,7 +92,7 @@ void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_
     const Xml_E& child = children[level.next++];
     DAE_Node instance;
     if (child.Name() == "node") {
-      open(child, level.matrix);
+      open(child, level.matrix, level.unapplied);
       continue;
     }
     if (child.Name() == "instance_geometry") {
@@ -73,6 +105,7 @@ void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_
     if (instance.IsEmptyInstance()) continue;
     instance.SetName(level.id);
     instance.SetMatrix(level.matrix);
+    instance.SetUnapplied(level.unapplied);
     list.push_back(std::move(instance));
   }
 }
@@ -99,7 +132,8 @@ DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts) {
     } else if (name == "library_nodes") {
       doc.libraryNodes = DAE_ReadLibraryNodes(child);
     } else if (name == "library_visual_scenes") {
-      doc.sceneNodes = DAE_ReadVisualScenes(child);
+      doc.unapplied.clear();
+      doc.sceneNodes = DAE_ReadVisualScenes(child, &doc.unapplied);
     } else {
       DAE_PrintElement(child);
     }
@@ -198,12 +232,12 @@ std::vector<DAE_Node> DAE_ReadLibraryNodes(const Xml_E& element) {
   return Printed(std::move(list));
 }
 
-std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element) {
+std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element, std::vector<DAE_UnappliedTransforms>* unapplied) {
   std::vector<DAE_Node> list;
   if (element.Name() != "library_visual_scenes") return list;
   for (const Xml_E& scene : element.Children()) {
     if (scene.Name() != "visual_scene") continue;
-    for (const Xml_E& node : scene.Children()) ReadNodeInto(node, Matrix4d(), list);
+    for (const Xml_E& node : scene.Children()) ReadNodeInto(node, Matrix4d(), list, unapplied);
   }
   return Printed(std::move(list));
 }

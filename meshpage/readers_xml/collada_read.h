@@ -15,8 +15,10 @@
 // otherwise. A node's transform is its parent's times its own "matrix"
 // elements in document order, and it places every instance the node holds;
 // the other transform elements (translate, rotate, scale, lookat, skew) are
-// not read. An instance binds each "instance_material" symbol of its
-// "bind_material" to its target.
+// not applied: those of the visual scenes' nodes that change what they place
+// are kept by kind, for the conversion to say (DAE_Document::unapplied). An
+// instance binds each "instance_material" symbol of its "bind_material" to
+// its target.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -54,8 +56,10 @@ std::vector<DAE_Material> DAE_ReadMaterials(const Xml_E& element);
 // The instances of the nodes inside each top-level library node (the outer
 // node's own matrix and instances are not read); the list goes to the error stream.
 std::vector<DAE_Node> DAE_ReadLibraryNodes(const Xml_E& element);
-// The instances of every visual scene's nodes; the list goes to the error stream.
-std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element);
+// The instances of every visual scene's nodes; the list goes to the error
+// stream. The transforms not applied go to `unapplied` when given.
+std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element,
+                                           std::vector<DAE_UnappliedTransforms>* unapplied = nullptr);
 // The instances of a node and the nodes below it, in document order, each
 // with the transform of the node that holds it: parent x the node's matrices.
 std::vector<DAE_Node> DAE_ReadNode(const Xml_E& element, const Matrix4d& parent = Matrix4d());

@@ -12,11 +12,13 @@
 #include "lib/files/file_ops.h"
 #include "meshpage/archive/zip_extract.h"
 #include "meshpage/io/content_tests.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/model_source.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/readers_xml/package_relationships.h"
 #include "meshpage/readers_xml/threemf_objects.h"
+#include "meshpage/readers_xml/threemf_placements.h"
 #include "meshpage/readers_xml/threemf_resources.h"
 #include "meshpage/readers_xml/xml_first_below.h"
 #include "meshpage/readers_xml/xml_parser.h"
@@ -54,7 +56,16 @@ void Append(GonsA& model, GonsA parts) {
   for (Gons& part : parts) model.push_back(std::move(part));
 }
 
-void ReadResourcesInto(GonsA& model, const Xml_E& element, MeshLookup& meshes, const ThreeMF_MeshWay& way) {
+// How the resources are read: the meshes found, how they are read, and
+// the objects that gave parts, when wanted (the build's placements are
+// counted from them).
+struct Reading {
+  MeshLookup& meshes;
+  const ThreeMF_MeshWay& way;
+  ThreeMF_DrawnObjects* drawn = nullptr;
+};
+
+void ReadResourcesInto(GonsA& model, const Xml_E& element, const Reading& reading) {
   if (element.Name() != "resources") return;
   ThreeMF_Textures textures;
   std::vector<ThreeMF_Color> colors;
@@ -72,22 +83,28 @@ void ReadResourcesInto(GonsA& model, const Xml_E& element, MeshLookup& meshes, c
       for (ThreeMF_Color& c : ThreeMF_ReadColorGroup(child)) colors.push_back(std::move(c));
     } else if (name == "m:texture2dgroup") {
       resources.AddTex2dGroup(ThreeMF_ReadTex2dGroup(child, textures));
+    } else if (name == "basematerials") {
+      resources.AddBaseMaterials(child.AttributeView("id"));
     }
   }
   resources.SetTextures(textures.List());
   resources.SetColors(std::move(colors));
   resources.SetMaterials(std::move(materials));
-  for (const Xml_E& child : element.Children())
-    if (child.Name() == "object") Append(model, ThreeMF_ReadObjectMesh(child, meshes.Take(child), resources, way));
+  for (const Xml_E& child : element.Children()) {
+    if (child.Name() != "object") continue;
+    GonsA parts = ThreeMF_ReadObjectMesh(child, reading.meshes.Take(child), resources, reading.way);
+    if (reading.drawn && !parts.empty()) reading.drawn->insert(&child);
+    Append(model, std::move(parts));
+  }
 }
 
 // Every "resources" element of the subtree in document order, without recursion.
-void FindResourcesInto(GonsA& model, const Xml_E& top, MeshLookup& meshes, const ThreeMF_MeshWay& way) {
+void FindResourcesInto(GonsA& model, const Xml_E& top, const Reading& reading) {
   std::vector<const Xml_E*> stack = {&top};
   while (!stack.empty()) {
     const Xml_E* e = stack.back();
     stack.pop_back();
-    ReadResourcesInto(model, *e, meshes, way);
+    ReadResourcesInto(model, *e, reading);
     for (auto it = e->Children().rbegin(); it != e->Children().rend(); ++it) stack.push_back(&*it);
   }
 }
@@ -111,14 +128,14 @@ double ThreeMF_UnitFactor(const Text& unit) {
 GonsA ThreeMF_ReadResources(const Xml_E& element) {
   GonsA model;
   MeshLookup meshes(element);
-  ReadResourcesInto(model, element, meshes, {});
+  ReadResourcesInto(model, element, Reading{meshes, {}});
   return model;
 }
 
 GonsA ThreeMF_FindResources(const Xml_E& element) {
   GonsA model;
   MeshLookup meshes(element);
-  FindResourcesInto(model, element, meshes, {});
+  FindResourcesInto(model, element, Reading{meshes, {}});
   return model;
 }
 
@@ -126,7 +143,10 @@ GonsA ThreeMF_TreeToGonsA(const Xml_E& root, const ThreeMF_MeshWay& way) {
   if (root.Name() != "model") return GonsA();
   MeshLookup meshes(root);
   GonsA model;
-  for (const Xml_E& child : root.Children()) FindResourcesInto(model, child, meshes, way);
+  ThreeMF_DrawnObjects drawn;
+  const Reading reading{meshes, way, way.leftOut ? &drawn : nullptr};
+  for (const Xml_E& child : root.Children()) FindResourcesInto(model, child, reading);
+  if (way.leftOut) ThreeMF_CountPlacements(root, drawn, *way.leftOut);
   const Text* unit = root.FindAttributeValue("unit");
   const double factor = unit ? ThreeMF_UnitFactor(*unit) : 1.0;
   return ScaleGonsA(std::move(model), Vec3d(factor, factor, factor));
@@ -150,6 +170,7 @@ GonsA ThreeMF_ToGonsA(const ReadContext& context) {
     }
   }
   ThreeMF_Compactor compactor;
+  ThreeMF_LeftOut leftOut;
   GonsA model;
   {
     // The part's text is parsed where its bytes lie, read from the file
@@ -169,8 +190,9 @@ GonsA ThreeMF_ToGonsA(const ReadContext& context) {
     if (root.Name() != "model") return GonsA();
     // The tree and the lists hold all that is read: the text can go.
     text.Release();
-    model = ThreeMF_TreeToGonsA(root, {&compactor.lists, context.Options().normalsRedone});
+    model = ThreeMF_TreeToGonsA(root, {&compactor.lists, context.Options().normalsRedone, &leftOut});
   }
+  TellLeftOut(leftOut.Line(), context, !model.empty());
 
   // Each texture text is looked up once, however many parts name it.
   std::unordered_map<Text, Text> resolved;

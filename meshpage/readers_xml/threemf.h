@@ -10,7 +10,10 @@
 // (threemf_objects.h), coloured through its own textures, colours, materials
 // and texture-coordinate group (threemf_resources.h). The build section, its
 // transforms, components and base material groups are not read: each object
-// with a mesh is placed as defined, once. An object's mesh is the first
+// with a mesh is placed as defined, once. Where that changes what is drawn
+// (a build item or a component that moves an object, an object built more
+// than once, colours of base material groups) one line says so, with counts
+// (threemf_placements.h, TellLeftOut). An object's mesh is the first
 // "mesh" below it; where objects nest, that mesh is read for the outermost of
 // them only. The model is scaled to millimetres by the root's "unit"
 // ("micron" and unknown units count as millimetres), not turned.
@@ -39,5 +42,6 @@ GonsA ThreeMF_FindResources(const Xml_E& element);
 // The parts of one "resources" element (an empty model for any other element).
 GonsA ThreeMF_ReadResources(const Xml_E& element);
 // The model part's tree: every object's parts, scaled by the unit, texture
-// paths as written; an empty model unless the root is "model".
+// paths as written; an empty model unless the root is "model". With
+// way.leftOut, what is left out is counted there.
 GonsA ThreeMF_TreeToGonsA(const Xml_E& root, const ThreeMF_MeshWay& way = {});

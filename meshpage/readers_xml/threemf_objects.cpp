@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "lib/log_sink/log_sink.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/normals.h"
+#include "meshpage/readers_xml/threemf_placements.h"
 
 namespace {
 
@@ -98,10 +100,19 @@ class TriangleReader {
 
   size_t LostTexCoords() const { return lostTexCoords_; }
 
+  // Triangles whose own "pid" names a base material group, and whether one
+  // had no "pid" of its own.
+  uint64_t BaseFaces() const { return baseFaces_; }
+  bool AnyWithoutPid() const { return withoutPid_; }
+
  private:
   // Triangle t, number k of the compact list (kFromTree: read from the tree).
   void Add(const ThreeMF_TriangleRecord& t, size_t k) {
     const RunState now{t.pid, t.color, t.p2};
+    // Looked up once per change of "pid", which runs of triangles share.
+    if (now.pid != last_.pid) pidIsBase_ = !now.pid.empty() && resources_.IsBaseMaterials(now.pid);
+    if (pidIsBase_) ++baseFaces_;
+    withoutPid_ = withoutPid_ || now.pid.empty();
     const bool newRun = now.pid != last_.pid || (!now.p2 && now.color != last_.color);
     if (newRun && !run_.empty()) CloseRun();
     last_ = now;
@@ -176,6 +187,9 @@ class TriangleReader {
   Renumbering vertexNumbers_, texNumbers_;
   GonsA result_;
   size_t lostTexCoords_ = 0;
+  bool pidIsBase_ = false;
+  uint64_t baseFaces_ = 0;
+  bool withoutPid_ = false;
 };
 
 // The vertices of a "vertices" element: where they are one run of the
@@ -224,11 +238,17 @@ std::vector<Vec2d> ThreeMF_ReadTextureVertices(const Xml_E& textureVertices) {
 
 GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, std::span<const Vec3d> vertices,
                             const std::vector<Vec2d>& textureVertices, const ThreeMF_Resources& resources,
-                            size_t* lostTexCoords, std::string_view objectPid, const ThreeMF_Compact* compact) {
+                            size_t* lostTexCoords, std::string_view objectPid, const ThreeMF_Compact* compact,
+                            ThreeMF_LeftOut* leftOut) {
   if (lostTexCoords) *lostTexCoords = 0;
   TriangleReader reader(vertices, textureVertices, resources, objectPid, compact);
   GonsA parts = reader.Read(triangles);
   if (lostTexCoords) *lostTexCoords = reader.LostTexCoords();
+  if (leftOut) {
+    leftOut->baseFaces = AddCounts(leftOut->baseFaces, reader.BaseFaces());
+    if (!parts.empty() && reader.AnyWithoutPid() && !objectPid.empty() && resources.IsBaseMaterials(objectPid))
+      leftOut->baseObjects = AddCounts(leftOut->baseObjects, 1);
+  }
   return parts;
 }
 
@@ -253,7 +273,7 @@ GonsA ThreeMF_ReadObjectMesh(const Xml_E& object, const Xml_E* mesh, const Three
     if (child.Name() != "triangles") continue;
     size_t lost = 0;
     result = ThreeMF_ReadTriangles(child, vertexView, textureVertices, resources, &lost, object.AttributeView("pid"),
-                                   way.compact);
+                                   way.compact, way.leftOut);
     if (lost)
       DumpLine("ThreeMF_ReadObject   " + std::to_string(lost) +
                " texture indices outside their list left out   id " + Text(object.AttributeView("id")));

@@ -37,12 +37,16 @@
 #include "meshpage/readers_xml/threemf_compact.h"
 #include "meshpage/readers_xml/threemf_resources.h"
 
+struct ThreeMF_LeftOut;
+
 // How meshes are read: the lists the parse kept beside the tree (null: the
-// tree holds all), and whether normals are left to the caller
-// (ReadOptions::normalsRedone).
+// tree holds all), whether normals are left to the caller
+// (ReadOptions::normalsRedone), and where what is left out is counted (null:
+// nowhere; threemf_placements.h).
 struct ThreeMF_MeshWay {
   const ThreeMF_Compact* compact = nullptr;
   bool normalsRedone = false;
+  ThreeMF_LeftOut* leftOut = nullptr;
 };
 
 // The parts of an "object" element (an empty model for any other element),
@@ -59,10 +63,13 @@ std::vector<Vec3d> ThreeMF_ReadVertices(const Xml_E& vertices, const ThreeMF_Com
 std::vector<Vec2d> ThreeMF_ReadTextureVertices(const Xml_E& textureVertices);
 // The parts of a "triangles" element, one per run;
 // lostTexCoords counts the texture indices left out for lying outside their list;
-// objectPid is the "pid" of the object they belong to.
+// objectPid is the "pid" of the object they belong to. With leftOut, the
+// colours of base material groups the triangles would take are counted: the
+// triangles whose own "pid" names one, and the object once when its "pid"
+// names one and a triangle without a "pid" of its own takes it.
 GonsA ThreeMF_ReadTriangles(const Xml_E& triangles, std::span<const Vec3d> vertices,
                             const std::vector<Vec2d>& textureVertices, const ThreeMF_Resources& resources,
                             size_t* lostTexCoords = nullptr, std::string_view objectPid = {},
-                            const ThreeMF_Compact* compact = nullptr);
+                            const ThreeMF_Compact* compact = nullptr, ThreeMF_LeftOut* leftOut = nullptr);
 // Normals at 30 degrees for every part without any (every part when forced).
 GonsA ThreeMF_CompleteNormals(GonsA model, bool force);

@@ -85,6 +85,12 @@ const ThreeMF_Tex2dGroup& ThreeMF_Resources::Tex2dGroupOf(std::string_view group
   return it == groupIndex_.end() ? groups_.back() : groups_[it->second];
 }
 
+void ThreeMF_Resources::AddBaseMaterials(std::string_view id) {
+  if (!id.empty()) baseIndex_.emplace(std::string(id), 0);
+}
+
+bool ThreeMF_Resources::IsBaseMaterials(std::string_view id) const { return baseIndex_.find(id) != baseIndex_.end(); }
+
 NameValue ThreeMF_ReadTexture(const Xml_E& element) {
   return NameValue(Text(element.AttributeView("id")), Text(element.AttributeView("path")));
 }

@@ -167,6 +167,10 @@ class ThreeMF_Resources {
   // The first texture-coordinate group with that id; else the last group
   // added; an empty group when there is none.
   const ThreeMF_Tex2dGroup& Tex2dGroupOf(std::string_view groupId) const;
+  // A base material group ("basematerials") of that id, whose colours the
+  // reader does not read; an empty id names none.
+  void AddBaseMaterials(std::string_view id);
+  bool IsBaseMaterials(std::string_view id) const;
 
  private:
   std::vector<NameValue> textures_;
@@ -176,6 +180,7 @@ class ThreeMF_Resources {
   threemf_detail::FirstOfId colorIndex_;
   threemf_detail::FirstOfId materialIndex_;
   threemf_detail::FirstOfId groupIndex_;
+  threemf_detail::FirstOfId baseIndex_;
 };
 
 // "id" and "path" as written (empty when absent); the element's name is not tested.

@@ -1,7 +1,9 @@
 #include "meshpage/readers_xml/x3d.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -138,15 +140,20 @@ Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found, const
   return part;
 }
 
-void AppendParts(GonsA& model, const std::vector<OwnerLookup>& shapes, const Reading& reading) {
-  for (const OwnerLookup& s : shapes) KeepPart(model, ShapePart(*s.owner, s.first, reading));
+// The shapes whose parts the model keeps.
+using KeptShapes = std::unordered_set<const Xml_E*>;
+
+void AppendParts(GonsA& model, const std::vector<OwnerLookup>& shapes, const Reading& reading,
+                 KeptShapes* kept = nullptr) {
+  for (const OwnerLookup& s : shapes)
+    if (KeepPart(model, ShapePart(*s.owner, s.first, reading)) && kept) kept->insert(s.owner);
 }
 
-GonsA ToModel(const Xml_E& root, const Reading& reading) {
+GonsA ToModel(const Xml_E& root, const Reading& reading, KeptShapes* kept = nullptr) {
   if (root.Name() != "X3D") return GonsA();
   GonsA model;
   if (const Xml_E* scene = root.FindDescendant("Scene"))
-    AppendParts(model, OwnersBelow(*scene, kShape, Lookups()), reading);
+    AppendParts(model, OwnersBelow(*scene, kShape, Lookups()), reading, kept);
   return ScaleGonsA(TurnYUpToZUp(std::move(model)), Vec3d(1000, 1000, 1000));
 }
 
@@ -207,25 +214,40 @@ bool CountShape(const OpenShape& shape, LeftOutNodes& leftOut) {
   return shape.geometry || shape.seen.byUse;
 }
 
+// A "Transform" of its own (not by USE) whose translation, rotation or
+// scale changes what it places.
+bool TransformChangesShapes(const Xml_E& e, const Reading& reading) {
+  if (e.Name() != "Transform" || ByUse(e)) return false;
+  return TransformChanges(TransformValue::kTranslation, reading.Attribute(e, "translation")) ||
+         TransformChanges(TransformValue::kRotation, reading.Attribute(e, "rotation")) ||
+         TransformChanges(TransformValue::kScale, reading.Attribute(e, "scale"));
+}
+
 // Counts in document order. A USE of a node outside the shapes counts the
 // shapes of the last node of its name that ended before it (those below it,
 // its own, and those its own USEs stand for). The tree may lack the
 // childless shapes (ShapeTaker): the count is the same as on the whole tree,
-// where a shape whose children all go with it leaves its DEF unknown.
+// where a shape whose children all go with it leaves its DEF unknown. A
+// transform that changes what it places counts once a kept shape stands
+// below it: the transforms open then that no kept shape counted yet are
+// always the innermost ones.
 void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const Reading& reading,
-                     LeftOutNodes& leftOut) {
+                     const KeptShapes& kept, LeftOutNodes& leftOut) {
   struct Level {
     const Xml_E* element;
     size_t next = 0;
     uint64_t shapes = 0;  // the shapes a USE of the element stands for
     bool keeps = false;   // a child of it stays in the tree as the file is parsed
+    bool moves = false;   // a transform that changes what it places
   };
   std::vector<Level> levels{Level{.element = &scene}};
   std::vector<OpenShape> shapes;
   std::unordered_map<std::string_view, uint64_t> defs;  // the shapes of the last element of each DEF name
+  size_t moving = 0, counted = 0;  // transforms open that change what they place, and those counted
   while (!levels.empty()) {
     Level& level = levels.back();
     if (level.next == level.element->Children().size()) {
+      if (level.moves) counted = std::min(counted, --moving);
       const Xml_E& element = *level.element;
       // A shape stays in the tree while a child of it does.
       bool stays = true;
@@ -256,6 +278,10 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
     if (child.Name() == kShape) {
       shapes.push_back(OpenShape{.level = levels.size()});
       shapes.back().seen.byUse = ByUse(child);
+      if (moving > counted && kept.count(&child) > 0) {
+        leftOut.AddTransform("Transform", moving - counted);
+        counted = moving;
+      }
     } else if (!shapes.empty()) {
       OpenShape& shape = shapes.back();
       if (!shape.geometry) TakeGeometry(child, reading, leftOut, shape);
@@ -273,20 +299,28 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
     } else if (child.Name() == "Inline") {
       leftOut.AddInline("Inline");
     }
-    levels.push_back(Level{.element = &child});
+    const bool moves = TransformChangesShapes(child, reading);
+    moving += moves ? 1 : 0;
+    levels.push_back(Level{.element = &child, .moves = moves});
   }
 }
 
-LeftOutNodes LeftOut(const Xml_E& root, const XmlTakenRuns* usedShapes, const Reading& reading) {
+LeftOutNodes LeftOut(const Xml_E& root, const XmlTakenRuns* usedShapes, const Reading& reading,
+                     const KeptShapes& kept) {
   LeftOutNodes leftOut(kX3dGeometry, kReadsFaceAndLineSets);
   if (root.Name() != "X3D") return leftOut;
-  if (const Xml_E* scene = root.FindDescendant("Scene")) CountBelowScene(*scene, usedShapes, reading, leftOut);
+  if (const Xml_E* scene = root.FindDescendant("Scene"))
+    CountBelowScene(*scene, usedShapes, reading, kept, leftOut);
   return leftOut;
 }
 
 }  // namespace
 
-LeftOutNodes X3D_LeftOut(const Xml_E& root) { return LeftOut(root, nullptr, Reading()); }
+LeftOutNodes X3D_LeftOut(const Xml_E& root) {
+  KeptShapes kept;
+  (void)ToModel(root, Reading(), &kept);
+  return LeftOut(root, nullptr, Reading(), kept);
+}
 
 Gons X3D_Shape(const Xml_E& shape) { return ShapePart(shape, FirstBelow(shape, Lookups()).first, Reading()); }
 
@@ -305,8 +339,10 @@ GonsA FromText(std::string_view text, const ReadOptions& options, size_t viewByt
   XmlTextValues values(viewBytes);
   const Xml_E root = ParseXml(text, &emptyShapes, &values);
   isX3d = root.Name() == "X3D";
-  if (leftOut) *leftOut = LeftOut(root, &emptyShapes.Runs(), Reading{&values});
-  return ToModel(root, Reading{&values, options.normalsRedone});
+  KeptShapes kept;
+  GonsA model = ToModel(root, Reading{&values, options.normalsRedone}, leftOut ? &kept : nullptr);
+  if (leftOut) *leftOut = LeftOut(root, &emptyShapes.Runs(), Reading{&values}, kept);
+  return model;
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 // below the shape give its vertices, normals (one per face), texture
 // coordinates, colour, texture, faces and polylines. The scene graph around
 // the shapes (transforms, groups, "USE", lights, views) has no effect; the
-// file entry says what that leaves out of the shapes (X3D_LeftOut,
-// LeftOutNodes::Tell). The model is turned a quarter turn about X and scaled
+// file entry says what that leaves out of the shapes, transforms that would
+// move them included (X3D_LeftOut, LeftOutNodes::Tell). The model is turned a quarter turn about X and scaled
 // from metres to millimetres; a part without normals gets them at a 30
 // degree crease angle.
 //
@@ -53,7 +53,10 @@ GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options = {}, si
 // "CoordinateDouble" where the shape has no "Coordinate". Outside the
 // shapes: every "Inline", and every other element by USE, as the shapes of
 // the last element of its DEF name that ended before it (the shapes below
-// that have geometry or are by USE, and those its own USEs stand for).
+// that have geometry or are by USE, and those its own USEs stand for); and
+// every "Transform" (not by USE) whose translation, rotation or scale
+// changes what it places (TransformChanges) and below which a shape the
+// model keeps stands.
 LeftOutNodes X3D_LeftOut(const Xml_E& root);
 // The parts of every shape below the root's "Scene", turned and scaled; an
 // empty model unless the root is "X3D".

@@ -12,14 +12,16 @@
 namespace {
 
 // Kinds come in alphabetical order whatever order the file has, those of
-// the table and the others together, then the face sets after a shape's
-// first, the shapes by USE last; read kinds and words of no geometry kind
-// count nothing. An Inline adds itself to what is not followed.
+// the table, the transforms and the others together, then the face sets
+// after a shape's first, the shapes by USE last; read kinds and words of no
+// geometry kind count nothing. An Inline adds itself to what is not
+// followed; a transform says transforms are not applied.
 TEST(LeftOutNodesTest, TheLine) {
   struct Case {
     const char* what;
     // "USE" for a shape by USE, "+Name" for a kind outside the table,
-    // "@Name" for an Inline, "#" for a face set after a shape's first.
+    // "@Name" for an Inline, "#" for a face set after a shape's first,
+    // "~Name" for a transform node.
     std::vector<std::string> nodes;
     bool x3dReader;    // the XML X3D reader's kinds read
     const char* line;  // empty: nothing said
@@ -47,6 +49,15 @@ TEST(LeftOutNodesTest, TheLine) {
       {"WWWInline", {"@WWWInline"}, true,
        "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE and Inline are not followed): "
        "1 WWWInline"},
+      {"transforms among the kinds", {"~Transform", "Box", "~Translation", "+Wall", "~Transform", "USE", "~Rotation",
+                                      "~Scale", "~MatrixTransform"},
+       false,
+       "left out (only IndexedFaceSet shapes are read, USE is not followed, transforms are not applied): 1 Box, "
+       "1 MatrixTransform, 1 Rotation, 1 Scale, 2 Transform, 1 Translation, 1 Wall, 1 shape by USE"},
+      {"transforms alone, with Inline", {"~Transform", "@Inline", "~Group", "~transform"}, true,
+       "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE and Inline are not followed, "
+       "transforms are not applied): 1 Inline, 1 Transform"},
+      {"no transform kind", {"~Group", "~Billboard"}, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -56,6 +67,7 @@ TEST(LeftOutNodesTest, TheLine) {
       else if (node == "#") leftOut.AddFaceSetsAfterFirst(1);
       else if (node[0] == '+') leftOut.AddOther(node.substr(1));
       else if (node[0] == '@') leftOut.AddInline(node.substr(1));
+      else if (node[0] == '~') leftOut.AddTransform(node.substr(1));
       else leftOut.AddIfLeftOut(node);
     EXPECT_EQ(leftOut.Line(), c.line);
     EXPECT_EQ(leftOut.Empty(), std::string(c.line).empty());
@@ -76,7 +88,69 @@ TEST(LeftOutNodesTest, KindsAndCountsBounded) {
   said.replace(0, 7, "2 P1000");
   leftOut.AddShapesByUse(UINT64_MAX - 1);
   leftOut.AddShapesByUse(2);
-  EXPECT_EQ(leftOut.Counts(), said + "3 nodes of other kinds, 18446744073709551615 shapes by USE");
+  leftOut.AddTransform("Transform", UINT64_MAX);
+  leftOut.AddTransform("Transform");
+  EXPECT_EQ(leftOut.Counts(),
+            said + "18446744073709551615 Transform, 3 nodes of other kinds, 18446744073709551615 shapes by USE");
+}
+
+// Readers of other leftovers build the same line from their own counts:
+// those above zero in the order given, each in its plural past one.
+TEST(LeftOutNodesTest, LinesOfOtherReaders) {
+  const LeftOutCount counts[] = {{9, "build item", "build items"}, {0, "component", "components"},
+                                 {1, "object placed more than once", "objects placed more than once"},
+                                 {2, "translate"}};
+  EXPECT_EQ(LeftOutLine("placements are not read", counts),
+            "left out (placements are not read): 9 build items, 1 object placed more than once, 2 translate");
+  const LeftOutCount none[] = {{0, "build item", "build items"}};
+  EXPECT_EQ(LeftOutLine("placements are not read", none), "");
+  EXPECT_EQ(SayCounts({}), "");
+}
+
+// A value changes what its transform places unless it is the identity of
+// its form; numbers missing (or after a word that is none) take the
+// identity's values.
+TEST(LeftOutNodesTest, TransformChanges) {
+  using enum TransformValue;
+  const struct {
+    TransformValue form;
+    const char* value;
+    bool changes;
+  } cases[] = {
+      {kTranslation, "0 0 0", false},
+      {kTranslation, " 0, 0.0 -0 ", false},
+      {kTranslation, "", false},
+      {kTranslation, "IS position", false},
+      {kTranslation, "0 0 1e-9", true},
+      {kTranslation, "0 -2", true},
+      {kTranslation, "0 0 0 5", false},  // a fourth number is not the translation's
+      {kScale, "1 1 1", false},
+      {kScale, "", false},
+      {kScale, "1 1 1.5", true},
+      {kScale, "0 0 0", true},
+      {kScale, "2 scaleOrientation", true},
+      {kRotation, "0 0 1 0", false},
+      {kRotation, "1 0 0 0.0", false},
+      {kRotation, "0 0 0 1.57", false},  // no axis to turn about
+      {kRotation, "0 1 0 1.57", true},
+      {kRotation, "0 1 0 -.5", true},
+      {kRotation, "0 1 0", false},
+      {kMatrix4x4, "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1", false},
+      {kMatrix4x4, "1 0 0 0 0 1 0 0 0 0 1 0 5 0 0 1", true},
+      {kMatrix4x4, "2", true},
+      {kMatrix4x3, "1 0 0 0 1 0 0 0 1 0 0 0", false},
+      {kMatrix4x3, "1 0 0 0 1 0 0 0 1 10 20 0", true},
+      {kMatrix4x3, "0 1 0 -1 0 0 0 0 1 0 0 0", true},
+      {kMatrix4x3, "", false},
+      {kLookAt, "0 0 0 0 0 -1 0 1 0", false},
+      {kLookAt, "0 0 0 0 0 -5 0 2 3", false},
+      {kLookAt, "0 0 10 0 0 0 0 1 0", true},
+      {kLookAt, "0 0 0 0 0 1 0 1 0", true},
+      {kLookAt, "0 0 0 0 0 -1 1 0 0", true},
+      {kSkew, "0 1 0 0 0 1 0", false},
+      {kSkew, "45 1 0 0 0 1 0", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TransformChanges(c.form, c.value), c.changes) << c.value;
 }
 
 TEST(LeftOutNodesTest, EachLanguageItsOwnKinds) {

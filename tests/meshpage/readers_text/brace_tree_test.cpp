@@ -253,6 +253,39 @@ TEST(BraceTree, NestingBeyondTheLimitEndsTheParse) {
   EXPECT_EQ(n.GetName(), "x");
 }
 
+// A block's text runs from its opener to where its body's head ends: its
+// closer, or where the reading stopped for a block left open (the end of the
+// text, or the opener too deep to be read).
+TEST(BraceTree, BlocksEndWhereTheirBodiesEnd) {
+  auto span = [](BlockNode label) {
+    const std::string_view head = label.GetName(), body = label.GetChild(0).GetName();
+    return std::string_view(head.data() + head.size(), body.data() + body.size());
+  };
+  const struct {
+    const char* text;
+    const char* outer;
+    const char* inner;
+  } cases[] = {
+      {"a { b [ 1 ] c } d", "{ b [ 1 ] c ", "[ 1 "},
+      {"a { b [ 1 ] c", "{ b [ 1 ] c", "[ 1 "},
+      {"a { b [ 1 c", "{ b [ 1 c", "[ 1 c"},
+  };
+  for (const auto& c : cases) {
+    BlockTree tree(c.text, "{[");
+    const BlockNode outer = tree.Root().GetChild(0);
+    EXPECT_EQ(span(outer), c.outer) << c.text;
+    EXPECT_EQ(span(outer.GetChild(0).GetChild(0)), c.inner) << c.text;
+  }
+  BlockTree deep(std::string(kMaxBlockDepth + 1, '{') + " x }", "{[");
+  ASSERT_TRUE(deep.Cut());
+  size_t blocks = 0;
+  for (BlockNode label = deep.Root().GetChild(0); !label.IsEmpty(); label = label.GetChild(0).GetChild(0)) {
+    ++blocks;
+    EXPECT_EQ(span(label).data() + span(label).size(), deep.GetText().data() + kMaxBlockDepth);
+  }
+  EXPECT_EQ(blocks, kMaxBlockDepth);
+}
+
 TEST(BraceTree, ParsesAgainInTheSameTree) {
   BlockTree tree("a { b }", "{[");
   tree.Parse(std::string_view("V(1 2) UV(3 4)"), "{[(<");

@@ -3,7 +3,9 @@
 # read: a file with a model says once, in a line "grep '^meshpage:'" finds,
 # what it left out, and writes the faces it read; a file with nothing else
 # gives that list as why it gave no model, in its one line; a file of face
-# sets only says nothing of the kind.
+# sets only says nothing of the kind. Placements that the VRML, X3D, 3MF
+# and COLLADA readers do not apply are said the same way, the model
+# written as without them.
 # Usage: left_out_said.sh MESHPAGE
 set -euo pipefail
 meshpage=$1
@@ -22,6 +24,25 @@ printf '#VRML V2.0 utf8\nTransform { children [\n%s\n%s\n%s\n%s\n%s\n%s\n] }\n%s
 printf '#VRML V2.0 utf8\n%s\n' "$triangle" >"$root/whole.wrl"
 printf '<?xml version="1.0"?>\n<X3D><Scene><Shape><Box/></Shape><Transform><Shape><Box/></Shape></Transform></Scene></X3D>\n' \
   >"$root/boxes.x3d"
+
+# Placements the readers do not apply: one file per reader.
+printf '#VRML V1.0 ascii\nSeparator { Translation { translation 5 0 0 }\n%s\n%s\n}\n' \
+  'Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }' 'IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }' >"$root/placed1.wrl"
+printf '#VRML V2.0 utf8\nTransform { rotation 0 0 1 1.57 children [ %s ] }\n' "$triangle" >"$root/placed2.wrl"
+printf '#X3D V3.3 utf8\nPROFILE Interchange\nTransform { scale 2 2 2 children [ %s ] }\n' "$triangle" \
+  >"$root/placed.x3dv"
+printf '<?xml version="1.0"?>\n<X3D><Scene><Transform translation="0 0 1"><Shape><IndexedFaceSet coordIndex="0 1 2">%s' \
+  '<Coordinate point="0 0 0 1 0 0 0 1 0"/></IndexedFaceSet></Shape></Transform></Scene></X3D>' >"$root/placed.x3d"
+mesh='<mesh><vertices><vertex x="0" y="0" z="0"/><vertex x="1" y="0" z="0"/><vertex x="0" y="1" z="0"/></vertices><triangles><triangle v1="0" v2="1" v3="2"/></triangles></mesh>'
+printf '<?xml version="1.0"?>\n<model unit="millimeter"><resources><object id="1">%s</object><object id="2">%s</object>%s%s\n' \
+  "$mesh" '<components><component objectid="1" transform="1 0 0 0 1 0 0 0 1 5 0 0"/></components>' \
+  '</object></resources><build><item objectid="2" transform="1 0 0 0 1 0 0 0 1 0 9 0"/><item objectid="1"/>' \
+  '</build></model>' >"$root/assembly.model"
+printf '<?xml version="1.0"?>\n<COLLADA><asset><up_axis>Z_UP</up_axis></asset><library_geometries>%s%s%s\n' \
+  '<geometry id="g"><mesh><source id="p"><float_array>0 0 0 1 0 0 0 1 0</float_array><technique_common><accessor stride="3"/></technique_common></source><vertices id="v"><input semantic="POSITION" source="#p"/></vertices>' \
+  '<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles></mesh></geometry></library_geometries>' \
+  '<library_visual_scenes><visual_scene id="s"><node id="n"><translate>0 0 4</translate><instance_geometry url="#g"/></node></visual_scene></library_visual_scenes></COLLADA>' \
+  >"$root/placed.dae"
 
 status=0
 check() {  # file, exit status, faces written (empty: no model), the line said (empty: none)
@@ -55,4 +76,17 @@ check "$root/house.wrl" 0 1 "left out (only IndexedFaceSet shapes are read, USE 
 check "$root/whole.wrl" 0 1 ""
 check "$root/boxes.x3d" 1 "" "no model read from it (left out (only IndexedFaceSet and IndexedLineSet shapes are\
  read, USE is not followed): 2 Box), nothing written: $root/boxes.x3d"
+applied='transforms are not applied)'
+check "$root/placed1.wrl" 0 1 "left out (only IndexedFaceSet shapes are read, USE is not followed, $applied:\
+ 1 Translation: $root/placed1.wrl"
+check "$root/placed2.wrl" 0 1 "left out (only IndexedFaceSet shapes are read, USE is not followed, $applied:\
+ 1 Transform: $root/placed2.wrl"
+check "$root/placed.x3dv" 0 1 "left out (only IndexedFaceSet shapes are read, USE is not followed, $applied:\
+ 1 Transform: $root/placed.x3dv"
+check "$root/placed.x3d" 0 1 "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE is not followed,\
+ $applied: 1 Transform: $root/placed.x3d"
+check "$root/assembly.model" 0 1 "left out (build items, components and base materials are not read: each object is\
+ drawn once, where its mesh lies): 1 build item, 1 component, 1 object placed more than once: $root/assembly.model"
+check "$root/placed.dae" 0 1 "left out (node transforms other than matrix are not applied): 1 translate:\
+ $root/placed.dae"
 exit $status

@@ -6,6 +6,7 @@
 // sets only says nothing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ const std::string kFaceAndLineSetsRead =
 std::vector<std::string> LeftOutLines(const std::vector<std::string>& said) {
   std::vector<std::string> out;
   for (const std::string& line : said)
-    if (line.find("left out (only ") != std::string::npos) out.push_back(line);
+    if (line.find("left out (only ") != std::string::npos || line.starts_with("left out (") ||
+        line.starts_with("meshpage: left out ("))
+      out.push_back(line);
   return out;
 }
 
@@ -165,6 +168,81 @@ TEST(LeftOutSaid, AsTheReasonWhenNothingElseIsRead) {
     EXPECT_EQ(nothing.report.failure, ImportFailure::kNothingRead);
     EXPECT_EQ(nothing.report.notes, TextList{l.said});
     EXPECT_TRUE(LeftOutLines(nothing.said.stream).empty()) << testing::PrintToString(nothing.said.stream);
+  }
+}
+
+// Placements a reader does not apply (transforms, 3MF build items and
+// components, COLLADA node transforms): said once, in the same line as what
+// else is left out, the model the same as the file's without them.
+TEST(LeftOutSaid, PlacementsOnceWithTheModelUnchanged) {
+  testsupport::Scratch scratch;
+  const std::string vrml1Shape = "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                                 "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n";
+  const std::string triangle3mf =
+      "<mesh><vertices><vertex x='0' y='0' z='0'/><vertex x='1' y='0' z='0'/><vertex x='0' y='1' z='0'/></vertices>"
+      "<triangles><triangle v1='0' v2='1' v3='2'/></triangles></mesh>";
+  auto model3mf = [&](const std::string& build) {
+    return "<?xml version='1.0'?><model unit='millimeter'><resources><object id='1'>" + triangle3mf +
+           "</object><object id='2'>" + triangle3mf + "</object></resources><build>" + build + "</build></model>";
+  };
+  const std::string dae =
+      "<?xml version='1.0'?><COLLADA><asset><up_axis>Z_UP</up_axis></asset><library_geometries><geometry id='g'>"
+      "<mesh><source id='p'><float_array>0 0 0 1 0 0 0 1 0</float_array><technique_common><accessor stride='3'/>"
+      "</technique_common></source><vertices id='v'><input semantic='POSITION' source='#p'/></vertices>"
+      "<triangles count='1'><input semantic='VERTEX' source='#v' offset='0'/><p>0 1 2</p></triangles></mesh>"
+      "</geometry></library_geometries><library_visual_scenes><visual_scene id='s'><node id='n'>%"
+      "<instance_geometry url='#g'/></node></visual_scene></library_visual_scenes></COLLADA>";
+  auto withDae = [&](const std::string& transforms) {
+    std::string text = dae;
+    return text.replace(text.find('%'), 1, transforms);
+  };
+  const std::string transforms = ", transforms are not applied): ";
+  const struct {
+    const char* name;
+    std::string placed, reference;
+    std::string said;
+  } cases[] = {
+      {"placed1.wrl",
+       "#VRML V1.0 ascii\nSeparator { Translation { translation 5 0 0 } Rotation { rotation 0 0 1 0 }\n" +
+           vrml1Shape + "}\n",
+       "#VRML V1.0 ascii\nSeparator {\n" + vrml1Shape + "}\n",
+       "left out (only IndexedFaceSet shapes are read, USE is not followed" + transforms + "1 Translation"},
+      {"placed2.wrl",
+       "#VRML V2.0 utf8\nTransform { translation 5 0 0 children [ " + Vrml2Triangle(0) +
+           " Shape { geometry Box { } } ] }\n",
+       "#VRML V2.0 utf8\nTransform { children [ " + Vrml2Triangle(0) + " Shape { geometry Box { } } ] }\n",
+       "left out (only IndexedFaceSet shapes are read, USE is not followed" + transforms + "1 Box, 1 Transform"},
+      {"placed.x3dv",
+       "#X3D V3.3 utf8\nPROFILE Interchange\nTransform { scale 2 2 2 children [ " + Vrml2Triangle(0) + " ] }\n",
+       "#X3D V3.3 utf8\nPROFILE Interchange\n" + Vrml2Triangle(0),
+       "left out (only IndexedFaceSet shapes are read, USE is not followed" + transforms + "1 Transform"},
+      {"placed.x3d",
+       "<?xml version='1.0'?><X3D><Scene><Transform rotation='0 1 0 1.5'>" + X3dTriangle(0) +
+           "</Transform></Scene></X3D>",
+       "<?xml version='1.0'?><X3D><Scene>" + X3dTriangle(0) + "</Scene></X3D>",
+       "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE is not followed" + transforms +
+           "1 Transform"},
+      {"plate.model",
+       model3mf("<item objectid='1' transform='1 0 0 0 1 0 0 0 1 10 0 0'/><item objectid='2' "
+                "transform='1 0 0 0 1 0 0 0 1 20 0 0'/><item objectid='2' transform='1 0 0 0 1 0 0 0 1 30 0 0'/>"),
+       model3mf("<item objectid='1'/><item objectid='2'/>"),
+       "left out (build items, components and base materials are not read: each object is drawn once, where its mesh "
+       "lies): 3 build items, 1 object placed more than once"},
+      {"placed.dae", withDae("<translate>1 2 3</translate><rotate>0 0 1 30</rotate>"), withDae(""),
+       "left out (node transforms other than matrix are not applied): 1 rotate, 1 translate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch.Write(c.name, c.placed);
+    const std::string reference = std::string("reference.") + (std::strrchr(c.name, '.') + 1);
+    scratch.Write(reference, c.reference);
+    const Read placed = ReadThrough(scratch.Join(c.name));
+    EXPECT_EQ(LeftOutLines(placed.said.stream), std::vector<std::string>{"meshpage: " + c.said + ": " +
+                                                                         scratch.Join(c.name)});
+    const Read plain = ReadThrough(scratch.Join(reference));
+    ASSERT_EQ(placed.model.size(), plain.model.size());
+    ASSERT_FALSE(placed.model.empty());
+    for (size_t k = 0; k < placed.model.size(); ++k) ExpectSameGeometry(placed.model[k], plain.model[k]);
   }
 }
 

@@ -422,11 +422,20 @@ TEST(VrmlWalkers, Vrml1) {
 // CoordinateDouble; in VRML 1 every node of a kind not read, the face sets
 // after a shape's first, and the shapes that lack coordinates or faces for
 // a USE. Where the walks pass: Inline nodes, and the shapes every USE
-// stands for (those of the last node of its name closed before it).
+// stands for (those of the last node of its name closed before it). The
+// transforms not applied where they would change a shape read: in VRML 2 a
+// Transform whose translation, rotation or scale is not the identity's,
+// with a shape read in its block; in VRML 1 the five transform nodes, with
+// a shape's face set read after them before the end of the separator
+// around them.
 TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
   const std::string triangle = Triangle2("1 0 0", 0);
   auto shape = [](const std::string& geometry) { return Shape2("geometry " + geometry); };
   const std::string material = "Material { diffuseColor 1 0 0 }\n";
+  auto transform2 = [](const std::string& fields, const std::string& children) {
+    return "Transform { " + fields + " children [ " + children + " ] }\n";
+  };
+  const std::string shape1 = Separator1(material + Geometry1());
   const struct {
     const char* what;
     bool vrml2;
@@ -500,6 +509,47 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
                   Separator1("IndexedFaceSet { coordIndex [ 2, 0, 1, -1 ] }")) +
            "WWWInline { name \"a.wrl\" }\n" + Separator1("WWWInline { name \"b.wrl\" }"),
        "2 WWWInline, 2 IndexedFaceSet after a shape's first", nullptr},
+      {"VRML 2 each field", true,
+       transform2("translation 1 0 0", triangle) + transform2("rotation 0 1 0 1.57", triangle) +
+           transform2("scale 2 2 2 scaleOrientation 0 0 1 0", triangle) +
+           "Transform { children [ " + triangle + " ] translation 0 0 5 }\n",
+       "4 Transform", nullptr},
+      {"VRML 2 identities", true,
+       transform2("", triangle) + transform2("translation 0 0 0 rotation 0 0 1 0 scale 1 1 1", triangle) +
+           transform2("center 5 5 5 scaleOrientation 0 1 0 1", triangle) +
+           transform2("translation IS offset", triangle),
+       "", nullptr},
+      {"VRML 2 nothing read inside", true,
+       transform2("translation 1 0 0", Shape2("geometry Box { }")) + transform2("scale 2 2 2", "USE Chair") +
+           transform2("translation 1 0 0", "") + triangle,
+       "1 Box", nullptr},
+      {"VRML 2 nested, each once", true,
+       "DEF Car " + transform2("translation 1 0 0",
+                               transform2("", transform2("rotation 0 0 1 1", triangle + triangle)) +
+                                   transform2("scale 3 3 3", Shape2("geometry Box { }"))),
+       "1 Box, 2 Transform", nullptr},
+      {"VRML 2 a Transform left open", true, "Transform { translation 1 0 0 children [ " + triangle, "1 Transform",
+       nullptr},
+      {"VRML 1 before a shape in its separator", false,
+       Separator1("Translation { translation 1 0 0 }\n" + shape1) +
+           Separator1(material + "Rotation { rotation 0 0 1 1 }\n" + Geometry1()) +
+           Separator1("Transform { scaleFactor 2 2 2 }\nGroup { Scale { scaleFactor 1 2 1 } }\n" + shape1) +
+           Separator1("MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 1 0 4 0 0 1 }\n" + shape1),
+       "1 MatrixTransform, 1 Rotation, 1 Scale, 1 Transform, 1 Translation", nullptr},
+      {"VRML 1 after the shapes, or closed in a separator before them", false,
+       Separator1(material + Geometry1() + "Translation { translation 1 0 0 }\n") +
+           Separator1(Separator1("Scale { scaleFactor 2 2 2 }") + shape1) +
+           Separator1(shape1, "TransformSeparator") + Separator1("Translation { translation 1 0 0 }") +
+           "Rotation { rotation 0 0 1 1 }\n",
+       "", nullptr},
+      {"VRML 1 identities", false,
+       "Transform { translation 0 0 0 rotation 0 0 1 0 scaleFactor 1 1 1 center 2 2 2 }\n"
+       "MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 }\nTranslation { }\n" +
+           shape1,
+       "", nullptr},
+      {"VRML 1 outside every separator", false,
+       "Translation { translation 1 0 0 }\n" + Separator1(Separator1("Cube { }") + shape1),
+       "1 Cube, 1 Translation", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -512,6 +562,16 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
     EXPECT_EQ(walked.nodes.Counts(), c.walk);
     EXPECT_EQ(merged.nodes.Counts(), c.merge ? c.merge : c.walk);
   }
+  // Transforms nested nearly as deep as the tree reads (two levels each,
+  // the shape's own below them) count once each.
+  const size_t depth = kMaxBlockDepth / 2 - 10;
+  std::string nested = triangle;
+  for (size_t k = 0; k < depth; ++k) nested = transform2("rotation 0 0 1 1", nested);
+  BlockTree tree(nested, "{[");
+  ASSERT_FALSE(tree.Cut());
+  VrmlDropped dropped{.nodes = VrmlLeftOut(VrmlRules{.vrml2 = true})};
+  EXPECT_EQ(VRML2_Walk(tree.Root(), &dropped).size(), 1u);
+  EXPECT_EQ(dropped.nodes.Counts(), std::to_string(depth) + " Transform");
 }
 
 TEST(VrmlWalkers, MeterPerLevelWithTenChildrenOrMore) {

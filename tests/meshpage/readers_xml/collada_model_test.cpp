@@ -212,6 +212,63 @@ TEST(ColladaModelTest, PlacementMatrixLinesAndDumps) {
   EXPECT_EQ(after[0].faces, before[0].faces);
 }
 
+// The transform elements other than "matrix" are not applied: those that
+// change what their node places are counted by kind, each element once,
+// when an instance of a geometry stands in the node or below it. The model
+// is the same as without them.
+TEST(ColladaModelTest, TransformsNotAppliedAreCounted) {
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  auto node = [](const std::string& inner) { return "<node>" + inner + "</node>"; };
+  const struct {
+    const char* what;
+    std::string nodes;
+    const char* line;  // empty: nothing said
+  } cases[] = {
+      {"each kind",
+       node("<translate>1 2 3</translate><rotate>0 0 1 90</rotate><scale>2 2 2</scale>"
+            "<lookat>0 0 10 0 0 0 0 1 0</lookat><skew>30 1 0 0 0 1 0</skew>" +
+            Instance("g")) +
+           node("<translate sid='t'>0 5 0</translate>" + node(Instance("bare"))),
+       "left out (node transforms other than matrix are not applied): 1 lookat, 1 rotate, 1 scale, 1 skew, "
+       "2 translate"},
+      {"identities and matrices",
+       node("<translate>0 0 0</translate><rotate>0 0 1 0</rotate><scale>1 1 1</scale>"
+            "<lookat>0 0 0 0 0 -1 0 1 0</lookat><skew>0 1 0 0 0 1 0</skew>"
+            "<matrix>1 0 0 5 0 1 0 0 0 0 1 0 0 0 0 1</matrix>" +
+            Instance("g")),
+       ""},
+      {"each element once, however many instances",
+       node("<rotate>1 0 0 45</rotate>" + node("<scale>1 2 1</scale>" + Instance("g") + Instance("bare")) +
+            node(Instance("g")) + Instance("g")),
+       "left out (node transforms other than matrix are not applied): 1 rotate, 1 scale"},
+      {"around no geometry placed",
+       node("<translate>1 0 0</translate>" + node(Instance("missing")) + "<instance_node url='#lib'/>") +
+           node("<scale>3 3 3</scale>") + node(Instance("g")),
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string inner = kLibraries + Scene(c.nodes) +
+                              "<library_nodes><node id='lib'><node><translate>1 0 0</translate>" + Instance("g") +
+                              "</node></node></library_nodes>";
+    const std::string asset = "<up_axis>Z_UP</up_axis><unit meter='0.001'/>";
+    DAE_LeftOut leftOut;
+    const GonsA model = to_GonsA(ReadDaeDocument(ParseXml(Document(inner, asset))), &leftOut);
+    EXPECT_EQ(leftOut.Line(), c.line);
+    const GonsA plain = Convert(inner, asset);
+    ASSERT_EQ(model.size(), plain.size());
+    ASSERT_FALSE(model.empty());
+    for (size_t k = 0; k < model.size(); ++k) ExpectSameGeometry(model[k], plain[k]);
+  }
+  // Nodes nested five thousand deep, an instance in each: each element once.
+  std::string nested;
+  for (int k = 0; k < 5000; ++k) nested = node("<translate>0 1 0</translate>" + Instance("bare") + nested);
+  DAE_LeftOut leftOut;
+  EXPECT_EQ(to_GonsA(ReadDaeDocument(ParseXml(Document(kLibraries + Scene(nested)))), &leftOut).size(), 5000u);
+  EXPECT_EQ(leftOut.Line(), "left out (node transforms other than matrix are not applied): 5000 translate");
+}
+
 TEST(ColladaModelTest, UpAxisAndUnit) {
   struct Case {
     const char* asset;

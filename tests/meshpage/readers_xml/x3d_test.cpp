@@ -199,11 +199,17 @@ TEST(X3dTest, ShapesWithNothingToDrawGiveNoParts) {
 // geometry (a PROTO's instance by its name) when it is neither a face set
 // nor a line set, else the shape when it, its geometry or its coordinates
 // come by USE, else its CoordinateDouble; outside the shapes every Inline,
-// and the shapes each USE stands for. The file's parse takes childless
+// the shapes each USE stands for, and each Transform (not by USE) whose
+// translation, rotation or scale is not the identity's, once a shape the
+// model keeps stands below it. The file's parse takes childless
 // shapes out of the tree: those by USE still count, and the count is the
 // same, DEFs too (values of a byte and more read as stand-ins as well).
 TEST(X3dTest, LeftOutOfTheShapesBelowTheScene) {
   auto shape = [](const std::string& inner) { return "<Shape>" + inner + "</Shape>"; };
+  auto transform = [](const std::string& fields, const std::string& inner) {
+    return "<Transform " + fields + ">" + inner + "</Transform>";
+  };
+  const std::string square = shape(kSquare);
   const std::string lines = "<IndexedLineSet coordIndex='0 1'><Coordinate point='0 0 0 1 0 0'/></IndexedLineSet>";
   const struct {
     const char* what;
@@ -245,6 +251,20 @@ TEST(X3dTest, LeftOutOfTheShapesBelowTheScene) {
            shape("<IndexedFaceSet coordIndex='0 1 2'><CoordinateDouble point='0 0 0 1 0 0 0 1 0'/></IndexedFaceSet>") +
            shape("<IndexedLineSet coordIndex='0 1'><CoordinateDouble point='0 0 0 1 0 0'/></IndexedLineSet>"),
        "2 CoordinateDouble, 2 Inline, 1 MyBox, 1 shape by USE"},
+      {"each field", transform("translation='1 0 0'", square) + transform("rotation='0 1 0 1.57'", square) +
+                         transform("scale='2,2,2'", square),
+       "3 Transform"},
+      {"identities", transform("", square) + transform("translation='0 0 0' rotation='0 0 1 0' scale='1 1 1'", square) +
+                         transform("center='3 3 3'", square),
+       ""},
+      {"nested, each once",
+       transform("translation='1 0 0'", transform("", transform("scale='2 2 2'", square + square)) +
+                                           transform("rotation='1 0 0 1'", "<Shape><Box/></Shape>")),
+       "1 Box, 2 Transform"},
+      {"nothing kept below",
+       transform("translation='1 0 0'", "<Shape><Box/></Shape><Shape/><Shape USE='s'/>") +
+           transform("DEF='t' scale='2 2 2'", "<Group/>") + "<Transform USE='t' translation='1 0 0'/>" + square,
+       "1 Box, 1 shape by USE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -264,6 +284,15 @@ TEST(X3dTest, LeftOutOfTheShapesBelowTheScene) {
   X3D_TextToGonsA(outside, {}, 1 << 16, &leftOut);
   EXPECT_TRUE(leftOut.Empty());
   EXPECT_TRUE(X3D_LeftOut(ParseXml("<x3d><Scene>" + shape("<Box/>") + "</Scene></x3d>")).Empty());
+  X3D_TextToGonsA(Document(transform("translation='0 0 1'", square)), {}, 1 << 16, &leftOut);
+  EXPECT_EQ(leftOut.Line(),
+            "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE is not followed, transforms are not "
+            "applied): 1 Transform");
+  // Five thousand nested transforms around one shape count once each.
+  std::string nested = square;
+  for (int k = 0; k < 5000; ++k) nested = transform("scale='2 2 2'", nested);
+  X3D_TextToGonsA(Document(nested), {}, 1 << 16, &leftOut);
+  EXPECT_EQ(leftOut.Counts(), "5000 Transform");
 }
 
 TEST(X3dTest, FindShapesIncludesTheElementItself) {
