@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/support/bench_clock.h"
@@ -26,6 +28,7 @@
 #include "meshpage/model/face_fans.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/readers_text/obj.h"
+#include "tests/support/meshpage/plane_shapes.h"
 #include "tests/support/read_file.h"
 
 #ifdef TW_WITH_GLU
@@ -35,36 +38,20 @@
 namespace {
 
 using bench::Now;
-using Corners = std::vector<std::array<double, 2>>;
+using Corners = testsupport::Corners2;
 
-// A comb of about `corners` corners: a bar along the bottom, teeth upwards,
-// and two more corners on the bar so that the count is the one asked.
+// A comb of about `corners` corners (every gap between two teeth a notch),
+// with two more on its bar so that the count is the one asked.
 Corners Comb(size_t corners) {
-  const size_t teeth = std::max<size_t>(2, corners / 4);
-  Corners c = {{0, 0}, {(2.0 * teeth - 1) / 3, 0}, {(2.0 * teeth - 1) * 2 / 3, 0}, {2.0 * teeth - 1, 0}};
-  for (size_t i = teeth; i-- > 0;) {
-    c.push_back({2.0 * i + 1, 3});
-    c.push_back({2.0 * i, 3});
-    if (i > 0) {
-      c.push_back({2.0 * i, 1});
-      c.push_back({2.0 * i - 1, 1});
-    }
-  }
-  return c;
-}
-
-Corners Circle(size_t corners) {
-  Corners c;
-  for (size_t i = 0; i < corners; ++i) {
-    const double a = 2 * std::acos(-1.0) * static_cast<double>(i) / static_cast<double>(corners);
-    c.push_back({1000 * std::cos(a), 1000 * std::sin(a)});
-  }
+  Corners c = testsupport::Comb(static_cast<int>(std::max<size_t>(2, corners / 4)));
+  const double bar = c[1].first;
+  c.insert(c.begin() + 1, {{bar / 3, 0}, {bar * 2 / 3, 0}});
   return c;
 }
 
 Corners Turned(Corners c, double degrees) {
   const double a = degrees * std::acos(-1.0) / 180, s = std::sin(a), k = std::cos(a);
-  for (auto& p : c) p = {p[0] * k - p[1] * s, p[0] * s + p[1] * k};
+  for (auto& [x, y] : c) std::tie(x, y) = std::pair(x * k - y * s, x * s + y * k);
   return c;
 }
 
@@ -76,9 +63,9 @@ struct Shape {
 Gons AsPart(const Corners& corners) {
   Gons part;
   Face face;
-  for (const auto& p : corners) {
+  for (const auto& [x, y] : corners) {
     face.push_back({part.VertexCount(), -1, -1});
-    part.vertices.push_back({p[0], p[1], 0});
+    part.vertices.push_back({x, y, 0});
   }
   part.faces.push_back(std::move(face));
   return part;
@@ -109,7 +96,7 @@ void GLAPIENTRY OnError(GLenum, void* user) { static_cast<GluCount*>(user)->fail
 // GLU's tessellator on the corners: seconds, and the triangles it gave.
 double TimeGlu(const Corners& corners, size_t& triangles, bool& failed) {
   std::vector<std::array<GLdouble, 3>> points;
-  for (const auto& p : corners) points.push_back({p[0], p[1], 0});
+  for (const auto& [x, y] : corners) points.push_back({x, y, 0});
   GluCount count;
   const double t = Now();
   GLUtesselator* tess = gluNewTess();
@@ -138,7 +125,7 @@ void RaceTheStep(size_t corners, int repeats) {
   bool gluTooSlow[4] = {};
   for (size_t n = std::max<size_t>(corners / 16, 16); n <= corners; n *= 2) {
     const Shape shapes[] = {
-        {"circle (convex)", Circle(n)},
+        {"circle (convex)", testsupport::RoundShape(static_cast<int>(n))},
         {"comb, teeth up", Comb(n)},
         {"comb, teeth to the side (turned 90)", Turned(Comb(n), 90)},
         {"comb, turned 30 degrees", Turned(Comb(n), 30)},
@@ -171,8 +158,8 @@ void RaceTheStep(size_t corners, int repeats) {
 void WriteObj(const std::string& path, const Corners& corners) {
   std::string text;
   char line[96];
-  for (const auto& p : corners) {
-    std::snprintf(line, sizeof line, "v %.6f %.6f 0\n", p[0], p[1]);
+  for (const auto& [x, y] : corners) {
+    std::snprintf(line, sizeof line, "v %.6f %.6f 0\n", x, y);
     text += line;
   }
   text += "f";
@@ -228,7 +215,7 @@ int main(int argc, char** argv) {
   RaceTheStep(corners, repeats);
   std::printf("\n");
   const double comb = ConvertObj(folder, "comb", Comb(corners));
-  const double circle = ConvertObj(folder, "circle", Circle(corners));
+  const double circle = ConvertObj(folder, "circle", testsupport::RoundShape(static_cast<int>(corners)));
   std::printf("\nwhole conversion, comb against circle: %.2f times\n\n", comb / circle);
   TimeQuadGrid(1000);
   return 0;

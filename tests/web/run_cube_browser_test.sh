@@ -10,10 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 samples=$here/../../samples/textured_cube
-# CTest points TMPDIR at a scratch folder that may not be there yet.
-if [ -n "${TMPDIR:-}" ]; then mkdir -p -m 700 "$TMPDIR"; fi
-model=$(mktemp -d)
-trap 'rm -rf "$model"' EXIT
+source "$here/model_folder.sh"
 sed 's/textured_cube\.mtl/cube.mtl/' "$samples/textured_cube.obj" > "$model/cube.obj"
 case $2 in
   tga)

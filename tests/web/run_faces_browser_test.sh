@@ -9,9 +9,7 @@
 # Usage: run_faces_browser_test.sh MESHPAGE doorway|window [SCREENSHOT.png]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -n "${TMPDIR:-}" ]; then mkdir -p -m 700 "$TMPDIR"; fi
-model=$(mktemp -d)
-trap 'rm -rf "$model"' EXIT
+source "$here/model_folder.sh"
 case $2 in
   doorway) corners="0 0  3 0  3 6  7 6  7 0  10 0  10 8  0 8" ;;
   window) corners="0 0  10 0  10 8  0 8  0 4  3 4  3 6  7 6  7 2  3 2  3 4  0 4" ;;

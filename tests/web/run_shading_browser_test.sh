@@ -12,10 +12,7 @@
 # Usage: run_shading_browser_test.sh MESHPAGE white|far|grey|red|clay [SCREENSHOT.png]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-# CTest points TMPDIR at a scratch folder that may not be there yet.
-if [ -n "${TMPDIR:-}" ]; then mkdir -p -m 700 "$TMPDIR"; fi
-model=$(mktemp -d)
-trap 'rm -rf "$model"' EXIT
+source "$here/model_folder.sh"
 case $2 in
   white) options=() colour=ffffff ;;
   far) options=(--at -450 1000 -350) colour=ffffff ;;

@@ -33,6 +33,7 @@
 #include "tests/support/env_var.h"
 #include "tests/support/in_folder.h"
 #include "tests/support/locale.h"
+#include "tests/support/meshpage/prompt_session.h"
 #include "tests/support/occurrences.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
@@ -47,9 +48,6 @@ using testsupport::ReadWholeFile;
 
 namespace fs = std::filesystem;
 
-// 2026-12-14 12:34:56 UTC
-constexpr int64_t kNow = 1797251696;
-
 void Replace(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -59,33 +57,8 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 // Faces and the vertex box of a written ".qmo".
 struct QmoFigures;
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public testsupport::PromptSession {
  protected:
-  void SetUp() override {
-    scratch_.Write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + scratch_.Join("opened.txt") + "'\n");
-    chmod(scratch_.Join("opener.sh").c_str(), 0755);
-    opener_ = std::make_unique<testsupport::EnvVar>("TARNWELL_OPENER", scratch_.Join("opener.sh").c_str());
-    ResetLastChosenPath();
-  }
-
-  // Runs the program with these answers to its prompt (and these arguments
-  // after its own path) and expects its exit status; returns what its prompt
-  // wrote.
-  std::string Run(const std::string& answers, std::vector<std::string> arguments = {}, int status = 0) {
-    testsupport::DialogStreams dialog(answers);
-    // In this process the program is the test binary.
-    arguments.insert(arguments.begin(), fs::read_symlink("/proc/self/exe").string());
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(MeshpageMain(static_cast<int>(arguments.size()), argv.data()), status) << answers;
-    return dialog.Written();
-  }
-
-  fs::path Work() const {
-    return fs::path(scratch_.Join("tmp")) / "Tarnwell.tmp" / fs::read_symlink("/proc/self/exe").stem();
-  }
-
   // Every file below the work folder, relative, sorted.
   std::vector<std::string> Files() const {
     std::vector<std::string> out;
@@ -131,11 +104,6 @@ class EndToEnd : public ::testing::Test {
   // the ".qmo" written.
   QmoFigures ConvertOne(const std::string& file, const std::string& content);
 
-  testsupport::Scratch scratch_;
-  testsupport::ScopedTimeZone tz_{"UTC"};
-  plat::FakeClock clock_{kNow};
-  plat::ScopedClock scoped_clock_{&clock_};
-  std::unique_ptr<testsupport::EnvVar> opener_;
 };
 
 const std::string kSamples = std::string(TW_SOURCE_DIR) + "/samples/";

@@ -3,9 +3,7 @@
 // corner, so those fans must cover each face exactly (their area is the
 // face's, none turns against it), and a convex face is written as it came.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,23 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "meshpage/app/front_end.h"
 #include "meshpage/model/vectors.h"
-#include "platform/clock.h"
-#include "tests/support/dialog_streams.h"
-#include "tests/support/env_var.h"
 #include "tests/support/meshpage/plane_shapes.h"
-#include "tests/support/scratch.h"
-#include "tests/support/time_zone.h"
+#include "tests/support/meshpage/prompt_session.h"
 #include "tests/support/whole_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::PlaneShape;
-
-// 2026-12-14 12:34:56 UTC
-constexpr int64_t kNow = 1797251696;
 
 // The shapes stand in a plane tilted against every axis.
 const Vec3d kOrigin(5, -2, 7), kU(0.8, 0.36, -0.48), kV(0, 0.8, 0.6);
@@ -154,47 +144,16 @@ WrittenFaces ReadFaces(const fs::path& qmo) {
   return out;
 }
 
-class FanFacesEndToEnd : public ::testing::Test {
+class FanFacesEndToEnd : public testsupport::PromptSession {
  protected:
-  void SetUp() override {
-    scratch_.Write("opener.sh", "#!/bin/sh\nexit 0\n");
-    chmod(scratch_.Join("opener.sh").c_str(), 0755);
-    opener_ = std::make_unique<testsupport::EnvVar>("TARNWELL_OPENER", scratch_.Join("opener.sh").c_str());
-    ResetLastChosenPath();
-  }
-
   // Converts the files in one session; the model written for each, in order.
-  std::vector<fs::path> Convert(const std::vector<std::string>& names) {
-    std::string answers;
-    for (const std::string& name : names) answers += scratch_.Join(name) + "\n";
-    {
-      testsupport::DialogStreams dialog(answers);
-      std::string self = fs::read_symlink("/proc/self/exe").string();
-      char* argv[] = {self.data(), nullptr};
-      EXPECT_EQ(MeshpageMain(1, argv), 0);
-    }
-    const fs::path day = fs::path(scratch_.Join("tmp")) / "Tarnwell.tmp" /
-                         fs::read_symlink("/proc/self/exe").stem() / "20261214";
-    std::vector<fs::path> folders;
-    for (const auto& e : fs::directory_iterator(day))
-      if (e.is_directory()) folders.push_back(e.path());
-    // "123456", "123456_1", ... "123456_10": in the order made.
-    std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
-      return a.filename().string().size() != b.filename().string().size()
-                 ? a.filename().string().size() < b.filename().string().size()
-                 : a < b;
-    });
+  std::vector<fs::path> ConvertModels(const std::vector<std::string>& names) {
+    const std::vector<fs::path> folders = Convert(names);
     std::vector<fs::path> models;
     for (size_t i = 0; i < folders.size() && i < names.size(); ++i)
       models.push_back(folders[i] / (fs::path(names[i]).stem().string() + ".qmo"));
     return models;
   }
-
-  testsupport::Scratch scratch_;
-  testsupport::ScopedTimeZone tz_{"UTC"};
-  plat::FakeClock clock_{kNow};
-  plat::ScopedClock scopedClock_{&clock_};
-  std::unique_ptr<testsupport::EnvVar> opener_;
 };
 
 TEST_F(FanFacesEndToEnd, EveryPolygonReaderWritesFacesTheirFansCover) {
@@ -206,7 +165,7 @@ TEST_F(FanFacesEndToEnd, EveryPolygonReaderWritesFacesTheirFansCover) {
       names.push_back(std::string(format.extension) + "_shape" + std::to_string(s) + "." + format.extension);
       scratch_.Write(names.back(), format.file(Corners3(shapes[s])));
     }
-    const std::vector<fs::path> models = Convert(names);
+    const std::vector<fs::path> models = ConvertModels(names);
     ASSERT_EQ(models.size(), shapes.size()) << format.extension;
     // Each reader may scale the model: the convex 9-gon, whose fan covers
     // it as it stands, gives the factor of areas for every shape.

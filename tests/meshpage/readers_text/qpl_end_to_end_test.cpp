@@ -1,7 +1,6 @@
 // A qpl model from meshpage's prompt to the files on disk: the ".qmo" with
 // the tessellated surface, the curve and the point set, and the page.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,47 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "meshpage/app/front_end.h"
-#include "platform/clock.h"
-#include "tests/support/dialog_streams.h"
-#include "tests/support/env_var.h"
-#include "tests/support/scratch.h"
-#include "tests/support/time_zone.h"
+#include "tests/support/meshpage/prompt_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// 2026-12-14 12:34:56 UTC
-constexpr int64_t kNow = 1797251696;
-
-class QplEndToEnd : public ::testing::Test {
+class QplEndToEnd : public testsupport::PromptSession {
  protected:
-  void SetUp() override {
-    scratch_.Write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + scratch_.Join("opened.txt") + "'\n");
-    chmod(scratch_.Join("opener.sh").c_str(), 0755);
-    opener_ = std::make_unique<testsupport::EnvVar>("TARNWELL_OPENER", scratch_.Join("opener.sh").c_str());
-    ResetLastChosenPath();
-  }
-
-  // Runs the program with these answers to its prompt.
-  void Run(const std::string& answers) {
-    testsupport::DialogStreams dialog(answers);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    char* argv[] = {self.data(), nullptr};
-    EXPECT_EQ(MeshpageMain(1, argv), 0);
-  }
-
-  fs::path Output() const {
-    return fs::path(scratch_.Join("tmp")) / "Tarnwell.tmp" / fs::read_symlink("/proc/self/exe").stem() /
-           "20261214/123456";
-  }
-
-  testsupport::Scratch scratch_;
-  testsupport::ScopedTimeZone tz_{"UTC"};
-  plat::FakeClock clock_{kNow};
-  plat::ScopedClock scoped_clock_{&clock_};
-  std::unique_ptr<testsupport::EnvVar> opener_;
+  fs::path Output() const { return Work() / "20261214/123456"; }
 };
 
 TEST_F(QplEndToEnd, SurfaceCurveAndPointsFromThePrompt) {

@@ -2,7 +2,6 @@
 // be VRML by its content, VRML 1 and 2, with each producer's rules for turning
 // and scaling, down to the ".qmo", the page and the copied texture.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,12 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "meshpage/app/front_end.h"
-#include "platform/clock.h"
-#include "tests/support/dialog_streams.h"
-#include "tests/support/env_var.h"
-#include "tests/support/scratch.h"
-#include "tests/support/time_zone.h"
+#include "tests/support/meshpage/prompt_session.h"
 #include "tests/support/whole_file.h"
 
 namespace {
@@ -25,40 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::ReadWholeFile;
 
-// 2026-12-14 12:34:56 UTC
-constexpr int64_t kNow = 1797251696;
-
 using Point = std::tuple<double, double, double>;
 
-class VrmlEndToEnd : public ::testing::Test {
+class VrmlEndToEnd : public testsupport::PromptSession {
  protected:
-  void SetUp() override {
-    scratch_.Write("opener.sh", "#!/bin/sh\nexit 0\n");
-    chmod(scratch_.Join("opener.sh").c_str(), 0755);
-    opener_ = std::make_unique<testsupport::EnvVar>("TARNWELL_OPENER", scratch_.Join("opener.sh").c_str());
-    ResetLastChosenPath();
-  }
-
-  // Converts the files named, one per prompt; returns the output folder of
-  // each, in order.
-  std::vector<fs::path> Convert(const std::vector<std::string>& names) {
-    std::string answers;
-    for (const std::string& name : names) answers += scratch_.Join(name) + "\n";
-    {
-      testsupport::DialogStreams dialog(answers);
-      std::string self = fs::read_symlink("/proc/self/exe").string();
-      char* argv[] = {self.data(), nullptr};
-      EXPECT_EQ(MeshpageMain(1, argv), 0);
-    }
-    std::vector<fs::path> folders;
-    const fs::path day = fs::path(scratch_.Join("tmp")) / "Tarnwell.tmp" /
-                         fs::read_symlink("/proc/self/exe").stem() / "20261214";
-    if (fs::exists(day))
-      for (const auto& e : fs::directory_iterator(day)) folders.push_back(e.path());
-    std::sort(folders.begin(), folders.end());
-    return folders;
-  }
-
   static std::vector<std::string> Files(const fs::path& folder) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
@@ -92,11 +56,6 @@ class VrmlEndToEnd : public ::testing::Test {
     return w;
   }
 
-  testsupport::Scratch scratch_;
-  testsupport::ScopedTimeZone tz_{"UTC"};
-  plat::FakeClock clock_{kNow};
-  plat::ScopedClock scopedClock_{&clock_};
-  std::unique_ptr<testsupport::EnvVar> opener_;
 };
 
 // Two triangles of a unit square at height 3, the second shape at x + 5.
