@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "fuzz/support/fuzz_input.h"
@@ -67,6 +68,21 @@ double TwiceArea(const std::vector<Point2>& p) {
   return sum;
 }
 
+// FitFaceToFan, with the promise that what replaces the face is made of its
+// corners (their vertex, normal and texture-coordinate indices as it has them).
+FanFit FitOwnCorners(const Face& face, const std::vector<Vec3d>& vertices, FaceList& out) {
+  const FanFit fit = FitFaceToFan(face, vertices, out);
+  auto key = [](const CornerIdx& c) { return std::tuple(c.vertex, c.normal, c.texCoord); };
+  std::vector<std::tuple<int32_t, int32_t, int32_t>> own;
+  for (const CornerIdx& c : face) own.push_back(key(c));
+  std::sort(own.begin(), own.end());
+  for (const Face& f : out)
+    for (const CornerIdx& c : f)
+      fuzzsupport::Check(std::binary_search(own.begin(), own.end(), key(c)),
+                         "a replacing face is made of the face's corners");
+  return fit;
+}
+
 void GridPolygon(const uint8_t* data, size_t size, bool threeD) {
   Gons part;
   Face face;
@@ -83,13 +99,7 @@ void GridPolygon(const uint8_t* data, size_t size, bool threeD) {
   }
   if (face.empty()) return;
   FaceList out;
-  const FanFit fit = FitFaceToFan(face, part.vertices, out);
-  for (const Face& f : out)
-    for (const CornerIdx& c : f) {
-      bool own = false;
-      for (const CornerIdx& k : face) own = own || k == c;
-      fuzzsupport::Check(own, "a replacing face is made of the face's corners");
-    }
+  const FanFit fit = FitOwnCorners(face, part.vertices, out);
   if (fit == FanFit::kTriangles) {
     // Flat on the grid: the triangles' area is the face's, and none turns back.
     const Vec3d normal = FaceNormal(face, part.vertices);
@@ -141,13 +151,7 @@ void RawPolygon(const uint8_t* data, size_t size) {
   }
   if (face.empty()) return;
   FaceList out;
-  FitFaceToFan(face, part.vertices, out);
-  for (const Face& f : out)
-    for (const CornerIdx& c : f) {
-      bool own = false;
-      for (const CornerIdx& k : face) own = own || k == c;
-      fuzzsupport::Check(own, "a replacing face is made of the face's corners");
-    }
+  FitOwnCorners(face, part.vertices, out);
 }
 
 }  // namespace

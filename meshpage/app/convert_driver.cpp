@@ -394,7 +394,7 @@ GonsA CopyTextures(GonsA model, const Text& outputPath, TextList* begun) {
   const auto unused = [&](const Text& source, const Text& why, const Text& note) {
     std::vector<FileReference> references = ReferencesTo(source);
     if (references.empty()) references.push_back({source, model.name});
-    for (const FileReference& r : references) TellOnce(why + ": " + r.reference + note + ": " + r.modelPath);
+    for (const FileReference& r : references) TellOnce(why + ": " + r.reference + note, r.modelPath);
     from.push_back(source);
     to.push_back(KeptTextureName(references.front().reference));
     ReserveKeptName(to.back(), taken);

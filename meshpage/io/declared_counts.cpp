@@ -35,6 +35,6 @@ Text DeclaredCounts::Shortfall() const {
 
 void DeclaredCounts::Tell(const Text& path) const {
   if (!Short()) return;
-  TellOnce(Shortfall() + " read, " +
-           (inside_ ? "the file holds fewer than it declares" : "the file ends before the rest") + ": " + path);
+  TellOnce(Shortfall() + " read, " + (inside_ ? "the file holds fewer than it declares" : "the file ends before the rest"),
+           path);
 }

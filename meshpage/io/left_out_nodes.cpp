@@ -32,7 +32,7 @@ void TellLeftOut(const Text& line, const ReadContext& context, bool modelRead) {
   // The conversion's line says why the file gave nothing; a file unpacked
   // from an archive is said on its own, since the archive may give a model.
   if (!modelRead && context.Depth() == 0) NoteWhyNoModel(line);
-  else TellOnce(line + ": " + context.Path());
+  else TellOnce(line, context.Path());
 }
 
 namespace {

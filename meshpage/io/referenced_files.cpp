@@ -253,8 +253,10 @@ Text FullPath(const Text& found) {
 // lives (once per conversion), every time without one.
 bool FirstTime(const std::string& userLine) { return !g_cache || g_cache->said.insert(userLine).second; }
 
-void SayOnce(const Text& line) {
-  if (FirstTime(UserText(line))) TellUser("meshpage", line);
+// "<line>: <model path>", once.
+void SayOnce(const Text& line, const Text& modelPath) {
+  const Text said = line + ": " + modelPath;
+  if (FirstTime(UserText(said))) TellUser("meshpage", said);
 }
 
 // A found file, the reference that gave it kept for the scope.
@@ -279,7 +281,7 @@ Text NotFound(const FileReference& reference, const Text& name, const TextList& 
   const std::string unheld = name.find('_') == Text::npos ? std::string() : UnheldFile(searched, tree, name);
   const Text& written = reference.reference;
   if (unheld.empty()) {
-    SayOnce("texture not found: " + written + ": " + reference.modelPath);
+    SayOnce("texture not found: " + written, reference.modelPath);
   } else {
     const Text folder = GetFileName(written) == name ? written.substr(0, written.size() - name.size()) : Text();
     const std::string line = "the texture name cannot be held in code page 932: " + TextToUtf8(folder) + unheld +
@@ -349,9 +351,9 @@ std::vector<FileReference> ReferencesTo(const Text& found) {
   return at == g_cache->referencesTo.end() ? std::vector<FileReference>() : at->second;
 }
 
-void TellOnce(const Text& line) {
+void TellOnce(const Text& line, const Text& modelPath) {
   const auto lock = LockCache();
-  SayOnce(line);
+  SayOnce(line, modelPath);
 }
 
 void ForgetFolderListings() {

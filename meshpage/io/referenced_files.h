@@ -93,14 +93,14 @@ struct FileReference {
 // to one file ("wood.png", "maps/../wood.png"), from one model or several.
 std::vector<FileReference> ReferencesTo(const Text& found);
 
-// "meshpage: <line>" on the error stream (and in the debug dump), once per
-// line while the outermost scope lives, as the lookups say what they do not
-// find (textures, the OBJ reader's material library) and readers say what a
-// file holds less of than it declares (reader selection may hand one file to
-// the same reader twice within its scope); every time without a scope. Each
-// line about a model ends in ": <model path>", so the same name said of two
-// models is two lines.
-void TellOnce(const Text& line);
+// "meshpage: <line>: <model path>" on the error stream (and in the debug
+// dump), once per line and model while the outermost scope lives, as the
+// lookups say what they do not find (textures, the OBJ reader's material
+// library) and readers say what a file holds less of than it declares or
+// what they leave out (reader selection may hand one file to the same reader
+// twice within its scope); every time without a scope. The same name said of
+// two models is two lines.
+void TellOnce(const Text& line, const Text& modelPath);
 
 // Drops the folder listings the scope holds, for a conversion whose lookups
 // are over; what was found and said stays. A later lookup lists afresh.

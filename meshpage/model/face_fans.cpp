@@ -26,15 +26,6 @@ constexpr double kNoArea = 1e-10;
 bool FacePoints(const Face& face, const std::vector<Vec3d>& vertices, std::vector<Point2>& points) {
   const Vec3d n = FaceNormal(face, vertices);
   if (!n.IsFinite() || n == Vec3d(0, 0, 0)) return false;
-  // An area vector no longer than rounding makes of a face of this size
-  // (corners on one line, tilted) is no area to judge by.
-  Vec3d lo = PointAt(vertices, face[0].vertex), hi = lo;
-  for (const CornerIdx& c : face) {
-    lo = lo.MinFinite(PointAt(vertices, c.vertex));
-    hi = hi.MaxFinite(PointAt(vertices, c.vertex));
-  }
-  const Vec3d size = hi - lo;
-  if (std::sqrt(n.Dot(n)) <= kNoArea * size.Dot(size)) return false;
   const double ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
   // The two axes kept, in the order whose turn the normal's component gives.
   int u = 0, v = 1;
@@ -44,13 +35,20 @@ bool FacePoints(const Face& face, const std::vector<Vec3d>& vertices, std::vecto
   const double mirror = facing < 0 ? -1.0 : 1.0;
   points.resize(face.size());
   double largest = 0;
+  Vec3d lo, hi;
   for (size_t i = 0; i < face.size(); ++i) {
     if (!NamesEntry(face[i].vertex, vertices.size())) return false;
     const Vec3d& p = vertices[static_cast<size_t>(face[i].vertex)];
+    lo = i == 0 ? p : lo.MinFinite(p);
+    hi = i == 0 ? p : hi.MaxFinite(p);
     const double c[3] = {p.x, p.y, p.z};
     points[i] = {mirror * c[u], c[v]};
     largest = std::max({largest, std::fabs(points[i].x), std::fabs(points[i].y)});
   }
+  // An area vector no longer than rounding makes of a face of this size
+  // (corners on one line, tilted) is no area to judge by.
+  const Vec3d size = hi - lo;
+  if (std::sqrt(n.Dot(n)) <= kNoArea * size.Dot(size)) return false;
   if (largest == 0 || !std::isfinite(largest)) return false;
   // Coordinates of everyday sizes need no scale (and most faces are such).
   if (largest > 0x1p-400 && largest < 0x1p400) return true;
@@ -149,7 +147,6 @@ GonsA CoverFacesByFans(GonsA model, FanChanges* changes) {
       FanScratch scratch;
       std::vector<Replacement>& mine = found[begin / block];
       for (size_t f = begin; f < end; ++f) {
-        if (faces[f].size() <= 3) continue;
         FaceList out;
         switch (FitFace(faces[f], part.vertices, scratch, out)) {
           case FanFit::kCovers: continue;

@@ -103,7 +103,7 @@ class Sweep {
       piece.clear();
       uint32_t at = s;
       do {
-        if (seen[at] || piece.size() > slots_.size()) return false;
+        if (seen[at]) return false;
         seen[at] = true;
         piece.push_back(at);
         at = slots_[at].next;

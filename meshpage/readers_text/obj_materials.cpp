@@ -70,7 +70,7 @@ bool SomethingThere(const Text& path) {
 
 // Once per conversion, by the name the model gives, with the model.
 void SayLibrary(const char* why, const Text& library, const Text& objPath) {
-  TellOnce(Text("material library ") + why + ": " + library + ": " + objPath);
+  TellOnce(Text("material library ") + why + ": " + library, objPath);
 }
 
 }  // namespace

@@ -57,12 +57,12 @@ void Append(GonsA& model, GonsA parts) {
 }
 
 // How the resources are read: the meshes found, how they are read, and
-// the objects that gave parts, when wanted (the build's placements are
-// counted from them).
+// the objects read and which gave parts, when wanted (the build's
+// placements are counted from them).
 struct Reading {
   MeshLookup& meshes;
   const ThreeMF_MeshWay& way;
-  ThreeMF_DrawnObjects* drawn = nullptr;
+  ThreeMF_ReadObjects* read = nullptr;
 };
 
 void ReadResourcesInto(GonsA& model, const Xml_E& element, const Reading& reading) {
@@ -93,7 +93,10 @@ void ReadResourcesInto(GonsA& model, const Xml_E& element, const Reading& readin
   for (const Xml_E& child : element.Children()) {
     if (child.Name() != "object") continue;
     GonsA parts = ThreeMF_ReadObjectMesh(child, reading.meshes.Take(child), resources, reading.way);
-    if (reading.drawn && !parts.empty()) reading.drawn->insert(&child);
+    if (reading.read) {
+      reading.read->objects.push_back(&child);
+      reading.read->drawn.push_back(!parts.empty());
+    }
     Append(model, std::move(parts));
   }
 }
@@ -143,10 +146,10 @@ GonsA ThreeMF_TreeToGonsA(const Xml_E& root, const ThreeMF_MeshWay& way) {
   if (root.Name() != "model") return GonsA();
   MeshLookup meshes(root);
   GonsA model;
-  ThreeMF_DrawnObjects drawn;
-  const Reading reading{meshes, way, way.leftOut ? &drawn : nullptr};
+  ThreeMF_ReadObjects read;
+  const Reading reading{meshes, way, way.leftOut ? &read : nullptr};
   for (const Xml_E& child : root.Children()) FindResourcesInto(model, child, reading);
-  if (way.leftOut) ThreeMF_CountPlacements(root, drawn, *way.leftOut);
+  if (way.leftOut) ThreeMF_CountPlacements(root, read, *way.leftOut);
   const Text* unit = root.FindAttributeValue("unit");
   const double factor = unit ? ThreeMF_UnitFactor(*unit) : 1.0;
   return ScaleGonsA(std::move(model), Vec3d(factor, factor, factor));

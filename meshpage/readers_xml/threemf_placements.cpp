@@ -1,5 +1,6 @@
 #include "meshpage/readers_xml/threemf_placements.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 #include <unordered_map>
@@ -33,10 +34,12 @@ struct Component {
 
 class Placements {
  public:
-  Placements(const Xml_E& root, const ThreeMF_DrawnObjects& drawn) {
-    FindObjects(root);
-    drawn_.resize(objects_.size());
-    for (size_t o = 0; o < objects_.size(); ++o) drawn_[o] = drawn.count(objects_[o]) > 0;
+  explicit Placements(const ThreeMF_ReadObjects& read) {
+    for (size_t k = 0; k < read.objects.size(); ++k)
+      if (byId_.try_emplace(read.objects[k]->AttributeView("id"), objects_.size()).second) {
+        objects_.push_back(read.objects[k]);
+        drawn_.push_back(read.drawn[k]);
+      }
     ReadComponents();
   }
 
@@ -69,20 +72,6 @@ class Placements {
   }
 
  private:
-  // The objects the reader reads: those of every "resources" element.
-  void FindObjects(const Xml_E& root) {
-    std::vector<const Xml_E*> stack = {&root};
-    while (!stack.empty()) {
-      const Xml_E* e = stack.back();
-      stack.pop_back();
-      if (e->Name() == "resources")
-        for (const Xml_E& child : e->Children())
-          if (child.Name() == "object" && byId_.try_emplace(child.AttributeView("id"), objects_.size()).second)
-            objects_.push_back(&child);
-      for (auto it = e->Children().rbegin(); it != e->Children().rend(); ++it) stack.push_back(&*it);
-    }
-  }
-
   size_t ObjectOf(const Xml_E& reference) const {
     if (NamesAnotherPart(reference)) return kNone;
     const auto it = byId_.find(reference.AttributeView("objectid"));
@@ -169,7 +158,7 @@ Text ThreeMF_LeftOut::Line() const {
                      counts);
 }
 
-void ThreeMF_CountPlacements(const Xml_E& root, const ThreeMF_DrawnObjects& drawn, ThreeMF_LeftOut& leftOut) {
-  if (root.Name() != "model" || drawn.empty()) return;
-  Placements(root, drawn).Count(root, leftOut);
+void ThreeMF_CountPlacements(const Xml_E& root, const ThreeMF_ReadObjects& read, ThreeMF_LeftOut& leftOut) {
+  if (root.Name() != "model" || std::find(read.drawn.begin(), read.drawn.end(), true) == read.drawn.end()) return;
+  Placements(read).Count(root, leftOut);
 }

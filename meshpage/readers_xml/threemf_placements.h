@@ -15,8 +15,8 @@
 //     changes the object it names, drawn or holding one that is;
 //   - an object drawn that the build places more than once, by its items
 //     and the components of the objects they place (one count per object).
-// Objects are found by "id" (the first of each) among the objects of every
-// "resources" element, as the reader reads them; an item or a component that
+// Objects are found by "id" (the first of each) among the objects the reader
+// read, those of every "resources" element; an item or a component that
 // names an object in another part (a "...:path" attribute) names none here.
 // Components that make a cycle place nothing along it.
 //
@@ -30,7 +30,7 @@
 // lattice of a million components stays linear; counts saturate.
 #pragma once
 #include <cstdint>
-#include <unordered_set>
+#include <vector>
 
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
@@ -46,9 +46,13 @@ struct ThreeMF_LeftOut {
   Text Line() const;
 };
 
-// The object elements that gave the model parts.
-using ThreeMF_DrawnObjects = std::unordered_set<const Xml_E*>;
+// The object elements of every "resources" element, in the order the reader
+// read them, and whether each gave the model parts.
+struct ThreeMF_ReadObjects {
+  std::vector<const Xml_E*> objects;
+  std::vector<bool> drawn;
+};
 
 // Counts the build's placements of the model part whose root is given into
 // leftOut (nothing unless the root is "model").
-void ThreeMF_CountPlacements(const Xml_E& root, const ThreeMF_DrawnObjects& drawn, ThreeMF_LeftOut& leftOut);
+void ThreeMF_CountPlacements(const Xml_E& root, const ThreeMF_ReadObjects& read, ThreeMF_LeftOut& leftOut);

@@ -10,9 +10,9 @@
 // coordinates, colour, texture, faces and polylines. The scene graph around
 // the shapes (transforms, groups, "USE", lights, views) has no effect; the
 // file entry says what that leaves out of the shapes, transforms that would
-// move them included (X3D_LeftOut, LeftOutNodes::Tell). The model is turned a quarter turn about X and scaled
-// from metres to millimetres; a part without normals gets them at a 30
-// degree crease angle.
+// move them included (X3D_LeftOut, LeftOutNodes::Tell). The model is turned
+// a quarter turn about X and scaled from metres to millimetres; a part
+// without normals gets them at a 30 degree crease angle.
 //
 // Number lists are split at commas, blanks, tabs, CRs and LFs, the colour
 // too. A "Material" without "diffuseColor" gives the format's default 0.8

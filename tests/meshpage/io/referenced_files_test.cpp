@@ -423,18 +423,18 @@ TEST_F(ReferencedFilesTest, FoundPathsKeepTheReferencesThatGaveThem) {
     EXPECT_EQ(ReferencesTo(InM("wood.png")).size(), 4u);
     std::vector<std::string> dump = testsupport::DumpLinesOf([&] {
       EXPECT_EQ(Find("gone.png"), InM("deep/gone.png"));  // listed afresh
-      TellOnce("texture not found: gone.png: " + model_);  // said already
-      TellOnce("texture not an image: wood.png");
-      TellOnce("texture not an image: wood.png");
+      TellOnce("texture not found: gone.png", model_);  // said already
+      TellOnce("texture not an image: wood.png", model_);
+      TellOnce("texture not an image: wood.png", model_);
     });
-    EXPECT_EQ(dump, std::vector<std::string>{"texture not an image: wood.png"});
+    EXPECT_EQ(dump, std::vector<std::string>{"texture not an image: wood.png: " + model_});
   }
   // Without a scope nothing is kept, and every line is said.
   EXPECT_EQ(Find("wood.png"), InM("wood.png"));
   EXPECT_EQ(ReferencesTo(InM("wood.png")), std::vector<FileReference>());
   EXPECT_EQ(testsupport::DumpLinesOf([] {
-              TellOnce("x");
-              TellOnce("x");
+              TellOnce("x", "m.obj");
+              TellOnce("x", "m.obj");
             }).size(),
             2u);
   EXPECT_EQ(KeptTextureName("/home/someone/wood.png"), "wood.png");
