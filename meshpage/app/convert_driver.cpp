@@ -22,6 +22,7 @@
 #include "lib/text/strings.h"
 #include "meshpage/app/page_writer.h"
 #include "meshpage/app/reader_selection.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/obj_writer.h"
 #include "meshpage/io/model_source.h"
 #include "meshpage/io/referenced_files.h"
@@ -151,25 +152,8 @@ void RemoveOutput(const MadeOutput& made) {
   if (!made.folder.empty()) (void)RemoveFolder(made.folder);
 }
 
-bool RunStages(const Text& path, MadeOutput& made) {
-  // Packing and the normals below replace what readers would make of their own.
-  ImportReport report;
-  GonsA model = ImportModel(path, ReadOptions{.normalsRedone = true}, &report);
-  ForgetFolderListings();  // the lookups are over
-  if (model.empty()) return NothingWritten(path, NoModelReason(report));
-  if (!HasFacesOrLines(model)) return NothingWritten(path, "nothing to draw (no faces or lines)");
-  const Box3d box = GetBox(model);
-  const Vec3d extent = box.max - box.min;
-  if (extent.x == 0.0 && extent.y == 0.0 && extent.z == 0.0)
-    return NothingWritten(path, "nothing to draw (all its vertices lie on one point)");
-  // A box (or size) not finite even without the values that are not (the box
-  // skips them): nothing to draw, and the page must never get such a number.
-  if (!std::isfinite(extent.x) || !std::isfinite(extent.y) || !std::isfinite(extent.z))
-    return NothingWritten(path, "the model's box is not finite");
-
-  // Nothing that is not finite reaches the model text; what is left out is said.
-  NonFiniteDrops dropped;
-  model = DropNonFinite(std::move(model), dropped);
+// The faces and lines the conversion leaves out, said one line per cause.
+void SayDropped(const NonFiniteDrops& dropped, const Text& path) {
   if (dropped.faces || dropped.lines)
     TellUser("meshpage", ToRadixDigits(dropped.faces, 10) + " faces and " + ToRadixDigits(dropped.lines, 10) +
                          " lines with values that are not finite left out: " + path);
@@ -182,7 +166,56 @@ bool RunStages(const Text& path, MadeOutput& made) {
   if (dropped.fewCorners)
     TellUser("meshpage",
              ToRadixDigits(dropped.fewCorners, 10) + " faces of fewer than three corners left out: " + path);
-  if (!HasFacesOrLines(model)) return NothingWritten(path, "nothing to draw (no faces or lines)");
+}
+
+// A refusal holds what the readers left out (HeldLeftOut), so that a file
+// from which nothing is drawn gets that one line: "nothing to draw (all its
+// vertices lie on one point; left out (...): 1 Box)".
+Text WithLeftOut(const Text& reason) {
+  const TextList held = HeldLeftOut();
+  if (held.empty()) return reason;
+  const Text said = Join(held, "; ");
+  if (!reason.empty() && reason.back() == ')') return reason.substr(0, reason.size() - 1) + "; " + said + ")";
+  return reason + " (" + said + ")";
+}
+
+bool RunStages(const Text& path, MadeOutput& made) {
+  // Packing and the normals below replace what readers would make of their own.
+  ImportReport report;
+  GonsA model = ImportModel(path, ReadOptions{.normalsRedone = true}, &report);
+  ForgetFolderListings();  // the lookups are over
+  if (model.empty()) {
+    // What a file unpacked from an archive left out says more than the general reason.
+    const TextList held = HeldLeftOut();
+    report.notes.insert(report.notes.end(), held.begin(), held.end());
+    return NothingWritten(path, NoModelReason(report));
+  }
+  // A reader that read nothing drawable and left things out gave them as
+  // the reason, as a reader whose model had no part does.
+  if (!HasFacesOrLines(model)) {
+    const TextList held = HeldLeftOut();
+    return NothingWritten(path, held.empty() ? Text("nothing to draw (no faces or lines)")
+                                             : "no model read from it (" + Join(held, "; ") + ")");
+  }
+  const Box3d box = GetBox(model);
+  const Vec3d extent = box.max - box.min;
+  if (extent.x == 0.0 && extent.y == 0.0 && extent.z == 0.0)
+    return NothingWritten(path, WithLeftOut("nothing to draw (all its vertices lie on one point)"));
+  // A box (or size) not finite even without the values that are not (the box
+  // skips them): nothing to draw, and the page must never get such a number.
+  if (!std::isfinite(extent.x) || !std::isfinite(extent.y) || !std::isfinite(extent.z))
+    return NothingWritten(path, WithLeftOut("the model's box is not finite"));
+
+  // Nothing that is not finite reaches the model text; what is left out is said.
+  NonFiniteDrops dropped;
+  model = DropNonFinite(std::move(model), dropped);
+  if (!HasFacesOrLines(model)) {
+    SayDropped(dropped, path);
+    return NothingWritten(path, WithLeftOut("nothing to draw (no faces or lines)"));
+  }
+  // Something is drawn: what the readers left out is said on its own.
+  TellHeldLeftOut();
+  SayDropped(dropped, path);
 
   const FreshName out = NewOutputFolder();
   if (out.path.empty())
@@ -245,6 +278,8 @@ bool ConvertFile(const Text& path) {
   // The lookups keep, up to the copies beside the output, which reference
   // gave each texture found, and say each name once.
   const ReferencedFilesScope lookups;
+  // The readers' left-out lines wait until the stages know whether anything is drawn.
+  const HeldLeftOutScope leftOut;
   const bool written = ConvertStages(path);
   // The big lists' memory serves the stages of one conversion, not the next.
   ReleaseBigBlocks();

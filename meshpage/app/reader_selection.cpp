@@ -87,7 +87,18 @@ GonsA SelectAndRead(ModelSource& source, int depth, const ReadOptions& options, 
   return model;
 }
 
+// A gzip-compressed file (VRML and X3D allow them, as ".wrz", ".x3dz" or
+// under their plain extension) is refused before any reader sees its bytes,
+// which no reader could make sense of: the note says what it is.
+bool RefusedAsGzip(ModelSource& source, int depth) {
+  if (!source.IsFile() || !IsGzipFile(source)) return false;
+  NoteWhyNoModel(depth == 0 ? Text("gzip-compressed files are not read")
+                            : GetFileName(source.Path()) + " is gzip-compressed and is not read");
+  return true;
+}
+
 GonsA ImportFrom(ModelSource& source, int depth, const ReadOptions& options, ImportReport* report) {
+  if (RefusedAsGzip(source, depth)) return GonsA();
   bool taken = false;
   GonsA model = SelectAndRead(source, depth, options, report, taken);
   if (model.empty() && !taken) NoteUnreadFormat(source, depth);

@@ -6,6 +6,7 @@
 //
 // The readers stand in one ordered table, a row per format (reader_table.cpp).
 // For a file, in this order:
+//   0. a gzip-compressed file goes to no reader (the report's note says so);
 //   1. the first row listing its lower-case extension is called; when no row
 //      lists it and the file is a ZIP archive, the row that takes ZIP
 //      archives of any other extension;
@@ -45,8 +46,8 @@ struct ImportReport {
   bool archive = false;
   // What the readers noted of why it gave no model (NoteWhyNoModel), in the
   // order they noted it; reader selection notes what a file no reader took
-  // is, where it knows: a binary PLY, a ".qg3" file, a file unpacked from an
-  // archive (by its name).
+  // is, where it knows: a gzip-compressed file, a binary PLY, a ".qg3" file,
+  // a file unpacked from an archive (by its name).
   TextList notes;
 };
 

@@ -104,6 +104,12 @@ bool HasZipSignature(const Bytes& head) {
 
 bool IsZipFile(ModelSource& source) { return HasZipSignature(source.Head(10)); }
 
+bool HasGzipSignature(const Bytes& head) {
+  return head.size() >= 3 && head[0] == 0x1F && head[1] == 0x8B && head[2] == 0x08;
+}
+
+bool IsGzipFile(ModelSource& source) { return HasGzipSignature(source.Head(10)); }
+
 bool LooksLikeText(const Bytes& bytes, uint64_t size, std::string_view decoded) {
   return TextRule(size, decoded, [&] { return std::find(bytes.begin(), bytes.end(), uint8_t{0}) == bytes.end(); });
 }

@@ -28,6 +28,8 @@ Text XmlRootName(const Text& path);
 Text RootElementName(std::string_view text);
 // Starts with "PK" and 03 04, 05 06 or 07 08.
 bool IsZipFile(ModelSource& source);
+// Starts with the gzip signature: 1F 8B and the deflate method, 08.
+bool IsGzipFile(ModelSource& source);
 bool IsZipFile(const Text& path);
 // Not a ZIP archive, and LooksLikeText of its bytes, size and decoded text.
 bool IsTextFile(ModelSource& source);
@@ -38,6 +40,8 @@ bool IsTextFile(const Text& path);
 bool LooksLikeText(const Bytes& bytes, uint64_t size, std::string_view decoded);
 // Starts with "PK" and 03 04, 05 06 or 07 08 (a head of at least 4 bytes).
 bool HasZipSignature(const Bytes& head);
+// Starts with 1F 8B 08 (a head of at least 3 bytes).
+bool HasGzipSignature(const Bytes& head);
 // 8, 16, 74 or 0, from the first 10 lines (XML, HTML, then VRML/X3D rules).
 unsigned GetDeclaredEncoding(const TextList& lines);
 // "mqo", "ply", "obj", "wrl", "ac3", "stl" or "non", from the first 16384 bytes.

@@ -1,7 +1,9 @@
 #include "meshpage/io/left_out_nodes.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "lib/files/paths.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/no_model_notes.h"
 #include "meshpage/io/parse_helpers.h"
@@ -27,12 +29,64 @@ Text LeftOutLine(std::string_view why, std::span<const LeftOutCount> counts) {
   return said.empty() ? said : "left out (" + Text(why) + "): " + said;
 }
 
+namespace {
+
+struct HeldLine {
+  Text line;
+  Text modelPath;
+  bool unpacked;  // from a file unpacked from an archive
+  bool operator==(const HeldLine&) const = default;
+};
+
+struct Held {
+  bool open = false;
+  std::vector<HeldLine> lines;
+};
+
+Held& CurrentHeld() {
+  static Held held;
+  return held;
+}
+
+}  // namespace
+
 void TellLeftOut(const Text& line, const ReadContext& context, bool modelRead) {
   if (line.empty()) return;
-  // The conversion's line says why the file gave nothing; a file unpacked
-  // from an archive is said on its own, since the archive may give a model.
-  if (!modelRead && context.Depth() == 0) NoteWhyNoModel(line);
-  else TellOnce(line, context.Path());
+  // The conversion's line says why the file gave nothing.
+  if (!modelRead && context.Depth() == 0) {
+    NoteWhyNoModel(line);
+    return;
+  }
+  Held& held = CurrentHeld();
+  if (!held.open) {
+    TellOnce(line, context.Path());
+    return;
+  }
+  // A file unpacked from an archive is said even when it gives nothing:
+  // the archive may give a model from another file.
+  const HeldLine entry{line, context.Path(), context.Depth() > 0};
+  if (std::find(held.lines.begin(), held.lines.end(), entry) == held.lines.end()) held.lines.push_back(entry);
+}
+
+HeldLeftOutScope::HeldLeftOutScope() : outermost_(!CurrentHeld().open) {
+  if (outermost_) CurrentHeld() = Held{true, {}};
+}
+
+HeldLeftOutScope::~HeldLeftOutScope() {
+  if (outermost_) CurrentHeld() = Held();
+}
+
+TextList HeldLeftOut() {
+  TextList out;
+  for (const HeldLine& h : CurrentHeld().lines) {
+    const Text said = h.unpacked ? GetFileName(h.modelPath) + ": " + h.line : h.line;
+    if (std::find(out.begin(), out.end(), said) == out.end()) out.push_back(said);
+  }
+  return out;
+}
+
+void TellHeldLeftOut() {
+  for (const HeldLine& h : std::exchange(CurrentHeld().lines, {})) TellOnce(h.line, h.modelPath);
 }
 
 namespace {

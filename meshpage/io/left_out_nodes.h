@@ -104,10 +104,40 @@ Text SayCounts(std::span<const LeftOutCount> counts);
 Text LeftOutLine(std::string_view why, std::span<const LeftOutCount> counts);
 // Nothing for an empty line. Else, for a file the user chose that gave no
 // model, the line is why (NoteWhyNoModel: the conversion's "no model read
-// from it (...)" line gives it); for any other, it is said with the file's
-// path on the error stream, once per conversion (TellOnce: reader selection
-// may hand a file to its reader twice).
+// from it (...)" line gives it). Any other line is held while a
+// HeldLeftOutScope lives, until the conversion knows whether it draws
+// anything; without one it is said with the file's path on the error
+// stream, once per conversion (TellOnce: reader selection may hand a file to
+// its reader twice).
 void TellLeftOut(const Text& line, const ReadContext& context, bool modelRead);
+
+// A file from which nothing is drawn gets one line, its refusal, and that
+// holds what was left out; so the conversion holds the readers' left-out
+// lines until it knows (the driver opens a scope over each conversion):
+//
+//   const HeldLeftOutScope held;
+//   GonsA model = ImportModel(path);       // readers' lines are held
+//   if (nothing drawn) refuse(... + Join(HeldLeftOut(), "; ") + ...);
+//   else TellHeldLeftOut();                // each said as TellLeftOut would
+//
+// Scopes nest: one made while another lives joins it. Made and ended on the
+// thread that runs the conversion.
+class HeldLeftOutScope {
+ public:
+  HeldLeftOutScope();
+  ~HeldLeftOutScope();
+  HeldLeftOutScope(const HeldLeftOutScope&) = delete;
+  HeldLeftOutScope& operator=(const HeldLeftOutScope&) = delete;
+
+ private:
+  bool outermost_;
+};
+// The lines held, each once, in the order they came, as a refusal gives
+// them: a line of a file unpacked from an archive after the file's name
+// ("boxes.x3d: left out (...): 2 Box"); empty outside a scope.
+TextList HeldLeftOut();
+// Says every line held (TellOnce, with its model's path) and lets them go.
+void TellHeldLeftOut();
 
 // How a transform's value is written.
 enum class TransformValue {

@@ -222,6 +222,13 @@ TEST_F(EndToEnd, ModelWithoutExtentCreatesNothing) {
 TEST_F(EndToEnd, AFileThatGivesNoOutputSaysWhy) {
   const std::string points = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
   const std::string plyHeader = "element vertex 3\nproperty float x\nproperty float y\nproperty float z\nend_header\n";
+  const std::string gzip = std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "compressed";
+  const std::string x3d = "<?xml version=\"1.0\"?>\n<X3D><Scene>";
+  const std::string strip = x3d + "<Shape><IndexedTriangleSet index=\"0 1 2\"><Coordinate point=\"0 0 0 1 0 0 0 1 0\"/>"
+                                  "</IndexedTriangleSet></Shape></Scene></X3D>\n";
+  const std::string boxes = x3d + "<Shape><Box/></Shape><Shape><Box/></Shape></Scene></X3D>\n";
+  const std::string dot = x3d + "<Shape><IndexedFaceSet coordIndex=\"0 1 2\"><Coordinate point=\"1 1 1 1 1 1 1 1 1\"/>"
+                                "</IndexedFaceSet></Shape><Shape><Box/></Shape></Scene></X3D>\n";
   const std::string nosurf = "AC3Db\nMATERIAL \"red\" rgb 1 0 0  amb 0.2 0.2 0.2  emis 0 0 0  spec 0.5 0.5 0.5  shi 10  trans 0\n"
                              "OBJECT world\nkids 1\nOBJECT poly\nname \"box\"\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\n"
                              "numsurf 0\nkids 0\n";
@@ -256,6 +263,19 @@ TEST_F(EndToEnd, AFileThatGivesNoOutputSaysWhy) {
        "followed): 1 NurbsPatchSurface)"},
       {"nothing.zip", testsupport::MakeZip({testsupport::ZipFile("readme.txt", "no model here")}),
        "no model read from it (nothing in the archive is read as a model)"},
+      {"scene.wrz", gzip, "no model read from it (gzip-compressed files are not read)"},
+      {"scene.x3d", gzip, "no model read from it (gzip-compressed files are not read)"},
+      {"scenes.zip", testsupport::MakeZip({testsupport::ZipFile("scenes/scene.wrl", gzip)}),
+       "no model read from it (scene.wrl is gzip-compressed and is not read)"},
+      // What a reader left out is the reason, in the one line, also when its
+      // model holds points and nothing drawn, or lies inside an archive.
+      {"strip.x3d", strip, "no model read from it (left out (only IndexedFaceSet and IndexedLineSet shapes are read, "
+                           "USE is not followed): 1 IndexedTriangleSet)"},
+      {"boxes.zip", testsupport::MakeZip({testsupport::ZipFile("boxes.x3d", boxes)}),
+       "no model read from it (boxes.x3d: left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE is not "
+       "followed): 2 Box)"},
+      {"dot.x3d", dot, "nothing to draw (all its vertices lie on one point; left out (only IndexedFaceSet and "
+                       "IndexedLineSet shapes are read, USE is not followed): 1 Box)"},
       {"nosurf.ac", nosurf, "nothing to draw (no faces or lines)"},
       {"point.obj", "v 1 2 3\nv 1 2 3\nf 1 2 1\n", "nothing to draw (all its vertices lie on one point)"},
       // Faces of two corners the model text does not write as faces.
@@ -287,6 +307,8 @@ TEST_F(EndToEnd, AFileThatGivesNoOutputSaysWhy) {
     const std::string line = "meshpage: " + std::string(c.reason) + ", nothing written: " + path + "\n";
     EXPECT_NE(err.find(line), std::string::npos) << c.file << "\n" << err;
     EXPECT_EQ(err.find("nothing written"), err.rfind("nothing written")) << c.file << "\n" << err;
+    // What was left out stands in that line, not in one of its own.
+    EXPECT_EQ(err.find("meshpage: left out"), std::string::npos) << c.file << "\n" << err;
     EXPECT_FALSE(fs::exists(Work() / "20261214")) << c.file;
     EXPECT_FALSE(fs::exists(scratch_.Join("opened.txt"))) << c.file;
     if (c.content == "huge") fs::remove(path);

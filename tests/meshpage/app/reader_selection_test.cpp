@@ -227,6 +227,26 @@ TEST_F(ReaderSelection, FilesOfFormatsNotReadSayWhatTheyAre) {
   }
 }
 
+// A gzip-compressed file goes to no reader, whatever its name says, and the
+// note says what it is: the readers would take its bytes for an empty or
+// broken file of their format.
+TEST_F(ReaderSelection, GzipFilesGoToNoReader) {
+  const std::string gzip = std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "compressed";
+  for (const char* name : {"scene.wrl", "scene.wrz", "scene.x3d", "scene.x3dz", "scene.x3dv", "scene.x3dvz",
+                           "model.obj", "model.stl", "model.ply", "model.ac", "model.mqo", "model.dae", "model"}) {
+    g_calls.clear();
+    g_gives = "VRML";
+    ImportReport report;
+    EXPECT_TRUE(ImportModel(Put(name, gzip), {}, &report).empty()) << name;
+    EXPECT_EQ(g_calls, "") << name;
+    EXPECT_EQ(report.notes, TextList{"gzip-compressed files are not read"}) << name;
+  }
+  // The signature alone, cut short, is no gzip file.
+  g_calls.clear();
+  ImportModel(Put("short.wrl", "\x1f\x8b"));
+  EXPECT_EQ(g_calls, "VRML");
+}
+
 // A row whose reader is not in the build still takes its extension: a
 // ZIP-packed ".amf" never reaches the ZIP reader.
 TEST_F(ReaderSelection, RowWithoutEntryKeepsItsFiles) {

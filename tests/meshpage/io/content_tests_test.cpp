@@ -35,6 +35,23 @@ TEST_F(ContentTests, SignatureTextAndXml) {
   EXPECT_EQ(XmlRootName(u), "X3D");
 }
 
+TEST(HasGzipSignature, TheThreeBytesAtTheStart) {
+  const struct {
+    std::string bytes;
+    bool gzip;
+  } cases[] = {
+      {std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8), true},
+      {"\x1f\x8b\x08", true},
+      {"\x1f\x8b", false},             // cut short
+      {"\x1f\x8b\x07rest", false},     // no deflate method
+      {"x\x1f\x8b\x08", false},         // not at the start
+      {"#VRML V2.0 utf8\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HasGzipSignature(Bytes(c.bytes.begin(), c.bytes.end())), c.gzip) << c.bytes;
+}
+
 TEST(RootElementName, DeclarationDoctypeAndComments) {
   const struct {
     const char* text;

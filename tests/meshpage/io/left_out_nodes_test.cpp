@@ -204,4 +204,41 @@ TEST(LeftOutNodesTest, SaidOnceOrAsWhyNoModel) {
   EXPECT_EQ(nothing, testsupport::Said());
 }
 
+// While the conversion holds them, the lines wait, each once, to be told with
+// their paths when something is drawn, or given as the refusal's reason (a
+// file unpacked from an archive by its name); the chosen file that gave no
+// model still notes its line. Outside the scope a line is said at once.
+TEST(LeftOutNodesTest, HeldUntilTheConversionKnows) {
+  const std::string box = "left out (only IndexedFaceSet shapes are read, USE is not followed): 1 Box";
+  const std::string cone = "left out (only IndexedFaceSet shapes are read, USE is not followed): 1 Cone";
+  ModelSource house("in/house.wrl"), shed("unpacked/a.zip/shed.wrl");
+  const ReadContext chosen(house, nullptr, 0), unpacked(shed, nullptr, 1);
+  const ReferencedFilesScope once;
+  const NoModelNotesScope notes;
+  {
+    const HeldLeftOutScope held;
+    const testsupport::Said said = testsupport::SaidBy([&] {
+      TellLeftOut(box, chosen, true);
+      TellLeftOut(box, chosen, true);
+      TellLeftOut(cone, unpacked, false);
+      TellLeftOut(cone, chosen, false);
+      TellLeftOut("", chosen, true);
+    });
+    EXPECT_EQ(said, testsupport::Said());
+    EXPECT_EQ(NoModelNotes(), TextList{cone});
+    {
+      const HeldLeftOutScope inner;  // joins the outer scope
+      EXPECT_EQ(HeldLeftOut(), (TextList{box, "shed.wrl: " + cone}));
+    }
+    const testsupport::Said told = testsupport::SaidBy([] { TellHeldLeftOut(); });
+    EXPECT_EQ(told.stream, (std::vector<std::string>{"meshpage: " + box + ": in/house.wrl",
+                                                     "meshpage: " + cone + ": unpacked/a.zip/shed.wrl"}));
+    EXPECT_TRUE(HeldLeftOut().empty());
+  }
+  ModelSource barn("in/barn.wrl");
+  const ReadContext other(barn, nullptr, 0);
+  EXPECT_EQ(testsupport::SaidBy([&] { TellLeftOut(box, other, true); }), testsupport::SaidOnce(box + ": in/barn.wrl"));
+  EXPECT_TRUE(HeldLeftOut().empty());
+}
+
 }  // namespace
