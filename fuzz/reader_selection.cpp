@@ -6,7 +6,8 @@
 // Promises kept: the read-once source answers as a fresh read of the file
 // does, whatever was asked of it before (heads, the whole file, releases);
 // the report gives a reason exactly when there is no model (and notes only
-// then), and never says that a file just written is missing or no file.
+// then), never says that a file just written is missing or no file, and
+// hands a gzip-compressed file to no reader.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -40,7 +41,7 @@ const std::vector<std::string>& Names() {
       for (std::string_view ext : row.extensions) add(ext);
       if (!row.lastResort.empty()) add(row.lastResort);
     }
-    for (const char* other : {"model.ply", "model.qg3", "model.zip", "model.bin", "model"}) out.push_back(other);
+    for (const char* other : {"model.ply", "model.qg3", "model.zip", "model.bin", "model.wrz", "model.x3dz", "model"}) out.push_back(other);
     return out;
   }();
   return names;
@@ -63,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(report.failure != ImportFailure::kNotFound && report.failure != ImportFailure::kNotAFile,
         "the file written is found as a file");
   Check(!model || report.notes.empty(), "notes of why there is no model only without one");
+  if (HasGzipSignature(file))
+    Check(!model && report.readers.empty() && report.notes == TextList{"gzip-compressed files are not read"},
+          "a gzip-compressed file goes to no reader and is said to be one");
 
   ModelSource source(path);
   for (int k = 0; k < 4; ++k) {
