@@ -130,11 +130,12 @@ Text ChosenScene(const Xml_E& root) {
 
 // An effect's parameters ("newparam") by sid, the first of each: the
 // effect's own, its profile's and its profile's techniques'. Built once per
-// effect; one index serves every effect of a library.
+// effect, and only for one whose colour is a texture: each effect has its
+// own (clearing a big index for every small effect after it would not be
+// linear).
 class EffectParams {
  public:
-  void Index(const Xml_E& effect, const Xml_E& profile) {
-    bySid_.clear();
+  EffectParams(const Xml_E& effect, const Xml_E& profile) {
     Add(effect);
     Add(profile);
     for (const Xml_E& technique : profile.Children())
@@ -251,7 +252,6 @@ Text DAE_ImageFilePath(const Text& initFrom) {
 std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element) {
   std::vector<DAE_Effect> effects;
   if (element.Name() != "library_effects") return effects;
-  EffectParams params;
   for (const Xml_E& child : element.Children()) {
     if (child.Name() != "effect") continue;
     const Xml_E* profile = child.FindSelfOrDescendant("profile_COMMON");
@@ -270,10 +270,8 @@ std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element) {
       }
     }
     const Xml_E* channel = diffuse ? diffuse : emission;
-    if (const Xml_E* texture = channel ? channel->FindDescendant("texture") : nullptr) {
-      params.Index(child, *profile);
-      effect.SetImage(TextureImage(*texture, params));
-    }
+    if (const Xml_E* texture = channel ? channel->FindDescendant("texture") : nullptr)
+      effect.SetImage(TextureImage(*texture, EffectParams(child, *profile)));
     effects.push_back(std::move(effect));
   }
   return effects;
