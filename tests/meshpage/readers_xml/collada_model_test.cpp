@@ -1,7 +1,8 @@
-// The COLLADA conversion: materials from effects and images, instances
-// resolved to geometries, material bindings, placement by the node
-// transforms, the quarter turn and the unit, the matrix lines, the summary,
-// the dumps, the file entry, and instancing that would blow the model up.
+// The COLLADA conversion: materials from effects and images (the image a
+// colour channel names), instances resolved to geometries, material
+// bindings, the scene drawn, placement by the node transforms, what is left
+// out, the quarter turn and the unit, the matrix lines, the summary, the
+// dumps, the file entry, and instancing that would blow the model up.
 #include "meshpage/readers_xml/collada_model.h"
 
 #include <gtest/gtest.h>
@@ -285,7 +286,9 @@ std::string Sampler(const std::string& name, const std::string& image) {
 
 std::string Texture(const std::string& name) { return "<texture texture='" + name + "' texcoord='UVMap'/>"; }
 
-std::string Phong(const std::string& channels) { return "<technique sid='common'><phong>" + channels + "</phong></technique>"; }
+std::string Phong(const std::string& channels, const std::string& extra = "") {
+  return "<technique sid='common'><phong>" + channels + "</phong>" + extra + "</technique>";
+}
 
 std::string Profile(const std::string& inner) { return "<profile_COMMON>" + inner + "</profile_COMMON>"; }
 
@@ -312,10 +315,9 @@ TEST(ColladaModelTest, MaterialsDrawTheImageTheirDiffuseNames) {
       {"specular sampler declared first", Profile(Sampler("s", "spec-img") + Sampler("d", "diffuse-img") +
                                                   Phong(specular + diffuse)),
        0xFFC0C0C0, "diffuse.png"},
-      {"a normal map declared last", Profile(Sampler("d", "diffuse-img") + Sampler("n", "bump-img") +
-                                             "<technique sid='common'><phong>" + diffuse + "</phong>" + bump +
-                                             "</technique>"),
-       0xFFC0C0C0, "diffuse.png"},
+      {"a normal map declared last",
+       Profile(Sampler("d", "diffuse-img") + Sampler("n", "bump-img") + Phong(diffuse, bump)), 0xFFC0C0C0,
+       "diffuse.png"},
       {"texture naming an image id", Profile(Sampler("s", "spec-img") + Phong("<diffuse>" + Texture("diffuse-img") +
                                                                                "</diffuse>" + specular)),
        0xFFC0C0C0, "diffuse.png"},
@@ -330,11 +332,8 @@ TEST(ColladaModelTest, MaterialsDrawTheImageTheirDiffuseNames) {
        Profile("<newparam sid='surf'><surface><init_from>diffuse-img</init_from></surface></newparam>" +
                Phong("<diffuse>" + Texture("surf") + "</diffuse>")),
        0xFFC0C0C0, "diffuse.png"},
-      {"a colour diffuse with a bump sampler: the colour", Profile(Sampler("n", "bump-img") +
-                                                                   "<technique sid='common'><phong><diffuse><color>0 1 "
-                                                                   "0 1</color></diffuse></phong>" +
-                                                                   bump + "</technique>"),
-       0xFF00FF00, ""},
+      {"a colour diffuse with a bump sampler: the colour",
+       Profile(Sampler("n", "bump-img") + Phong("<diffuse><color>0 1 0 1</color></diffuse>", bump)), 0xFF00FF00, ""},
       {"constant: the emission's texture", Profile(Sampler("e", "glow-img") + Sampler("s", "spec-img") +
                                                    "<technique><constant><emission>" + Texture("e-sampler") +
                                                    "</emission></constant></technique>"),
@@ -440,7 +439,8 @@ TEST(ColladaModelTest, WhatTheSceneDrawnLeavesOutIsCounted) {
                    node(Instance("tri")), ""});
   cases.push_back({"every kind together, with the transforms",
                    geometry("other", primitive("lines")) + geometry("empty", primitive("tristrips")),
-                   node("<rotate>0 0 1 30</rotate>" + Instance("tri") + Instance("other") + "<instance_node url='#lib'/>") +
+                   node("<rotate>0 0 1 30</rotate>" + Instance("tri") + Instance("other") +
+                        "<instance_node url='#lib'/>") +
                        node("<rotate>1 0 0 30</rotate><rotate>0 1 0 30</rotate>" + node(Instance("tri")) +
                             "<instance_controller url='#skin'/><instance_node url='#x'/>"),
                    node(Instance("tri")) + node(node(Instance("tri"))),
