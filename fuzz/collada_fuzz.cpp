@@ -6,10 +6,14 @@
 // not written, and stay within their limits (meshes, placements before and
 // after, the model); the reader's lines go nowhere. Decoding an image's URI
 // never makes a NUL. Reading the values where they lie in the text gives the
-// same document. The node transforms not applied are said only around a
-// model built.
+// same document, with the same counts of what is left out. The node
+// transforms not applied are said only around a model built; the instances
+// not followed are said as the scene read counts them, and no more
+// primitives than the geometries leave out (all or none: beyond the budget
+// nothing is said).
 //
 // Run with scripts/fuzz.sh collada.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -65,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Xml_E root = ParseXml(text);
   DAE_Document doc = ReadDaeDocument(root);
   if (viewed.geometries.size() != doc.geometries.size() || viewed.sceneNodes.size() != doc.sceneNodes.size() ||
-      viewed.unapplied.size() != doc.unapplied.size() ||
+      viewed.unapplied.size() != doc.unapplied.size() || viewed.unfollowed != doc.unfollowed ||
+      viewed.unreadPrimitives != doc.unreadPrimitives ||
       ListToText(viewed.images) != ListToText(doc.images) || ListToText(viewed.effects) != ListToText(doc.effects))
     std::abort();
   for (size_t g = 0; g < doc.geometries.size(); ++g) {
@@ -90,11 +95,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each node's entry of the transforms not applied stands after the entry around it.
   for (size_t e = 0; e < doc.unapplied.size(); ++e)
     if (doc.unapplied[e].parent != DAE_UnappliedTransforms::kNone && doc.unapplied[e].parent >= e) std::abort();
+  const DAE_UnfollowedInstances unfollowed = doc.unfollowed;
+  std::array<uint64_t, std::size(DAE_UnreadPrimitives::kKinds)> unread{};
+  for (const DAE_UnreadPrimitives& geometry : doc.unreadPrimitives)
+    for (size_t k = 0; k < unread.size(); ++k) unread[k] += geometry.counts[k];
   DAE_LeftOut leftOut;
   GonsA model = to_GonsA(std::move(doc), &leftOut);
   if (ModelValues(model) > DaeValueBudget(documentValues)) std::abort();
   // Transforms are said only around a model built.
-  if (model.empty() && !leftOut.Line().empty()) std::abort();
+  for (const uint64_t n : leftOut.transforms)
+    if (model.empty() && n > 0) std::abort();
+  if (leftOut.instances != unfollowed.counts && leftOut.instances != decltype(leftOut.instances){}) std::abort();
+  for (size_t k = 0; k < unread.size(); ++k)
+    if (leftOut.primitives[k] > unread[k]) std::abort();
+  // The line says what counts, and nothing when nothing does.
+  const Text line = leftOut.Line();
+  if (line.empty() != (leftOut.primitives == decltype(leftOut.primitives){} &&
+                       leftOut.instances == decltype(leftOut.instances){} &&
+                       leftOut.transforms == decltype(leftOut.transforms){}))
+    std::abort();
   for (const Gons& part : model) CheckPart(part);
   if (g_dumps > kDaeMaxMeshDumps + 2 * kDaeMaxPlacementDumps + 1) std::abort();
   model = PackAll(std::move(model));

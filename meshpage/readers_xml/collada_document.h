@@ -153,11 +153,6 @@ struct DAE_Binding {
   bool operator==(const DAE_Binding&) const = default;
 };
 
-// One instance met in a node ("instance_geometry" or "instance_node"),
-// flattened out of the node tree: the id of the node that holds it, the id it
-// names (the reference), the node's whole transform, and its material
-// bindings. Symbol and target are those of the last binding (what the
-// record's text shows).
 // A visual scene node's transform elements that the conversion does not
 // apply, those whose values change what the node places (TransformChanges),
 // by kind; and the entry of the nearest node around it that has any.
@@ -169,6 +164,40 @@ struct DAE_UnappliedTransforms {
   size_t parent = kNone;
 };
 
+// The instances in a visual scene's nodes that the conversion does not
+// follow, by kind: node instances (library nodes placed again) and
+// controllers (skins).
+struct DAE_UnfollowedInstances {
+  // The kinds, sorted.
+  static constexpr std::string_view kKinds[] = {"instance_controller", "instance_node"};
+  std::array<uint64_t, std::size(kKinds)> counts{};
+  bool operator==(const DAE_UnfollowedInstances&) const = default;
+};
+
+// The primitives of a geometry's mesh that the mesh reader does not read, by
+// kind, and the geometry's id: kept for every geometry that has any, also
+// one that gives no part.
+struct DAE_UnreadPrimitives {
+  // The kinds, sorted; "polylist" and "triangles" are read.
+  static constexpr std::string_view kKinds[] = {"lines", "linestrips", "polygons", "trifans", "tristrips"};
+  Text geometry;
+  std::array<uint64_t, std::size(kKinds)> counts{};
+  bool operator==(const DAE_UnreadPrimitives&) const = default;
+};
+
+// The name's place in a table of kinds; the table's size for any other name.
+template <size_t N>
+size_t DAE_KindOf(const std::string_view (&kinds)[N], std::string_view name) {
+  for (size_t k = 0; k < N; ++k)
+    if (name == kinds[k]) return k;
+  return N;
+}
+
+// One instance met in a node ("instance_geometry" or "instance_node"),
+// flattened out of the node tree: the id of the node that holds it, the id it
+// names (the reference), the node's whole transform, and its material
+// bindings. Symbol and target are those of the last binding (what the
+// record's text shows).
 class DAE_Node : public DAE_Reference {
  public:
   DAE_Node() = default;
@@ -225,6 +254,10 @@ class DAE_Document {
   std::vector<DAE_Node> sceneNodes;
   // The transforms of the visual scenes' nodes not applied (DAE_Node::Unapplied).
   std::vector<DAE_UnappliedTransforms> unapplied;
+  // The instances of the visual scenes' nodes not followed.
+  DAE_UnfollowedInstances unfollowed;
+  // The geometries' primitives not read, in document order.
+  std::vector<DAE_UnreadPrimitives> unreadPrimitives;
 };
 
 // What a mesh's "vertices" element declares: 0 for each semantic it has an

@@ -281,8 +281,9 @@ class PartBuilder {
   PartValues<Vec3d> normals_;
 };
 
-// The mesh's parts, not dumped; its primitives' face counts go to `counts` when given.
-GonsA MeshParts(const Xml_E& element, DeclaredCounts* counts) {
+// The mesh's parts, not dumped; its primitives' face counts go to `counts`
+// and those it does not read to `unread` when given.
+GonsA MeshParts(const Xml_E& element, DeclaredCounts* counts, DAE_UnreadPrimitives* unread = nullptr) {
   GonsA model;
   if (element.Name() != "mesh") return model;
   // Sources are read only when they are used.
@@ -309,6 +310,8 @@ GonsA MeshParts(const Xml_E& element, DeclaredCounts* counts) {
       faces = DAE_ReadTriangles(child, sources.inputs, counts);
     } else if (name != "source" && name != "vertices") {
       DAE_PrintElement(child);
+      if (const size_t kind = DAE_KindOf(DAE_UnreadPrimitives::kKinds, name); unread && kind < unread->counts.size())
+        ++unread->counts[kind];
     }
     if (faces.empty()) continue;
     const Xml_E* source = TexCoordSource(child, sources);
@@ -336,14 +339,20 @@ std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element) {
   return DAE_ReadGeometries(element, meshDumps);
 }
 
-std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element, size_t& dumps, DeclaredCounts* counts) {
+std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element, size_t& dumps, DeclaredCounts* counts,
+                                             std::vector<DAE_UnreadPrimitives>* unread) {
   std::vector<DAE_Geometry> geometries;
   if (element.Name() != "library_geometries") return geometries;
   for (const Xml_E& child : element.Children()) {
     if (child.Name() != "geometry") continue;
     const Xml_E* mesh = child.FindSelfOrDescendant("mesh");
     if (!mesh) continue;
-    GonsA model = MeshParts(*mesh, counts);
+    DAE_UnreadPrimitives left;
+    GonsA model = MeshParts(*mesh, counts, &left);
+    if (unread && left != DAE_UnreadPrimitives()) {
+      left.geometry = Text(DAE_Attribute(child, "id"));
+      unread->push_back(std::move(left));
+    }
     if (model.empty()) continue;
     if (dumps < kDaeMaxMeshDumps) {
       DumpQMO(model);

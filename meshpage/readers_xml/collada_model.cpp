@@ -1,5 +1,6 @@
 #include "meshpage/readers_xml/collada_model.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -110,18 +111,37 @@ void WriteSummary(const DAE_Document& doc, const std::vector<GonsMtl>& materials
   DAE_WriteErr("\n");
 }
 
-// The transforms not applied around the instances placed (those that name
-// a geometry), each node's once: from each instance up to the first node
-// counted before.
-void CountUnapplied(const DAE_Document& doc, const std::vector<const std::vector<size_t>*>& taken,
-                    DAE_LeftOut& leftOut) {
+// Adds the counts of one kind table to the other.
+template <size_t N>
+void AddAll(std::array<uint64_t, N>& to, const std::array<uint64_t, N>& from) {
+  for (size_t k = 0; k < N; ++k) to[k] = AddCounts(to[k], from[k]);
+}
+
+// What the scene drawn leaves out: the primitives not read of the
+// geometries its instances name (each geometry's once), its instances not
+// followed, and the transforms not applied around the instances placed
+// (those that name a geometry), each node's once: from each instance up to
+// the first node counted before.
+void CountLeftOut(const DAE_Document& doc, const std::vector<const std::vector<size_t>*>& taken,
+                  DAE_LeftOut& leftOut) {
+  AddAll(leftOut.instances, doc.unfollowed.counts);
+  if (!doc.unreadPrimitives.empty()) {
+    std::unordered_map<Text, std::vector<size_t>> unreadById;
+    for (size_t u = 0; u < doc.unreadPrimitives.size(); ++u) unreadById[doc.unreadPrimitives[u].geometry].push_back(u);
+    for (const DAE_Node& instance : doc.sceneNodes) {
+      const auto hit = instance.Reference().empty() ? unreadById.end() : unreadById.find(instance.Reference());
+      if (hit == unreadById.end()) continue;
+      // Counted at the first instance: the later ones find nothing left.
+      for (const size_t u : hit->second) AddAll(leftOut.primitives, doc.unreadPrimitives[u].counts);
+      hit->second.clear();
+    }
+  }
   std::vector<bool> counted(doc.unapplied.size(), false);
   for (size_t r = 0; r < doc.sceneNodes.size(); ++r) {
     if (!taken[r]) continue;
     for (size_t e = doc.sceneNodes[r].Unapplied(); e < counted.size() && !counted[e]; e = doc.unapplied[e].parent) {
       counted[e] = true;
-      for (size_t k = 0; k < leftOut.transforms.size(); ++k)
-        leftOut.transforms[k] = AddCounts(leftOut.transforms[k], doc.unapplied[e].counts[k]);
+      AddAll(leftOut.transforms, doc.unapplied[e].counts);
     }
   }
 }
@@ -152,8 +172,21 @@ GonsA DAE_FileToGonsA(const ReadContext& context) {
 
 Text DAE_LeftOut::Line() const {
   std::vector<LeftOutCount> counts;
-  for (size_t k = 0; k < transforms.size(); ++k) counts.push_back({transforms[k], DAE_UnappliedTransforms::kKinds[k]});
-  return LeftOutLine("node transforms other than matrix are not applied", counts);
+  TextList why;
+  // Each table's kinds with their counts, and its reason when any counts.
+  auto add = [&counts, &why](const auto& table, const auto& kinds, const char* reason) {
+    bool any = false;
+    for (size_t k = 0; k < table.size(); ++k) {
+      counts.push_back({table[k], kinds[k]});
+      any = any || table[k] > 0;
+    }
+    if (any) why.push_back(reason);
+  };
+  add(primitives, DAE_UnreadPrimitives::kKinds, "only polylist and triangles are read");
+  add(instances, DAE_UnfollowedInstances::kKinds, "instance_node and instance_controller are not followed");
+  add(transforms, DAE_UnappliedTransforms::kKinds, "node transforms other than matrix are not applied");
+  std::sort(counts.begin(), counts.end(), [](const LeftOutCount& a, const LeftOutCount& b) { return a.one < b.one; });
+  return LeftOutLine(Join(why, ", "), counts);
 }
 
 GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut) {
@@ -189,7 +222,7 @@ GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut) {
     return GonsA();
   }
 
-  if (leftOut) CountUnapplied(doc, taken, *leftOut);
+  if (leftOut) CountLeftOut(doc, taken, *leftOut);
 
   // A part read from a file has a face: within the budget the count is small.
   size_t placed = 0;

@@ -2,11 +2,13 @@
 //
 //   GonsA model = DAE_FileToGonsA(context);   // no parts when nothing was read
 //
-// Each instance of the visual scenes that names a geometry gives a copy of
-// the geometry's parts placed by the instance's transform (its nodes'
-// "matrix" elements; the other transform elements of the nodes around the
-// instances placed that change what they place are said in one line by
-// kind: DAE_LeftOut, TellLeftOut). A part whose
+// Each instance of the visual scene drawn that names a geometry gives a copy
+// of the geometry's parts placed by the instance's transform (its nodes'
+// "matrix" elements). What the conversion leaves out of the scene drawn is
+// said in one line by kind (DAE_LeftOut, TellLeftOut): the primitives not
+// read of the geometries it names, its instances not followed, and the
+// other transform elements of the nodes around the instances placed that
+// change what they place. A part whose
 // material symbol the instance binds to a material of the document takes
 // that material (with its effect's colour and texture image) and the
 // geometry's id as its name; any other part keeps its own material (the
@@ -38,20 +40,28 @@
 // The document of the source's text converted; named after the path, with
 // its textures resolved beside the file.
 GonsA DAE_FileToGonsA(const ReadContext& context);
-// The transform elements the conversion does not apply that would change
-// its model, by the kinds of DAE_UnappliedTransforms::kKinds: each element
-// once, however many instances it places.
+// What the conversion leaves out of the scene drawn, each element once
+// however many instances place it: the primitives not read of the
+// geometries its instances name (by the kinds of
+// DAE_UnreadPrimitives::kKinds), its instances not followed
+// (DAE_UnfollowedInstances::kKinds), and the transform elements not applied
+// that would change its model (DAE_UnappliedTransforms::kKinds).
 struct DAE_LeftOut {
+  std::array<uint64_t, std::size(DAE_UnreadPrimitives::kKinds)> primitives{};
+  std::array<uint64_t, std::size(DAE_UnfollowedInstances::kKinds)> instances{};
   std::array<uint64_t, std::size(DAE_UnappliedTransforms::kKinds)> transforms{};
-  // "left out (node transforms other than matrix are not applied): 2 rotate,
-  // 1 translate"; empty when nothing counted.
+  // "left out (only polylist and triangles are read, instance_node and
+  // instance_controller are not followed, node transforms other than matrix
+  // are not applied): 1 instance_node, 2 lines, 1 translate", the reasons of
+  // the kinds counted only, the counts in alphabetical order of their kinds;
+  // empty when nothing counted.
   Text Line() const;
 };
 
 // The document's model (unnamed). A document the caller gives up lends its
 // geometries' lists to the model instead of having them copied. With
-// leftOut, the transforms not applied of the nodes around the instances
-// placed are counted there.
+// leftOut, what the model leaves out is counted there (nothing when the
+// instances would build beyond the budget).
 GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut = nullptr);
 // One material per document material, in order: its id as name, its
 // effect's colour (0xFF4080C0 without effect) and image file

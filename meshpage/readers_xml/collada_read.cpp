@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "lib/text/encoding.h"
@@ -41,18 +42,14 @@ constexpr TransformValue kUnappliedForms[] = {TransformValue::kLookAt, Transform
                                               TransformValue::kTranslation};
 static_assert(std::size(kUnappliedForms) == std::size(DAE_UnappliedTransforms::kKinds));
 
-// The element's place in DAE_UnappliedTransforms::kKinds; npos for any other.
-size_t UnappliedKind(const Text& name) {
-  for (size_t k = 0; k < std::size(kUnappliedForms); ++k)
-    if (name == DAE_UnappliedTransforms::kKinds[k]) return k;
-  return Text::npos;
-}
-
 // DAE_ReadNode appending to the list: a node of a million instances is not
 // gathered twice. With unapplied, the node's transforms not applied that
-// change what it places are kept, one entry per node that has any.
+// change what it places are kept, one entry per node that has any; with
+// unfollowed, its instances not followed are counted, each element once.
 void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_Node>& list,
-                  std::vector<DAE_UnappliedTransforms>* unapplied = nullptr) {
+                  std::vector<DAE_UnappliedTransforms>* unapplied = nullptr,
+                  DAE_UnfollowedInstances* unfollowed = nullptr) {
+  constexpr size_t kTransformKinds = std::size(DAE_UnappliedTransforms::kKinds);
   if (element.Name() != "node") return;
   // One level per open node, not one call: nodes may nest as deep as the parser reads.
   struct Level {
@@ -69,8 +66,9 @@ void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_
     for (const Xml_E& child : node.Children()) {
       if (child.Name() == "matrix") {
         matrix = matrix * DAE_ReadMatrix(child);
-      } else if (const size_t kind = unapplied ? UnappliedKind(child.Name()) : Text::npos;
-                 kind != Text::npos && TransformChanges(kUnappliedForms[kind], DAE_Value(child))) {
+      } else if (const size_t kind =
+                     unapplied ? DAE_KindOf(DAE_UnappliedTransforms::kKinds, child.Name()) : kTransformKinds;
+                 kind != kTransformKinds && TransformChanges(kUnappliedForms[kind], DAE_Value(child))) {
         ++own.counts[kind];
         any = true;
       }
@@ -95,6 +93,10 @@ void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_
       open(child, level.matrix, level.unapplied);
       continue;
     }
+    if (unfollowed) {
+      const size_t kind = DAE_KindOf(DAE_UnfollowedInstances::kKinds, child.Name());
+      if (kind < unfollowed->counts.size()) ++unfollowed->counts[kind];
+    }
     if (child.Name() == "instance_geometry") {
       instance = DAE_ReadInstanceGeometry(child);
     } else if (child.Name() == "instance_node") {
@@ -110,6 +112,70 @@ void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_
   }
 }
 
+// The id of the visual scene that the root's "scene" names (the last
+// "scene"'s first "instance_visual_scene"); empty when it names none.
+Text ChosenScene(const Xml_E& root) {
+  Text chosen;
+  for (const Xml_E& child : root.Children()) {
+    if (child.Name() != "scene") continue;
+    chosen.clear();
+    for (const Xml_E& instance : child.Children())
+      if (instance.Name() == "instance_visual_scene") {
+        chosen = Referenced(DAE_Attribute(instance, "url"));
+        break;
+      }
+  }
+  return chosen;
+}
+
+// An effect's parameters ("newparam") by sid, the first of each: the
+// effect's own, its profile's and its profile's techniques'. Built once per
+// effect, and only for one whose colour is a texture: each effect has its
+// own (clearing a big index for every small effect after it would not be
+// linear).
+class EffectParams {
+ public:
+  EffectParams(const Xml_E& effect, const Xml_E& profile) {
+    Add(effect);
+    Add(profile);
+    for (const Xml_E& technique : profile.Children())
+      if (technique.Name() == "technique") Add(technique);
+  }
+  const Xml_E* Find(std::string_view sid) const {
+    const auto hit = bySid_.find(sid);
+    return hit == bySid_.end() ? nullptr : hit->second;
+  }
+
+ private:
+  void Add(const Xml_E& holder) {
+    for (const Xml_E& param : holder.Children())
+      if (param.Name() == "newparam") bySid_.try_emplace(DAE_Attribute(param, "sid"), &param);
+  }
+
+  std::unordered_map<std::string_view, const Xml_E*> bySid_;
+};
+
+// The image id a colour channel's "texture" names: its "texture" attribute
+// names a parameter, a sampler whose "instance_image" names the image (1.5)
+// or whose "source" names a surface parameter whose "init_from" names it
+// (1.4), or a surface parameter itself; or, when no parameter has that sid,
+// the image's id itself. Empty when the parameter leads to no image.
+Text TextureImage(const Xml_E& texture, const EffectParams& params) {
+  const std::string_view name = DAE_Attribute(texture, "texture");
+  const Xml_E* param = params.Find(name);
+  if (!param) return Text(name);
+  if (const Xml_E* sampler = param->FindSelfOrDescendant("sampler2D")) {
+    if (const Xml_E* image = sampler->FindSelfOrDescendant("instance_image"))
+      return Referenced(DAE_Attribute(*image, "url"));
+    const Xml_E* source = sampler->FindSelfOrDescendant("source");
+    param = source ? params.Find(DAE_Value(*source)) : nullptr;
+    if (!param) return Text();
+  }
+  const Xml_E* surface = param->FindSelfOrDescendant("surface");
+  const Xml_E* from = surface ? surface->FindSelfOrDescendant("init_from") : nullptr;
+  return from ? Text(DAE_Value(*from)) : Text();
+}
+
 }  // namespace
 
 DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts) {
@@ -117,6 +183,8 @@ DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts) {
   if (root.Name() != "COLLADA") return doc;
   // The meshes of every geometry library share one dump limit.
   size_t meshDumps = 0;
+  // "scene" stands after the visual scenes it chooses from.
+  const Text scene = ChosenScene(root);
   for (const Xml_E& child : root.Children()) {
     const Text& name = child.Name();
     if (name == "asset") {
@@ -128,12 +196,14 @@ DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts) {
     } else if (name == "library_materials") {
       doc.materials = DAE_ReadMaterials(child);
     } else if (name == "library_geometries") {
-      doc.geometries = DAE_ReadGeometries(child, meshDumps, counts);
+      doc.unreadPrimitives.clear();
+      doc.geometries = DAE_ReadGeometries(child, meshDumps, counts, &doc.unreadPrimitives);
     } else if (name == "library_nodes") {
       doc.libraryNodes = DAE_ReadLibraryNodes(child);
     } else if (name == "library_visual_scenes") {
       doc.unapplied.clear();
-      doc.sceneNodes = DAE_ReadVisualScenes(child, &doc.unapplied);
+      doc.unfollowed = DAE_UnfollowedInstances();
+      doc.sceneNodes = DAE_ReadVisualScenes(child, scene, &doc.unapplied, &doc.unfollowed);
     } else {
       DAE_PrintElement(child);
     }
@@ -160,7 +230,9 @@ std::vector<DAE_Image> DAE_ReadImages(const Xml_E& element) {
     if (child.Name() != "image") continue;
     const Text id(DAE_Attribute(child, "id"));
     const Xml_E* from = child.FindSelfOrDescendant("init_from");
-    const Text file = from ? Text(DAE_Value(*from)) : Text();
+    Text file = from ? Text(DAE_Value(*from)) : Text();
+    // COLLADA 1.5 writes the file as "<init_from><ref>file.png</ref></init_from>".
+    if (const Xml_E* ref = from && file.empty() ? from->FindDescendant("ref") : nullptr) file = Text(DAE_Value(*ref));
     if (!id.empty() && !file.empty()) images.emplace_back(id, file);
   }
   return images;
@@ -185,15 +257,21 @@ std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element) {
     const Xml_E* profile = child.FindSelfOrDescendant("profile_COMMON");
     if (!profile) continue;
     DAE_Effect effect(Text(DAE_Attribute(child, "id")), kDaeEffectColor, Text());
+    // The colour channel: the last "diffuse"; without one, an unlit
+    // technique's "emission".
+    const Xml_E* diffuse = nullptr;
+    const Xml_E* emission = nullptr;
     for (const Xml_E& part : profile->Children()) {
-      const Xml_E* surface = part.FindSelfOrDescendant("surface");
-      const Xml_E* diffuse = part.FindSelfOrDescendant("diffuse");
-      if (diffuse) effect.SetColor(DAE_ReadColor(*diffuse));
-      if (surface) {
-        const Xml_E* from = surface->FindSelfOrDescendant("init_from");
-        effect.SetImage(from ? Text(DAE_Value(*from)) : Text());
+      if (const Xml_E* found = part.FindSelfOrDescendant("diffuse")) {
+        diffuse = found;
+        effect.SetColor(DAE_ReadColor(*found));
+      } else if (const Xml_E* constant = part.FindSelfOrDescendant("constant")) {
+        if (const Xml_E* found = constant->FindDescendant("emission")) emission = found;
       }
     }
+    const Xml_E* channel = diffuse ? diffuse : emission;
+    if (const Xml_E* texture = channel ? channel->FindDescendant("texture") : nullptr)
+      effect.SetImage(TextureImage(*texture, EffectParams(child, *profile)));
     effects.push_back(std::move(effect));
   }
   return effects;
@@ -232,12 +310,20 @@ std::vector<DAE_Node> DAE_ReadLibraryNodes(const Xml_E& element) {
   return Printed(std::move(list));
 }
 
-std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element, std::vector<DAE_UnappliedTransforms>* unapplied) {
+std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element, std::string_view chosen,
+                                           std::vector<DAE_UnappliedTransforms>* unapplied,
+                                           DAE_UnfollowedInstances* unfollowed) {
   std::vector<DAE_Node> list;
   if (element.Name() != "library_visual_scenes") return list;
+  const Xml_E* only = nullptr;
+  for (const Xml_E& scene : element.Children())
+    if (!chosen.empty() && scene.Name() == "visual_scene" && DAE_Attribute(scene, "id") == chosen) {
+      only = &scene;
+      break;
+    }
   for (const Xml_E& scene : element.Children()) {
-    if (scene.Name() != "visual_scene") continue;
-    for (const Xml_E& node : scene.Children()) ReadNodeInto(node, Matrix4d(), list, unapplied);
+    if (scene.Name() != "visual_scene" || (only && &scene != only)) continue;
+    for (const Xml_E& node : scene.Children()) ReadNodeInto(node, Matrix4d(), list, unapplied, unfollowed);
   }
   return Printed(std::move(list));
 }

@@ -4,11 +4,16 @@
 //
 // What is read: the asset's unit and up axis; images; effects of the common
 // profile with their diffuse colour and texture image; materials; geometries
-// (collada_mesh); the instances of the library nodes and of every visual
-// scene's nodes, flattened into one record per instance. Everything else is
-// skipped, and a child of the root the reader does not know is summarised on
-// the error stream, as are the asset's unit and the two node lists. Nothing
-// fails: missing or malformed pieces give empty or default records.
+// (collada_mesh); the instances of the library nodes and of the visual
+// scene that the root's "scene" names (of every visual scene when it names
+// none of the file's), flattened into one record per instance. Everything
+// else is skipped, and a child of the root the reader does not know is
+// summarised on the error stream, as are the asset's unit and the two node
+// lists. Nothing fails: missing or malformed pieces give empty or default
+// records. What the scene drawn holds that the conversion leaves out is
+// counted: its instances not followed ("instance_node",
+// "instance_controller"), the transforms not applied (below), and the
+// primitives not read of every geometry (collada_mesh).
 //
 // Names are compared exactly. A reference ("url", "target") loses its first
 // character (the "#") when it has at least two, and counts as missing
@@ -21,6 +26,7 @@
 // its target.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "lib/xml/xml_element.h"
@@ -30,13 +36,15 @@
 
 // The document of a "COLLADA" root; the empty document (unit 1, up flag 1)
 // for any other. A later library replaces an earlier one of the same name.
+// The last "scene" chooses the visual scene, wherever it stands.
 // The faces its meshes' primitives declare against those they hold go to
 // `counts` when given (DAE_ReadGeometries).
 DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts = nullptr);
 // Unit from "unit"'s "meter" (only a value above 0), up flag 0 when an
 // "up_axis" is not "Y_UP"; writes the unit line to the error stream.
 DAE_Asset DAE_ReadAsset(const Xml_E& element);
-// Images with both an id and an "init_from" text.
+// Images with both an id and an "init_from" text (or, when it has none, the
+// text of a "ref" inside it, as COLLADA 1.5 writes it).
 std::vector<DAE_Image> DAE_ReadImages(const Xml_E& element);
 // The file an image's "init_from" names. It is a URI: a "file://" prefix
 // (any case) goes and %XX escapes are decoded as UTF-8 into the program's
@@ -44,8 +52,13 @@ std::vector<DAE_Image> DAE_ReadImages(const Xml_E& element);
 // becomes "_"). Escapes that do not decode to UTF-8, or decode to a NUL,
 // leave the whole text as written: it is looked up literally.
 Text DAE_ImageFilePath(const Text& initFrom);
-// Effects with a "profile_COMMON": its children's "diffuse" colour and
-// "surface" image, the later child winning.
+// Effects with a "profile_COMMON": the colour of its children's last
+// "diffuse", and the image that its "texture" names (without a "diffuse",
+// the "texture" of an unlit "constant" technique's "emission"): through a
+// sampler parameter to its surface's "init_from" or its "instance_image",
+// or straight to an image id when no parameter has that sid. Parameters are
+// found by sid among the effect's, its profile's and its techniques'
+// "newparam" elements. A diffuse colour has no image.
 std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element);
 // The first "color" at or below a "diffuse": red, green, blue, alpha
 // (default 0.75, 0.75, 0.75, 1) as bytes (UnitToByte) in 0xAABBGGRR;
@@ -56,10 +69,13 @@ std::vector<DAE_Material> DAE_ReadMaterials(const Xml_E& element);
 // The instances of the nodes inside each top-level library node (the outer
 // node's own matrix and instances are not read); the list goes to the error stream.
 std::vector<DAE_Node> DAE_ReadLibraryNodes(const Xml_E& element);
-// The instances of every visual scene's nodes; the list goes to the error
-// stream. The transforms not applied go to `unapplied` when given.
-std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element,
-                                           std::vector<DAE_UnappliedTransforms>* unapplied = nullptr);
+// The instances of the nodes of the visual scene whose id is `chosen` (the
+// first of that id), or of every visual scene when none has it; the list
+// goes to the error stream. The transforms not applied go to `unapplied`
+// and the instances not followed to `unfollowed` when given.
+std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element, std::string_view chosen = {},
+                                           std::vector<DAE_UnappliedTransforms>* unapplied = nullptr,
+                                           DAE_UnfollowedInstances* unfollowed = nullptr);
 // The instances of a node and the nodes below it, in document order, each
 // with the transform of the node that holds it: parent x the node's matrices.
 std::vector<DAE_Node> DAE_ReadNode(const Xml_E& element, const Matrix4d& parent = Matrix4d());

@@ -5,7 +5,8 @@
 # gives that list as why it gave no model, in its one line; a file of face
 # sets only says nothing of the kind. Placements that the VRML, X3D, 3MF
 # and COLLADA readers do not apply are said the same way, the model
-# written as without them.
+# written as without them, and so are the COLLADA primitives not read and
+# instances not followed; a COLLADA file draws only the scene it names.
 # Usage: left_out_said.sh MESHPAGE
 set -euo pipefail
 meshpage=$1
@@ -44,6 +45,25 @@ printf '<?xml version="1.0"?>\n<COLLADA><asset><up_axis>Z_UP</up_axis></asset><l
   '<library_visual_scenes><visual_scene id="s"><node id="n"><translate>0 0 4</translate><instance_geometry url="#g"/></node></visual_scene></library_visual_scenes></COLLADA>' \
   >"$root/placed.dae"
 
+# COLLADA: what the scene drawn leaves out (primitives not read, instances
+# not followed) is said in the same line; only the scene the file names is
+# drawn.
+dae() {  # file, the geometries besides g (one triangle), the visual scenes, more after them
+  printf '<?xml version="1.0"?>\n<COLLADA><asset><up_axis>Z_UP</up_axis></asset><library_geometries>%s%s</library_geometries>%s%s</COLLADA>\n' \
+    "$(dae_geometry g '<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>')" \
+    "$2" "<library_visual_scenes>$3</library_visual_scenes>" "${4:-}" >"$root/$1"
+}
+dae_geometry() {  # id, primitives
+  printf '<geometry id="%s"><mesh><source id="p"><float_array>0 0 0 1 0 0 0 1 0</float_array><technique_common><accessor stride="3"/></technique_common></source><vertices id="v"><input semantic="POSITION" source="#p"/></vertices>%s</mesh></geometry>' "$1" "$2"
+}
+lines=$(dae_geometry l '<lines count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1</p></lines>')
+dae lines.dae "$lines" '<visual_scene id="s"><node><instance_geometry url="#l"/></node></visual_scene>'
+dae floor.dae "" '<visual_scene id="s"><node><instance_node url="#storey"/><instance_node url="#roof"/></node></visual_scene>'
+dae building.dae "$lines" '<visual_scene id="s"><node><rotate>0 0 1 30</rotate><instance_geometry url="#g"/><instance_geometry url="#l"/></node><node><instance_geometry url="#l"/><instance_controller url="#skin"/><instance_node url="#storey"/></node></visual_scene>'
+bowl='<node><instance_geometry url="#g"/><instance_node url="#x"/></node>'
+dae bowl.dae "" "<visual_scene id=\"a\">$bowl</visual_scene><visual_scene id=\"b\">$bowl</visual_scene><visual_scene id=\"c\">$bowl</visual_scene>" \
+  '<scene><instance_visual_scene url="#b"/></scene>'
+
 status=0
 check() {  # file, exit status, faces written (empty: no model), the line said (empty: none)
   local file=$1 want=$2 faces=$3 said=$4 got=0
@@ -63,7 +83,8 @@ check() {  # file, exit status, faces written (empty: no model), the line said (
     echo "FAIL $file: said"; cat "$err"; status=1
   fi
   local qmo
-  qmo=$( (find "$TMPDIR/Tarnwell.tmp" -name '*.qmo' 2>/dev/null || true) | head -n 1)
+  # The model written, not a COLLADA reader's dump.
+  qmo=$( (find "$TMPDIR/Tarnwell.tmp" -name "$(basename "${file%.*}").qmo" 2>/dev/null || true) | head -n 1)
   if [ -n "$faces" ] && { [ -z "$qmo" ] || [ "$(grep -c '^f ' "$qmo")" != "$faces" ]; }; then
     echo "FAIL $file: no model of $faces faces written"; cat "$err"; status=1
   elif [ -z "$faces" ] && [ -n "$qmo" ]; then
@@ -89,4 +110,13 @@ check "$root/assembly.model" 0 1 "left out (build items, components and base mat
  drawn once, where its mesh lies): 1 build item, 1 component, 1 object placed more than once: $root/assembly.model"
 check "$root/placed.dae" 0 1 "left out (node transforms other than matrix are not applied): 1 translate:\
  $root/placed.dae"
+check "$root/lines.dae" 1 "" "no model read from it (left out (only polylist and triangles are read): 1 lines), nothing\
+ written: $root/lines.dae"
+check "$root/floor.dae" 1 "" "no model read from it (left out (instance_node and instance_controller are not\
+ followed): 2 instance_node), nothing written: $root/floor.dae"
+check "$root/building.dae" 0 1 "left out (only polylist and triangles are read, instance_node and instance_controller\
+ are not followed, node transforms other than matrix are not applied): 1 instance_controller, 1 instance_node,\
+ 1 lines, 1 rotate: $root/building.dae"
+check "$root/bowl.dae" 0 1 "left out (instance_node and instance_controller are not followed): 1 instance_node:\
+ $root/bowl.dae"
 exit $status

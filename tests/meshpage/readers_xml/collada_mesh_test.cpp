@@ -499,6 +499,36 @@ TEST(ColladaMeshTest, Geometries) {
   EXPECT_TRUE(DAE_ReadGeometries(ParseXml("<library_nodes/>")).empty());
 }
 
+TEST(ColladaMeshTest, PrimitivesNotReadAreCountedByGeometry) {
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  const std::string mesh = Source("pos", kPositions, 3) + Vertices("pos");
+  auto primitive = [](const std::string& kind) {
+    return "<" + kind + " count='1'>" + Input("VERTEX", 0) + "<p>0 1 2</p></" + kind + ">";
+  };
+  std::vector<DAE_UnreadPrimitives> unread;
+  size_t meshDumps = 0;
+  const std::vector<DAE_Geometry> geometries = DAE_ReadGeometries(
+      ParseXml("<library_geometries>"
+               "<geometry id='mixed'><mesh>" +
+               mesh + primitive("tristrips") + Triangle("m", "0 0 1 0 2 0") + primitive("polygons") +
+               primitive("tristrips") + primitive("lines") +
+               "</mesh></geometry>"
+               "<geometry id='strips'><mesh>" +
+               mesh + primitive("linestrips") + primitive("trifans") +
+               "</mesh></geometry>"
+               "<geometry id='read'><mesh>" +
+               mesh + Triangle("m", "0 0 1 0 2 0") + "<extra/>" +
+               "</mesh></geometry>"
+               "</library_geometries>"),
+      meshDumps, nullptr, &unread);
+  // Every geometry with a primitive not read, also one that gives no part.
+  ASSERT_EQ(geometries.size(), 2u);
+  ASSERT_EQ(unread.size(), 2u);
+  EXPECT_EQ(unread[0], (DAE_UnreadPrimitives{"mixed", {1, 0, 1, 0, 2}}));
+  EXPECT_EQ(unread[1], (DAE_UnreadPrimitives{"strips", {0, 1, 0, 1, 0}}));
+}
+
 // The faces as a plain walk of the counts makes them: each count (read
 // unsigned) takes that many tuples, as many as are left, and makes a face of
 // them, whatever its number of corners.

@@ -1,7 +1,8 @@
-// The COLLADA conversion: materials from effects and images, instances
-// resolved to geometries, material bindings, placement by the node
-// transforms, the quarter turn and the unit, the matrix lines, the summary,
-// the dumps, the file entry, and instancing that would blow the model up.
+// The COLLADA conversion: materials from effects and images (the image a
+// colour channel names), instances resolved to geometries, material
+// bindings, the scene drawn, placement by the node transforms, what is left
+// out, the quarter turn and the unit, the matrix lines, the summary, the
+// dumps, the file entry, and instancing that would blow the model up.
 #include "meshpage/readers_xml/collada_model.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +48,10 @@ std::string Mesh(const std::vector<std::string>& symbols) {
 const std::string kLibraries =
     "<library_images><image id='img1'><init_from>tex.png</init_from></image></library_images>"
     "<library_effects>"
-    "<effect id='e1'><profile_COMMON><newparam><surface><init_from>img1</init_from></surface></newparam>"
-    "<technique><lambert><diffuse><color>1 0 0 1</color></diffuse></lambert></technique></profile_COMMON></effect>"
+    "<effect id='e1'><profile_COMMON><newparam sid='surf'><surface><init_from>img1</init_from></surface></newparam>"
+    "<newparam sid='samp'><sampler2D><source>surf</source></sampler2D></newparam>"
+    "<technique><lambert><diffuse><texture texture='samp' texcoord='uv'/></diffuse></lambert></technique>"
+    "</profile_COMMON></effect>"
     "<effect id='e2'><profile_COMMON><technique><lambert><diffuse><color>0 0 1 1</color></diffuse></lambert>"
     "</technique></profile_COMMON></effect>"
     "</library_effects>"
@@ -104,10 +107,12 @@ TEST(ColladaModelTest, MaterialsFromEffectsAndImages) {
       Document(kLibraries +
                "<library_images><image id='img1'><init_from>first.png</init_from></image>"
                "<image id='img1'><init_from>second.png</init_from></image></library_images>"
-               "<library_effects><effect id='e1'><profile_COMMON><newparam><surface><init_from>img1</init_from>"
-               "</surface></newparam></profile_COMMON></effect>"
+               "<library_effects><effect id='e1'><profile_COMMON><newparam sid='s'><surface><init_from>img1</init_from>"
+               "</surface></newparam><technique><constant><emission><texture texture='s'/></emission></constant>"
+               "</technique></profile_COMMON></effect>"
                "<effect id='e1'><profile_COMMON/></effect>"
-               "<effect id='e3'><profile_COMMON><newparam><surface><init_from>nothing</init_from></surface></newparam>"
+               "<effect id='e3'><profile_COMMON><newparam sid='s'><surface><init_from>nothing</init_from></surface>"
+               "</newparam><technique><constant><emission><texture texture='s'/></emission></constant></technique>"
                "</profile_COMMON></effect></library_effects>"
                "<library_materials><material id='a'><instance_effect url='#e1'/></material>"
                "<material id='b'><instance_effect url='#missing'/></material>"
@@ -129,7 +134,7 @@ TEST(ColladaModelTest, Bindings) {
     std::string instance;
     std::vector<PartLook> parts;
   };
-  const PartLook m1Bound{"g", 0xFF0000FF, "tex.png"}, m2Bound{"g", 0xFFFF0000, ""};
+  const PartLook m1Bound{"g", 0xFFC0C0C0, "tex.png"}, m2Bound{"g", 0xFFFF0000, ""};
   const PartLook m1Own{"m1", kDefaultPartColor, ""}, m2Own{"m2", kDefaultPartColor, ""};
   const Case cases[] = {
       {"both symbols bound (mended: before, only the last binding's part came out)",
@@ -242,10 +247,10 @@ TEST(ColladaModelTest, TransformsNotAppliedAreCounted) {
        node("<rotate>1 0 0 45</rotate>" + node("<scale>1 2 1</scale>" + Instance("g") + Instance("bare")) +
             node(Instance("g")) + Instance("g")),
        "left out (node transforms other than matrix are not applied): 1 rotate, 1 scale"},
-      {"around no geometry placed",
+      {"around no geometry placed (the instance_node not followed is said)",
        node("<translate>1 0 0</translate>" + node(Instance("missing")) + "<instance_node url='#lib'/>") +
            node("<scale>3 3 3</scale>") + node(Instance("g")),
-       ""},
+       "left out (instance_node and instance_controller are not followed): 1 instance_node"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -267,6 +272,226 @@ TEST(ColladaModelTest, TransformsNotAppliedAreCounted) {
   DAE_LeftOut leftOut;
   EXPECT_EQ(to_GonsA(ReadDaeDocument(ParseXml(Document(kLibraries + Scene(nested)))), &leftOut).size(), 5000u);
   EXPECT_EQ(leftOut.Line(), "left out (node transforms other than matrix are not applied): 5000 translate");
+}
+
+// ---- What a material draws: the image its colour channel names ----
+
+// An effect's newparams of a surface of the image and of a sampler of it,
+// "<name>-surface" and "<name>-sampler".
+std::string Sampler(const std::string& name, const std::string& image) {
+  return "<newparam sid='" + name + "-surface'><surface type='2D'><init_from>" + image +
+         "</init_from></surface></newparam><newparam sid='" + name + "-sampler'><sampler2D><source>" + name +
+         "-surface</source></sampler2D></newparam>";
+}
+
+std::string Texture(const std::string& name) { return "<texture texture='" + name + "' texcoord='UVMap'/>"; }
+
+std::string Phong(const std::string& channels, const std::string& extra = "") {
+  return "<technique sid='common'><phong>" + channels + "</phong>" + extra + "</technique>";
+}
+
+std::string Profile(const std::string& inner) { return "<profile_COMMON>" + inner + "</profile_COMMON>"; }
+
+TEST(ColladaModelTest, MaterialsDrawTheImageTheirDiffuseNames) {
+  const std::string images =
+      "<library_images><image id='diffuse-img'><init_from>diffuse.png</init_from></image>"
+      "<image id='spec-img'><init_from>spec.png</init_from></image>"
+      "<image id='bump-img'><init_from>bump.png</init_from></image>"
+      "<image id='wood-img'><init_from><ref>wood.png</ref></init_from></image>"
+      "<image id='glow-img'><init_from>glow.png</init_from></image></library_images>";
+  const std::string diffuse = "<diffuse>" + Texture("d-sampler") + "</diffuse>";
+  const std::string specular = "<specular>" + Texture("s-sampler") + "</specular>";
+  const std::string bump = "<extra><technique profile='FCOLLADA'><bump>" + Texture("n-sampler") +
+                           "</bump></technique></extra>";
+  const struct {
+    const char* what;
+    std::string effect;  // inside "effect"
+    uint32_t color;
+    const char* texture;
+  } cases[] = {
+      {"diffuse sampler declared first", Profile(Sampler("d", "diffuse-img") + Sampler("s", "spec-img") +
+                                                 Phong(diffuse + specular)),
+       0xFFC0C0C0, "diffuse.png"},
+      {"specular sampler declared first", Profile(Sampler("s", "spec-img") + Sampler("d", "diffuse-img") +
+                                                  Phong(specular + diffuse)),
+       0xFFC0C0C0, "diffuse.png"},
+      {"a normal map declared last",
+       Profile(Sampler("d", "diffuse-img") + Sampler("n", "bump-img") + Phong(diffuse, bump)), 0xFFC0C0C0,
+       "diffuse.png"},
+      {"texture naming an image id", Profile(Sampler("s", "spec-img") + Phong("<diffuse>" + Texture("diffuse-img") +
+                                                                               "</diffuse>" + specular)),
+       0xFFC0C0C0, "diffuse.png"},
+      {"1.5: the sampler's instance_image, the image's init_from/ref",
+       "<newparam sid='w'><sampler2D><instance_image url='#wood-img'/></sampler2D></newparam>" +
+           Profile(Sampler("s", "spec-img") + Phong("<diffuse>" + Texture("w") + "</diffuse>" + specular)),
+       0xFFC0C0C0, "wood.png"},
+      {"parameters in the technique", Profile("<technique sid='t'>" + Sampler("d", "diffuse-img") +
+                                              Sampler("s", "spec-img") + "<phong>" + diffuse + "</phong></technique>"),
+       0xFFC0C0C0, "diffuse.png"},
+      {"a texture naming a surface parameter",
+       Profile("<newparam sid='surf'><surface><init_from>diffuse-img</init_from></surface></newparam>" +
+               Phong("<diffuse>" + Texture("surf") + "</diffuse>")),
+       0xFFC0C0C0, "diffuse.png"},
+      {"a colour diffuse with a bump sampler: the colour",
+       Profile(Sampler("n", "bump-img") + Phong("<diffuse><color>0 1 0 1</color></diffuse>", bump)), 0xFF00FF00, ""},
+      {"constant: the emission's texture", Profile(Sampler("e", "glow-img") + Sampler("s", "spec-img") +
+                                                   "<technique><constant><emission>" + Texture("e-sampler") +
+                                                   "</emission></constant></technique>"),
+       0xFF4080C0, "glow.png"},
+      {"constant with an emission colour", Profile(Sampler("e", "glow-img") +
+                                                   "<technique><constant><emission><color>1 1 0 1</color></emission>"
+                                                   "</constant></technique>"),
+       0xFF4080C0, ""},
+      {"a texture naming nothing found", Profile(Sampler("s", "spec-img") +
+                                                 Phong("<diffuse>" + Texture("nothing") + "</diffuse>" + specular)),
+       0xFFC0C0C0, ""},
+      {"a sampler whose source names nothing",
+       Profile("<newparam sid='x'><sampler2D><source>diffuse-img</source></sampler2D></newparam>" +
+               Sampler("s", "spec-img") + Phong("<diffuse>" + Texture("x") + "</diffuse>")),
+       0xFFC0C0C0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<GonsMtl> materials = DAE_MakeMaterials(ReadDaeDocument(ParseXml(
+        Document(images + "<library_effects><effect id='e'>" + c.effect + "</effect></library_effects>"
+                 "<library_materials><material id='m'><instance_effect url='#e'/></material></library_materials>"))));
+    ASSERT_EQ(materials.size(), 1u);
+    EXPECT_EQ(static_cast<uint32_t>(materials[0].color), c.color);
+    EXPECT_EQ(materials[0].texture, c.texture);
+  }
+}
+
+// ---- The scene drawn ----
+
+TEST(ColladaModelTest, OnlyTheSceneTheFileNamesIsDrawn) {
+  // Three visual scenes placing the same geometry at x = 0, 10 and 20.
+  std::string scenes = "<library_visual_scenes>";
+  for (int s = 0; s < 3; ++s)
+    scenes += "<visual_scene id='s" + std::to_string(s) + "'>" +
+              Translated("n" + std::to_string(s), 10 * s, Instance("bare")) + "</visual_scene>";
+  scenes += "</library_visual_scenes>";
+  const auto scene = [](const std::string& url) {
+    return "<scene><instance_visual_scene url='" + url + "'/></scene>";
+  };
+  const struct {
+    const char* what;
+    std::string before, after;  // around the visual scenes
+    std::vector<double> placed;
+  } cases[] = {
+      {"no scene: every one", "", "", {0, 10, 20}},
+      {"the scene named", "", scene("#s1"), {10}},
+      {"named before the visual scenes", scene("#s2"), "", {20}},
+      {"naming a missing scene: every one", "", scene("#s9"), {0, 10, 20}},
+      {"a scene without instance_visual_scene", "", "<scene/>", {0, 10, 20}},
+      {"the last scene names", scene("#s2"), scene("#s0"), {0}},
+  };
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GonsA model = Convert(kLibraries + c.before + scenes + c.after);
+    std::vector<double> placed;
+    for (const Gons& part : model) placed.push_back(part.vertices[part.faces[0][0].vertex].x);
+    EXPECT_EQ(placed, c.placed);
+  }
+}
+
+// ---- What the scene drawn leaves out: said with the counts, the model unchanged ----
+
+TEST(ColladaModelTest, WhatTheSceneDrawnLeavesOutIsCounted) {
+  const std::string head = Source("pos", "0 0 0 1 0 0 0 1 0", 3) + Vertices("pos");
+  const std::string triangle = "<triangles count='1'>" + Input("VERTEX", 0) + "<p>0 1 2</p></triangles>";
+  const auto primitive = [](const std::string& kind) {
+    return "<" + kind + " count='1'>" + Input("VERTEX", 0) + "<p>0 1 2</p></" + kind + ">";
+  };
+  const auto geometry = [&](const std::string& id, const std::string& primitives) {
+    return collada_test::Geometry(id, head + primitives);
+  };
+  const auto node = [](const std::string& inner) { return "<node>" + inner + "</node>"; };
+  const std::string libraryNodes = "<library_nodes><node id='lib'><node>" + Instance("tri") + "</node></node>"
+                                   "</library_nodes>";
+  const std::string primitivesRead = "left out (only polylist and triangles are read): ";
+  const std::string instancesFollowed = "left out (instance_node and instance_controller are not followed): ";
+  struct Case {
+    std::string what;
+    std::string geometries, scene;  // the geometries besides "tri" (one triangle); the visual scenes' nodes
+    std::string reference;          // the same nodes without what is left out: the same model
+    std::string line;
+  };
+  std::vector<Case> cases;
+  for (const std::string kind : {"lines", "linestrips", "polygons", "trifans", "tristrips"}) {
+    cases.push_back({kind + " alone", geometry("other", primitive(kind)), node(Instance("other")), "",
+                     primitivesRead + "1 " + kind});
+    cases.push_back({kind + " beside a triangle", geometry("other", primitive(kind) + triangle),
+                     node(Instance("other")), node(Instance("tri")), primitivesRead + "1 " + kind});
+  }
+  for (const std::string kind : {"instance_controller", "instance_node"}) {
+    const std::string instance = "<" + kind + " url='#lib'/>";
+    cases.push_back({kind + " alone", "", node(instance), "", instancesFollowed + "1 " + kind});
+    cases.push_back({kind + " beside a triangle", "", node(Instance("tri") + instance), node(Instance("tri")),
+                     instancesFollowed + "1 " + kind});
+  }
+  const std::string linesAndTriangle = geometry("other", primitive("lines") + triangle);
+  cases.push_back({"a geometry placed twice: its lines once", linesAndTriangle,
+                   node(Instance("other")) + node(node(Instance("other"))),
+                   node(Instance("tri")) + node(node(Instance("tri"))), primitivesRead + "1 lines"});
+  cases.push_back({"a geometry no instance names", geometry("other", primitive("lines")), node(Instance("tri")),
+                   node(Instance("tri")), ""});
+  cases.push_back({"every kind together, with the transforms",
+                   geometry("other", primitive("lines")) + geometry("empty", primitive("tristrips")),
+                   node("<rotate>0 0 1 30</rotate>" + Instance("tri") + Instance("other") +
+                        "<instance_node url='#lib'/>") +
+                       node("<rotate>1 0 0 30</rotate><rotate>0 1 0 30</rotate>" + node(Instance("tri")) +
+                            "<instance_controller url='#skin'/><instance_node url='#x'/>"),
+                   node(Instance("tri")) + node(node(Instance("tri"))),
+                   "left out (only polylist and triangles are read, instance_node and instance_controller are not "
+                   "followed, node transforms other than matrix are not applied): 1 instance_controller, "
+                   "2 instance_node, 1 lines, 3 rotate"});
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  const std::string asset = "<up_axis>Z_UP</up_axis>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string libraries =
+        "<library_geometries>" + geometry("tri", triangle) + c.geometries + "</library_geometries>" + libraryNodes;
+    DAE_LeftOut leftOut;
+    const GonsA model = to_GonsA(ReadDaeDocument(ParseXml(Document(libraries + Scene(c.scene), asset))), &leftOut);
+    EXPECT_EQ(leftOut.Line(), c.line);
+    const GonsA plain = Convert(libraries + Scene(c.reference), asset);
+    ASSERT_EQ(model.size(), plain.size());
+    for (size_t k = 0; k < model.size(); ++k) ExpectSameGeometry(model[k], plain[k]);
+  }
+
+  // A scene not drawn is not counted: neither its instances nor the
+  // primitives of the geometries only it names.
+  const std::string libraries = "<library_geometries>" + geometry("tri", triangle) +
+                                geometry("other", primitive("lines")) + "</library_geometries>";
+  const std::string scenes =
+      "<library_visual_scenes><visual_scene id='drawn'>" + node(Instance("tri")) +
+      "</visual_scene><visual_scene id='not'>" +
+      node("<translate>1 0 0</translate>" + Instance("other") + Instance("tri") +
+           "<instance_controller url='#skin'/><instance_node url='#lib'/>") +
+      "</visual_scene></library_visual_scenes><scene><instance_visual_scene url='#drawn'/></scene>";
+  DAE_LeftOut leftOut;
+  EXPECT_EQ(to_GonsA(ReadDaeDocument(ParseXml(Document(libraries + scenes, asset))), &leftOut).size(), 1u);
+  EXPECT_EQ(leftOut.Line(), "");
+}
+
+TEST(ColladaModelTest, ManyInstancesNotFollowedAndDeepNodesAreCountedOnce) {
+  // Nodes nested nine thousand deep, an instance_controller in each, and a
+  // node of a hundred thousand instance_node elements.
+  std::string nested;
+  for (int k = 0; k < 9000; ++k) nested = "<node><instance_controller url='#c'/>" + nested + "</node>";
+  std::string many = "<node>";
+  for (int k = 0; k < 100000; ++k) many += "<instance_node url='#n'/>";
+  many += "</node>";
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  DAE_LeftOut leftOut;
+  EXPECT_TRUE(to_GonsA(ReadDaeDocument(ParseXml(Document(Scene(nested + many)))), &leftOut).empty());
+  EXPECT_EQ(leftOut.Line(),
+            "left out (instance_node and instance_controller are not followed): 9000 instance_controller, "
+            "100000 instance_node");
 }
 
 TEST(ColladaModelTest, UpAxisAndUnit) {
@@ -302,7 +527,7 @@ TEST(ColladaModelTest, SummaryOnTheErrorStream) {
   GonsMtl mat1, mat2, orphan;
   mat1.name = "mat1";
   mat1.texture = "tex.png";
-  mat1.color = static_cast<int32_t>(0xFF0000FFu);
+  mat1.color = static_cast<int32_t>(0xFFC0C0C0u);
   mat2.name = "mat2";
   mat2.color = static_cast<int32_t>(0xFFFF0000u);
   orphan.name = "orphan";
@@ -312,7 +537,7 @@ TEST(ColladaModelTest, SummaryOnTheErrorStream) {
       "n\tg\tmat1\r\n"  // the visual scenes as read
       "\n"
       "\nimage       \t\nimg1\ttex.png\r\n"
-      "\neffect      \t\ne1\tff0000ff\timg1\r\ne2\tffff0000\t\r\n"
+      "\neffect      \t\ne1\tffc0c0c0\timg1\r\ne2\tffff0000\t\r\n"
       "\nmaterial    \t\nmat1\te1\r\nmat2\te2\r\norphan\tmissing\r\n"
       "\ngeometry    \t\ng\r\nbare\r\n"
       "\nnode        \t\n"

@@ -85,8 +85,11 @@ TEST(ColladaReadTest, Images) {
                     // References are decoded by the parser, so the file is found by its real name.
                     "<image id='amp'><init_from>a&amp;b.png</init_from></image>"
                     "<other id='x'><init_from>x.png</init_from></other>"
+                    // COLLADA 1.5 (mended: such an image was not listed).
+                    "<image id='ref'><init_from><ref>maps/wood.png</ref></init_from></image>"
+                    "<image id='emptyref'><init_from><ref/></init_from></image>"
                     "</library_images>"));
-  EXPECT_EQ(ListToText(doc.images), "a\ta.png\r\ndeep\tmaps/b c.png\r\namp\ta&b.png\r\n");
+  EXPECT_EQ(ListToText(doc.images), "a\ta.png\r\ndeep\tmaps/b c.png\r\namp\ta&b.png\r\nref\tmaps/wood.png\r\n");
 }
 
 TEST(ColladaReadTest, ImageFilePathsFromUris) {
@@ -341,13 +344,14 @@ TEST(ColladaReadTest, LibraryNodesAndScenesOnTheErrorStream) {
       "<unit meter='0.01'/>"));
   // The outer library node's own matrix and instances are not read.
   EXPECT_EQ(PlacedOf(doc.libraryNodes), (std::vector<Placed>{{"inner", "g1", {0, 0, 0}}}));
-  // Every visual scene is read, whatever "scene" chooses.
-  EXPECT_EQ(ListToText(doc.sceneNodes), "n1\tinner\t\r\nn2\tg2\tm\r\n");
+  // Only the visual scene that "scene" chooses is read (mended: every one
+  // was), though "scene" comes after it.
+  EXPECT_EQ(ListToText(doc.sceneNodes), "n2\tg2\tm\r\n");
   EXPECT_EQ(errors.Written(),
             "0.010000\n"
             "library_lights\n"
             "inner\tg1\t\r\n"
-            "n1\tinner\t\r\nn2\tg2\tm\r\n"
+            "n2\tg2\tm\r\n"
             "scene\n");
 }
 
