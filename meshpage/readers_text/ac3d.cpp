@@ -524,7 +524,8 @@ int32_t AC3D_MaterialColor(std::string_view line) {
 Ac3dHeader AC3D_ReadHeader(std::string_view text) {
   Ac3dHeader header;
   bool world = false;
-  bool inWorld = false;  // the lines are the world's block
+  // Of the block the lines stand in: the kids line that ends the pass takes
+  // it (the world's, unless the world's block is cut short).
   Placement placement;
   size_t i = 0;
   std::string_view line;
@@ -532,19 +533,19 @@ Ac3dHeader AC3D_ReadHeader(std::string_view text) {
     const FirstTokens<2> t(line, kBlankSet);
     if (t.count == 0) continue;
     if (t[0] == "OBJECT") {
-      inWorld = t[1] == "world";
-      if (!inWorld) continue;
+      placement = Placement();
+      if (t[1] != "world") continue;
       world = true;
       header.objectLine = i;
-      placement = Placement();
     } else if (t[0] == "MATERIAL") {
       header.colors.push_back(AC3D_MaterialColor(line));
     } else if (world && t[0] == "kids") {
       header.objectLine = i + 1;
       header.kids = KidsCount(t[1]);
-      if (inWorld) header.worldMoves = placement.moves, header.worldTurns = placement.turns;
+      header.worldMoves = placement.moves;
+      header.worldTurns = placement.turns;
       break;
-    } else if (inWorld) {
+    } else if (world) {
       placement.Take(t[0], line);
     }
   }

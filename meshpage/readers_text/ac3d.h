@@ -95,8 +95,9 @@ struct Ac3dObject {
 
 // What the header pass finds: one colour per MATERIAL line, the line
 // (0-based, as LineCursor counts) where the object pass starts, the world
-// object's "kids" count (0 without one), and whether the world's "loc" and
-// "rot" would move or turn what stands below it.
+// object's "kids" count (0 without one), and whether the "loc" and "rot" of
+// the block that count ends (the world's) would move or turn what stands
+// below it.
 struct Ac3dHeader {
   std::vector<int32_t> colors;
   size_t objectLine = 0;

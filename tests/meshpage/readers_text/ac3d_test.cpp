@@ -543,7 +543,7 @@ TEST(Ac3dTest, CountsTheLinesDoNotHold) {
 std::string Marked(const std::string& text, bool keep) {
   std::string out;
   for (size_t at = 0; at < text.size();) {
-    const size_t end = text.find('\n', at) + 1;
+    const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
     if (text[at] != '!') out += text.substr(at, end - at);
     else if (keep) out += text.substr(at + 1, end - at - 1);
     at = end;
@@ -591,6 +591,8 @@ TEST(Ac3dTest, PlacementsLeftOutAreCounted) {
        "AC3Db\nOBJECT world\n!loc 1 0 0\n!rot " + turn + "\nkids 1\n" + Quad("a", 0, 0) + "kids 0\n", 1, 1},
       {"an object before the world is not the world",
        "AC3Db\nOBJECT group\n!loc 1 0 0\nkids 0\nOBJECT world\nkids 1\n" + Quad("a", 0, 0) + "kids 0\n", 0, 0},
+      {"a world's block cut short: its kids line is the block's that ends it",
+       "AC3Db\nOBJECT world\n!loc 1 0 0\nOBJECT group\n!loc 0 1 0\nkids 1\n" + Quad("a", 0, 0) + "kids 0\n", 1, 0},
       {"without a world object",
        "AC3Db\nOBJECT group\n!loc 1 0 0\nkids 1\n" + Quad("a", 0, 0) + "kids 0\n", 1, 0},
       {"a kids count larger than the objects",
