@@ -135,6 +135,10 @@ bool TransformChanges(TransformValue form, std::string_view value) {
       size = 12;
       n[0] = n[4] = n[8] = 1;
       break;
+    case TransformValue::kMatrix3x3:
+      size = 9;
+      n[0] = n[4] = n[8] = 1;
+      break;
     case TransformValue::kLookAt:
       size = 9;
       n[5] = -1;
@@ -153,7 +157,8 @@ bool TransformChanges(TransformValue form, std::string_view value) {
     case TransformValue::kRotation:
       return n[3] != 0 && (n[0] != 0 || n[1] != 0 || n[2] != 0);
     case TransformValue::kMatrix4x4:
-    case TransformValue::kMatrix4x3: {
+    case TransformValue::kMatrix4x3:
+    case TransformValue::kMatrix3x3: {
       const size_t columns = form == TransformValue::kMatrix4x4 ? 4 : 3;
       for (size_t k = 0; k < size; ++k)
         if (n[k] != (k / columns == k % columns ? 1 : 0)) return true;

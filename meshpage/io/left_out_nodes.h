@@ -146,6 +146,7 @@ enum class TransformValue {
   kRotation,     // axis x y z, angle: turns unless the angle or the axis is 0
   kMatrix4x4,    // 16 numbers: changes unless they are the identity's
   kMatrix4x3,    // 12 numbers, 4 rows of 3 (3MF's): the same
+  kMatrix3x3,    // 9 numbers, 3 rows of 3 (AC3D's rot): the same
   kLookAt,       // eye, point looked at, up (9): changes unless the eye is at 0
                  // and looks down -z with y up
   kSkew,         // angle, rotation axis, translation axis (7): skews unless the angle is 0

@@ -10,6 +10,7 @@
 #include "lib/messages/message_base.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/declared_counts.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
@@ -31,6 +32,78 @@ bool IsNumber(std::string_view token) {
 
 // The token with its enclosing quotes removed.
 Text Unquoted(std::string_view token) { return StripQuotes(Text(token)); }
+
+// A "kids" count: negative and missing read as none.
+uint64_t KidsCount(std::string_view token) { return static_cast<uint64_t>(std::max(ReadInt32(token), 0)); }
+
+// Whether an object's "loc" and "rot" (the last of each in its block) would
+// move or turn what they place.
+struct Placement {
+  bool moves = false;
+  bool turns = false;
+
+  // A line of the object's block whose first token is key: a "loc" or a
+  // "rot" is taken (true), its numbers after the key.
+  bool Take(std::string_view key, std::string_view line) {
+    const bool loc = key == "loc";
+    if (!loc && key != "rot") return false;
+    const std::string_view value = line.substr(static_cast<size_t>(key.data() - line.data()) + key.size());
+    if (loc) moves = TransformChanges(TransformValue::kTranslation, value);
+    else turns = TransformChanges(TransformValue::kMatrix3x3, value);
+    return true;
+  }
+};
+
+// The objects' hierarchy as the "kids" counts give it, walked as the object
+// pass reads the objects (in pre-order, each followed by its kids): a stack
+// of the objects still open, each with the kids it has yet to see begin. An
+// object is closed when its last kid's objects have all ended, and only
+// then is it known whether a part is drawn below it; it tells its parent.
+// Every object is pushed and popped once at most; a count larger than the
+// objects that follow is a number, never room.
+class Hierarchy {
+ public:
+  // An object begins: the next kid of the innermost object with kids to come.
+  void Begin() {
+    while (!open_.empty() && open_.back().kidsLeft == 0) Close();
+    if (!open_.empty()) --open_.back().kidsLeft;
+  }
+  // The object begun last ends its block, with its kids count, having given
+  // a part (drawn) or not.
+  void End(const Placement& placement, uint64_t kids, bool drawn) {
+    if (kids > 0) {
+      open_.push_back(Open{kids, placement, drawn, false});
+      return;
+    }
+    if (drawn && placement.turns) ++leftOut_.rot;
+    if (drawn && !open_.empty()) open_.back().drawnBelow = true;
+  }
+  // The counts, every object closed.
+  Ac3dLeftOut Finish() {
+    while (!open_.empty()) Close();
+    return leftOut_;
+  }
+
+ private:
+  struct Open {
+    uint64_t kidsLeft;
+    Placement placement;
+    bool drawn;       // the object gave a part itself
+    bool drawnBelow;  // one of the objects below it did
+  };
+
+  void Close() {
+    const Open done = open_.back();
+    open_.pop_back();
+    const bool drawn = done.drawn || done.drawnBelow;
+    if (done.drawnBelow && done.placement.moves) ++leftOut_.loc;
+    if (drawn && done.placement.turns) ++leftOut_.rot;
+    if (drawn && !open_.empty()) open_.back().drawnBelow = true;
+  }
+
+  std::vector<Open> open_;
+  Ac3dLeftOut leftOut_;
+};
 
 // The lines of the object pass, with the line that ended a count read held
 // back for the block to see.
@@ -78,7 +151,6 @@ class LineReader {
   // against the sum of the "kids" counts), vertices, surfaces and corners.
   DeclaredCounts counts;
   uint64_t objects = 0, kids = 0;
-  void AddKids(std::string_view count) { kids += static_cast<uint64_t>(std::max(ReadInt32(count), 0)); }
 
  private:
   static uint32_t Kib(size_t bytes) { return static_cast<uint32_t>(std::min<size_t>(bytes / 1024, UINT32_MAX)); }
@@ -281,8 +353,15 @@ void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dO
   in.counts.Add("surfaces", static_cast<uint64_t>(std::max(count, 0)), held, where);
 }
 
+// How a block ended: its placement and its "kids" count (0 for a block cut
+// short).
+struct BlockEnd {
+  Placement placement;
+  uint64_t kids = 0;
+};
+
 // One "OBJECT poly" block, from the line after its OBJECT line to its end.
-Ac3dObject ReadBlock(LineReader& in, bool sharedUvs) {
+Ac3dObject ReadBlock(LineReader& in, bool sharedUvs, BlockEnd& end) {
   Ac3dObject object;
   BlockLines lines;
   Vec3d location;
@@ -292,7 +371,8 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs) {
     if (t.count == 0) continue;
     const std::string_view key = t[0];
     if (key == "kids") {
-      in.AddKids(t[1]);
+      end.kids = KidsCount(t[1]);
+      in.kids += end.kids;
       break;
     }
     if (key == "OBJECT") {  // a block cut short: the next one begins here
@@ -303,8 +383,11 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs) {
       object.name = Unquoted(t[1]);
     } else if (key == "texture") {
       object.texture = Unquoted(t[1]);
-    } else if (key == "loc" && t.count >= 4) {
-      location = Vec3d(ReadDouble(t[1]), ReadDouble(t[2]), ReadDouble(t[3]));
+    } else if (key == "loc") {
+      end.placement.Take(key, line);
+      if (t.count >= 4) location = Vec3d(ReadDouble(t[1]), ReadDouble(t[2]), ReadDouble(t[3]));
+    } else if (key == "rot") {
+      end.placement.Take(key, line);
     } else if (key == "numvert") {
       ReadVertices(in, ReadInt32(t[1]), lines);
     } else if (key == "numsurf") {
@@ -317,31 +400,64 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs) {
   return object;
 }
 
-// What the object pass found of the file's counts.
+// What the object pass found of the file's counts, and the placements it
+// left out.
 struct ObjectPass {
   size_t shortLists = 0;  // counted lists that ended before their count
   DeclaredCounts counts;
+  Ac3dLeftOut leftOut;
 };
 
 // Every polygon block from the header's object line on, handed to the sink
-// as it is read. The objects the file declares are the world's kids and
-// those of every object after it; every OBJECT line but the world's is one.
+// as it is read; the sink says whether the object gave a part. The objects
+// the file declares are the world's kids and those of every object after
+// it; every OBJECT line but the world's is one. The blocks of other objects
+// (group, light, a world after the header) are passed over but for their
+// placement and their kids.
 template <class Sink>
 ObjectPass ForEachObject(std::string_view text, const Ac3dHeader& header, bool sharedUvs, Sink sink) {
   LineReader in(text, header.objectLine);
   for (const char* what : {"objects", "vertices", "surfaces", "corners"}) in.counts.Add(what, 0, 0);
   in.kids = header.kids;
+  Hierarchy tree;
+  if (header.kids > 0) {
+    tree.Begin();
+    tree.End(Placement{header.worldMoves, header.worldTurns}, header.kids, false);
+  }
+  bool open = false;  // a block passed over is open
+  Placement placement;
   std::string_view line;
   while (in.Next(line)) {
     const FirstTokens<2> t(line, kBlankSet);
-    if (t[0] == "kids") in.AddKids(t[1]);
-    if (t[0] != "OBJECT" || t[1] == "world") continue;
-    ++in.objects;
-    if (t[1] == "poly") sink(ReadBlock(in, sharedUvs));
+    const std::string_view key = t[0];
+    if (key == "kids") {
+      const uint64_t kids = KidsCount(t[1]);
+      in.kids += kids;
+      if (open) tree.End(placement, kids, false);
+      open = false;
+      continue;
+    }
+    if (key != "OBJECT") {
+      if (open) placement.Take(key, line);
+      continue;
+    }
+    // A block cut short ends here.
+    if (open) tree.End(placement, 0, false);
+    tree.Begin();
+    open = t[1] != "poly";
+    placement = Placement();
+    if (t[1] != "world") ++in.objects;
+    if (!open) {
+      BlockEnd end;
+      Ac3dObject object = ReadBlock(in, sharedUvs, end);
+      const bool drawn = sink(std::move(object));
+      tree.End(end.placement, end.kids, drawn);
+    }
   }
+  if (open) tree.End(placement, 0, false);
   // Objects missing are missing at the end.
   in.counts.Add("objects", in.kids, in.objects);
-  return ObjectPass{in.shortLists, std::move(in.counts)};
+  return ObjectPass{in.shortLists, std::move(in.counts), tree.Finish()};
 }
 
 // What a file's objects hold that their parts do not show, for the debug dump.
@@ -408,30 +524,48 @@ int32_t AC3D_MaterialColor(std::string_view line) {
 Ac3dHeader AC3D_ReadHeader(std::string_view text) {
   Ac3dHeader header;
   bool world = false;
+  // Of the block the lines stand in: the kids line that ends the pass takes
+  // it (the world's, unless the world's block is cut short).
+  Placement placement;
   size_t i = 0;
   std::string_view line;
   for (LineCursor c(text); c.Next(line); ++i) {
     const FirstTokens<2> t(line, kBlankSet);
     if (t.count == 0) continue;
-    if (t[0] == "OBJECT" && t[1] == "world") {
+    if (t[0] == "OBJECT") {
+      placement = Placement();
+      if (t[1] != "world") continue;
       world = true;
       header.objectLine = i;
     } else if (t[0] == "MATERIAL") {
       header.colors.push_back(AC3D_MaterialColor(line));
     } else if (world && t[0] == "kids") {
       header.objectLine = i + 1;
-      header.kids = static_cast<uint64_t>(std::max(ReadInt32(t[1]), 0));
+      header.kids = KidsCount(t[1]);
+      header.worldMoves = placement.moves;
+      header.worldTurns = placement.turns;
       break;
+    } else if (world) {
+      placement.Take(t[0], line);
     }
   }
   return header;
+}
+
+Text Ac3dLeftOut::Line() const {
+  const LeftOutCount counts[] = {{loc, "loc"}, {rot, "rot"}};
+  return LeftOutLine("rot and the loc of an object with children are not applied", counts);
 }
 
 std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine) {
   std::vector<Ac3dObject> objects;
   Ac3dHeader from;
   from.objectLine = fromLine;
-  ForEachObject(text, from, false, [&](Ac3dObject&& object) { objects.push_back(std::move(object)); });
+  // No parts are made: whether an object gives one is not known here.
+  ForEachObject(text, from, false, [&](Ac3dObject&& object) {
+    objects.push_back(std::move(object));
+    return false;
+  });
   return objects;
 }
 
@@ -474,7 +608,7 @@ Gons AC3D_MakeGons(Ac3dObject&& object, const std::vector<int32_t>& colors, cons
   return part;
 }
 
-GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
+GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options, Ac3dLeftOut* leftOut) {
   const Ac3dHeader header = AC3D_ReadHeader(text);
   // Each texture name is looked up once: a search of the model's folder tree
   // per part would make many small objects slow.
@@ -485,18 +619,19 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOption
     return it->second;
   };
   GonsA model;
-  LeftOut leftOut;
+  LeftOut dumped;
   // The conversion packs the model: corners that all give the same texture
   // coordinate may share one entry.
   const ObjectPass pass = ForEachObject(text, header, options.normalsRedone, [&](Ac3dObject&& object) {
-    leftOut.Add(object);
+    dumped.Add(object);
     // Lines take no texture: an object of lines only keeps its colour.
     const bool faces = !std::all_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine);
     const Text texture = object.texture.empty() || !faces ? Text() : lookUp(object.texture);
-    KeepPart(model, AC3D_MakeGons(std::move(object), header.colors, texture, options.normalsRedone));
+    return KeepPart(model, AC3D_MakeGons(std::move(object), header.colors, texture, options.normalsRedone));
   });
-  leftOut.shortLists = pass.shortLists;
-  leftOut.Dump(path);
+  if (leftOut) *leftOut = pass.leftOut;
+  dumped.shortLists = pass.shortLists;
+  dumped.Dump(path);
   pass.counts.Tell(path);
   model = TurnYUpToZUp(std::move(model));
   NameAfterPath(model, path);
@@ -504,6 +639,9 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOption
 }
 
 GonsA AC3D_ToGonsA(const ReadContext& context) {
+  Ac3dLeftOut leftOut;
   // Only the text is read from here on: the bytes' memory goes back.
-  return AC3D_TextToGonsA(context.Source().KeepTextOnly(), context.Path(), context.Options());
+  GonsA model = AC3D_TextToGonsA(context.Source().KeepTextOnly(), context.Path(), context.Options(), &leftOut);
+  TellLeftOut(leftOut.Line(), context, !model.empty());
+  return model;
 }

@@ -24,6 +24,20 @@
 // the part, a closed one ending on its first corner again (the lines' texture
 // coordinates are not kept). Other types read as polygons.
 //
+// Placements: only an object's own "loc" is applied, to its own vertices.
+// The "loc" of an object with kids does not move them, and no "rot" turns
+// anything; where that changes what is drawn (a value other than 0 0 0 or
+// the identity, TransformChanges; a part given by the object or below it)
+// each object's is counted once and said in the conversion's one left-out
+// line (TellLeftOut):
+//
+//   meshpage: left out (rot and the loc of an object with children are not
+//   applied): 2 loc, 1 rot: <path>
+//
+// The hierarchy comes from the "kids" counts (objects in pre-order, each
+// followed by its kids), walked with a stack of the open objects as the
+// lines come: no recursion, nothing allocated by a count.
+//
 // The file's counts are never trusted: "numvert", "numsurf" and "refs" read
 // lines until their count is reached, the lines end, or the block ends (its
 // "kids" line, or the next "OBJECT" line of a block cut short); nothing is
@@ -80,21 +94,40 @@ struct Ac3dObject {
 };
 
 // What the header pass finds: one colour per MATERIAL line, the line
-// (0-based, as LineCursor counts) where the object pass starts, and the
-// world object's "kids" count (0 without one).
+// (0-based, as LineCursor counts) where the object pass starts, the world
+// object's "kids" count (0 without one), and whether the "loc" and "rot" of
+// the block that count ends (the world's) would move or turn what stands
+// below it.
 struct Ac3dHeader {
   std::vector<int32_t> colors;
   size_t objectLine = 0;
   uint64_t kids = 0;
+  bool worldMoves = false;
+  bool worldTurns = false;
+};
+
+// The placements the reader does not apply that would change its model:
+// the "loc" of an object with kids below which a part is drawn, and each
+// "rot" other than the identity of an object that gives a part or below
+// which one is drawn; each object's once.
+struct Ac3dLeftOut {
+  uint64_t loc = 0;
+  uint64_t rot = 0;
+  // "left out (rot and the loc of an object with children are not applied):
+  // 2 loc, 1 rot"; empty when nothing counted.
+  Text Line() const;
 };
 
 // The reader on the source reader selection hands it; with the context's
 // normalsRedone the parts get no normals, and an object whose corners all
 // give the same texture coordinate text gets one entry for them all (what
-// packing makes of them).
+// packing makes of them). The placements left out are said.
 GonsA AC3D_ToGonsA(const ReadContext& context);
-// The reader over decoded text; the path names the model and finds its textures.
-GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {});
+// The reader over decoded text; the path names the model and finds its
+// textures. With leftOut, the placements left out are counted there (and
+// not said).
+GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {},
+                       Ac3dLeftOut* leftOut = nullptr);
 
 Ac3dHeader AC3D_ReadHeader(std::string_view text);
 // The colour of one MATERIAL line: the three numbers after its first "rgb"

@@ -538,6 +538,125 @@ TEST(Ac3dTest, CountsTheLinesDoNotHold) {
   }
 }
 
+// The text with each line marked "!" as it stands (marks removed), or
+// without those lines.
+std::string Marked(const std::string& text, bool keep) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    if (text[at] != '!') out += text.substr(at, end - at);
+    else if (keep) out += text.substr(at + 1, end - at - 1);
+    at = end;
+  }
+  return out;
+}
+
+// The placements the reader does not apply (the "loc" of an object with
+// kids, every "rot") are counted where they change what is drawn: each
+// object's once, a value other than 0 0 0 or the identity, a part given by
+// the object or below it. The model is the same as without them (the lines
+// marked "!"); an object's own loc still moves its own vertices.
+TEST(Ac3dTest, PlacementsLeftOutAreCounted) {
+  const std::string turn = "0 -1 0 1 0 0 0 0 1";
+  const std::string identity = "1 0 0 0 1 0 0 0 1";
+  struct Case {
+    const char* what;
+    std::string text;  // lines marked "!" are not applied
+    uint64_t loc, rot;
+  } cases[] = {
+      {"a group moved", World(1, "OBJECT group\n!loc 1 2 3\nkids 1\n" + Quad("a", 0, 0) + "kids 0\n"), 1, 0},
+      {"a polygon object turned", World(1, Quad("a", 0, 0, "!rot " + turn + "\n") + "kids 0\n"), 0, 1},
+      {"identities",
+       World(1, "OBJECT group\n!loc 0 0 0\n!rot " + identity + "\nkids 1\n" +
+                    Quad("a", 0, 0, "!rot " + identity + "\n!loc 0 -0 0.0\n") + "kids 0\n"),
+       0, 0},
+      {"a polygon object's own loc is applied", World(1, Quad("a", 0, 0, "loc 4 5 6\n") + "kids 0\n"), 0, 0},
+      {"a group whose kids draw nothing",
+       World(2, "OBJECT group\n!loc 1 2 3\n!rot " + turn +
+                    "\nkids 3\nOBJECT poly\nname \"empty\"\nkids 0\nOBJECT light\n!loc 1 1 1\n!rot " + turn +
+                    "\nkids 0\nOBJECT group\n!loc 1 1 1\nkids 0\n" + Quad("b", 0, 0) + "kids 0\n"),
+       0, 0},
+      {"nested groups, each counted once",
+       World(2, "OBJECT group\n!loc 1 0 0\n!rot " + turn + "\nkids 2\nOBJECT group\n!loc 0 1 0\n!rot " + turn +
+                    "\nkids 2\n" + Quad("a", 0, 0) + "kids 0\n" + Quad("b", 1, 0) + "kids 0\n" + Quad("c", 2, 0) +
+                    "kids 0\n" + Quad("d", 3, 0, "!rot " + turn + "\n") + "kids 0\n"),
+       2, 3},
+      {"a group drawn below through a group",
+       World(1, "OBJECT group\n!loc 1 0 0\nkids 1\nOBJECT group\nkids 1\n" + Quad("a", 0, 0) + "kids 0\n"), 1, 0},
+      {"a polygon object with kids moves itself, not them",
+       World(1, Quad("p", 0, 0, "loc 1 2 3\n") + "kids 1\n" + Quad("c", 1, 0) + "kids 0\n"), 1, 0},
+      {"a polygon object with kids that draw nothing",
+       World(1, Quad("p", 0, 0, "loc 1 2 3\n!rot " + turn + "\n") + "kids 1\nOBJECT poly\nkids 0\n"), 0, 1},
+      {"the world moved and turned",
+       "AC3Db\nOBJECT world\n!loc 1 0 0\n!rot " + turn + "\nkids 1\n" + Quad("a", 0, 0) + "kids 0\n", 1, 1},
+      {"an object before the world is not the world",
+       "AC3Db\nOBJECT group\n!loc 1 0 0\nkids 0\nOBJECT world\nkids 1\n" + Quad("a", 0, 0) + "kids 0\n", 0, 0},
+      {"a world's block cut short: its kids line is the block's that ends it",
+       "AC3Db\nOBJECT world\n!loc 1 0 0\nOBJECT group\n!loc 0 1 0\nkids 1\n" + Quad("a", 0, 0) + "kids 0\n", 1, 0},
+      {"without a world object",
+       "AC3Db\nOBJECT group\n!loc 1 0 0\nkids 1\n" + Quad("a", 0, 0) + "kids 0\n", 1, 0},
+      {"a kids count larger than the objects",
+       World(1, "OBJECT group\n!loc 1 0 0\nkids 2147483647\n" + Quad("a", 0, 0) + "kids 0\nOBJECT group\n"
+                "!rot " + turn + "\nkids 2147483647\n"),
+       1, 0},
+      {"a group cut short has no kids", World(2, "OBJECT group\n!loc 1 0 0\n" + Quad("a", 0, 0) + "kids 0\n"), 0,
+       0},
+      {"lines short of numbers",
+       World(2, "OBJECT group\n!loc 5\nkids 1\n" + Quad("a", 0, 0, "!rot 1 0 0 0 1\n") + "kids 0\n" +
+                    Quad("b", 0, 0, "!rot 1 0 0 0 0.5\n") + "kids 0\n"),
+       1, 1},
+      {"an object's last loc and rot count",
+       World(1, "OBJECT group\n!loc 1 0 0\n!loc 0 0 0\n!rot 1 0 0 0 1 0 0 0 1\n!rot " + turn + "\nkids 1\n" +
+                    Quad("a", 0, 0) + "kids 0\n"),
+       0, 1},
+      {"the kids of a group are those its count gives",
+       World(2, "OBJECT group\n!loc 1 0 0\nkids 1\nOBJECT poly\nkids 0\n" + Quad("a", 0, 0) + "kids 0\n"), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ac3dLeftOut leftOut;
+    const GonsA model = AC3D_TextToGonsA(Marked(c.text, true), "m.ac", {}, &leftOut);
+    EXPECT_EQ(leftOut.loc, c.loc);
+    EXPECT_EQ(leftOut.rot, c.rot);
+    const GonsA plain = AC3D_TextToGonsA(Marked(c.text, false), "m.ac");
+    ASSERT_FALSE(model.empty());
+    ASSERT_EQ(model.size(), plain.size());
+    for (size_t k = 0; k < model.size(); ++k) {
+      EXPECT_EQ(model[k].vertices, plain[k].vertices);
+      EXPECT_EQ(model[k].faces, plain[k].faces);
+    }
+  }
+  // Groups nested twenty thousand deep, a part at the bottom: each counted once.
+  std::string nested = World(1, "");
+  for (int k = 0; k < 20000; ++k) nested += "OBJECT group\nloc 0 1 0\nrot " + turn + "\nkids 1\n";
+  Ac3dLeftOut leftOut;
+  EXPECT_EQ(AC3D_TextToGonsA(nested + Quad("a", 0, 0) + "kids 0\n", "m.ac", {}, &leftOut).size(), 1u);
+  EXPECT_EQ(leftOut.Line(),
+            "left out (rot and the loc of an object with children are not applied): 20000 loc, 20000 rot");
+  EXPECT_EQ((Ac3dLeftOut{0, 1}.Line()), "left out (rot and the loc of an object with children are not applied): 1 rot");
+  EXPECT_EQ(Ac3dLeftOut().Line(), "");
+}
+
+// Through the entry, the line is said once on the error stream with the
+// model's path; a file that leaves nothing out says nothing.
+TEST(Ac3dTest, PlacementsLeftOutSaidOnce) {
+  testsupport::Scratch scratch;
+  const std::string moved =
+      World(1, "OBJECT group\nloc 0 0 5\nkids 2\n" + Quad("a", 0, 0, "rot 0 0 1 0 1 0 -1 0 0\n") + "kids 0\n" +
+                   Quad("b", 1, 0) + "kids 0\n");
+  for (const std::string& text : {moved, World(1, Quad("a", 0, 0, "loc 0 0 5\n") + "kids 0\n")}) {
+    scratch.Write("m.ac", text);
+    GonsA model;
+    const testsupport::Said said =
+        testsupport::SaidBy([&] { model = testsupport::ReadFile(AC3D_ToGonsA, scratch.Join("m.ac")); });
+    EXPECT_EQ(said, testsupport::SaidOnce(text == moved ? "left out (rot and the loc of an object with children are "
+                                                          "not applied): 1 loc, 1 rot: " +
+                                                              scratch.Join("m.ac")
+                                                        : ""));
+    EXPECT_FALSE(model.empty());
+  }
+}
+
 TEST(Ac3dTest, HeaderPass) {
   struct Case {
     const char* what;

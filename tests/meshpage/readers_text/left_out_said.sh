@@ -3,8 +3,8 @@
 # read: a file with a model says once, in a line "grep '^meshpage:'" finds,
 # what it left out, and writes the faces it read; a file with nothing else
 # gives that list as why it gave no model, in its one line; a file of face
-# sets only says nothing of the kind. Placements that the VRML, X3D, 3MF
-# and COLLADA readers do not apply are said the same way, the model
+# sets only says nothing of the kind. Placements that the VRML, X3D, 3MF,
+# COLLADA and AC3D readers do not apply are said the same way, the model
 # written as without them, and so are the COLLADA primitives not read and
 # instances not followed; a COLLADA file draws only the scene it names.
 # Usage: left_out_said.sh MESHPAGE
@@ -119,4 +119,15 @@ check "$root/building.dae" 0 1 "left out (only polylist and triangles are read, 
  1 lines, 1 rotate: $root/building.dae"
 check "$root/bowl.dae" 0 1 "left out (instance_node and instance_controller are not followed): 1 instance_node:\
  $root/bowl.dae"
+
+# AC3D: a group's loc does not move its kids and no rot is applied; an
+# object's own loc moves its own vertices and is not said.
+quad='numvert 4\n0 0 0\n1 0 0\n1 1 0\n0 1 0\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 4\n0 0 0\n1 0 0\n2 1 1\n3 0 1\nkids 0\n'
+printf "AC3Db\nMATERIAL \"m\" rgb 1 1 1  amb 0.2 0.2 0.2  emis 0 0 0  spec 0 0 0  shi 10  trans 0\nOBJECT world\nkids 1\n%b$quad%b$quad" \
+  'OBJECT group\nname "dial"\nloc 0 0.4 0\nkids 2\nOBJECT poly\nname "face"\n' \
+  'OBJECT poly\nname "needle"\nloc 0 0 0.01\nrot 0 -1 0 1 0 0 0 0 1\n' >"$root/instrument.ac"
+printf "AC3Db\nOBJECT world\nkids 1\nOBJECT poly\nloc 0 0 5\nrot 1 0 0 0 1 0 0 0 1\n$quad" >"$root/own.ac"
+check "$root/instrument.ac" 0 2 "left out (rot and the loc of an object with children are not applied): 1 loc, 1 rot:\
+ $root/instrument.ac"
+check "$root/own.ac" 0 1 ""
 exit $status
