@@ -13,7 +13,11 @@ static_assert(std::is_sorted(std::begin(kTransformNodes), std::end(kTransformNod
 static_assert(std::is_sorted(std::begin(kCoordinateNodes), std::end(kCoordinateNodes)));
 static_assert(std::size(kX3dGeometry) <= LeftOutNodes::kMaxKinds);
 
-bool IsShapeDrawn(const GonsGeo& part) { return !part.faces.empty() || !part.lines.empty(); }
+bool IsShapeDrawn(const GonsGeo& part) {
+  auto held = [](const auto& list) { return !list.empty(); };
+  return std::any_of(part.faces.begin(), part.faces.end(), held) ||
+         std::any_of(part.lines.begin(), part.lines.end(), held);
+}
 
 Text SayCounts(std::span<const LeftOutCount> counts) {
   Text out;

@@ -80,8 +80,9 @@ inline constexpr std::string_view kTransformNodes[] = {"MatrixTransform", "Rotat
 inline constexpr std::string_view kCoordinateNodes[] = {"Coordinate", "Coordinate3", "CoordinateDouble"};
 
 // Whether a shape's part draws something, for the transforms above it to
-// count: faces or polylines. A part of points alone is kept in the model,
-// but a transform above it is not said.
+// count: a face with corners or a polyline with points. A part of points
+// alone (or of empty faces) is kept in the model, but a transform above it
+// is not said.
 bool IsShapeDrawn(const GonsGeo& part);
 
 // a + b, or the largest count when that overflows (shapes by USE of
