@@ -5,13 +5,15 @@
 #include "lib/files/paths.h"
 #include "lib/parse/chars.h"
 #include "lib/text/strings.h"
-#include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/texture_images.h"
 
 namespace {
 
 bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// What stands between entries: white space (a vertical tab too) and commas.
+bool IsGap(char c) { return c == ',' || IsCSpace(c); }
 
 // The entry's name as it is looked up and taken: a web address by its file name.
 Text LookupName(const Text& entry) { return IsWebUrl(entry) ? GetFileName(entry) : entry; }
@@ -32,12 +34,16 @@ Text ChooseEntry(const Text& modelPath, const TextList& entries) {
 
 TextList SplitTextureUrl(std::string_view url) {
   size_t i = 0;
-  while (i < url.size() && kCommaSet.Has(url[i])) ++i;
+  while (i < url.size() && IsGap(url[i])) ++i;
   if (i == url.size()) return {};
-  if (!IsQuote(url[i])) return {Text(TrimCSpace(url))};
+  if (!IsQuote(url[i])) {
+    size_t end = url.size();
+    while (IsGap(url[end - 1])) --end;
+    return {Text(url.substr(i, end - i))};
+  }
   TextList entries;
   while (i < url.size()) {
-    if (kCommaSet.Has(url[i])) {
+    if (IsGap(url[i])) {
       ++i;
       continue;
     }
@@ -48,7 +54,7 @@ TextList SplitTextureUrl(std::string_view url) {
       i = close == std::string_view::npos ? url.size() : close + 1;
     } else {
       const size_t start = i;
-      while (i < url.size() && !kCommaSet.Has(url[i])) ++i;
+      while (i < url.size() && !IsGap(url[i])) ++i;
       entry = url.substr(start, i - start);
     }
     if (!TrimCSpace(entry).empty()) entries.emplace_back(entry);

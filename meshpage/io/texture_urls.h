@@ -23,11 +23,12 @@
 
 #include "lib/text/text.h"
 
-// The entries of a url: when it begins (after blanks and commas) with a
-// double or single quote, the quoted strings in either quote, with blanks or
-// commas between them (an unclosed one runs to the end, trimmed; a word
-// between them counts as an entry too; blank ones are dropped); else the url
-// as written, trimmed, as one entry. None for a url of blanks only.
+// The entries of a url: when it begins (after white space and commas) with
+// a double or single quote, the quoted strings in either quote, with white
+// space or commas between them (an unclosed one runs to the end, trimmed; a
+// word between them counts as an entry too; blank ones are dropped); else
+// the url as written, without white space and commas around it, as one
+// entry. None for a url of white space and commas only.
 TextList SplitTextureUrl(std::string_view url);
 
 // Whether an entry names a file on the web ("http://", "https://", any case).

@@ -40,6 +40,12 @@ TEST(TextureUrlsTest, SplitIntoEntries) {
       {"a\"b.png", {"a\"b.png"}},
       {"", {}},
       {" ,\t", {}},
+      // Found by fuzzing: blanks that separate nothing (vertical tab, form feed) are no entry.
+      {"\v", {}},
+      {" \f\v, ", {}},
+      {"\v\"a.png\"\f'b.png'", {"a.png", "b.png"}},
+      {"\"a.png\" \v \"\f\"", {"a.png"}},
+      {", a.png,\v", {"a.png"}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitTextureUrl(c.url), c.entries) << c.url;
 }
