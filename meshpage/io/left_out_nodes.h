@@ -28,9 +28,9 @@
 // A table holds a language's geometry node kinds, sorted. The kinds are said
 // in alphabetical order (whatever the file's order), those of the table, the
 // transforms and the others together, then the face sets a shape left after
-// its first, the coordinate nodes by USE, the shapes by USE last. Counting a kind of the table or a
-// transform is a few compares and allocates nothing; another kind costs a
-// name kept once. The readers count only where they look for shapes
+// its first, the coordinate nodes by USE, the shapes by USE last. Counting a
+// kind of the table, a transform or coordinates is a few compares and
+// allocates nothing; another kind costs a name kept once. The readers count only where they look for shapes
 // (vrml_shape.h, vrml_walkers.h, vrml_transforms.h, x3d.h).
 //
 // Readers of other leftovers (3MF placements, COLLADA transforms) say theirs
