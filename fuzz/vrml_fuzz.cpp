@@ -4,8 +4,11 @@
 // reader (with and without its normals), turn and scale. Any bytes give parts
 // or none, never a crash, a hang or a face corner outside its part's lists
 // (but for a vertex index that names none: kNoVertex). Both VRML 2 walks
-// count the same geometry and transforms left out.
-// The number lists read in small blocks are the lists read in one piece.
+// count the same geometry and transforms left out, and every walk reads the
+// same parts whether it counts or not. A VRML 2 shape with "coord USE" in its
+// text before its first Coordinate (a plain search of the text) gives
+// nothing. The number lists read in small blocks are the lists read in one
+// piece; texture url lists split as fuzz/support/texture_url_checks.h says.
 // Run with scripts/fuzz.sh vrml.
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +20,8 @@
 #include <vector>
 
 #include "fuzz/reader_fuzz_checks.h"
+#include "fuzz/support/same_parts.h"
+#include "fuzz/support/texture_url_checks.h"
 #include "lib/text/encoding.h"
 #include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
@@ -36,6 +41,35 @@ void CheckCorners(const GonsA& model) {
 template <class P>
 bool SameBits(const std::vector<P>& a, const std::vector<P>& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(P)) == 0);
+}
+
+// "coord" and then "USE", whole words with only blanks and commas between
+// (so within one head of the tree), somewhere in the text.
+bool NamesCoordByUse(std::string_view text) {
+  std::string_view rest = text, word, previous;
+  while (NextToken(rest, kCommaSet, word)) {
+    if (word == "USE" && previous == "coord") return true;
+    previous = word;
+  }
+  return false;
+}
+
+// Every VRML 2 shape the per-shape walk reads (a "Shape" not inside another):
+// one whose text names its coordinates by USE before its first Coordinate
+// (anywhere in it without one) gives nothing.
+void CheckCoordinatesByUse(BlockNode node) {
+  if (node.TypeWord() != "Shape") {
+    for (BlockNode child : node.Children()) CheckCoordinatesByUse(child);
+    return;
+  }
+  const std::string_view head = node.GetName(), body = node.GetChild(0).GetName();
+  const char* from = head.data() + head.size();
+  const BlockNode coordinate = node.Find("Coordinate");
+  const std::string_view limit = coordinate.TypeWord() == "Coordinate" ? coordinate.GetName() : body;
+  const char* to = limit.data() + limit.size();
+  if (to <= from || !NamesCoordByUse(std::string_view(from, static_cast<size_t>(to - from)))) return;
+  const Gons part = VRML2_Shape(node);
+  if (!part.vertices.empty() || !part.faces.empty()) std::abort();
 }
 
 void CheckNumberLists(std::string_view text, size_t blockBytes) {
@@ -64,13 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GonsA model = walk(root, &dropped, normalsRedone);
     leftOut[k++] = dropped.nodes.Line();
     CheckCorners(model);
+    fuzzsupport::CheckSameParts(walk(root, nullptr, normalsRedone), model);
     if (rules.turn) model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
     model = ScaleGonsA(std::move(model), Vec3d(rules.scale, rules.scale, rules.scale));
     CheckCorners(model);
   }
   // Both VRML 2 walks read the same shapes.
   if (leftOut[0] != leftOut[1]) std::abort();
+  CheckCoordinatesByUse(root);
   CheckNumberLists(text, 1 + size % 13);
+  fuzzsupport::CheckTextureUrl(text);
   // The same text cut with the openers of the MQO reader, searched.
   tree.Parse(std::string_view(text), "{[(<");
   for (const char* word : {"Object", "vertex", "V", "UV"}) {

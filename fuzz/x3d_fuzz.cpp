@@ -5,7 +5,9 @@
 // with normalsRedone only the normals of parts with faces and vertices go.
 // What is left out counts the same on the tree without childless shapes
 // (those by USE kept as runs, the values read where they lie) as on the
-// whole tree, the shapes that USEs of DEF'd elements stand for too.
+// whole tree, the shapes that USEs of DEF'd elements stand for too. A shape
+// whose first Coordinate names its node by USE gives nothing; texture url
+// lists split as fuzz/support/texture_url_checks.h says.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "fuzz/support/same_parts.h"
+#include "fuzz/support/texture_url_checks.h"
 #include "meshpage/readers_xml/x3d.h"
 #include "meshpage/readers_xml/xml_first_below.h"
 #include "meshpage/readers_xml/xml_parser.h"
@@ -35,6 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   X3D_FindShapes(parts, root);
   fuzzsupport::CheckAllDrawn(model);
   fuzzsupport::CheckAllDrawn(parts);
+  for (const OwnerLookup& shape : OwnersWithin(root, "Shape", {"Coordinate"})) {
+    const Text* use = shape.first[0] ? shape.first[0]->FindAttributeValue("USE") : nullptr;
+    if (!use || use->empty()) continue;
+    const Gons part = X3D_Shape(*shape.owner);
+    if (!part.vertices.empty() || !part.faces.empty() || !part.lines.empty()) std::abort();
+  }
+  fuzzsupport::CheckTextureUrl(text);
   ChildlessOwnerDropper dropper("Shape");
   fuzzsupport::CheckSameParts(X3D_ToGonsA(ParseXml(text, &dropper)), model);
   const size_t viewBytes = 1 + size % 16;

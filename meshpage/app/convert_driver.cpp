@@ -26,6 +26,7 @@
 #include "meshpage/io/obj_writer.h"
 #include "meshpage/io/model_source.h"
 #include "meshpage/io/referenced_files.h"
+#include "meshpage/io/texture_images.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/big_blocks.h"
 #include "meshpage/model/face_fans.h"
@@ -34,26 +35,6 @@
 #include "platform/image_codecs.h"
 
 namespace {
-
-// The bytes start with the signature; -1 in the signature matches any byte.
-bool StartsWith(const Bytes& b, std::initializer_list<int> sig) {
-  if (b.size() < sig.size()) return false;
-  size_t i = 0;
-  for (int v : sig) {
-    if (v >= 0 && b[i] != v) return false;
-    ++i;
-  }
-  return true;
-}
-
-bool PlausibleTga(const Bytes& head) {
-  TgaHeader h;
-  if (!ReadTgaHeader(head, h)) return false;
-  const int type = h.imageType, depth = h.pixelDepth;
-  const bool typeOk = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
-  const bool depthOk = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
-  return (h.colourMapType == 0 || h.colourMapType == 1) && typeOk && depthOk && h.width > 0 && h.height > 0;
-}
 
 // The largest TGA texture written again as a PNG: 8192 x 8192 pixels (256 MiB
 // of them); the file may hold no more bytes than such a picture could need.
@@ -381,16 +362,6 @@ GonsA RenameTextures(GonsA model, const TextList& oldPaths, const TextList& newP
     if (hit != renamed.end()) part.SetTexture(hit->second);
   }
   return model;
-}
-
-bool IsTextureImage(const Text& path) {
-  const Bytes head = ReadHead(path, 32);
-  if (StartsWith(head, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return true;
-  if (StartsWith(head, {0xFF, 0xD8, 0xFF})) return true;
-  if (StartsWith(head, {'G', 'I', 'F', '8'})) return true;
-  if (StartsWith(head, {'B', 'M'}) && head.size() >= 18) return true;
-  if (StartsWith(head, {'R', 'I', 'F', 'F', -1, -1, -1, -1, 'W', 'E', 'B', 'P'})) return true;
-  return GetExtLower(path) == "tga" && PlausibleTga(head);
 }
 
 namespace {

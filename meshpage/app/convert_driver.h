@@ -69,13 +69,6 @@ GonsA RenameTextures(GonsA model, const TextList& oldPaths, const TextList& newP
 // value as RenameTextures is. begun, when given, gets the path of each copy
 // before it is written, for a conversion that ends early to take back.
 GonsA CopyTextures(GonsA model, const Text& outputPath, TextList* begun = nullptr);
-// True when the file holds an image the viewer can show (by its first bytes:
-// PNG, JPEG, GIF, BMP, WebP), or a plausible TGA image with that extension.
-// Only the signature is looked at: a file cut short after it is still taken
-// (a browser may draw what it holds; the page draws the part in its colour
-// when it cannot).
-bool IsTextureImage(const Text& path);
-
 // Opens the folder in the file explorer; a failure is reported, never fatal:
 // "meshpage: the output folder could not be opened: <path>" tells the user
 // where the output is.

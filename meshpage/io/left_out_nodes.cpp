@@ -12,7 +12,14 @@
 static_assert(std::is_sorted(std::begin(kVrml1Geometry), std::end(kVrml1Geometry)));
 static_assert(std::is_sorted(std::begin(kX3dGeometry), std::end(kX3dGeometry)));
 static_assert(std::is_sorted(std::begin(kTransformNodes), std::end(kTransformNodes)));
+static_assert(std::is_sorted(std::begin(kCoordinateNodes), std::end(kCoordinateNodes)));
 static_assert(std::size(kX3dGeometry) <= LeftOutNodes::kMaxKinds);
+
+bool IsShapeDrawn(const GonsGeo& part) {
+  auto held = [](const auto& list) { return !list.empty(); };
+  return std::any_of(part.faces.begin(), part.faces.end(), held) ||
+         std::any_of(part.lines.begin(), part.lines.end(), held);
+}
 
 Text SayCounts(std::span<const LeftOutCount> counts) {
   Text out;
@@ -109,6 +116,17 @@ size_t LeadingNumbers(std::string_view value, double (&out)[N]) {
 template <size_t N>
 bool AllZero(const std::array<uint64_t, N>& counts) {
   return std::all_of(counts.begin(), counts.end(), [](uint64_t n) { return n == 0; });
+}
+
+// Adds n to the count of the kind's place in the sorted table; a kind
+// outside the table counts nothing.
+template <size_t N>
+void AddAt(std::span<const std::string_view, N> table, std::array<uint64_t, N>& counts, std::string_view kind,
+           uint64_t n) {
+  const auto at = std::lower_bound(table.begin(), table.end(), kind);
+  if (at == table.end() || *at != kind) return;
+  uint64_t& count = counts[static_cast<size_t>(at - table.begin())];
+  count = AddCounts(count, n);
 }
 
 }  // namespace
@@ -222,23 +240,25 @@ void LeftOutNodes::AddFaceSetsAfterFirst(uint64_t faceSets) {
 
 void LeftOutNodes::AddShapesByUse(uint64_t shapes) { shapesByUse_ = AddCounts(shapesByUse_, shapes); }
 
+void LeftOutNodes::AddCoordinatesByUse(std::string_view kind) {
+  AddAt(std::span(kCoordinateNodes), coordinatesByUse_, kind, 1);
+}
+
 void LeftOutNodes::AddTransform(std::string_view kind, uint64_t n) {
-  const auto at = std::lower_bound(std::begin(kTransformNodes), std::end(kTransformNodes), kind);
-  if (at == std::end(kTransformNodes) || *at != kind) return;
-  uint64_t& count = transforms_[static_cast<size_t>(at - std::begin(kTransformNodes))];
-  count = AddCounts(count, n);
+  AddAt(std::span(kTransformNodes), transforms_, kind, n);
 }
 
 void LeftOutNodes::AddShape(const ShapeSeen& shape) {
   if (shape.kind >= 0 && !IsRead(shape.kind)) Add(shape.kind);
   else if (!shape.other.empty()) AddOther(shape.other);
   else if (shape.byUse) AddShapesByUse(1);
+  else if (!shape.coordinatesByUse.empty()) AddCoordinatesByUse(shape.coordinatesByUse);
   else if (shape.kind >= 0 && !shape.coordinate && shape.coordinateDouble) AddOther("CoordinateDouble");
 }
 
 bool LeftOutNodes::Empty() const {
   return shapesByUse_ == 0 && faceSetsAfterFirst_ == 0 && others_.empty() && laterOthers_ == 0 && AllZero(counts_) &&
-         AllZero(transforms_);
+         AllZero(transforms_) && AllZero(coordinatesByUse_);
 }
 
 std::vector<LeftOutCount> LeftOutNodes::CountList() const {
@@ -253,6 +273,10 @@ std::vector<LeftOutCount> LeftOutNodes::CountList() const {
                    [](const LeftOutCount& a, const LeftOutCount& b) { return a.one < b.one; });
   list.push_back({laterOthers_, "node of another kind", "nodes of other kinds"});
   list.push_back({faceSetsAfterFirst_, "IndexedFaceSet after a shape's first"});
+  static constexpr std::string_view kByUse[] = {"Coordinate by USE", "Coordinate3 by USE",
+                                                "CoordinateDouble by USE"};
+  static_assert(std::size(kByUse) == std::size(kCoordinateNodes));
+  for (size_t k = 0; k < coordinatesByUse_.size(); ++k) list.push_back({coordinatesByUse_[k], kByUse[k]});
   list.push_back({shapesByUse_, "shape by USE", "shapes by USE"});
   return list;
 }

@@ -9,26 +9,28 @@
 // geometry nodes of the kinds it does not read (a Box, a Text, the instance
 // of a PROTO), face sets it cannot read, Inline nodes, whose files it does
 // not read, shapes that come by USE (a shape, or a group of them, named
-// again, or a shape whose geometry or coordinates are named), which it does
-// not follow, and transform nodes that move, turn or scale shapes it reads,
-// which it does not apply.
+// again, or a shape whose geometry is named) and coordinate nodes that come
+// by USE (a face or line set's, which then gives nothing), which it does not
+// follow, and transform nodes that move, turn or scale shapes it reads
+// (IsShapeDrawn), which it does not apply.
 //
 //   LeftOutNodes leftOut(kX3dGeometry, kReadsFaceSets);
 //   leftOut.AddIfLeftOut(word);   // a node's type: "Box" counts, "Transform" and "IndexedFaceSet" not
 //   leftOut.AddOther("MyBox");    // a PROTO's instance as geometry
 //   leftOut.AddShapesByUse(9);
+//   leftOut.AddCoordinatesByUse("Coordinate");
 //   leftOut.AddTransform("Transform");
 //   leftOut.Tell(context, !model.empty());
 //   // "meshpage: left out (only IndexedFaceSet shapes are read, USE is not
 //   //  followed, transforms are not applied): 105 Box, 1 Cylinder, 1 MyBox,
-//   //  2 Transform, 9 shapes by USE: <path>"
+//   //  2 Transform, 1 Coordinate by USE, 9 shapes by USE: <path>"
 //
 // A table holds a language's geometry node kinds, sorted. The kinds are said
 // in alphabetical order (whatever the file's order), those of the table, the
 // transforms and the others together, then the face sets a shape left after
-// its first, the shapes by USE last. Counting a kind of the table or a
-// transform is a few compares and allocates nothing; another kind costs a
-// name kept once. The readers count only where they look for shapes
+// its first, the coordinate nodes by USE, the shapes by USE last. Counting a
+// kind of the table, a transform or coordinates is a few compares and
+// allocates nothing; another kind costs a name kept once. The readers count only where they look for shapes
 // (vrml_shape.h, vrml_walkers.h, vrml_transforms.h, x3d.h).
 //
 // Readers of other leftovers (3MF placements, COLLADA transforms) say theirs
@@ -47,6 +49,7 @@
 
 #include "lib/text/text.h"
 #include "meshpage/io/read_context.h"
+#include "meshpage/model/gons.h"
 
 using GeometryKinds = std::span<const std::string_view>;
 
@@ -73,6 +76,14 @@ inline constexpr std::string_view kReadsFaceAndLineSets[] = {"IndexedFaceSet", "
 // The transform nodes of VRML 1 and of VRML 2 and X3D (only "Transform"), sorted.
 inline constexpr std::string_view kTransformNodes[] = {"MatrixTransform", "Rotation", "Scale", "Transform",
                                                        "Translation"};
+// The coordinate nodes of VRML 2 and X3D, and of VRML 1 ("Coordinate3"), sorted.
+inline constexpr std::string_view kCoordinateNodes[] = {"Coordinate", "Coordinate3", "CoordinateDouble"};
+
+// Whether a shape's part draws something, for the transforms above it to
+// count: a face with corners or a polyline with points. A part of points
+// alone (or of empty faces) is kept in the model, but a transform above it
+// is not said.
+bool IsShapeDrawn(const GonsGeo& part);
 
 // a + b, or the largest count when that overflows (shapes by USE of
 // groups that use groups can multiply without end).
@@ -80,13 +91,15 @@ inline uint64_t AddCounts(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MA
 
 // What a scene reader found of one shape: the kind of its geometry (a place
 // in the table; -1 for none), or the type of another node as its geometry
-// (a PROTO's instance); whether its geometry or its coordinates come by USE;
-// whether it has coordinates of its own, and whether a CoordinateDouble
-// stands below it.
+// (a PROTO's instance); whether it or its geometry comes by USE; the kind of
+// the coordinate node its coordinates come from by USE (of kCoordinateNodes;
+// empty when they do not); whether it has coordinates of its own, and
+// whether a CoordinateDouble stands below it.
 struct ShapeSeen {
   int kind = -1;
   std::string_view other;
   bool byUse = false;
+  std::string_view coordinatesByUse;
   bool coordinate = false;
   bool coordinateDouble = false;
 };
@@ -186,19 +199,24 @@ class LeftOutNodes {
   // its first).
   void AddFaceSetsAfterFirst(uint64_t faceSets);
   void AddShapesByUse(uint64_t shapes);
+  // A face or line set's coordinates by USE of a node of the kind (one of
+  // kCoordinateNodes; any other counts nothing): the set gives nothing.
+  void AddCoordinatesByUse(std::string_view kind);
   // Transform nodes (of a kind of kTransformNodes; any other counts nothing)
   // that change a shape the reader reads: the line says transforms are not
   // applied.
   void AddTransform(std::string_view kind, uint64_t n = 1);
   // What the shape leaves out, once: its geometry's kind when it is not
-  // read; else the other type of its geometry; else the shape, when its
-  // geometry or coordinates come by USE (it gives nothing then); else a
-  // CoordinateDouble that stands in place of its coordinates.
+  // read; else the other type of its geometry; else the shape, when it or
+  // its geometry comes by USE; else the coordinate node its coordinates
+  // come from by USE (it gives nothing then); else a CoordinateDouble that
+  // stands in place of its coordinates.
   void AddShape(const ShapeSeen& shape);
 
   bool Empty() const;
   // "105 Box, 1 Cylinder, 1 MyBox, 2 Transform, 1 IndexedFaceSet after a
-  // shape's first, 9 shapes by USE"; empty when nothing was left out.
+  // shape's first, 2 Coordinate by USE, 9 shapes by USE"; empty when nothing
+  // was left out.
   Text Counts() const;
   // "left out (only IndexedFaceSet shapes are read, USE is not followed):
   // <Counts>" ("USE and Inline are not followed" once an Inline counted, and
@@ -221,4 +239,5 @@ class LeftOutNodes {
   uint64_t faceSetsAfterFirst_ = 0;
   uint64_t shapesByUse_ = 0;
   std::array<uint64_t, std::size(kTransformNodes)> transforms_{};
+  std::array<uint64_t, std::size(kCoordinateNodes)> coordinatesByUse_{};
 };

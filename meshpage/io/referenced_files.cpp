@@ -399,34 +399,66 @@ Text FindExistingPath(const Text& path) {
   return Text();
 }
 
+namespace {
+
+// FindReferencedFile's road for a (non-empty) reference: the paths it tries
+// from the model's folder, in order, then the tree below that folder.
+class ModelLookup {
+ public:
+  ModelLookup(const Text& modelPath, const Text& reference)
+      : folder_(ModelFolder(modelPath)), name_(GetFileName(reference)),
+        // A relative reference is read from the model's folder, never from the
+        // current one: a file there is not the model's.
+        candidates_{
+            IsFullPath(reference) ? reference : folder_ + name_,
+            folder_ + name_,
+            NormalizeSeparators(folder_ + name_),
+            NormalizeSeparators(folder_ + reference),
+        } {}
+
+  // The first regular file found; empty when none is.
+  Text Find() {
+    const Text* const first = std::begin(candidates_);
+    for (const Text* c = first; c != std::end(candidates_); ++c) {
+      // Often several candidates are the same path; a missing one is listed once.
+      if (std::find(first, c, *c) != c) continue;
+      const Text found = FindExistingPath(*c);
+      if (!found.empty()) return found;
+    }
+    return FindInTree(Tree(), name_);
+  }
+
+  // A reference Find found nothing for, said and kept (NotFound).
+  Text SayNotFound(const FileReference& reference) {
+    TextList searched;  // the candidates' folders, when they have one
+    for (const Text& c : candidates_)
+      if (GetFileName(c).size() != c.size()) searched.push_back(GetFolder(c));
+    return NotFound(reference, name_, searched, Tree());
+  }
+
+ private:
+  TreeIndex& Tree() { return TreeOf(folder_.empty() ? Text(".") : folder_, own_); }
+
+  Text folder_, name_;
+  Text candidates_[4];
+  std::unique_ptr<TreeIndex> own_;
+};
+
+}  // namespace
+
 Text FindReferencedFile(const Text& modelPath, const Text& reference) {
   const auto lock = LockCache();
   if (reference.empty()) return Text();
-  const Text folder = ModelFolder(modelPath);
-  const Text name = GetFileName(reference);
-  // A relative reference is read from the model's folder, never from the
-  // current one: a file there is not the model's.
-  const Text candidates[] = {
-      IsFullPath(reference) ? reference : folder + name,
-      folder + name,
-      NormalizeSeparators(folder + name),
-      NormalizeSeparators(folder + reference),
-  };
-  for (const Text* c = std::begin(candidates); c != std::end(candidates); ++c) {
-    // Often several candidates are the same path; a missing one is listed once.
-    if (std::find(std::begin(candidates), c, *c) != c) continue;
-    const Text found = FindExistingPath(*c);
-    if (!found.empty()) return Found({reference, modelPath}, found);
-  }
-  // The tree below the model's folder.
-  std::unique_ptr<TreeIndex> own;
-  TreeIndex& tree = TreeOf(folder.empty() ? Text(".") : folder, own);
-  const Text found = FindInTree(tree, name);
-  if (!found.empty()) return Found({reference, modelPath}, found);
-  TextList searched;  // the candidates' folders, when they have one
-  for (const Text& c : candidates)
-    if (GetFileName(c).size() != c.size()) searched.push_back(GetFolder(c));
-  return NotFound({reference, modelPath}, name, searched, tree);
+  ModelLookup lookup(modelPath, reference);
+  const Text found = lookup.Find();
+  return found.empty() ? lookup.SayNotFound({reference, modelPath}) : Found({reference, modelPath}, found);
+}
+
+Text LookUpReferencedFile(const Text& modelPath, const Text& reference) {
+  const auto lock = LockCache();
+  if (reference.empty()) return Text();
+  const Text found = ModelLookup(modelPath, reference).Find();
+  return found.empty() ? found : FullPath(found);
 }
 
 Text FindReferencedFileInside(const Text& modelPath, const Text& root, const Text& base, const Text& reference) {

@@ -61,6 +61,10 @@ Text FindExistingPath(const Text& path);
 // held in code page 932: <reference with the OS name, in UTF-8>: <model
 // path>". An empty reference gives the empty text.
 Text FindReferencedFile(const Text& modelPath, const Text& reference);
+// The path FindReferencedFile finds for the reference, the same way; empty
+// when none is found. Nothing is said and the scope keeps nothing of it: a
+// reference only tried (an entry of a texture's url list).
+Text LookUpReferencedFile(const Text& modelPath, const Text& reference);
 
 // The same for a reference made inside an unpacked archive at root, where
 // nothing outside root may be named: the reference is read from base (a

@@ -7,6 +7,7 @@
 #include "lib/text/strings.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
+#include "meshpage/io/texture_urls.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/readers_text/vrml_walkers.h"
 
@@ -70,7 +71,8 @@ GonsA WRL_ToGonsA(const ReadContext& context) {
     if (tree.Cut())
       DumpLine("WRL_ToGonsA   blocks nested deeper than " + ToRadixDigits(kMaxBlockDepth, 10) +
                " levels, read up to there   " + path);
-    VrmlDropped dropped{.nodes = VrmlLeftOut(rules)};
+    TextureUrls urls(path);
+    VrmlDropped dropped{.nodes = VrmlLeftOut(rules), .urls = &urls};
     model = WalkVrmlTree(tree.Root(), rules, &dropped, options.normalsRedone);
     if (dropped.texIndices > 0)
       DumpLine("WRL_ToGonsA   indices out of range: " + ToRadixDigits(dropped.texIndices, 10) +

@@ -13,15 +13,17 @@
 // (openers "{[", brace_tree.h), a walker collects the parts (vrml_walkers.h,
 // vrml_shape.h), and the model is turned (pi/2 about x) and then scaled as
 // the rules say, named after the path, and its texture names resolved beside
-// it (ResolveTexturePaths).
+// it (ResolveTexturePaths; of a list of alternatives, the first entry found
+// beside it that is an image, texture_urls.h).
 //
 // Only coordinates, texture coordinates, faces, one colour, one texture and
 // a name per part are read: normals, transforms, lights and viewpoints are not.
 // Geometry of other kinds (Box, Text, IndexedLineSet, a PROTO's instance),
-// face sets it cannot read, Inline nodes and the shapes that come by USE
-// (a shape or group named again, a shape whose geometry or coordinates are
-// named), where the walk looks for shapes, and the transforms that would
-// move, turn or scale a shape read (vrml_transforms.h) give one line with
+// face sets it cannot read, Inline nodes, the shapes that come by USE (a
+// shape or group named again, a shape whose geometry is named) and the
+// coordinates that do (a face set's: it gives nothing), where the walk looks
+// for shapes, and the transforms that would move, turn or scale a shape
+// drawn (vrml_transforms.h) give one line with
 // their counts (LeftOutNodes::Tell: once per conversion, or the reason a
 // file the user chose gave no model). Blocks nested too deep (the file is
 // read up to there) and dropped texture indices give one line in the debug

@@ -82,7 +82,7 @@ class VrmlDefs::Builder {
     }
     if (const std::string_view name = BlockDefName(label.GetName()); !name.empty()) {
       last_[name] = defs_.size();
-      defs_.push_back(Def{name, closing.data() + closing.size(), shapes});
+      defs_.push_back(Def{name, closing.data() + closing.size(), shapes, type});
     }
     return shapes;
   }
@@ -101,13 +101,23 @@ VrmlDefs::VrmlDefs(BlockNode root, bool vrml2) {
   });
 }
 
-uint64_t VrmlDefs::ShapesOf(std::string_view name) const {
+const VrmlDefs::Def* VrmlDefs::Named(std::string_view name) const {
   // The first DEF past those of the name closed before it, and the one before.
   const auto after = std::upper_bound(defs_.begin(), defs_.end(), name, [](std::string_view n, const Def& d) {
     return n != d.name ? n < d.name : std::less<>()(n.data(), d.closed);
   });
-  if (after == defs_.begin() || std::prev(after)->name != name) return 0;
-  return std::prev(after)->shapes;
+  if (after == defs_.begin() || std::prev(after)->name != name) return nullptr;
+  return &*std::prev(after);
+}
+
+uint64_t VrmlDefs::ShapesOf(std::string_view name) const {
+  const Def* def = Named(name);
+  return def ? def->shapes : 0;
+}
+
+std::string_view VrmlDefs::TypeOf(std::string_view name) const {
+  const Def* def = Named(name);
+  return def ? def->type : std::string_view();
 }
 
 uint64_t VrmlDefs::ShapesUsedIn(std::string_view head) const {

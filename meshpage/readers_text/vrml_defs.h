@@ -1,9 +1,10 @@
-// The nodes a VRML tree (brace_tree.h) names with DEF, and how many shapes
-// each holds, so that a USE of one, which the reader does not follow, counts
-// the shapes it stands for.
+// The nodes a VRML tree (brace_tree.h) names with DEF, their type and how
+// many shapes each holds, so that a USE of one, which the reader does not
+// follow, counts the shapes it stands for, or is known as coordinates.
 //
 //   const VrmlDefs defs(tree.Root(), true);    // VRML 2 and classic X3D; false: VRML 1
 //   leftOut.AddShapesByUse(defs.ShapesUsedIn(node.GetName()));
+//   if (defs.TypeOf(name) == "Coordinate3") ...
 //
 // A shape is, in VRML 2, a "Shape" that names its geometry ("geometry Box",
 // "geometry USE Roof"; nothing in a Shape is another), in VRML 1 a node of
@@ -59,6 +60,10 @@ class VrmlDefs {
   // The shapes of the node a USE names: name is the word after the USE, a
   // view into the tree's text. 0 when no such node closed before it.
   uint64_t ShapesOf(std::string_view name) const;
+  // The type word of the node a USE names ("Coordinate3" of "DEF C
+  // Coordinate3 { ... }"), a view into the tree's text; empty when no such
+  // node closed before it.
+  std::string_view TypeOf(std::string_view name) const;
   // The shapes of the nodes every USE in a head (a view into the tree's
   // text) names.
   uint64_t ShapesUsedIn(std::string_view head) const;
@@ -68,7 +73,10 @@ class VrmlDefs {
     std::string_view name;
     const char* closed;  // where its block closes, in the tree's text
     uint64_t shapes;
+    std::string_view type;
   };
   class Builder;
+  // The node a USE of the name names; null when none.
+  const Def* Named(std::string_view name) const;
   std::vector<Def> defs_;  // by name, then by where they close
 };

@@ -1,11 +1,12 @@
 #include "meshpage/readers_text/vrml_shape.h"
 
 #include <algorithm>
-#include <initializer_list>
+#include <functional>
 
 #include "lib/parse/chars.h"
 #include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
+#include "meshpage/io/texture_urls.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/unit_color.h"
@@ -49,7 +50,9 @@ void ReadColor(BlockNode shape, Gons& part) {
   part.SetColor(ColorFromUnit255(ParseVec3d(text.substr(at + kDiffuseColor.size()), kBlankSet)));
 }
 
-void ReadTexture(BlockNode shape, const ShapeNames& names, Gons& part) {
+// The texture field's value: one file name, or a list of alternatives in
+// brackets (a block of its own: url [ "a.rgb" "a.png" ]) that urls chooses from.
+void ReadTexture(BlockNode shape, const ShapeNames& names, TextureUrls& urls, Gons& part) {
   const BlockNode texture = shape.Find(names.texture);
   if (texture.TypeWord() != names.texture) return;
   const BlockNode body = texture.GetChild(0);
@@ -59,10 +62,9 @@ void ReadTexture(BlockNode shape, const ShapeNames& names, Gons& part) {
     part.SetTexture(Text(FirstFileName(text.substr(at + names.textureField.size()))));
     return;
   }
-  // A list in brackets is a block of its own: url [ "a.png" "b.png" ].
   for (BlockNode field : body.Children()) {
     if (field.TypeWord() == names.textureField) {
-      part.SetTexture(Text(FirstFileName(field.GetChild(0).GetName())));
+      part.SetTexture(urls.Choose(field.GetChild(0).GetName()));
       return;
     }
   }
@@ -109,17 +111,54 @@ void EachBelow(BlockNode node, Visit& visit) {
   }
 }
 
-// A USE word in the text after one of the fields: "geometry USE Roof".
-bool NamesByUse(std::string_view text, std::initializer_list<std::string_view> fields) {
+// The word before a USE at `at` of the text: the field it names a node of
+// ("geometry" of "geometry USE Roof").
+std::string_view FieldBefore(std::string_view text, size_t at) {
+  size_t wordEnd = at;
+  while (wordEnd > 0 && kCommaSet.Has(text[wordEnd - 1])) --wordEnd;
+  size_t word = wordEnd;
+  while (word > 0 && !kCommaSet.Has(text[word - 1])) --word;
+  return text.substr(word, wordEnd - word);
+}
+
+// A USE word in the text after the field: "geometry USE Roof".
+bool NamesByUse(std::string_view text, std::string_view field) {
   bool named = false;
-  EachUse(text, [&](size_t at, std::string_view) {
-    size_t wordEnd = at;
-    while (wordEnd > 0 && kCommaSet.Has(text[wordEnd - 1])) --wordEnd;
-    size_t word = wordEnd;
-    while (word > 0 && !kCommaSet.Has(text[word - 1])) --word;
-    for (std::string_view field : fields) named = named || text.substr(word, wordEnd - word) == field;
-  });
+  EachUse(text, [&](size_t at, std::string_view) { named = named || FieldBefore(text, at) == field; });
   return named;
+}
+
+// Where a shape's coordinates come from, when not from its coordinate node
+// (the first below it, `coordinates`, or none): a USE in the text before
+// that node, in VRML 2 of the "coord" field, in VRML 1 of a node DEF'd as a
+// Coordinate3 (known only with the DEFs). The kind of the coordinate node it
+// names (of kCoordinateNodes: in VRML 2 "Coordinate", or "CoordinateDouble"
+// when the DEFs say so); empty when the coordinates are not by USE. The
+// heads after the node (its lists) are not searched.
+std::string_view CoordinatesByUse(BlockNode shape, BlockNode coordinates, const ShapeNames& names,
+                                  const VrmlDefs* defs) {
+  const std::string_view own = coordinates.GetName();
+  const char* const limit = coordinates == BlockNode() ? nullptr : own.data() + own.size();
+  const char* first = nullptr;  // the first USE of coordinates found, in the text
+  std::string_view kind;
+  auto visit = [&](BlockNode node) {
+    const std::string_view head = node.GetName();
+    if (head.empty() || (limit && !std::less<>()(head.data(), limit))) return;
+    EachUse(head, [&](size_t at, std::string_view name) {
+      const char* const where = head.data() + at;
+      if ((limit && !std::less<>()(where, limit)) || (first && !std::less<>()(where, first))) return;
+      std::string_view named;
+      if (!names.vrml1 && FieldBefore(head, at) == "coord")
+        named = defs && defs->TypeOf(name) == "CoordinateDouble" ? "CoordinateDouble" : "Coordinate";
+      else if (names.vrml1 && defs && defs->TypeOf(name) == names.coordinate)
+        named = names.coordinate;
+      if (named.empty()) return;
+      first = where;
+      kind = named;
+    });
+  };
+  EachBelow(shape, visit);
+  return kind;
 }
 
 // The type a label's head gives the "geometry" field: "MyBox" of
@@ -135,8 +174,9 @@ std::string_view GeometryType(std::string_view head) {
 // A VRML 2 shape's geometry is the first node below it of a geometry kind,
 // or of another type in the geometry field (a PROTO's instance); what it
 // leaves out is counted as LeftOutNodes::AddShape says.
-void CountLeftOut2(BlockNode shape, LeftOutNodes& leftOut) {
+void CountLeftOut2(BlockNode shape, std::string_view coordinatesByUse, LeftOutNodes& leftOut) {
   ShapeSeen seen;
+  seen.coordinatesByUse = coordinatesByUse;
   auto visit = [&](BlockNode node) {
     if (node.IsLabel()) {
       const std::string_view type = node.TypeWord();
@@ -147,7 +187,7 @@ void CountLeftOut2(BlockNode shape, LeftOutNodes& leftOut) {
       seen.coordinate = seen.coordinate || type == "Coordinate";
       seen.coordinateDouble = seen.coordinateDouble || type == "CoordinateDouble";
     }
-    if (!seen.byUse) seen.byUse = NamesByUse(node.GetName(), {"geometry", "coord"});
+    if (!seen.byUse) seen.byUse = NamesByUse(node.GetName(), "geometry");
   };
   EachBelow(shape, visit);
   leftOut.AddShape(seen);
@@ -156,9 +196,11 @@ void CountLeftOut2(BlockNode shape, LeftOutNodes& leftOut) {
 // A VRML 1 shape (a separator) may hold many nodes: each of a kind not read
 // counts, and so do a WWWInline and the face sets after the one read. The
 // USEs below it count the shapes they name (VrmlDefs); without a kind left
-// out, a shape that lacks coordinates or a face set counts when a USE of a
-// node that holds no shape stands below it (a node named in their place).
-void CountLeftOut1(BlockNode shape, BlockNode faceSetRead, const VrmlDefs* defs, LeftOutNodes& leftOut) {
+// out, a shape that gives nothing counts its Coordinate3 when that comes by
+// USE, else the shape when a USE of a node that holds no shape stands below
+// it (a node named in place of its coordinates or face set).
+void CountLeftOut1(BlockNode shape, BlockNode faceSetRead, std::string_view coordinatesByUse, const VrmlDefs* defs,
+                   LeftOutNodes& leftOut) {
   const bool read = faceSetRead != BlockNode();
   bool kindLeftOut = false, byUse = false;
   uint64_t used = 0, faceSetsAfter = 0;
@@ -177,19 +219,27 @@ void CountLeftOut1(BlockNode shape, BlockNode faceSetRead, const VrmlDefs* defs,
   };
   EachBelow(shape, visit);
   leftOut.AddFaceSetsAfterFirst(faceSetsAfter);
-  if (!kindLeftOut && !read && byUse) leftOut.AddShapesByUse(1);
+  if (!kindLeftOut && !read && !coordinatesByUse.empty()) leftOut.AddCoordinatesByUse(coordinatesByUse);
+  else if (!kindLeftOut && !read && byUse) leftOut.AddShapesByUse(1);
   leftOut.AddShapesByUse(used);
 }
 
 Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, bool normalsRedone) {
   VrmlDropped ignored;
+  TextureUrls firstEntries;
   Gons part;
-  const BlockNode coordinates = shape.Find(names.coordinate);
-  const bool hasCoordinates = coordinates.TypeWord() == names.coordinate;
+  const VrmlDefs* const defs = dropped ? dropped->defs : nullptr;
+  BlockNode coordinates = shape.Find(names.coordinate);
+  if (coordinates.TypeWord() != names.coordinate) coordinates = BlockNode();
+  // Coordinates by USE give nothing: the face set's indices are for the
+  // points of the node named, which is not followed.
+  const std::string_view coordinatesByUse = CoordinatesByUse(shape, coordinates, names, defs);
+  const bool hasCoordinates = coordinates != BlockNode() && coordinatesByUse.empty();
   const BlockNode faceSet = hasCoordinates ? shape.Find(kFaceSet) : BlockNode();
   const bool hasFaces = faceSet.TypeWord() == kFaceSet;
-  if (dropped && names.vrml1) CountLeftOut1(shape, hasFaces ? faceSet : BlockNode(), dropped->defs, dropped->nodes);
-  else if (dropped) CountLeftOut2(shape, dropped->nodes);
+  if (dropped && names.vrml1)
+    CountLeftOut1(shape, hasFaces ? faceSet : BlockNode(), coordinatesByUse, defs, dropped->nodes);
+  else if (dropped) CountLeftOut2(shape, coordinatesByUse, dropped->nodes);
   if (!hasCoordinates) return part;
   part.vertices = ParseVec3dBlocks(ListText(coordinates, "point"), kCommaSeparators);
   const BlockNode texCoordinates = shape.Find(names.texCoordinate);
@@ -198,13 +248,13 @@ Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, b
   if (shape.TypeWord() == "Shape" && shape.GetName().find("DEF") != std::string_view::npos)
     part.SetName(Text(DefName(shape.GetName())));
   ReadColor(shape, part);
-  ReadTexture(shape, names, part);
+  ReadTexture(shape, names, dropped && dropped->urls ? *dropped->urls : firstEntries, part);
   if (hasFaces) ReadFaces(faceSet, names, part, dropped ? *dropped : ignored);
   if (part.vertices.size() > 2 * part.faces.size()) Pack(part);
   if (!normalsRedone) CalcNormal(part, 30);
-  if (dropped && HasDrawing(part)) {
-    // What a transform places: a VRML 2 shape, a VRML 1 face set (the points drawn without one).
-    const std::string_view at = (names.vrml1 ? (hasFaces ? faceSet : coordinates) : shape).GetName();
+  if (dropped && IsShapeDrawn(part)) {
+    // What a transform places: a VRML 2 shape, a VRML 1 face set.
+    const std::string_view at = (names.vrml1 ? faceSet : shape).GetName();
     dropped->read.push_back(at.data() + at.size());
   }
   return part;

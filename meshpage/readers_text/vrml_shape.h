@@ -13,12 +13,17 @@
 //   texture index list        texCoordIndex       textureCoordIndex
 //   points, faces, colour     point, IndexedFaceSet coordIndex, Material diffuseColor
 //
-// Without coordinates the part stays empty (colour 0xC0C0C0). A "Shape" whose
-// label holds "DEF name" is named so. The texture is the first file name of
-// the field, quoted or not, written as a list or not. USE references are not
-// followed and no transform is applied; normals in the file are not read.
-// What that leaves out of the shape is counted (VrmlDropped::nodes), and
-// where a shape read stands is kept (VrmlDropped::read).
+// Without coordinates the part stays empty (colour 0xC0C0C0), and so it does
+// when they come by USE: a USE in the text before the coordinate node, of
+// the "coord" field in VRML 2, of a node DEF'd as a Coordinate3 in VRML 1
+// (known with VrmlDropped::defs), since the face set's indices are for that
+// node's points. A "Shape" whose label holds "DEF name" is named so. The
+// texture is the field's file name, quoted or not; a list of them in
+// brackets gives the entry VrmlDropped::urls chooses (texture_urls.h; its
+// first entry without one). USE references are not followed and no
+// transform is applied; normals in the file are not read. What that leaves
+// out of the shape is counted (VrmlDropped::nodes), and where a shape drawn
+// stands is kept (VrmlDropped::read).
 //
 // Indices are checked against the lists: a vertex index outside the vertex
 // list names no vertex (kNoVertex: the conversion leaves the face out and
@@ -35,6 +40,7 @@
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_text/brace_tree.h"
 
+class TextureUrls;
 class VrmlDefs;
 
 // What a read left out: texture indices for the reader's one line in the
@@ -45,21 +51,26 @@ struct VrmlDropped {
   // X3D; none counts no kind). In a VRML 2 shape: the kind of its geometry
   // (the first node below it of a kind of the table, or of another type in
   // its geometry field: a PROTO's instance) when it is not read; else the
-  // shape when a "geometry USE" or "coord USE" stands below it; else a
-  // CoordinateDouble in place of its face set's coordinates. In a VRML 1
-  // shape: every node of a kind not read below it and every WWWInline, the
-  // face sets after the one read, the shapes of the nodes the USEs below it
-  // name (defs), and, when there is no kind left out and the shape lacks
-  // coordinates or faces, the shape if a USE of a node without shapes
-  // stands below it. (The walkers count what lies outside the shapes.)
+  // shape when a "geometry USE" stands below it; else its coordinates when
+  // they come by USE ("Coordinate by USE"); else a CoordinateDouble in place
+  // of its face set's coordinates. In a VRML 1 shape: every node of a kind
+  // not read below it and every WWWInline, the face sets after the one read,
+  // the shapes of the nodes the USEs below it name (defs), and, when there
+  // is no kind left out and the shape lacks coordinates or faces, its
+  // Coordinate3 when that comes by USE, else the shape if a USE of a node
+  // without shapes stands below it. (The walkers count what lies outside the
+  // shapes.)
   LeftOutNodes nodes;
   // The DEFs the USEs name; none when null. The walkers set it while they run.
   const VrmlDefs* defs = nullptr;
-  // Where the shapes that gave something to draw stand in the tree's text,
-  // in the order read: a VRML 2 shape's opening bracket, a VRML 1 shape's
-  // face set's (its coordinates' without one). The transforms around them
-  // are counted from these (vrml_transforms.h).
+  // Where the shapes drawn (IsShapeDrawn: faces; points alone are not) stand
+  // in the tree's text, in the order read: a VRML 2 shape's opening bracket,
+  // a VRML 1 shape's face set's. The transforms around them are counted from
+  // these (vrml_transforms.h).
   std::vector<const char*> read = {};
+  // Chooses the texture of a url list, once per list (texture_urls.h); none:
+  // a list gives its first entry. The reader's entry sets it.
+  TextureUrls* urls = nullptr;
 };
 
 Gons VRML2_Shape(BlockNode node, VrmlDropped* dropped = nullptr, bool normalsRedone = false);

@@ -157,10 +157,13 @@ void Vrml1Merge(BlockNode node, Walk& walk) {
 // With a VrmlDropped, the DEFs of the tree below the node are read first,
 // so that the USEs the walk passes count the shapes they name; the node's
 // tail (the root's text after its last block) is passed too. The transforms
-// around the shapes read are counted last.
+// around the shapes read are counted last. A VRML 1 walk always reads the
+// DEFs: its shapes know coordinates by USE by the type of the node named.
 template <void (*Run)(BlockNode, Walk&), bool kVrml1>
 GonsA Collect(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
   GonsA out;
+  VrmlDropped uncounted;
+  if (!dropped && kVrml1) dropped = &uncounted;
   Walk walk{out, dropped, normalsRedone};
   if (!dropped) {
     Run(node, walk);

@@ -29,7 +29,7 @@
 // shape's own head, and the text after the root's last block), Inline
 // (VRML 1: WWWInline) nodes, and in VRML 1 the nodes of geometry kinds
 // (VRML 1 geometry stands anywhere; in VRML 2 only in a Shape). Last, the
-// transforms that would change the shapes read (vrml_transforms.h).
+// transforms that would change the shapes drawn (vrml_transforms.h).
 //
 // The walks descend one call per tree level; the tree is at most
 // 2 x kMaxBlockDepth + 1 levels deep. Each level with ten children or more

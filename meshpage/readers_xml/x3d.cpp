@@ -10,6 +10,7 @@
 #include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
+#include "meshpage/io/texture_urls.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
@@ -31,16 +32,25 @@ const TextList& Lookups() {
 const Text kShape = "Shape";
 
 // How shapes are read: values may be stand-ins for text left in the file,
-// and with lean set a part with faces and vertices gets no normals.
+// with lean set a part with faces and vertices gets no normals, and urls
+// chooses a texture among a url's entries (its first entry without it).
 struct Reading {
   const XmlTextValues* values = nullptr;
   bool lean = false;
+  TextureUrls* urls = nullptr;
 
   std::string_view Attribute(const Xml_E& e, const char* name) const {
     const std::string_view value = e.AttributeView(name);
     return values ? values->Of(value) : value;
   }
+  Text Texture(std::string_view url) const { return urls ? urls->Choose(url) : TextureUrls().Choose(url); }
 };
+
+// A node named by USE ("USE" with a name), not held.
+bool ByUse(const Xml_E& e) {
+  const Text* name = e.FindAttributeValue("USE");
+  return name && !name->empty();
+}
 
 // The polylines of coordIndex: -1 closes the current one (appended even
 // when empty); one still open at the end is appended too.
@@ -110,7 +120,9 @@ FaceList SplitFaces(const std::vector<int32_t>& coords, const std::vector<int32_
 Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found, const Reading& reading) {
   Gons part;
   const Xml_E* coordinate = found[kCoordinate];
-  if (!coordinate) return part;
+  // Coordinates by USE give nothing: the indices are for the points of the
+  // node named, which is not followed.
+  if (!coordinate || ByUse(*coordinate)) return part;
   part.vertices = ParseVec3dBlocks(reading.Attribute(*coordinate, "point"), kCommaSeparators);
   const Xml_E* faceSet = found[kFaceSet];
   const std::vector<int32_t> coords =
@@ -129,7 +141,7 @@ Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found, const
     part.SetColor(named ? ColorFromUnit255(ParseVec3d(diffuse, kCommaSet)) : kX3dDefaultDiffuse);
   }
   if (const Xml_E* image = found[kImageTexture])
-    part.SetTexture(StripQuotes(Text(reading.Attribute(*image, "url"))));
+    part.SetTexture(reading.Texture(reading.Attribute(*image, "url")));
 
   if (faceSet)
     part.faces = SplitFaces(coords, ParseIntBlocks(reading.Attribute(*faceSet, "texCoordIndex"), kCommaSeparators),
@@ -140,27 +152,24 @@ Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found, const
   return part;
 }
 
-// The shapes whose parts the model keeps.
-using KeptShapes = std::unordered_set<const Xml_E*>;
+// The shapes whose parts draw something (IsShapeDrawn: faces or polylines).
+using DrawnShapes = std::unordered_set<const Xml_E*>;
 
 void AppendParts(GonsA& model, const std::vector<OwnerLookup>& shapes, const Reading& reading,
-                 KeptShapes* kept = nullptr) {
-  for (const OwnerLookup& s : shapes)
-    if (KeepPart(model, ShapePart(*s.owner, s.first, reading)) && kept) kept->insert(s.owner);
+                 DrawnShapes* drawn = nullptr) {
+  for (const OwnerLookup& s : shapes) {
+    Gons part = ShapePart(*s.owner, s.first, reading);
+    const bool draws = IsShapeDrawn(part);
+    if (KeepPart(model, std::move(part)) && draws && drawn) drawn->insert(s.owner);
+  }
 }
 
-GonsA ToModel(const Xml_E& root, const Reading& reading, KeptShapes* kept = nullptr) {
+GonsA ToModel(const Xml_E& root, const Reading& reading, DrawnShapes* drawn = nullptr) {
   if (root.Name() != "X3D") return GonsA();
   GonsA model;
   if (const Xml_E* scene = root.FindDescendant("Scene"))
-    AppendParts(model, OwnersBelow(*scene, kShape, Lookups()), reading, kept);
+    AppendParts(model, OwnersBelow(*scene, kShape, Lookups()), reading, drawn);
   return ScaleGonsA(TurnYUpToZUp(std::move(model)), Vec3d(1000, 1000, 1000));
-}
-
-// A node named by USE ("USE" with a name), not held.
-bool ByUse(const Xml_E& e) {
-  const Text* name = e.FindAttributeValue("USE");
-  return name && !name->empty();
 }
 
 // Takes the childless shapes out of the tree as it is parsed (they have
@@ -184,8 +193,9 @@ class ShapeTaker : public ChildlessOwnerDropper {
 
 // One open shape of the count: its level, whether it found its geometry
 // (the first element below it of a geometry kind, or a PROTO's instance as
-// geometry), and what it holds; seen.byUse tells whether it, its geometry or
-// its first "Coordinate" names its node by USE.
+// geometry), and what it holds; seen.byUse tells whether it or its geometry
+// names its node by USE, seen.coordinatesByUse whether its first
+// "Coordinate" does.
 struct OpenShape {
   size_t level;
   bool geometry = false;
@@ -207,11 +217,11 @@ void TakeGeometry(const Xml_E& child, const Reading& reading, const LeftOutNodes
 }
 
 // What a shape leaves out, counted at its end; whether it is a shape that
-// a USE of a node around it stands for again (it has geometry, or is one
-// by USE).
+// a USE of a node around it stands for again (it has geometry, or it, its
+// geometry or its coordinates come by USE).
 bool CountShape(const OpenShape& shape, LeftOutNodes& leftOut) {
   leftOut.AddShape(shape.seen);
-  return shape.geometry || shape.seen.byUse;
+  return shape.geometry || shape.seen.byUse || !shape.seen.coordinatesByUse.empty();
 }
 
 // A "Transform" of its own (not by USE) whose translation, rotation or
@@ -228,11 +238,11 @@ bool TransformChangesShapes(const Xml_E& e, const Reading& reading) {
 // its own, and those its own USEs stand for). The tree may lack the
 // childless shapes (ShapeTaker): the count is the same as on the whole tree,
 // where a shape whose children all go with it leaves its DEF unknown. A
-// transform that changes what it places counts once a kept shape stands
-// below it: the transforms open then that no kept shape counted yet are
+// transform that changes what it places counts once a shape drawn stands
+// below it: the transforms open then that no shape drawn counted yet are
 // always the innermost ones.
 void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const Reading& reading,
-                     const KeptShapes& kept, LeftOutNodes& leftOut) {
+                     const DrawnShapes& drawn, LeftOutNodes& leftOut) {
   struct Level {
     const Xml_E* element;
     size_t next = 0;
@@ -278,7 +288,7 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
     if (child.Name() == kShape) {
       shapes.push_back(OpenShape{.level = levels.size()});
       shapes.back().seen.byUse = ByUse(child);
-      if (moving > counted && kept.count(&child) > 0) {
+      if (moving > counted && drawn.count(&child) > 0) {
         leftOut.AddTransform("Transform", moving - counted);
         counted = moving;
       }
@@ -288,7 +298,7 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
       ShapeSeen& seen = shape.seen;
       if (!seen.coordinate && child.Name() == "Coordinate") {
         seen.coordinate = true;
-        seen.byUse = seen.byUse || ByUse(child);
+        if (ByUse(child)) seen.coordinatesByUse = "Coordinate";
       }
       seen.coordinateDouble = seen.coordinateDouble || child.Name() == "CoordinateDouble";
     } else if (ByUse(child)) {
@@ -306,20 +316,20 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
 }
 
 LeftOutNodes LeftOut(const Xml_E& root, const XmlTakenRuns* usedShapes, const Reading& reading,
-                     const KeptShapes& kept) {
+                     const DrawnShapes& drawn) {
   LeftOutNodes leftOut(kX3dGeometry, kReadsFaceAndLineSets);
   if (root.Name() != "X3D") return leftOut;
   if (const Xml_E* scene = root.FindDescendant("Scene"))
-    CountBelowScene(*scene, usedShapes, reading, kept, leftOut);
+    CountBelowScene(*scene, usedShapes, reading, drawn, leftOut);
   return leftOut;
 }
 
 }  // namespace
 
 LeftOutNodes X3D_LeftOut(const Xml_E& root) {
-  KeptShapes kept;
-  (void)ToModel(root, Reading(), &kept);
-  return LeftOut(root, nullptr, Reading(), kept);
+  DrawnShapes drawn;
+  (void)ToModel(root, Reading(), &drawn);
+  return LeftOut(root, nullptr, Reading(), drawn);
 }
 
 Gons X3D_Shape(const Xml_E& shape) { return ShapePart(shape, FirstBelow(shape, Lookups()).first, Reading()); }
@@ -332,16 +342,17 @@ GonsA X3D_ToGonsA(const Xml_E& root) { return ToModel(root, Reading()); }
 
 namespace {
 
-// The model of the text; isX3d tells whether its root is "X3D".
+// The model of the text; isX3d tells whether its root is "X3D". With urls,
+// textures are chosen among a url's entries.
 GonsA FromText(std::string_view text, const ReadOptions& options, size_t viewBytes, bool& isX3d,
-               LeftOutNodes* leftOut) {
+               LeftOutNodes* leftOut, TextureUrls* urls = nullptr) {
   ShapeTaker emptyShapes;
   XmlTextValues values(viewBytes);
   const Xml_E root = ParseXml(text, &emptyShapes, &values);
   isX3d = root.Name() == "X3D";
-  KeptShapes kept;
-  GonsA model = ToModel(root, Reading{&values, options.normalsRedone}, leftOut ? &kept : nullptr);
-  if (leftOut) *leftOut = LeftOut(root, &emptyShapes.Runs(), Reading{&values}, kept);
+  DrawnShapes drawn;
+  GonsA model = ToModel(root, Reading{&values, options.normalsRedone, urls}, leftOut ? &drawn : nullptr);
+  if (leftOut) *leftOut = LeftOut(root, &emptyShapes.Runs(), Reading{&values}, drawn);
   return model;
 }
 
@@ -356,8 +367,10 @@ GonsA X3D_FileToGonsA(const ReadContext& context) {
   ModelSource& source = context.Source();
   bool isX3d = false;
   LeftOutNodes leftOut;
+  TextureUrls urls(source.Path());
   // The big values stay in the source's text, which lives until the model is read.
-  GonsA model = FromText(source.DecodedText(), context.Options(), XmlTextValues().MinBytes(), isX3d, &leftOut);
+  GonsA model =
+      FromText(source.DecodedText(), context.Options(), XmlTextValues().MinBytes(), isX3d, &leftOut, &urls);
   source.Release();
   if (!isX3d) return GonsA();
   leftOut.Tell(context, !model.empty());

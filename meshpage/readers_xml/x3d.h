@@ -4,10 +4,14 @@
 //
 // Every "Shape" element below "Scene", at any depth and in document order,
 // becomes one part, unless it has nothing to draw (no faces, polylines or
-// points: a shape without "Coordinate"): the first "Coordinate", "Normal", "TextureCoordinate",
-// "Material", "ImageTexture", "IndexedFaceSet" and "IndexedLineSet" anywhere
-// below the shape give its vertices, normals (one per face), texture
-// coordinates, colour, texture, faces and polylines. The scene graph around
+// points: a shape without "Coordinate", or whose first "Coordinate" comes by
+// USE, since its indices are for another node's points): the first
+// "Coordinate", "Normal", "TextureCoordinate", "Material", "ImageTexture",
+// "IndexedFaceSet" and "IndexedLineSet" anywhere below the shape give its
+// vertices, normals (one per face), texture coordinates, colour, texture,
+// faces and polylines. A url of several entries gives, from a file, the
+// first of them found beside it that is an image, else its first entry
+// (texture_urls.h); without a file, its first entry. The scene graph around
 // the shapes (transforms, groups, "USE", lights, views) has no effect; the
 // file entry says what that leaves out of the shapes, transforms that would
 // move them included (X3D_LeftOut, LeftOutNodes::Tell). The model is turned
@@ -36,10 +40,11 @@
 inline constexpr int32_t kX3dDefaultDiffuse = 0xCCCCCC;
 
 // The tree of the source's text; an empty model unless its root is "X3D".
-// The model is named after the path and its textures are resolved beside the
-// file.
+// The model is named after the path, its textures chosen among their urls'
+// entries and resolved beside the file.
 GonsA X3D_FileToGonsA(const ReadContext& context);
-// The model of an X3D text (unnamed, textures as written), its values of
+// The model of an X3D text (unnamed, textures as written: a url's first
+// entry), its values of
 // viewBytes bytes and more read where they lie in the text; with leftOut,
 // what it leaves out too (X3D_LeftOut).
 GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options = {}, size_t viewBytes = size_t{1} << 16,
@@ -48,21 +53,23 @@ GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options = {}, si
 // root is "X3D"). Per shape: the kind of its geometry (the first element
 // below it of a geometry kind, kX3dGeometry, or a "ProtoInstance" with
 // containerField "geometry", counted by its name) when it is neither an
-// "IndexedFaceSet" nor an "IndexedLineSet"; else the shape when it, that
-// element or its first "Coordinate" names its node by USE; else a
-// "CoordinateDouble" where the shape has no "Coordinate". Outside the
+// "IndexedFaceSet" nor an "IndexedLineSet"; else the shape when it or that
+// element names its node by USE; else its first "Coordinate" when that does
+// ("Coordinate by USE"); else a "CoordinateDouble" where the shape has no
+// "Coordinate". Outside the
 // shapes: every "Inline", and every other element by USE, as the shapes of
 // the last element of its DEF name that ended before it (the shapes below
 // that have geometry or are by USE, and those its own USEs stand for); and
 // every "Transform" (not by USE) whose translation, rotation or scale
-// changes what it places (TransformChanges) and below which a shape the
-// model keeps stands.
+// changes what it places (TransformChanges) and below which a shape drawn
+// stands (IsShapeDrawn: faces or polylines; a part of points alone is kept,
+// but places nothing said).
 LeftOutNodes X3D_LeftOut(const Xml_E& root);
 // The parts of every shape below the root's "Scene", turned and scaled; an
 // empty model unless the root is "X3D".
 GonsA X3D_ToGonsA(const Xml_E& root);
-// One shape's part; a shape without "Coordinate" gives a part with nothing
-// but the default colour.
+// One shape's part; a shape without "Coordinate", or whose first one is by
+// USE, gives a part with nothing but the default colour.
 Gons X3D_Shape(const Xml_E& shape);
 // Appends the parts of the element (when it is a shape) and of every shape
 // below it, those with something to draw.

@@ -21,7 +21,7 @@ TEST(LeftOutNodesTest, TheLine) {
     const char* what;
     // "USE" for a shape by USE, "+Name" for a kind outside the table,
     // "@Name" for an Inline, "#" for a face set after a shape's first,
-    // "~Name" for a transform node.
+    // "~Name" for a transform node, "%Name" for coordinates by USE.
     std::vector<std::string> nodes;
     bool x3dReader;    // the XML X3D reader's kinds read
     const char* line;  // empty: nothing said
@@ -58,6 +58,14 @@ TEST(LeftOutNodesTest, TheLine) {
        "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE and Inline are not followed, "
        "transforms are not applied): 1 Inline, 1 Transform"},
       {"no transform kind", {"~Group", "~Billboard"}, false, ""},
+      {"coordinates by USE after the face sets, before the shapes",
+       {"%Coordinate", "USE", "%CoordinateDouble", "#", "%Coordinate", "Box", "%Coordinate3", "~Transform"}, false,
+       "left out (only IndexedFaceSet shapes are read, USE is not followed, transforms are not applied): 1 Box, "
+       "1 Transform, 1 IndexedFaceSet after a shape's first, 2 Coordinate by USE, 1 Coordinate3 by USE, "
+       "1 CoordinateDouble by USE, 1 shape by USE"},
+      {"coordinates by USE alone", {"%Coordinate3"}, false,
+       "left out (only IndexedFaceSet shapes are read, USE is not followed): 1 Coordinate3 by USE"},
+      {"no coordinate kind", {"%Box", "%coordinate", "%TextureCoordinate"}, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -68,6 +76,7 @@ TEST(LeftOutNodesTest, TheLine) {
       else if (node[0] == '+') leftOut.AddOther(node.substr(1));
       else if (node[0] == '@') leftOut.AddInline(node.substr(1));
       else if (node[0] == '~') leftOut.AddTransform(node.substr(1));
+      else if (node[0] == '%') leftOut.AddCoordinatesByUse(node.substr(1));
       else leftOut.AddIfLeftOut(node);
     EXPECT_EQ(leftOut.Line(), c.line);
     EXPECT_EQ(leftOut.Empty(), std::string(c.line).empty());
@@ -159,6 +168,50 @@ TEST(LeftOutNodesTest, TransformChanges) {
       {kSkew, "45 1 0 0 0 1 0", true},
   };
   for (const auto& c : cases) EXPECT_EQ(TransformChanges(c.form, c.value), c.changes) << c.value;
+}
+
+// A shape says one thing it leaves out: its geometry's kind not read, else
+// the other type of its geometry, else itself by USE (it or its geometry),
+// else its coordinates by USE, else its CoordinateDouble.
+TEST(LeftOutNodesTest, WhatAShapeLeavesOut) {
+  const LeftOutNodes kinds(kX3dGeometry, kReadsFaceSets);
+  const int box = kinds.KindOf("Box"), faces = kinds.KindOf("IndexedFaceSet");
+  // kind, other, byUse, coordinatesByUse, coordinate, coordinateDouble
+  const struct {
+    ShapeSeen seen;
+    const char* counts;
+  } cases[] = {
+      {{box, "", true, "Coordinate", false, false}, "1 Box"},
+      {{-1, "MyBox", false, "Coordinate", false, false}, "1 MyBox"},
+      {{faces, "", true, "Coordinate", false, false}, "1 shape by USE"},
+      {{faces, "", false, "Coordinate", false, true}, "1 Coordinate by USE"},
+      {{faces, "", false, "Coordinate3", false, false}, "1 Coordinate3 by USE"},
+      {{faces, "", false, "", false, true}, "1 CoordinateDouble"},
+      {{faces, "", false, "", true, true}, ""},
+      {{faces, "", false, "", false, false}, ""},
+  };
+  for (const auto& c : cases) {
+    LeftOutNodes leftOut(kX3dGeometry, kReadsFaceSets);
+    leftOut.AddShape(c.seen);
+    EXPECT_EQ(leftOut.Counts(), c.counts);
+  }
+}
+
+// Transforms count above a shape drawn: a face with corners or a polyline
+// with points, not points alone nor empty faces.
+TEST(LeftOutNodesTest, AShapeDrawnHasFacesOrPolylines) {
+  GonsGeo part;
+  EXPECT_FALSE(IsShapeDrawn(part));
+  part.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  EXPECT_FALSE(IsShapeDrawn(part));
+  part.faces = {Face{}, Face{}};
+  part.lines = {{}};
+  EXPECT_FALSE(IsShapeDrawn(part));
+  part.lines = {{}, {0, 1}};
+  EXPECT_TRUE(IsShapeDrawn(part));
+  part.lines.clear();
+  part.faces = {Face{CornerIdx{0, -1, -1}, CornerIdx{1, -1, -1}, CornerIdx{2, -1, -1}}};
+  EXPECT_TRUE(IsShapeDrawn(part));
 }
 
 TEST(LeftOutNodesTest, EachLanguageItsOwnKinds) {

@@ -442,6 +442,37 @@ TEST_F(ReferencedFilesTest, FoundPathsKeepTheReferencesThatGaveThem) {
   EXPECT_EQ(KeptTextureName("../../x/secret.txt"), "../../x/secret.txt");
 }
 
+// A reference only tried is found the way FindReferencedFile finds it, and
+// one not found gives nothing: no line said, no name kept, no reference kept
+// for the file found.
+TEST_F(ReferencedFilesTest, LookUpFindsAsFindReferencedFileAndSaysNothing) {
+  Touch("wood.png");
+  Touch("tex/bark.png");
+  Touch("deep/er/stone.png");
+  const ReferencedFilesScope scope;
+  const struct {
+    const char* reference;
+    const char* found;  // below m/; empty: none
+  } cases[] = {
+      {"wood.png", "wood.png"},           {"WOOD.PNG", "wood.png"},           {"D:\\maps\\wood.png", "wood.png"},
+      {"tex\\bark.png", "tex/bark.png"}, {"stone.png", "deep/er/stone.png"}, {"gone.png", ""},
+      {"tex/gone.png", ""},               {"", ""},
+  };
+  const std::vector<std::string> dump = testsupport::DumpLinesOf([&] {
+    for (const auto& c : cases)
+      EXPECT_EQ(LookUpReferencedFile(model_, c.reference), *c.found ? InM(c.found) : Text()) << c.reference;
+  });
+  EXPECT_EQ(dump, std::vector<std::string>());
+  for (const auto& c : cases) {
+    if (!*c.found) continue;
+    EXPECT_EQ(ReferencesTo(InM(c.found)), std::vector<FileReference>()) << c.reference;
+  }
+  for (const auto& c : cases) {
+    if (!*c.found) continue;
+    EXPECT_EQ(Find(c.reference), InM(c.found)) << c.reference;
+  }
+}
+
 // A texture whose name code page 932 cannot hold: the model's text comes in
 // with "_" for each character the text lacks, and listings leave the file
 // out. A reference that is not found looks, in the folders it searched, for

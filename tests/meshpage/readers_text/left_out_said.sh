@@ -130,4 +130,72 @@ printf "AC3Db\nOBJECT world\nkids 1\nOBJECT poly\nloc 0 0 5\nrot 1 0 0 0 1 0 0 0
 check "$root/instrument.ac" 0 2 "left out (rot and the loc of an object with children are not applied): 1 loc, 1 rot:\
  $root/instrument.ac"
 check "$root/own.ac" 0 1 ""
+
+# Coordinates by USE: said by their node's kind, never as faces whose corners
+# name no vertex; a file of nothing else gives that as why it gave no model.
+used='Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 -1 ] } }'
+printf '#VRML V2.0 utf8\n%s\n%s\n' "$used" "$used" >"$root/coords.wrl"
+printf '#X3D V3.3 utf8\nPROFILE Interchange\n%s\n%s\n' "$used" "$triangle" >"$root/coords.x3dv"
+printf '#VRML V1.0 ascii\nSeparator { DEF C Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n%s\n}\n%s\n' \
+  'IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }' 'Separator { USE C IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } }' \
+  >"$root/coords1.wrl"
+xused='<Shape><IndexedFaceSet coordIndex="0 1 2 -1"><Coordinate USE="c"/></IndexedFaceSet></Shape>'
+printf '<?xml version="1.0"?>\n<X3D><Scene>%s%s</Scene></X3D>\n' "$xused" "$xused" >"$root/coords.x3d"
+printf '<?xml version="1.0"?>\n<X3D><Scene>%s%s</Scene></X3D>\n' "$xused" \
+  '<Shape><IndexedFaceSet coordIndex="0 1 2"><Coordinate DEF="c" point="0 0 0 1 0 0 0 1 0"/></IndexedFaceSet></Shape>' \
+  >"$root/coords2.x3d"
+use='USE is not followed)'
+check "$root/coords.wrl" 1 "" "no model read from it (left out (only IndexedFaceSet shapes are read, $use:\
+ 2 Coordinate by USE), nothing written: $root/coords.wrl"
+check "$root/coords.x3dv" 0 1 "left out (only IndexedFaceSet shapes are read, $use: 1 Coordinate by USE:\
+ $root/coords.x3dv"
+check "$root/coords1.wrl" 0 1 "left out (only IndexedFaceSet shapes are read, $use: 1 Coordinate3 by USE:\
+ $root/coords1.wrl"
+check "$root/coords.x3d" 1 "" "no model read from it (left out (only IndexedFaceSet and IndexedLineSet shapes are\
+ read, $use: 2 Coordinate by USE), nothing written: $root/coords.x3d"
+check "$root/coords2.x3d" 0 1 "left out (only IndexedFaceSet and IndexedLineSet shapes are read, $use:\
+ 1 Coordinate by USE: $root/coords2.x3d"
+for file in coords.wrl coords.x3dv coords1.wrl coords.x3d coords2.x3d; do
+  if grep -q 'name no vertex\|one point' "$root/$file.err"; then
+    echo "FAIL $file: said as faces or points"; cat "$root/$file.err"; status=1
+  fi
+done
+
+# A texture named by a list of alternatives: the first entry found that is
+# an image is copied beside the page; with none, the first is said by itself.
+# No quote reaches the .qmo.
+mkdir -p "$root/palms" "$root/tex"
+printf '\001\332\001\001\000\002 rest of an rgb' >"$root/palms/palmtop.rgb"
+printf '\211PNG\r\n\032\n rest of a png' >"$root/palms/palmtop.png"
+textured='Shape { appearance Appearance { texture ImageTexture { url [ %s ] } } geometry IndexedFaceSet {
+ coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } texCoord TextureCoordinate { point [ 0 0, 1 0, 0 1 ] }
+ coordIndex [ 0 1 2 -1 ] } }'
+printf "#VRML V2.0 utf8\n$textured\n" '"palmtop.rgb" "palmtop.png"' >"$root/palms/palms.wrl"
+printf '<?xml version="1.0"?>\n<X3D><Scene><Shape><Appearance><ImageTexture url=%s/></Appearance>%s%s\n' \
+  "'\"tex.png\" \"http://host/maps/tex-big.png\"'" '<IndexedFaceSet coordIndex="0 1 2"><Coordinate point="0 0 0 1 0 0 0 1 0"/>' \
+  '<TextureCoordinate point="0 0 1 0 0 1"/></IndexedFaceSet></Shape></Scene></X3D>' >"$root/tex/tex.x3d"
+texture() {  # file, the map_Kd line's name, the line said (empty: none)
+  local file=$1 map=$2 said=$3 err=$root/$(basename "$1").err got=0
+  rm -rf "$TMPDIR/Tarnwell.tmp"
+  printf '%s\n' "$file" | "$meshpage" 2>"$err" >/dev/null || got=$?
+  local qmo
+  qmo=$( (find "$TMPDIR/Tarnwell.tmp" -name '*.qmo' 2>/dev/null || true) | head -n 1)
+  if [ "$got" != 0 ] || [ -z "$qmo" ] || [ "$(grep -c '^f ' "$qmo")" != 1 ]; then
+    echo "FAIL $file: no model of 1 face written (exit status $got)"; cat "$err"; status=1; return
+  fi
+  if [ "$(grep '^ *map_Kd' "$qmo" | tr -d '\r' | sed 's/^ *//')" != "map_Kd $map" ] || grep -q "[\"']" "$qmo"; then
+    echo "FAIL $file: not map_Kd $map"; grep -n "map_Kd\|[\"']" "$qmo"; status=1
+  fi
+  if [ -n "$said" ] && [ "$(grep -cFx "meshpage: $said" "$err" || true)" != 1 ]; then
+    echo "FAIL $file: not said once: meshpage: $said"; cat "$err"; status=1
+  fi
+  if [ "$(grep -c '^meshpage: texture' "$err" || true)" != "$([ -n "$said" ] && echo 1 || echo 0)" ] ||
+    grep -q "[\"']" "$err"; then
+    echo "FAIL $file: texture lines"; cat "$err"; status=1
+  fi
+}
+texture "$root/palms/palms.wrl" palmtop.png ""
+[ -f "$(dirname "$(find "$TMPDIR/Tarnwell.tmp" -name '*.qmo' | head -n 1)")/palmtop.png" ] ||
+  { echo "FAIL palms.wrl: palmtop.png not copied"; status=1; }
+texture "$root/tex/tex.x3d" tex.png "texture not found: tex.png: $root/tex/tex.x3d"
 exit $status

@@ -92,7 +92,7 @@ const std::vector<Language>& Languages() {
        Lines,
        kFaceSetsReadWithInline +
            "3 Box, 1 Cone, 1 Cylinder, 1 ElevationGrid, 1 Extrusion, 1 IndexedLineSet, 1 Inline, 1 PointSet, "
-           "1 Sphere, 1 Stack, 1 Text, 4 shapes by USE"},
+           "1 Sphere, 1 Stack, 1 Text, 1 Coordinate by USE, 3 shapes by USE"},
       {"VRML 2, sibling shapes merged", "wrl", "#VRML V2.0 utf8\n# VELKARN", Vrml2Triangle,
        "Shape { geometry Box { } } Shape { geometry USE Roof }\n"
        "DEF Pile Group { children [ Shape { geometry Box { } } ] } USE Pile\n",
@@ -103,7 +103,8 @@ const std::vector<Language>& Languages() {
        "Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 ] } }\n"
        "Shape { geometry IndexedFaceSet { coord CoordinateDouble { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
        "coordIndex [ 0 1 2 ] } } PROTO Pyramid [ ] { Box { } } Shape { geometry Pyramid { } }\n",
-       Lines, kFaceSetsRead + "1 Box, 1 CoordinateDouble, 1 IndexedQuadSet, 1 Pyramid, 1 TriangleSet, 1 shape by USE"},
+       Lines,
+       kFaceSetsRead + "1 Box, 1 CoordinateDouble, 1 IndexedQuadSet, 1 Pyramid, 1 TriangleSet, 1 Coordinate by USE"},
       {"XML X3D", "x3d", "<?xml version='1.0' encoding='UTF-8'?>", X3dTriangle,
        "<Shape><Box/></Shape><Shape><Sphere/></Shape><Shape><Cylinder/></Shape>\n"
        "<Shape><TriangleStripSet stripCount='3'><Coordinate USE='c'/></TriangleStripSet></Shape>\n"

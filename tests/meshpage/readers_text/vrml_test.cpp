@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "lib/log_sink/log_sink.h"
+#include "meshpage/io/no_model_notes.h"
 #include "meshpage/readers_text/vrml_shape.h"
 #include "meshpage/readers_text/vrml_walkers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/recording_meters.h"
+#include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -416,6 +418,22 @@ TEST(VrmlWalkers, Vrml1) {
   EXPECT_EQ(VertexIndices(merged[0]), (Faces{{0, 1, 2}, {3, 4, 5}}));
 }
 
+// What the per-shape and the merging walks of a version leave out of a
+// text, and how many parts the per-shape walk gives.
+struct Walked {
+  Text walk, merge;
+  size_t parts;
+};
+Walked WalkBoth(const std::string& text, bool vrml2) {
+  BlockTree tree(text, "{[");
+  VrmlRules rules;
+  rules.vrml2 = vrml2;
+  VrmlDropped walked{.nodes = VrmlLeftOut(rules)}, merged{.nodes = VrmlLeftOut(rules)};
+  const GonsA parts = vrml2 ? VRML2_Walk(tree.Root(), &walked) : VRML1_Walk(tree.Root(), &walked);
+  (void)(vrml2 ? VRML2_Merge(tree.Root(), &merged) : VRML1_Merge(tree.Root(), &merged));
+  return {walked.nodes.Counts(), merged.nodes.Counts(), parts.size()};
+}
+
 // What the walks leave out, counted where they look for shapes: in VRML 2
 // the kind of each shape's geometry (a PROTO's type too), or the shape when
 // its geometry or coordinates come by USE, or its face set's
@@ -457,7 +475,7 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
            shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
                  "texCoord USE T coordIndex [ 0 1 2 ] }") +
            shape("IndexedLineSet { coord USE C coordIndex [ 0 1 ] }") + shape("USE Box"),
-       "1 IndexedLineSet, 3 shapes by USE", nullptr},
+       "1 IndexedLineSet, 1 Coordinate by USE, 2 shapes by USE", nullptr},
       {"VRML 2 geometry is the first such node of a shape", true,
        shape("NurbsSweptSurface { trajectoryCurve NurbsCurve { } }") +
            Shape2("geometry Box { }\nchildren [ " + shape("Sphere { }") + " ]"),
@@ -553,14 +571,9 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    BlockTree tree(c.text, "{[");
-    VrmlRules rules;
-    rules.vrml2 = c.vrml2;
-    VrmlDropped walked{.nodes = VrmlLeftOut(rules)}, merged{.nodes = VrmlLeftOut(rules)};
-    (void)(c.vrml2 ? VRML2_Walk(tree.Root(), &walked) : VRML1_Walk(tree.Root(), &walked));
-    (void)(c.vrml2 ? VRML2_Merge(tree.Root(), &merged) : VRML1_Merge(tree.Root(), &merged));
-    EXPECT_EQ(walked.nodes.Counts(), c.walk);
-    EXPECT_EQ(merged.nodes.Counts(), c.merge ? c.merge : c.walk);
+    const Walked walked = WalkBoth(c.text, c.vrml2);
+    EXPECT_EQ(walked.walk, c.walk);
+    EXPECT_EQ(walked.merge, c.merge ? c.merge : c.walk);
   }
   // Transforms nested nearly as deep as the tree reads (two levels each,
   // the shape's own below them) count once each.
@@ -572,6 +585,130 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
   VrmlDropped dropped{.nodes = VrmlLeftOut(VrmlRules{.vrml2 = true})};
   EXPECT_EQ(VRML2_Walk(tree.Root(), &dropped).size(), 1u);
   EXPECT_EQ(dropped.nodes.Counts(), std::to_string(depth) + " Transform");
+}
+
+// A face set whose coordinates come by USE (VRML 2: "coord USE"; VRML 1: a
+// USE of a node DEF'd as a Coordinate3) gives nothing, in every walk, also
+// when another coordinate node follows the USE in the shape: its indices
+// are for the node named. It is said by that node's kind, not as a shape by
+// USE, nor as a face set whose corners name no vertex; a shape that is
+// itself named, or whose geometry is, stays a shape by USE. The shapes
+// drawn beside it are read as without it.
+TEST(VrmlWalkers, CoordinatesByUseGiveNothing) {
+  const std::string material = "Material { diffuseColor 1 0 0 }\n";
+  const std::string points = "point [ 0 0 0, 1 0 0, 0 1 0 ]";
+  const std::string used2 = Shape2("geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 -1 ] }");
+  const std::string defined2 =
+      Shape2("geometry IndexedFaceSet { coord DEF C Coordinate { " + points + " } coordIndex [ 0 1 2 -1 ] }");
+  const std::string defined1 = Separator1(material + "DEF C Coordinate3 { " + points + " }\n" +
+                                          "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }");
+  const std::string used1 = Separator1(material + "USE C\nIndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }");
+  const struct {
+    const char* what;
+    bool vrml2;
+    std::string text;
+    size_t faces;  // of the parts read, each walk
+    const char* counts;
+  } cases[] = {
+      {"VRML 2 alone", true, used2 + used2, 0, "2 Coordinate by USE"},
+      {"VRML 2 beside a drawn shape", true, defined2 + used2 + Triangle2("1 0 0", 5), 2, "1 Coordinate by USE"},
+      {"VRML 2 a Coordinate after the USE", true,
+       Shape2("geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 -1 ] }\n"
+              "metadata MetadataSet { value [ Coordinate { point [ 9 9 9 ] } ] }"),
+       0, "1 Coordinate by USE"},
+      {"VRML 2 a Coordinate before the USE is the shape's", true,
+       Shape2("geometry IndexedFaceSet { coord Coordinate { " + points +
+              " } coordIndex [ 0 1 2 -1 ] }\nmetadata MetadataSet { value [ USE C ] }"),
+       1, ""},
+      {"VRML 2 geometry by USE", true, defined2 + Shape2("geometry USE Roof") + "USE Roof", 1, "1 shape by USE"},
+      {"VRML 2 a line set's coordinates", true,
+       Shape2("geometry IndexedLineSet { coord USE C coordIndex [ 0 1 ] }"), 0, "1 IndexedLineSet"},
+      {"classic X3D CoordinateDouble by USE", true,
+       Shape2("geometry IndexedFaceSet { coord DEF D CoordinateDouble { " + points + " } coordIndex [ 0 1 2 ] }") +
+           Shape2("geometry IndexedFaceSet { coord USE D coordIndex [ 0 1 2 ] }"),
+       0, "1 CoordinateDouble, 1 CoordinateDouble by USE"},
+      {"VRML 1 alone", false, "DEF C Coordinate3 { " + points + " }\n" + used1 + used1, 0, "2 Coordinate3 by USE"},
+      {"VRML 1 beside a drawn shape", false, defined1 + used1 + Separator1(material + Geometry1(5)), 2,
+       "1 Coordinate3 by USE"},
+      {"VRML 1 a Coordinate3 after the USE", false,
+       defined1 + Separator1(material + "USE C\nIndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n" +
+                             Separator1("Coordinate3 { point [ 9 9 9 ] }")),
+       1, "1 Coordinate3 by USE"},
+      {"VRML 1 a USE of another kind", false,
+       Separator1("DEF Red Material { diffuseColor 1 0 0 }\n" + Geometry1()) +
+           Separator1(material + "USE Red\nIndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }"),
+       1, "1 shape by USE"},
+      {"VRML 1 a Coordinate3 DEF'd after the USE", false, used1 + "DEF C Coordinate3 { " + points + " }\n", 0,
+       "1 shape by USE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BlockTree tree(c.text, "{[");
+    VrmlRules rules;
+    rules.vrml2 = c.vrml2;
+    for (GonsA (*walk)(BlockNode, VrmlDropped*, bool) :
+         c.vrml2 ? std::vector{VRML2_Walk, VRML2_Merge} : std::vector{VRML1_Walk, VRML1_Merge}) {
+      VrmlDropped dropped{.nodes = VrmlLeftOut(rules)};
+      for (const GonsA& parts : {walk(tree.Root(), &dropped, false), walk(tree.Root(), nullptr, false)}) {
+        size_t faces = 0;
+        for (const Gons& part : parts) {
+          faces += part.faces.size();
+          for (const Face& face : part.faces)
+            for (const CornerIdx& corner : face) EXPECT_NE(corner.vertex, kNoVertex);
+        }
+        EXPECT_EQ(faces, c.faces);
+      }
+      EXPECT_EQ(dropped.nodes.Counts(), c.counts);
+    }
+  }
+}
+
+// A transform counts only above a shape drawn (a face with corners): a shape
+// of points alone (packed away), of empty faces (kept), or one that gives
+// nothing places nothing said.
+TEST(VrmlWalkers, TransformsCountAboveShapesDrawnOnly) {
+  const std::string lineSet =
+      Shape2("geometry IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0 ] } coordIndex [ 0 1 ] }");
+  const std::string pointSet = Shape2("geometry PointSet { coord Coordinate { point [ 0 0 0, 1 0 0 ] } }");
+  const std::string empty = Shape2(FaceSet("-1 -1"));
+  const std::string material = "Material { diffuseColor 1 0 0 }\n";
+  auto transform2 = [](const std::string& children) {
+    return "Transform { translation 1 0 0 children [ " + children + " ] }\n";
+  };
+  const struct {
+    const char* what;
+    bool vrml2;
+    std::string text;
+    size_t parts;  // of the per-shape walk
+    const char* counts;
+  } cases[] = {
+      {"VRML 2 a line set", true, transform2(lineSet) + Triangle2("1 0 0", 0), 1, "1 IndexedLineSet"},
+      {"VRML 2 points, and empty faces (kept)", true, transform2(pointSet + empty) + Triangle2("1 0 0", 0), 2,
+       "1 PointSet"},
+      {"VRML 2 coordinates by USE", true,
+       transform2(Shape2("geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 ] }")) + Triangle2("1 0 0", 0), 1,
+       "1 Coordinate by USE"},
+      {"VRML 2 beside a shape drawn", true, transform2(lineSet + Triangle2("1 0 0", 0)), 1,
+       "1 IndexedLineSet, 1 Transform"},
+      {"VRML 1 points alone", false,
+       Separator1("Translation { translation 1 0 0 }\n" + material + "Coordinate3 { point [ 0 0 0, 1 0 0 ] }") +
+           Separator1(material + Geometry1()),
+       1, ""},
+      {"VRML 1 empty faces (kept)", false,
+       Separator1("Translation { translation 1 0 0 }\n" + material + "Coordinate3 { point [ 0 0 0, 1 0 0 ] }\n" +
+                  "IndexedFaceSet { coordIndex [ -1, -1 ] }") +
+           Separator1(material + Geometry1()),
+       2, ""},
+      {"VRML 1 before a face set", false, Separator1("Translation { translation 1 0 0 }\n" + material + Geometry1()),
+       1, "1 Translation"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Walked walked = WalkBoth(c.text, c.vrml2);
+    EXPECT_EQ(walked.parts, c.parts);
+    EXPECT_EQ(walked.walk, c.counts);
+    EXPECT_EQ(walked.merge, c.counts);
+  }
 }
 
 TEST(VrmlWalkers, MeterPerLevelWithTenChildrenOrMore) {
@@ -755,6 +892,99 @@ void ExpectIndicesInRange(const GonsA& model) {
         ASSERT_TRUE(c.texCoord >= -1 && c.texCoord < static_cast<int>(part.texCoords.size()));
         ASSERT_TRUE(c.normal >= -1 && c.normal < part.NormalCount());
       }
+}
+
+// Coordinates by USE through the file entry: a file of nothing else gives
+// no model, and the line is why (its only word on the matter: no line of
+// faces whose corners name no vertex); beside a shape drawn, the shape is
+// read as it is and the line is said.
+TEST_F(VrmlFile, CoordinatesByUseGiveNothingAndAreSaidSo) {
+  const std::string why = "left out (only IndexedFaceSet shapes are read, USE is not followed): ";
+  const std::string used2 = Shape2("geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 -1 ] }");
+  const std::string used1 =
+      Separator1("USE C\nIndexedFaceSet { coordIndex [ 0, 1, 2, -1, 2, 1, 0, -1 ] }");
+  const std::string coordinate1 = "DEF C Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n";
+  const struct {
+    const char* what;
+    std::string text, name;
+    size_t faces;
+    std::string line;
+  } cases[] = {
+      {"VRML 2 alone", kHeader2 + used2 + used2, "a.wrl", 0, why + "2 Coordinate by USE"},
+      {"classic X3D alone", "#X3D V3.3 utf8\nPROFILE Interchange\n" + used2, "a.x3dv", 0,
+       why + "1 Coordinate by USE"},
+      {"VRML 1 alone", kHeader1 + coordinate1 + used1, "a.wrl", 0, why + "1 Coordinate3 by USE"},
+      {"VRML 2 beside a drawn shape", kHeader2 + used2 + Triangle2("1 0 0", 0), "b.wrl", 1,
+       why + "1 Coordinate by USE"},
+      {"VRML 1 beside a drawn shape", kHeader1 + coordinate1 + used1 + Separator1(Geometry1()), "b.wrl", 1,
+       why + "1 Coordinate3 by USE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const NoModelNotesScope notes;
+    GonsA model;
+    const testsupport::Said said = testsupport::SaidBy([&] { model = Read(c.text, c.name); });
+    size_t faces = 0;
+    for (const Gons& part : model) faces += part.faces.size();
+    EXPECT_EQ(faces, c.faces);
+    ExpectIndicesInRange(model);
+    if (c.faces == 0) {
+      EXPECT_TRUE(model.empty());
+      EXPECT_EQ(NoModelNotes(), TextList{c.line});
+      EXPECT_EQ(said, testsupport::Said());
+    } else {
+      EXPECT_TRUE(NoModelNotes().empty());
+      EXPECT_EQ(said, testsupport::SaidOnce(c.line + ": " + scratch_.Join(c.name)));
+    }
+  }
+}
+
+const std::string kPng = std::string("\x89PNG\r\n\x1A\n", 8) + "rest of a png";
+// The head of an SGI image, which the page cannot draw.
+const std::string kRgb = std::string("\x01\xDA\x01\x01\x00\x02", 6) + "rest of an rgb";
+
+// A texture named by a list of alternatives takes the first found beside the
+// file that is an image, an http entry by its file name; when none is, the
+// first, said by itself; no quote and no list reaches the name. A single
+// name (VRML 1 filename too) is looked up as before.
+TEST_F(VrmlFile, TextureUrlListTakesTheFirstImageFound) {
+  scratch_.Write("palmtop.rgb", kRgb);
+  scratch_.Write("palmtop.png", kPng);
+  scratch_.Write("maps/bark.png", kPng);
+  const struct {
+    const char* what;
+    bool vrml2;
+    const char* field;
+    const char* texture;  // the file found below the scratch folder, or the name kept
+    const char* notFound;   // the name said not found; null: none
+  } cases[] = {
+      {"first not an image, second a PNG", true, R"(url [ "palmtop.rgb" "palmtop.png" ])", "palmtop.png", nullptr},
+      {"first missing, second present", true, R"(url [ "gone.png", "bark.png" ])", "maps/bark.png", nullptr},
+      {"single quotes", true, "url [ 'gone.png' 'palmtop.png' ]", "palmtop.png", nullptr},
+      {"an http entry by its file name", true, R"(url [ "gone.png" "http://palms.example/tex/palmtop.png" ])",
+       "palmtop.png", nullptr},
+      {"none found: the first", true, R"(url [ "gone.png", "http://palms.example/away.png" ])", "gone.png",
+       "gone.png"},
+      {"none an image: the first", true, R"(url [ "palmtop.rgb" "gone.png" ])", "palmtop.rgb", nullptr},
+      {"one name", true, R"(url "bark.png")", "maps/bark.png", nullptr},
+      {"one name in brackets", true, R"(url [ "gone.png" ])", "gone.png", "gone.png"},
+      {"VRML 1 filename", false, R"(filename "palmtop.png")", "palmtop.png", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string shape =
+        c.vrml2 ? kHeader2 + Shape2("appearance Appearance { texture ImageTexture { " + std::string(c.field) +
+                                    " } }\n" + FaceSet("0 1 2 -1 2 3 0"))
+                : kHeader1 + Separator1("Texture2 { " + std::string(c.field) + " }\n" + Geometry1());
+    GonsA model;
+    const testsupport::Said said = testsupport::SaidBy([&] { model = Read(shape); });
+    ASSERT_EQ(model.size(), 1u);
+    const std::string texture = c.notFound ? std::string(c.texture) : scratch_.Join(c.texture);
+    EXPECT_EQ(model[0].GetTexture(), texture);
+    EXPECT_EQ(said, testsupport::SaidOnce(c.notFound ? "texture not found: " + std::string(c.notFound) + ": " +
+                                                           scratch_.Join("model.wrl")
+                                                     : std::string()));
+  }
 }
 
 TEST_F(VrmlFile, DamagedFilesGiveWhatTheyHold) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "meshpage/io/no_model_notes.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
@@ -17,6 +18,7 @@
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/meshpage/model/model_fixtures.h"
 #include "tests/support/read_file.h"
+#include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -106,7 +108,7 @@ TEST(X3dTest, TextureUrl) {
   const Case cases[] = {
       {"'\"a\"'", "a"},
       {"'wood.png'", "wood.png"},
-      {"'\"a.png\" \"http://x/a.png\"'", "a.png\" \"http://x/a.png"},
+      {"'\"a.png\" \"http://x/a.png\"'", "a.png"},
       {"\"&quot;a&amp;b.png&quot;\"", "a&b.png"},
   };
   for (const Case& c : cases) {
@@ -230,7 +232,7 @@ TEST(X3dTest, LeftOutOfTheShapesBelowTheScene) {
            shape("<IndexedFaceSet USE='f'/>") +
            shape("<IndexedFaceSet coordIndex='0 1 2'><Coordinate USE='c'/></IndexedFaceSet>") +
            shape("<Appearance USE='red'/>" + kSquare) + shape("<Box USE='b'/>") + "<Shape USE=''/>",
-       "1 Box, 5 shapes by USE"},
+       "1 Box, 1 Coordinate by USE, 4 shapes by USE"},
       {"a shape's geometry is the first such element",
        shape("<NurbsSweptSurface><NurbsCurve containerField='trajectoryCurve'/></NurbsSweptSurface>") +
            shape("<Box/><Shape><Sphere/></Shape>"),
@@ -295,6 +297,85 @@ TEST(X3dTest, LeftOutOfTheShapesBelowTheScene) {
   EXPECT_EQ(leftOut.Counts(), "5000 Transform");
 }
 
+// A shape whose first Coordinate comes by USE gives nothing (its indices are
+// for the node named: no face whose corners name no vertex), and is said as
+// "Coordinate by USE"; a shape or geometry by USE stays a shape by USE, and a
+// geometry kind not read is said as that kind. Shapes drawn beside it are
+// read as without it.
+TEST(X3dTest, CoordinatesByUseGiveNothing) {
+  const std::string faces = "<IndexedFaceSet coordIndex='0 1 2 -1 2 1 0'>";
+  const std::string used = "<Shape>" + faces + "<Coordinate USE='c'/></IndexedFaceSet></Shape>";
+  const std::string defined = "<Shape>" + faces + "<Coordinate DEF='c' point='0 0 0 1 0 0 0 1 0'/></IndexedFaceSet></Shape>";
+  const struct {
+    const char* what;
+    std::string scene;
+    size_t parts, faces;
+    const char* counts;
+  } cases[] = {
+      {"alone", used + used, 0, 0, "2 Coordinate by USE"},
+      {"beside a drawn shape", defined + used + "<Shape>" + kSquare + "</Shape>", 2, 4, "1 Coordinate by USE"},
+      {"a line set's", "<Shape><IndexedLineSet coordIndex='0 1'><Coordinate USE='c'/></IndexedLineSet></Shape>", 0, 0,
+       "1 Coordinate by USE"},
+      {"the first Coordinate", "<Shape>" + faces + "<Coordinate USE='c'/><Coordinate point='9 9 9'/></IndexedFaceSet></Shape>",
+       0, 0, "1 Coordinate by USE"},
+      {"of a geometry not read", "<Shape><TriangleSet><Coordinate USE='c'/></TriangleSet></Shape>", 0, 0,
+       "1 TriangleSet"},
+      {"geometry by USE", defined + "<Shape><IndexedFaceSet USE='f'/></Shape>", 1, 2, "1 shape by USE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document = Document(c.scene);
+    EXPECT_EQ(X3D_LeftOut(ParseXml(document)).Counts(), c.counts);
+    LeftOutNodes leftOut;
+    const GonsA model = X3D_TextToGonsA(document, {}, 1, &leftOut);
+    EXPECT_EQ(leftOut.Counts(), c.counts);
+    ASSERT_EQ(model.size(), c.parts);
+    size_t faceCount = 0;
+    for (const Gons& part : model) {
+      faceCount += part.faces.size();
+      for (const Face& face : part.faces)
+        for (const CornerIdx& corner : face) EXPECT_LT(corner.vertex, part.VertexCount());
+    }
+    EXPECT_EQ(faceCount, c.faces);
+  }
+  const Gons part = X3D_Shape(ParseXml(used));
+  EXPECT_TRUE(part.vertices.empty());
+  EXPECT_TRUE(part.faces.empty());
+}
+
+// A Transform counts only above a shape drawn (faces or polylines): shapes of
+// a geometry not read keep their points as parts (the model as before), but
+// the transforms above them are not said.
+TEST(X3dTest, TransformsCountAboveShapesDrawnOnly) {
+  auto transform = [](const std::string& inner) { return "<Transform translation='1 0 0'>" + inner + "</Transform>"; };
+  const std::string triangles =
+      "<Shape><IndexedTriangleSet index='0 1 2'><Coordinate point='0 0 0 1 0 0 0 1 0'/></IndexedTriangleSet></Shape>";
+  const std::string points = "<Shape><PointSet><Coordinate point='0 0 0'/></PointSet></Shape>";
+  const std::string lines = "<Shape><IndexedLineSet coordIndex='0 1'><Coordinate point='0 0 0 1 0 0'/></IndexedLineSet></Shape>";
+  std::string nested;
+  for (int k = 0; k < 7; ++k) nested += transform(transform(k % 2 ? triangles : triangles + triangles));
+  const struct {
+    const char* what;
+    std::string scene;
+    size_t parts;
+    const char* counts;
+  } cases[] = {
+      {"triangle sets under transforms", nested, 11, "11 IndexedTriangleSet"},
+      {"points", transform(points) + "<Shape>" + kSquare + "</Shape>", 2, "1 PointSet"},
+      {"beside a face set", transform(triangles + "<Shape>" + kSquare + "</Shape>"), 2,
+       "1 IndexedTriangleSet, 1 Transform"},
+      {"above a line set", transform(transform(lines) + triangles), 2, "1 IndexedTriangleSet, 2 Transform"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document = Document(c.scene);
+    EXPECT_EQ(X3D_LeftOut(ParseXml(document)).Counts(), c.counts);
+    LeftOutNodes leftOut;
+    EXPECT_EQ(X3D_TextToGonsA(document, {}, 1 << 16, &leftOut).size(), c.parts);
+    EXPECT_EQ(leftOut.Counts(), c.counts);
+  }
+}
+
 TEST(X3dTest, FindShapesIncludesTheElementItself) {
   GonsA model;
   X3D_FindShapes(model, ParseXml("<Shape DEF='a'><Shape DEF='b'>" + kSquare + "</Shape><x><Shape DEF='c'>" + kSquare +
@@ -337,6 +418,72 @@ TEST(X3dTest, FileEntryNamesTheModelAndFindsTextures) {
   EXPECT_TRUE(other.empty());
   EXPECT_EQ(other.GetName(), "");
   EXPECT_TRUE(testsupport::ReadFile(X3D_FileToGonsA, scratch.Join("missing.x3d")).empty());
+}
+
+// Through the file entry: a file of coordinates by USE alone gives no model,
+// the line its reason; beside a shape drawn, the line is said with the path.
+TEST(X3dTest, FileEntrySaysCoordinatesByUse) {
+  testsupport::Scratch scratch;
+  const std::string used = "<Shape><IndexedFaceSet coordIndex='0 1 2'><Coordinate USE='c'/></IndexedFaceSet></Shape>";
+  const std::string why =
+      "left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE is not followed): 2 Coordinate by USE";
+  scratch.Write("alone.x3d", Document(used + used));
+  scratch.Write("beside.x3d", Document(used + "<Shape>" + kSquare + "</Shape>" + used));
+  {
+    const NoModelNotesScope notes;
+    GonsA model;
+    const testsupport::Said said =
+        testsupport::SaidBy([&] { model = testsupport::ReadFile(X3D_FileToGonsA, scratch.Join("alone.x3d")); });
+    EXPECT_TRUE(model.empty());
+    EXPECT_EQ(said, testsupport::Said());
+    EXPECT_EQ(NoModelNotes(), TextList{why});
+  }
+  const NoModelNotesScope notes;
+  GonsA model;
+  const testsupport::Said said =
+      testsupport::SaidBy([&] { model = testsupport::ReadFile(X3D_FileToGonsA, scratch.Join("beside.x3d")); });
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].faces.size(), 2u);
+  EXPECT_EQ(said, testsupport::SaidOnce(why + ": " + scratch.Join("beside.x3d")));
+  EXPECT_TRUE(NoModelNotes().empty());
+}
+
+// A url of several entries takes the first found beside the file that is an
+// image, an http entry by its file name; when none is, the first, said by
+// itself. No quote and no list reaches the texture's name.
+TEST(X3dTest, FileEntryTakesTheFirstImageOfAUrlList) {
+  testsupport::Scratch scratch;
+  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + "rest of a png";
+  scratch.Write("tex.rgb", std::string("\x01\xDA\x01\x01\x00\x02", 6) + "rest of an rgb");
+  scratch.Write("tex-big.png", png);
+  scratch.Write("maps/tex.png", png);
+  const struct {
+    const char* what;
+    const char* url;      // the attribute as written
+    const char* texture;  // the file found below the scratch folder, or the name kept
+    const char* notFound;
+  } cases[] = {
+      {"first missing, an http entry found by its file name", R"('"tex.gif" "http://host/x/tex-big.png" "a.gif"')",
+       "tex-big.png", nullptr},
+      {"first not an image, second a PNG", R"('"tex.rgb","tex.png"')", "maps/tex.png", nullptr},
+      {"single quotes", R"("'gone.png' 'maps/tex.png' 'a.gif'")", "maps/tex.png", nullptr},
+      {"entities", R"("&quot;gone.png&quot; &quot;tex-big.png&quot;")", "tex-big.png", nullptr},
+      {"none found: the first, by itself", R"('"gone.png" "http://host/x/away.png"')", "gone.png", "gone.png"},
+      {"an unquoted url", "'tex-big.png'", "tex-big.png", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch.Write("m.x3d", Document(std::string("<Shape><Appearance><ImageTexture url=") + c.url +
+                                    "/></Appearance>" + kSquare + "</Shape>"));
+    GonsA model;
+    const testsupport::Said said =
+        testsupport::SaidBy([&] { model = testsupport::ReadFile(X3D_FileToGonsA, scratch.Join("m.x3d")); });
+    ASSERT_EQ(model.size(), 1u);
+    EXPECT_EQ(model[0].GetTexture(), c.notFound ? std::string(c.texture) : scratch.Join(c.texture));
+    EXPECT_EQ(said, testsupport::SaidOnce(c.notFound ? "texture not found: " + std::string(c.notFound) + ": " +
+                                                           scratch.Join("m.x3d")
+                                                     : std::string()));
+  }
 }
 
 TEST(X3dTest, FileWithACommentAfterItsRoot) {
