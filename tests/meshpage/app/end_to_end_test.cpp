@@ -224,8 +224,10 @@ TEST_F(EndToEnd, AFileThatGivesNoOutputSaysWhy) {
   const std::string plyHeader = "element vertex 3\nproperty float x\nproperty float y\nproperty float z\nend_header\n";
   const std::string gzip = std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "compressed";
   const std::string x3d = "<?xml version=\"1.0\"?>\n<X3D><Scene>";
-  const std::string strip = x3d + "<Shape><IndexedTriangleSet index=\"0 1 2\"><Coordinate point=\"0 0 0 1 0 0 0 1 0\"/>"
-                                  "</IndexedTriangleSet></Shape></Scene></X3D>\n";
+  // Under a Transform that would move it: no transform stands above a shape drawn.
+  const std::string strip = x3d + "<Transform translation=\"0 0 5\"><Shape><IndexedTriangleSet index=\"0 1 2\">"
+                                  "<Coordinate point=\"0 0 0 1 0 0 0 1 0\"/></IndexedTriangleSet></Shape></Transform>"
+                                  "</Scene></X3D>\n";
   const std::string boxes = x3d + "<Shape><Box/></Shape><Shape><Box/></Shape></Scene></X3D>\n";
   const std::string dot = x3d + "<Shape><IndexedFaceSet coordIndex=\"0 1 2\"><Coordinate point=\"1 1 1 1 1 1 1 1 1\"/>"
                                 "</IndexedFaceSet></Shape><Shape><Box/></Shape></Scene></X3D>\n";
