@@ -28,9 +28,9 @@ Text XmlRootName(const Text& path);
 Text RootElementName(std::string_view text);
 // Starts with "PK" and 03 04, 05 06 or 07 08.
 bool IsZipFile(ModelSource& source);
+bool IsZipFile(const Text& path);
 // Starts with the gzip signature: 1F 8B and the deflate method, 08.
 bool IsGzipFile(ModelSource& source);
-bool IsZipFile(const Text& path);
 // Not a ZIP archive, and LooksLikeText of its bytes, size and decoded text.
 bool IsTextFile(ModelSource& source);
 bool IsTextFile(const Text& path);

@@ -15,10 +15,9 @@ static_assert(std::is_sorted(std::begin(kTransformNodes), std::end(kTransformNod
 static_assert(std::is_sorted(std::begin(kCoordinateNodes), std::end(kCoordinateNodes)));
 static_assert(std::size(kX3dGeometry) <= LeftOutNodes::kMaxKinds);
 
-bool IsShapeDrawn(const GonsGeo& part) {
-  auto held = [](const auto& list) { return !list.empty(); };
-  return std::any_of(part.faces.begin(), part.faces.end(), held) ||
-         std::any_of(part.lines.begin(), part.lines.end(), held);
+size_t KindIndex(std::span<const std::string_view> sorted, std::string_view kind) {
+  const auto at = std::lower_bound(sorted.begin(), sorted.end(), kind);
+  return at != sorted.end() && *at == kind ? static_cast<size_t>(at - sorted.begin()) : sorted.size();
 }
 
 Text SayCounts(std::span<const LeftOutCount> counts) {
@@ -123,10 +122,7 @@ bool AllZero(const std::array<uint64_t, N>& counts) {
 template <size_t N>
 void AddAt(std::span<const std::string_view, N> table, std::array<uint64_t, N>& counts, std::string_view kind,
            uint64_t n) {
-  const auto at = std::lower_bound(table.begin(), table.end(), kind);
-  if (at == table.end() || *at != kind) return;
-  uint64_t& count = counts[static_cast<size_t>(at - table.begin())];
-  count = AddCounts(count, n);
+  if (const size_t at = KindIndex(table, kind); at < N) counts[at] = AddCounts(counts[at], n);
 }
 
 }  // namespace
@@ -201,8 +197,8 @@ LeftOutNodes::LeftOutNodes(GeometryKinds kinds, GeometryKinds read)
 }
 
 int LeftOutNodes::KindOf(std::string_view word) const {
-  const auto at = std::lower_bound(kinds_.begin(), kinds_.end(), word);
-  return at != kinds_.end() && *at == word ? static_cast<int>(at - kinds_.begin()) : -1;
+  const size_t at = KindIndex(kinds_, word);
+  return at < kinds_.size() ? static_cast<int>(at) : -1;
 }
 
 bool LeftOutNodes::IsRead(int kind) const { return kind >= 0 && ((readMask_ >> kind) & 1) != 0; }

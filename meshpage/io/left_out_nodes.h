@@ -49,7 +49,6 @@
 
 #include "lib/text/text.h"
 #include "meshpage/io/read_context.h"
-#include "meshpage/model/gons.h"
 
 using GeometryKinds = std::span<const std::string_view>;
 
@@ -79,11 +78,9 @@ inline constexpr std::string_view kTransformNodes[] = {"MatrixTransform", "Rotat
 // The coordinate nodes of VRML 2 and X3D, and of VRML 1 ("Coordinate3"), sorted.
 inline constexpr std::string_view kCoordinateNodes[] = {"Coordinate", "Coordinate3", "CoordinateDouble"};
 
-// Whether a shape's part draws something, for the transforms above it to
-// count: a face with corners or a polyline with points. A part of points
-// alone (or of empty faces) is kept in the model, but a transform above it
-// is not said.
-bool IsShapeDrawn(const GonsGeo& part);
+// The kind's place in a sorted table of kinds (exact, case-sensitive); the
+// table's size for a word of no kind.
+size_t KindIndex(std::span<const std::string_view> sorted, std::string_view kind);
 
 // a + b, or the largest count when that overflows (shapes by USE of
 // groups that use groups can multiply without end).

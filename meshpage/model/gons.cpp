@@ -133,6 +133,12 @@ bool HasDrawing(const GonsGeo& part) {
   return !part.faces.empty() || !part.lines.empty() || !part.vertices.empty();
 }
 
+bool IsShapeDrawn(const GonsGeo& part) {
+  auto held = [](const auto& list) { return !list.empty(); };
+  return std::any_of(part.faces.begin(), part.faces.end(), held) ||
+         std::any_of(part.lines.begin(), part.lines.end(), held);
+}
+
 bool HasVerticesOrCorners(const GonsGeo& part) {
   return !part.vertices.empty() ||
          std::any_of(part.faces.begin(), part.faces.end(), [](const Face& f) { return !f.empty(); });

@@ -92,6 +92,10 @@ Box3d GetBox(const GonsGeo& part);
 // (vertices). A part without any is never kept in a model, so a file of a
 // million empty shapes costs nothing per shape.
 bool HasDrawing(const GonsGeo& part);
+// Whether a part draws something: a face with corners or a polyline with
+// points. A part of points alone (or of empty faces) is kept in a model, but
+// the scene readers say no transform above it.
+bool IsShapeDrawn(const GonsGeo& part);
 // Whether a part has vertices or a face with corners: a part whose faces
 // name no vertex is kept so that the conversion leaves them out and says so;
 // one of empty faces only is not.

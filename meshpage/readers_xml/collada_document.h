@@ -185,14 +185,6 @@ struct DAE_UnreadPrimitives {
   bool operator==(const DAE_UnreadPrimitives&) const = default;
 };
 
-// The name's place in a table of kinds; the table's size for any other name.
-template <size_t N>
-size_t DAE_KindOf(const std::string_view (&kinds)[N], std::string_view name) {
-  for (size_t k = 0; k < N; ++k)
-    if (name == kinds[k]) return k;
-  return N;
-}
-
 // One instance met in a node ("instance_geometry" or "instance_node"),
 // flattened out of the node tree: the id of the node that holds it, the id it
 // names (the reference), the node's whole transform, and its material

@@ -10,6 +10,7 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/strings.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/model/parallel_blocks.h"
@@ -310,7 +311,7 @@ GonsA MeshParts(const Xml_E& element, DeclaredCounts* counts, DAE_UnreadPrimitiv
       faces = DAE_ReadTriangles(child, sources.inputs, counts);
     } else if (name != "source" && name != "vertices") {
       DAE_PrintElement(child);
-      if (const size_t kind = DAE_KindOf(DAE_UnreadPrimitives::kKinds, name); unread && kind < unread->counts.size())
+      if (const size_t kind = KindIndex(DAE_UnreadPrimitives::kKinds, name); unread && kind < unread->counts.size())
         ++unread->counts[kind];
     }
     if (faces.empty()) continue;

@@ -1,5 +1,6 @@
 #include "meshpage/readers_xml/collada_read.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +42,10 @@ constexpr TransformValue kUnappliedForms[] = {TransformValue::kLookAt, Transform
                                               TransformValue::kScale, TransformValue::kSkew,
                                               TransformValue::kTranslation};
 static_assert(std::size(kUnappliedForms) == std::size(DAE_UnappliedTransforms::kKinds));
+// KindIndex searches the kind tables by halving.
+static_assert(std::is_sorted(std::begin(DAE_UnappliedTransforms::kKinds), std::end(DAE_UnappliedTransforms::kKinds)));
+static_assert(std::is_sorted(std::begin(DAE_UnfollowedInstances::kKinds), std::end(DAE_UnfollowedInstances::kKinds)));
+static_assert(std::is_sorted(std::begin(DAE_UnreadPrimitives::kKinds), std::end(DAE_UnreadPrimitives::kKinds)));
 
 // DAE_ReadNode appending to the list: a node of a million instances is not
 // gathered twice. With unapplied, the node's transforms not applied that
@@ -67,7 +72,7 @@ void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_
       if (child.Name() == "matrix") {
         matrix = matrix * DAE_ReadMatrix(child);
       } else if (const size_t kind =
-                     unapplied ? DAE_KindOf(DAE_UnappliedTransforms::kKinds, child.Name()) : kTransformKinds;
+                     unapplied ? KindIndex(DAE_UnappliedTransforms::kKinds, child.Name()) : kTransformKinds;
                  kind != kTransformKinds && TransformChanges(kUnappliedForms[kind], DAE_Value(child))) {
         ++own.counts[kind];
         any = true;
@@ -94,7 +99,7 @@ void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_
       continue;
     }
     if (unfollowed) {
-      const size_t kind = DAE_KindOf(DAE_UnfollowedInstances::kKinds, child.Name());
+      const size_t kind = KindIndex(DAE_UnfollowedInstances::kKinds, child.Name());
       if (kind < unfollowed->counts.size()) ++unfollowed->counts[kind];
     }
     if (child.Name() == "instance_geometry") {

@@ -197,23 +197,6 @@ TEST(LeftOutNodesTest, WhatAShapeLeavesOut) {
   }
 }
 
-// Transforms count above a shape drawn: a face with corners or a polyline
-// with points, not points alone nor empty faces.
-TEST(LeftOutNodesTest, AShapeDrawnHasFacesOrPolylines) {
-  GonsGeo part;
-  EXPECT_FALSE(IsShapeDrawn(part));
-  part.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-  EXPECT_FALSE(IsShapeDrawn(part));
-  part.faces = {Face{}, Face{}};
-  part.lines = {{}};
-  EXPECT_FALSE(IsShapeDrawn(part));
-  part.lines = {{}, {0, 1}};
-  EXPECT_TRUE(IsShapeDrawn(part));
-  part.lines.clear();
-  part.faces = {Face{CornerIdx{0, -1, -1}, CornerIdx{1, -1, -1}, CornerIdx{2, -1, -1}}};
-  EXPECT_TRUE(IsShapeDrawn(part));
-}
-
 TEST(LeftOutNodesTest, EachLanguageItsOwnKinds) {
   const LeftOutNodes vrml1(kVrml1Geometry, kReadsFaceSets), x3d(kX3dGeometry, kReadsFaceSets);
   EXPECT_GE(vrml1.KindOf("Cube"), 0);

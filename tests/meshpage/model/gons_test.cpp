@@ -257,6 +257,23 @@ TEST(GonsATest, KeepPartKeepsOnlyPartsWithSomethingToDraw) {
 
 // A part whose faces name no vertex is still kept (the conversion says it
 // leaves them out); faces without corners alone, or lines alone, are not.
+// Transforms count above a shape drawn: a face with corners or a polyline
+// with points, not points alone nor empty faces.
+TEST(GonsGeoTest, AShapeDrawnHasFacesOrPolylines) {
+  GonsGeo part;
+  EXPECT_FALSE(IsShapeDrawn(part));
+  part.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  EXPECT_FALSE(IsShapeDrawn(part));
+  part.faces = {Face{}, Face{}};
+  part.lines = {{}};
+  EXPECT_FALSE(IsShapeDrawn(part));
+  part.lines = {{}, {0, 1}};
+  EXPECT_TRUE(IsShapeDrawn(part));
+  part.lines.clear();
+  part.faces = {Face{CornerIdx{0, -1, -1}, CornerIdx{1, -1, -1}, CornerIdx{2, -1, -1}}};
+  EXPECT_TRUE(IsShapeDrawn(part));
+}
+
 TEST(GonsGeoTest, HasVerticesOrCorners) {
   GonsGeo noVertex, emptyFaces, onlyLines, onlyPoints;
   noVertex.faces = {Face{{kNoVertex, -1, -1}, {kNoVertex, -1, -1}, {kNoVertex, -1, -1}}, Face{}};
