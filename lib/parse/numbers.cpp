@@ -120,9 +120,10 @@ double ReadDecimal(std::string_view s, DecimalForms forms) {
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   const size_t n = s.size();
-  if (forms == DecimalForms::kDigits) {
+  if (forms != DecimalForms::kDigitsAndWords) {
     // A digit, or a point and a digit.
-    if (i >= n || !(IsDecimalDigit(s[i]) || (s[i] == '.' && i + 1 < n && IsDecimalDigit(s[i + 1])))) return 0.0;
+    if (i >= n || !(IsDecimalDigit(s[i]) || (s[i] == '.' && i + 1 < n && IsDecimalDigit(s[i + 1]))))
+      return forms == DecimalForms::kCoordinate ? std::numeric_limits<double>::quiet_NaN() : 0.0;
   } else if (i < n && (s[i] == '+' || s[i] == '-')) {
     return 0.0;  // one sign only: from_chars would take a second "-"
   }
@@ -147,3 +148,4 @@ double ReadDecimal(std::u16string_view s, DecimalForms forms) {
 }
 
 double ReadDouble(std::string_view s) { return ReadDecimal(s, DecimalForms::kDigits); }
+double ReadCoordinate(std::string_view s) { return ReadDecimal(s, DecimalForms::kCoordinate); }

@@ -76,6 +76,10 @@ int64_t ReadInt64(std::string_view s);
 enum class DecimalForms {
   kDigits,          // digits only: "inf" and "nan" read as 0
   kDigitsAndWords,  // also "inf", "infinity" and "nan", any case
+  // Digits only, and a text that holds no number ("nan", "-inf", "blah",
+  // "") reads as NaN: a coordinate that cannot be read is never a plausible
+  // 0, and what uses it is left out as any value that is not finite is.
+  kCoordinate,
 };
 
 // strtod: C white space, one sign, then the longest decimal number (digits,
@@ -85,3 +89,6 @@ double ReadDecimal(std::string_view s, DecimalForms forms);
 double ReadDecimal(std::u16string_view s, DecimalForms forms);
 // ReadDecimal with kDigits, the model readers' number.
 double ReadDouble(std::string_view s);
+// ReadDecimal with kCoordinate, the model readers' coordinate: the same
+// number where the text begins with one, else NaN.
+double ReadCoordinate(std::string_view s);

@@ -276,6 +276,27 @@ TEST(ParseNumbers, DecimalsReadAsStrtod) {
   EXPECT_EQ(ReadDecimal(u"1\u01305", DecimalForms::kDigitsAndWords), 1.0);
 }
 
+// A coordinate that holds no number is NaN, never 0; one that begins with a
+// number reads as ReadDouble reads it.
+TEST(ParseNumbers, ACoordinateThatIsNoNumberIsNaN) {
+  const double inf = HUGE_VAL;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    std::string_view text;
+    double value;
+  } cases[] = {
+      {"nan", nan},   {"-nan", nan},    {"NaN", nan},   {"inf", nan},      {"-inf", nan},   {"Infinity", nan},
+      {"blah", nan},  {"a", nan},       {"", nan},      {"-", nan},        {".", nan},      {"+-5", nan},
+      {"\"1\"", nan}, {"1e999", inf},   {"-1e999", -inf}, {"1.5abc", 1.5}, {"1.#QNAN", 1},  {"0x10", 0},
+      {"-0", -0.0},   {" \t2.5", 2.5},  {".5", 0.5},    {"1e-400", 0},
+  };
+  for (const auto& c : cases) {
+    const double read = ReadCoordinate(c.text);
+    EXPECT_TRUE(SameBits(read, c.value) || (std::isnan(read) && std::isnan(c.value))) << c.text << " gave " << read;
+    if (!std::isnan(c.value)) EXPECT_TRUE(SameBits(read, ReadDouble(c.text))) << c.text;
+  }
+}
+
 // Numbers in files and settings keep the point under a locale with a decimal comma.
 TEST(ParseNumbers, TheLocaleChangesNothing) {
   testsupport::ScopedLocale german;
