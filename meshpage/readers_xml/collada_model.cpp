@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "lib/log_sink/log_sink.h"
@@ -164,8 +165,10 @@ GonsA DAE_FileToGonsA(const ReadContext& context) {
   }
   counts.Tell(source.Path());
   DAE_LeftOut leftOut;
-  GonsA model = to_GonsA(std::move(doc), &leftOut);
+  TextList imagesNotFound;
+  GonsA model = to_GonsA(std::move(doc), &leftOut, &imagesNotFound);
   TellLeftOut(leftOut.Line(), context, !model.empty());
+  for (const Text& id : imagesNotFound) TellOnce(kDaeImageNotInFile + id, source.Path());
   NameAfterPath(model, source.Path());
   return ResolveTexturePaths(std::move(model));
 }
@@ -189,8 +192,10 @@ Text DAE_LeftOut::Line() const {
   return LeftOutLine(Join(why, ", "), counts);
 }
 
-GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut) {
-  const std::vector<GonsMtl> materials = DAE_MakeMaterials(doc);
+GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut, TextList* imagesNotFound) {
+  std::vector<Text> materialImagesNotFound;
+  const std::vector<GonsMtl> materials = DAE_MakeMaterials(doc, &materialImagesNotFound);
+  std::unordered_set<Text> noted;
   const auto materialByName = FirstByKey(materials, [](const GonsMtl& m) { return m.name; });
   std::unordered_map<Text, std::vector<size_t>> geometriesById;
   for (size_t g = 0; g < doc.geometries.size(); ++g) geometriesById[doc.geometries[g].Id()].push_back(g);
@@ -245,6 +250,9 @@ GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut) {
             if (const auto m = materialByName.find(binding->target); m != materialByName.end()) {
               material = materials[m->second];
               material.name = geometry.Id();
+              const Text& notFound = materialImagesNotFound[m->second];
+              if (imagesNotFound && !notFound.empty() && noted.insert(notFound).second)
+                imagesNotFound->push_back(notFound);
             }
           }
           const bool moves = !IsIdentity(instance.Matrix());
@@ -272,21 +280,26 @@ GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut) {
   return result;
 }
 
-std::vector<GonsMtl> DAE_MakeMaterials(const DAE_Document& doc) {
+std::vector<GonsMtl> DAE_MakeMaterials(const DAE_Document& doc, std::vector<Text>* imagesNotFound) {
   const auto effectById = FirstByKey(doc.effects, [](const DAE_Effect& e) { return e.Id(); });
   const auto imageById = FirstByKey(doc.images, [](const DAE_Image& i) { return i.Id(); });
   std::vector<GonsMtl> materials;
   materials.reserve(doc.materials.size());
-  for (const DAE_Material& m : doc.materials) {
+  if (imagesNotFound) imagesNotFound->assign(doc.materials.size(), Text());
+  for (size_t k = 0; k < doc.materials.size(); ++k) {
+    const DAE_Material& m = doc.materials[k];
     GonsMtl g;
     g.name = m.Id();
     g.color = kDaeEffectColor;
     if (const auto e = effectById.find(m.Reference()); e != effectById.end()) {
       const DAE_Effect& effect = doc.effects[e->second];
       g.color = effect.Color();
-      if (!effect.Image().empty())
+      if (!effect.Image().empty()) {
         if (const auto i = imageById.find(effect.Image()); i != imageById.end())
           g.texture = DAE_ImageFilePath(doc.images[i->second].File());
+        else if (imagesNotFound)
+          (*imagesNotFound)[k] = effect.Image();
+      }
     }
     materials.push_back(std::move(g));
   }

@@ -12,7 +12,10 @@
 // material symbol the instance binds to a material of the document takes
 // that material (with its effect's colour and texture image) and the
 // geometry's id as its name; any other part keeps its own material (the
-// symbol as name, the default colour). The model is then turned a quarter
+// symbol as name, the default colour). An image id that such a material's
+// effect names but that names no image of the document is said once per
+// conversion ("texture image not in the file: <id>: <path>"), and the part is
+// drawn in its colour. The model is then turned a quarter
 // turn about X unless the document's up axis is other than Y, and scaled
 // from the document's unit to millimetres.
 //
@@ -61,12 +64,20 @@ struct DAE_LeftOut {
 // The document's model (unnamed). A document the caller gives up lends its
 // geometries' lists to the model instead of having them copied. With
 // leftOut, what the model leaves out is counted there (nothing when the
-// instances would build beyond the budget).
-GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut = nullptr);
+// instances would build beyond the budget). With imagesNotFound, the image
+// ids that the materials of the parts placed name but that name no image of
+// the document go there, each once, in the order first placed: those parts
+// are drawn in their colour.
+GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut = nullptr, TextList* imagesNotFound = nullptr);
 // One material per document material, in order: its id as name, its
 // effect's colour (0xFF4080C0 without effect) and image file
-// (DAE_ImageFilePath) as texture.
-std::vector<GonsMtl> DAE_MakeMaterials(const DAE_Document& doc);
+// (DAE_ImageFilePath) as texture. With imagesNotFound, one entry per
+// material: the image id its effect names when that names no image of the
+// document (the material has no texture), else empty.
+std::vector<GonsMtl> DAE_MakeMaterials(const DAE_Document& doc, std::vector<Text>* imagesNotFound = nullptr);
+// What is said, once per conversion, of an image id that a placed part's
+// effect names but that names no image: this, the id, ": " and the model path.
+inline constexpr const char* kDaeImageNotInFile = "texture image not in the file: ";
 // Each point (x, y, z, 1) times the matrix's first three rows; nothing is divided.
 std::vector<Vec3d> TransformPoints(const std::vector<Vec3d>& points, const Matrix4d& matrix);
 // The matrix's four rows, one line each ("\r\n"), numbers tab-separated.

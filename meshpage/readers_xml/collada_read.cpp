@@ -135,9 +135,9 @@ Text ChosenScene(const Xml_E& root) {
 
 // An effect's parameters ("newparam") by sid, the first of each: the
 // effect's own, its profile's and its profile's techniques'. Built once per
-// effect, and only for one whose colour is a texture: each effect has its
-// own (clearing a big index for every small effect after it would not be
-// linear).
+// effect, and only for one whose colour channel names a parameter or a
+// texture: each effect has its own (clearing a big index for every small
+// effect after it would not be linear).
 class EffectParams {
  public:
   EffectParams(const Xml_E& effect, const Xml_E& profile) {
@@ -162,9 +162,10 @@ class EffectParams {
 
 // The image id a colour channel's "texture" names: its "texture" attribute
 // names a parameter, a sampler whose "instance_image" names the image (1.5)
-// or whose "source" names a surface parameter whose "init_from" names it
-// (1.4), or a surface parameter itself; or, when no parameter has that sid,
-// the image's id itself. Empty when the parameter leads to no image.
+// or whose "source" names a surface parameter whose "init_from" (or
+// "init_planar"'s "all" ref) names it (1.4), or a surface parameter itself;
+// or, when no parameter has that sid, the image's id itself. Empty when the
+// parameter leads to no image.
 Text TextureImage(const Xml_E& texture, const EffectParams& params) {
   const std::string_view name = DAE_Attribute(texture, "texture");
   const Xml_E* param = params.Find(name);
@@ -177,8 +178,68 @@ Text TextureImage(const Xml_E& texture, const EffectParams& params) {
     if (!param) return Text();
   }
   const Xml_E* surface = param->FindSelfOrDescendant("surface");
-  const Xml_E* from = surface ? surface->FindSelfOrDescendant("init_from") : nullptr;
-  return from ? Text(DAE_Value(*from)) : Text();
+  if (!surface) return Text();
+  if (const Xml_E* from = surface->FindDescendant("init_from")) return Text(DAE_Value(*from));
+  // One image for the whole surface: "<init_planar><all ref='image'/></init_planar>".
+  const Xml_E* planar = surface->FindDescendant("init_planar");
+  const Xml_E* all = planar ? planar->FindDescendant("all") : nullptr;
+  return all ? Text(DAE_Attribute(*all, "ref")) : Text();
+}
+
+// A colour's numbers: red, green, blue, alpha (default 0.75, 0.75, 0.75, 1)
+// as bytes (UnitToByte) in 0xAABBGGRR.
+int32_t ColorOf(std::string_view numbers) {
+  double rgba[4] = {0.75, 0.75, 0.75, 1.0};
+  ReadNumbers(numbers, rgba);
+  const uint32_t value = UnitToByte(rgba[0]) + (uint32_t{UnitToByte(rgba[1])} << 8) +
+                         (uint32_t{UnitToByte(rgba[2])} << 16) + (uint32_t{UnitToByte(rgba[3])} << 24);
+  return static_cast<int32_t>(value);
+}
+
+// The "param" a colour channel is given by ("<diffuse><param ref='c'/>"), or null.
+const Xml_E* ChannelParam(const Xml_E& channel) {
+  for (const Xml_E& child : channel.Children())
+    if (child.Name() == "param") return &child;
+  return nullptr;
+}
+
+// The colour of a channel given by a parameter: the value of the "newparam"
+// its ref names, when that holds a "float3", "float4" or "color"; the
+// colour of a channel without "color" otherwise.
+int32_t ParamColor(const Xml_E& param, const EffectParams& params) {
+  if (const Xml_E* named = params.Find(DAE_Attribute(param, "ref")))
+    for (const Xml_E& value : named->Children())
+      if (value.Name() == "float3" || value.Name() == "float4" || value.Name() == "color")
+        return ColorOf(DAE_Value(value));
+  return kDaeDiffuseColor;
+}
+
+// Appends an "image" with both an id and a file: its "init_from" text, or,
+// when that has none, the text of a "ref" inside it, as COLLADA 1.5 writes
+// it ("<init_from><ref>file.png</ref></init_from>").
+void AddImage(const Xml_E& image, std::vector<DAE_Image>& images) {
+  const Text id(DAE_Attribute(image, "id"));
+  const Xml_E* from = image.FindSelfOrDescendant("init_from");
+  Text file = from ? Text(DAE_Value(*from)) : Text();
+  if (const Xml_E* ref = from && file.empty() ? from->FindDescendant("ref") : nullptr) file = Text(DAE_Value(*ref));
+  if (!id.empty() && !file.empty()) images.emplace_back(id, file);
+}
+
+// Appends the images an effect declares (COLLADA 1.4): in the effect, in
+// its profiles and in their techniques, in document order.
+void AddEffectImages(const Xml_E& effect, std::vector<DAE_Image>& images) {
+  for (const Xml_E& part : effect.Children()) {
+    if (part.Name() == "image") {
+      AddImage(part, images);
+    } else if (part.Name().starts_with("profile_")) {
+      for (const Xml_E& inner : part.Children()) {
+        if (inner.Name() == "image") AddImage(inner, images);
+        if (inner.Name() != "technique") continue;
+        for (const Xml_E& image : inner.Children())
+          if (image.Name() == "image") AddImage(image, images);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -190,6 +251,8 @@ DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts) {
   size_t meshDumps = 0;
   // "scene" stands after the visual scenes it chooses from.
   const Text scene = ChosenScene(root);
+  // The images effects declare follow those of the image libraries.
+  std::vector<DAE_Image> effectImages;
   for (const Xml_E& child : root.Children()) {
     const Text& name = child.Name();
     if (name == "asset") {
@@ -197,7 +260,7 @@ DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts) {
     } else if (name == "library_images") {
       doc.images = DAE_ReadImages(child);
     } else if (name == "library_effects") {
-      doc.effects = DAE_ReadEffects(child);
+      doc.effects = DAE_ReadEffects(child, &effectImages);
     } else if (name == "library_materials") {
       doc.materials = DAE_ReadMaterials(child);
     } else if (name == "library_geometries") {
@@ -213,6 +276,8 @@ DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts) {
       DAE_PrintElement(child);
     }
   }
+  doc.images.insert(doc.images.end(), std::make_move_iterator(effectImages.begin()),
+                    std::make_move_iterator(effectImages.end()));
   return doc;
 }
 
@@ -231,15 +296,8 @@ DAE_Asset DAE_ReadAsset(const Xml_E& element) {
 std::vector<DAE_Image> DAE_ReadImages(const Xml_E& element) {
   std::vector<DAE_Image> images;
   if (element.Name() != "library_images") return images;
-  for (const Xml_E& child : element.Children()) {
-    if (child.Name() != "image") continue;
-    const Text id(DAE_Attribute(child, "id"));
-    const Xml_E* from = child.FindSelfOrDescendant("init_from");
-    Text file = from ? Text(DAE_Value(*from)) : Text();
-    // COLLADA 1.5 writes the file as "<init_from><ref>file.png</ref></init_from>".
-    if (const Xml_E* ref = from && file.empty() ? from->FindDescendant("ref") : nullptr) file = Text(DAE_Value(*ref));
-    if (!id.empty() && !file.empty()) images.emplace_back(id, file);
-  }
+  for (const Xml_E& child : element.Children())
+    if (child.Name() == "image") AddImage(child, images);
   return images;
 }
 
@@ -254,11 +312,12 @@ Text DAE_ImageFilePath(const Text& initFrom) {
   return FromUtf8(bytes);
 }
 
-std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element) {
+std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element, std::vector<DAE_Image>* images) {
   std::vector<DAE_Effect> effects;
   if (element.Name() != "library_effects") return effects;
   for (const Xml_E& child : element.Children()) {
     if (child.Name() != "effect") continue;
+    if (images) AddEffectImages(child, *images);
     const Xml_E* profile = child.FindSelfOrDescendant("profile_COMMON");
     if (!profile) continue;
     DAE_Effect effect(Text(DAE_Attribute(child, "id")), kDaeEffectColor, Text());
@@ -269,14 +328,22 @@ std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element) {
     for (const Xml_E& part : profile->Children()) {
       if (const Xml_E* found = part.FindSelfOrDescendant("diffuse")) {
         diffuse = found;
-        effect.SetColor(DAE_ReadColor(*found));
       } else if (const Xml_E* constant = part.FindSelfOrDescendant("constant")) {
         if (const Xml_E* found = constant->FindDescendant("emission")) emission = found;
       }
     }
-    const Xml_E* channel = diffuse ? diffuse : emission;
-    if (const Xml_E* texture = channel ? channel->FindDescendant("texture") : nullptr)
-      effect.SetImage(TextureImage(*texture, EffectParams(child, *profile)));
+    if (const Xml_E* channel = diffuse ? diffuse : emission) {
+      // A "color", else the "newparam" a "param" names, else a texture's grey.
+      const Xml_E* color = channel->FindSelfOrDescendant("color");
+      effect.SetColor(color ? ColorOf(DAE_Value(*color)) : kDaeDiffuseColor);
+      const Xml_E* param = color ? nullptr : ChannelParam(*channel);
+      const Xml_E* texture = channel->FindDescendant("texture");
+      if (param || texture) {
+        const EffectParams params(child, *profile);
+        if (param) effect.SetColor(ParamColor(*param, params));
+        if (texture) effect.SetImage(TextureImage(*texture, params));
+      }
+    }
     effects.push_back(std::move(effect));
   }
   return effects;
@@ -284,12 +351,7 @@ std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element) {
 
 int32_t DAE_ReadColor(const Xml_E& element) {
   const Xml_E* color = element.FindSelfOrDescendant("color");
-  if (!color) return kDaeDiffuseColor;
-  double rgba[4] = {0.75, 0.75, 0.75, 1.0};
-  ReadNumbers(DAE_Value(*color), rgba);
-  const uint32_t value = UnitToByte(rgba[0]) + (uint32_t{UnitToByte(rgba[1])} << 8) +
-                         (uint32_t{UnitToByte(rgba[2])} << 16) + (uint32_t{UnitToByte(rgba[3])} << 24);
-  return static_cast<int32_t>(value);
+  return color ? ColorOf(DAE_Value(*color)) : kDaeDiffuseColor;
 }
 
 std::vector<DAE_Material> DAE_ReadMaterials(const Xml_E& element) {

@@ -2,8 +2,9 @@
 //
 //   DAE_Document doc = ReadDaeDocument(LoadXml(path));   // empty unless the root is "COLLADA"
 //
-// What is read: the asset's unit and up axis; images; effects of the common
-// profile with their diffuse colour and texture image; materials; geometries
+// What is read: the asset's unit and up axis; images, those of the image
+// libraries and those effects declare; effects of the common profile with
+// the colour and texture image of their colour channel; materials; geometries
 // (collada_mesh); the instances of the library nodes and of the visual
 // scene that the root's "scene" names (of every visual scene when it names
 // none of the file's), flattened into one record per instance. Everything
@@ -36,6 +37,7 @@
 
 // The document of a "COLLADA" root; the empty document (unit 1, up flag 1)
 // for any other. A later library replaces an earlier one of the same name.
+// The images effects declare follow those of the image libraries.
 // The last "scene" chooses the visual scene, wherever it stands.
 // The faces its meshes' primitives declare against those they hold go to
 // `counts` when given (DAE_ReadGeometries).
@@ -52,15 +54,22 @@ std::vector<DAE_Image> DAE_ReadImages(const Xml_E& element);
 // becomes "_"). Escapes that do not decode to UTF-8, or decode to a NUL,
 // leave the whole text as written: it is looked up literally.
 Text DAE_ImageFilePath(const Text& initFrom);
-// Effects with a "profile_COMMON": the colour of its children's last
-// "diffuse", and the image that its "texture" names (without a "diffuse",
-// the "texture" of an unlit "constant" technique's "emission"): through a
-// sampler parameter to its surface's "init_from" or its "instance_image",
-// or straight to an image id when no parameter has that sid. Parameters are
-// found by sid among the effect's, its profile's and its techniques'
-// "newparam" elements. A diffuse colour has no image.
-std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element);
-// The first "color" at or below a "diffuse": red, green, blue, alpha
+// Effects with a "profile_COMMON", by their colour channel: its children's
+// last "diffuse", or, without one, an unlit "constant" technique's
+// "emission" (without either, the effect keeps 0xFF4080C0). The channel's
+// colour is its "color" (DAE_ReadColor), or the "float3", "float4" or
+// "color" value of the parameter its "param" names by ref; 0xFFC0C0C0 for
+// any other channel (a texture, a ref naming no such parameter). Its image
+// is the one its "texture" names: through a sampler parameter to its
+// surface's "init_from" (or "init_planar"'s "all" ref) or its
+// "instance_image", or straight to an image id when no parameter has that
+// sid. Parameters are found by sid among the effect's, its profile's and
+// its techniques' "newparam" elements. A colour has no image. With images,
+// the images every effect declares (COLLADA 1.4: in the effect, its
+// profiles and their techniques; read as DAE_ReadImages reads them) are
+// appended to it, in document order.
+std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element, std::vector<DAE_Image>* images = nullptr);
+// The first "color" at or below a colour channel: red, green, blue, alpha
 // (default 0.75, 0.75, 0.75, 1) as bytes (UnitToByte) in 0xAABBGGRR;
 // 0xFFC0C0C0 without "color".
 int32_t DAE_ReadColor(const Xml_E& element);

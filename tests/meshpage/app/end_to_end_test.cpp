@@ -36,6 +36,7 @@
 #include "tests/support/meshpage/prompt_session.h"
 #include "tests/support/occurrences.h"
 #include "tests/support/read_file.h"
+#include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
 #include "tests/support/time_zone.h"
 #include "tests/support/tool_path.h"
@@ -992,6 +993,62 @@ TEST_F(EndToEnd, ColladaByExtensionAndByRootElement) {
     for (const char* line : {"0.010000\n", "placed\tbox\ttex-m\r\n", "1\t0\t0\t100\r\n", "visual_scene\t\n",
                              "effect      \t\nred-fx\tff0000ff\t\r\ntex-fx\tffc0c0c0\tchecker\r\n"})
       EXPECT_NE(err.find(line), std::string::npos) << file << ": " << line << "\n" << err;
+  }
+}
+
+// The box's colours and images as its effects give them: an unlit constant
+// effect in its emission colour, a diffuse by a parameter in that
+// parameter's colour, an image declared inside its effect copied and drawn;
+// an image id that names no image is said once, its part drawn in its colour.
+TEST_F(EndToEnd, ColladaColoursAndImagesAsTheEffectsGiveThem) {
+  scratch_.Write("checker.png", ReadWholeFile(kSamples + "textured_cube/checker.png"));
+  const std::string red = "<lambert><diffuse><color>1 0 0 1</color></diffuse></lambert>";
+  const std::string library = "<library_images><image id=\"checker\"><init_from>checker.png</init_from></image>"
+                              "</library_images>\n";
+  const std::string surface = "<newparam sid=\"s\">";
+  std::string constant = BoxDae();
+  Replace(constant, red, "<constant><emission><color>1 0 1 1</color></emission></constant>");
+  Replace(constant, library, "");
+  Replace(constant, surface, "<image id=\"checker\"><init_from>checker.png</init_from></image>" + surface);
+  std::string param = BoxDae();
+  Replace(param, red, "<lambert><diffuse><param ref=\"navy\"/></diffuse></lambert>");
+  Replace(param, "<effect id=\"red-fx\">", "<effect id=\"red-fx\"><newparam sid=\"navy\"><float3>0 0 0.5</float3></newparam>");
+  Replace(param, "<init_from>checker</init_from>", "<init_from>gone</init_from>");
+  const struct {
+    const char* file;
+    std::string content;
+    const char* kd;       // the first part's colour, after "#"
+    const char* texture;  // the second part's "map_Kd", empty for a colour
+    const char* said;     // before ": <path>", empty for nothing
+  } cases[] = {
+      {"constant.dae", constant, "ffff00ff", "checker.png", ""},
+      {"param.dae", param, "ff800000", "", "texture image not in the file: gone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_NE(c.content, BoxDae());
+    scratch_.Write(c.file, c.content);
+    fs::remove_all(Work());
+    testing::internal::CaptureStderr();
+    Run(scratch_.Join(c.file) + "\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string title = fs::path(c.file).stem().string();
+    const std::string qmo = ReadWholeFile(Work() / "20261214/123456" / (title + ".qmo"));
+    EXPECT_NE(qmo.find(" #" + std::string(c.kd) + "\r\n"), std::string::npos) << qmo;
+    EXPECT_EQ(qmo.find("ff4080c0"), std::string::npos) << qmo;
+    if (*c.texture) {
+      EXPECT_NE(qmo.find("map_Kd " + std::string(c.texture) + "\r\n"), std::string::npos) << qmo;
+      EXPECT_TRUE(fs::exists(Work() / "20261214/123456" / c.texture));
+    } else {
+      EXPECT_EQ(qmo.find("map_Kd"), std::string::npos) << qmo;
+      EXPECT_NE(qmo.find("Kd 0.752941176470588 0.752941176470588 0.752941176470588 #ffc0c0c0\r\n"), std::string::npos)
+          << qmo;
+    }
+    const std::string line = *c.said ? "meshpage: " + std::string(c.said) + ": " + scratch_.Join(c.file) + "\n" : "";
+    std::vector<std::string> said;
+    for (const std::string& l : testsupport::SaidLines(err))
+      if (l.find("texture") != std::string::npos) said.push_back(l + "\n");
+    EXPECT_EQ(said, line.empty() ? std::vector<std::string>{} : std::vector<std::string>{line}) << err;
   }
 }
 

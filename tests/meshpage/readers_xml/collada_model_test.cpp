@@ -121,7 +121,9 @@ TEST(ColladaModelTest, MaterialsFromEffectsAndImages) {
   // The first effect and image of an id; a missing effect gives the default
   // colour, an image id naming no image no texture.
   EXPECT_EQ(materials[0].name, "a");
-  EXPECT_EQ(static_cast<uint32_t>(materials[0].color), 0xFF4080C0u);  // the effect has no diffuse
+  // A constant effect's emission texture: the grey of a channel without colour
+  // (mended: the orange default no file gives).
+  EXPECT_EQ(static_cast<uint32_t>(materials[0].color), 0xFFC0C0C0u);
   EXPECT_EQ(materials[0].texture, "first.png");
   EXPECT_EQ(static_cast<uint32_t>(materials[1].color), 0xFF4080C0u);
   EXPECT_EQ(materials[1].texture, "");
@@ -334,14 +336,43 @@ TEST(ColladaModelTest, MaterialsDrawTheImageTheirDiffuseNames) {
        0xFFC0C0C0, "diffuse.png"},
       {"a colour diffuse with a bump sampler: the colour",
        Profile(Sampler("n", "bump-img") + Phong("<diffuse><color>0 1 0 1</color></diffuse>", bump)), 0xFF00FF00, ""},
+      // Mended: a constant effect was drawn in the orange default.
       {"constant: the emission's texture", Profile(Sampler("e", "glow-img") + Sampler("s", "spec-img") +
                                                    "<technique><constant><emission>" + Texture("e-sampler") +
                                                    "</emission></constant></technique>"),
-       0xFF4080C0, "glow.png"},
+       0xFFC0C0C0, "glow.png"},
       {"constant with an emission colour", Profile(Sampler("e", "glow-img") +
                                                    "<technique><constant><emission><color>1 1 0 1</color></emission>"
                                                    "</constant></technique>"),
-       0xFF4080C0, ""},
+       0xFF00FFFF, ""},
+      // Mended: images declared in effects, and surfaces by init_planar, drew no texture.
+      {"an image inside the effect",
+       "<image id='own'><init_from>own.png</init_from></image>" +
+           Profile(Sampler("d", "own") + Phong(diffuse)),
+       0xFFC0C0C0, "own.png"},
+      {"an image inside the profile",
+       Profile("<image id='own'><init_from>own.png</init_from></image>" + Sampler("d", "own") + Phong(diffuse)),
+       0xFFC0C0C0, "own.png"},
+      {"an image inside the technique, named by the texture",
+       Profile("<technique sid='t'><image id='own'><init_from>own.png</init_from></image>"
+               "<lambert><diffuse>" + Texture("own") + "</diffuse></lambert></technique>"),
+       0xFFC0C0C0, "own.png"},
+      {"a surface by init_planar",
+       Profile("<newparam sid='d-surface'><surface type='2D'><init_planar><all ref='diffuse-img'/></init_planar>"
+               "<format>A8R8G8B8</format></surface></newparam>"
+               "<newparam sid='d-sampler'><sampler2D><source>d-surface</source></sampler2D></newparam>" +
+               Phong(diffuse)),
+       0xFFC0C0C0, "diffuse.png"},
+      {"a surface by init_planar naming nothing",
+       Profile("<newparam sid='d-surface'><surface type='2D'><init_planar><all ref='nothing'/></init_planar>"
+               "</surface></newparam>"
+               "<newparam sid='d-sampler'><sampler2D><source>d-surface</source></sampler2D></newparam>" +
+               Phong(diffuse)),
+       0xFFC0C0C0, ""},
+      {"a library image wins over an effect's of its id",
+       "<image id='diffuse-img'><init_from>other.png</init_from></image>" +
+           Profile(Sampler("d", "diffuse-img") + Phong(diffuse)),
+       0xFFC0C0C0, "diffuse.png"},
       {"a texture naming nothing found", Profile(Sampler("s", "spec-img") +
                                                  Phong("<diffuse>" + Texture("nothing") + "</diffuse>" + specular)),
        0xFFC0C0C0, ""},
@@ -358,6 +389,54 @@ TEST(ColladaModelTest, MaterialsDrawTheImageTheirDiffuseNames) {
     ASSERT_EQ(materials.size(), 1u);
     EXPECT_EQ(static_cast<uint32_t>(materials[0].color), c.color);
     EXPECT_EQ(materials[0].texture, c.texture);
+  }
+}
+
+// An image id that a drawn part's effect names but that names no image of
+// the document is said once per conversion, in the form of a texture not
+// found; the part is drawn in its colour. Ids of materials no part takes
+// are not said.
+TEST(ColladaModelTest, AnImageIdThatNamesNoImageIsSaid) {
+  testsupport::Scratch scratch;
+  scratch.Write("found.png", "png");
+  auto effect = [](const std::string& id, const std::string& inner) {
+    return "<effect id='" + id + "'>" + Profile(inner) + "</effect>";
+  };
+  auto material = [](const std::string& id) {
+    return "<material id='m-" + id + "'><instance_effect url='#" + id + "'/></material>";
+  };
+  const std::string libraries =
+      "<library_images><image id='found'><init_from>found.png</init_from></image></library_images>"
+      "<library_effects>" +
+      effect("by-id", Phong("<diffuse>" + Texture("lost") + "</diffuse>")) +
+      effect("by-sampler", Sampler("d", "lost") + Phong("<diffuse>" + Texture("d-sampler") + "</diffuse>")) +
+      effect("by-instance-image", "<newparam sid='s'><sampler2D><instance_image url='#lost-15'/></sampler2D>"
+                                  "</newparam>" +
+                                      Phong("<diffuse>" + Texture("s") + "</diffuse>")) +
+      effect("found", Phong("<diffuse>" + Texture("found") + "</diffuse>")) +
+      effect("unused", Phong("<diffuse>" + Texture("unused") + "</diffuse>")) +
+      "</library_effects><library_materials>" + material("by-id") + material("by-sampler") +
+      material("by-instance-image") + material("found") + material("unused") +
+      "</library_materials><library_geometries><geometry id='g'><mesh>" + Mesh({"a", "b", "c", "d"}) +
+      "</mesh></geometry></library_geometries>";
+  const std::string bindings = Binding("a", "m-by-id") + Binding("b", "m-by-sampler") +
+                               Binding("c", "m-by-instance-image") + Binding("d", "m-found");
+  // Placed twice: each id is still said once.
+  scratch.Write("m.dae", Document(libraries + Scene("<node>" + Instance("g", bindings) + "</node><node>" +
+                                                    Instance("g", bindings) + "</node>")));
+  const Text path = scratch.Join("m.dae");
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  GonsA model;
+  const testsupport::Said said = testsupport::SaidBy([&] { model = testsupport::ReadFile(DAE_FileToGonsA, path); });
+  const std::string lost = "texture image not in the file: lost: " + path;
+  const std::string lost15 = "texture image not in the file: lost-15: " + path;
+  EXPECT_EQ(said, (testsupport::Said{{"meshpage: " + lost, "meshpage: " + lost15}, {lost, lost15}}));
+  ASSERT_EQ(model.size(), 8u);
+  for (size_t k = 0; k < model.size(); ++k) {
+    const bool found = k % 4 == 3;
+    EXPECT_EQ(static_cast<uint32_t>(model[k].GetColor()), 0xFFC0C0C0u) << k;
+    EXPECT_EQ(model[k].GetTexture(), found ? scratch.Join("found.png") : "") << k;
   }
 }
 

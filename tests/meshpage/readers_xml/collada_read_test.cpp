@@ -175,6 +175,117 @@ TEST(ColladaReadTest, Effects) {
             "later\tffff0000\t\r\n");
 }
 
+// An effect's colour is its colour channel's: the last diffuse, or an unlit
+// constant technique's emission; a channel given by a parameter takes the
+// value of the newparam of that sid, found where a texture's sampler is.
+TEST(ColladaReadTest, EffectColoursAsTheChannelGivesThem) {
+  const std::string constant = "<technique sid='t'><constant>";
+  const std::string lambert = "<technique sid='t'><lambert>";
+  const struct {
+    const char* what;
+    std::string effect;  // inside "effect"
+    const char* text;    // the effect's colour and image
+  } cases[] = {
+      // Mended: these were the orange 0xFF4080C0 that no file gives.
+      {"constant: its emission colour",
+       "<profile_COMMON>" + constant + "<emission><color>1 0 1 1</color></emission></constant></technique>"
+       "</profile_COMMON>",
+       "ffff00ff\t"},
+      {"constant: an emission texture, the grey of a textured channel",
+       "<profile_COMMON>" + constant + "<emission><texture texture='logo'/></emission></constant></technique>"
+       "</profile_COMMON>",
+       "ffc0c0c0\tlogo"},
+      {"constant: its emission by a parameter",
+       "<profile_COMMON><newparam sid='c'><float4>0 0 0.5 1</float4></newparam>" + constant +
+           "<emission><param ref='c'/></emission></constant></technique></profile_COMMON>",
+       "ff800000\t"},
+      // Mended: a diffuse by a parameter was grey.
+      {"diffuse by the effect's float3",
+       "<newparam sid='navy'><float3>0 0 0.5</float3></newparam><profile_COMMON>" + lambert +
+           "<diffuse><param ref='navy'/></diffuse></lambert></technique></profile_COMMON>",
+       "ff800000\t"},
+      {"diffuse by the profile's float4, its alpha",
+       "<profile_COMMON><newparam sid='c'><semantic>DIFFUSE</semantic><float4>1 0.5 0 0.5</float4></newparam>" +
+           lambert + "<diffuse><param ref='c'/></diffuse></lambert></technique></profile_COMMON>",
+       "800080ff\t"},
+      {"diffuse by the technique's color",
+       "<profile_COMMON><technique sid='t'><newparam sid='c'><color>0 1 0</color></newparam><phong>"
+       "<diffuse><param ref='c'/></diffuse></phong></technique></profile_COMMON>",
+       "ff00ff00\t"},
+      {"missing components as a color has them",
+       "<profile_COMMON><newparam sid='c'><float4>0.5</float4></newparam>" + lambert +
+           "<diffuse><param ref='c'/></diffuse></lambert></technique></profile_COMMON>",
+       "ffc0c080\t"},
+      {"the first parameter of a sid",
+       "<newparam sid='c'><float3>1 0 0</float3></newparam><profile_COMMON>"
+       "<newparam sid='c'><float3>0 0 1</float3></newparam>" +
+           lambert + "<diffuse><param ref='c'/></diffuse></lambert></technique></profile_COMMON>",
+       "ff0000ff\t"},
+      {"a ref naming nothing: the grey of a channel without colour",
+       "<profile_COMMON><newparam sid='c'><float3>1 0 0</float3></newparam>" + lambert +
+           "<diffuse><param ref='nothing'/></diffuse></lambert></technique></profile_COMMON>",
+       "ffc0c0c0\t"},
+      {"a ref naming a parameter of another type",
+       "<profile_COMMON><newparam sid='c'><float>0.5</float></newparam>"
+       "<newparam sid='s'><sampler2D><source>x</source></sampler2D></newparam>" +
+           lambert + "<diffuse><param ref='c'/></diffuse></lambert></technique></profile_COMMON>",
+       "ffc0c0c0\t"},
+      {"a param inside a texture's extra is no channel param",
+       "<profile_COMMON><newparam sid='c'><float3>1 0 0</float3></newparam>" + lambert +
+           "<diffuse><texture texture='img'><extra><param ref='c'/></extra></texture></diffuse></lambert>"
+           "</technique></profile_COMMON>",
+       "ffc0c0c0\timg"},
+      {"a lit technique without diffuse keeps the default, its emission aside",
+       "<profile_COMMON><technique sid='t'><phong><emission><color>1 0 1 1</color></emission></phong>"
+       "</technique></profile_COMMON>",
+       "ff4080c0\t"},
+      {"a constant technique without emission keeps the default",
+       "<profile_COMMON>" + constant + "<transparency><float>1</float></transparency></constant></technique>"
+       "</profile_COMMON>",
+       "ff4080c0\t"},
+      {"a diffuse wins over a constant's emission",
+       "<profile_COMMON>" + constant + "<emission><color>1 0 1 1</color></emission></constant></technique>"
+       "<technique sid='u'><lambert><diffuse><color>0 1 0 1</color></diffuse></lambert></technique>"
+       "</profile_COMMON>",
+       "ff00ff00\t"},
+  };
+  for (const auto& c : cases) {
+    const DAE_Document doc =
+        Read(Document("<library_effects><effect id='e'>" + c.effect + "</effect></library_effects>"));
+    EXPECT_EQ(ListToText(doc.effects), std::string("e\t") + c.text + "\r\n") << c.what;
+  }
+}
+
+// COLLADA 1.4 declares images in effects, their profiles and techniques too:
+// they join the document's images after those of the image libraries.
+TEST(ColladaReadTest, ImagesEffectsDeclare) {
+  const DAE_Document doc = Read(Document(
+      "<library_effects>"
+      "<effect id='e1'><image id='in-effect'><init_from>effect.png</init_from></image>"
+      "<profile_COMMON><image id='in-profile'><init_from><ref>profile.png</ref></init_from></image>"
+      "<technique sid='t'><image id='in-technique'><init_from>technique.png</init_from></image>"
+      "<lambert><diffuse><texture texture='in-effect'/></diffuse></lambert></technique>"
+      "<image id='no-file'/></profile_COMMON></effect>"
+      "<effect id='glsl'><profile_GLSL><image id='in-glsl'><init_from>glsl.png</init_from></image>"
+      "<technique sid='t'><image id='in-glsl-technique'><init_from>glsl2.png</init_from></image></technique>"
+      "</profile_GLSL><extra><image id='in-extra'><init_from>extra.png</init_from></image></extra></effect>"
+      "</library_effects>"
+      "<library_images><image id='library'><init_from>library.png</init_from></image></library_images>"));
+  EXPECT_EQ(ListToText(doc.images),
+            "library\tlibrary.png\r\n"
+            "in-effect\teffect.png\r\n"
+            "in-profile\tprofile.png\r\n"
+            "in-technique\ttechnique.png\r\n"
+            "in-glsl\tglsl.png\r\n"
+            "in-glsl-technique\tglsl2.png\r\n");
+  // The effects reader gives them only when asked.
+  const Xml_E library = ParseXml("<library_effects><effect id='e'><image id='i'><init_from>i.png</init_from></image>"
+                                 "</effect></library_effects>");
+  std::vector<DAE_Image> images = {DAE_Image("before", "b.png")};
+  EXPECT_TRUE(DAE_ReadEffects(library, &images).empty());
+  EXPECT_EQ(ListToText(images), "before\tb.png\r\ni\ti.png\r\n");
+}
+
 TEST(ColladaReadTest, Materials) {
   const DAE_Document doc =
       Read(Document("<library_materials><material id='old'><instance_effect url='#e0'/></material></library_materials>"
