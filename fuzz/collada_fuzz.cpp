@@ -10,7 +10,11 @@
 // transforms not applied are said only around a model built; the instances
 // not followed are said as the scene read counts them, and no more
 // primitives than the geometries leave out (all or none: beyond the budget
-// nothing is said).
+// nothing is said). An image id said as naming no image is one that a
+// material's effect names and that names no image of the document, each
+// said once. The input's first bytes as a colour read the same written
+// inline, given by a parameter (float3, float4 or color, in the effect, its
+// profile or its technique) and as an unlit effect's emission.
 //
 // Run with scripts/fuzz.sh collada.
 #include <array>
@@ -18,7 +22,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/model/geometry.h"
@@ -43,6 +50,31 @@ void CheckPart(const Gons& part) {
   size_t corners = 0;
   for (const Face& face : part.faces) corners += face.size();
   if (part.vertices.size() > corners + 1 || part.normals.size() > corners + 1 || part.texCoords.size() > corners + 1)
+    std::abort();
+}
+
+// The input's first bytes (without markup) as a colour read the same
+// inline, by a parameter the input's last byte places and types, and as a
+// constant technique's emission.
+void CheckColourByParameter(std::string_view text) {
+  std::string numbers(text.substr(0, 48));
+  for (char& c : numbers)
+    if (c == '<' || c == '>' || c == '&' || c == '\0') c = ' ';
+  static const char* const kTypes[] = {"float3", "float4", "color"};
+  const uint8_t pick = text.empty() ? 0 : static_cast<uint8_t>(text.back());
+  const std::string type = kTypes[pick % 3];
+  const std::string param = "<newparam sid='c'><" + type + ">" + numbers + "</" + type + "></newparam>";
+  const int place = pick / 3 % 3;
+  auto at = [&](int where) { return place == where ? param : std::string(); };
+  const std::string library =
+      "<library_effects><effect id='inline'><profile_COMMON><technique sid='t'><lambert><diffuse><color>" + numbers +
+      "</color></diffuse></lambert></technique></profile_COMMON></effect>"
+      "<effect id='param'>" + at(0) + "<profile_COMMON>" + at(1) + "<technique sid='t'>" + at(2) +
+      "<phong><diffuse><param ref='c'/></diffuse></phong></technique></profile_COMMON></effect>"
+      "<effect id='emission'><profile_COMMON><technique sid='t'><constant><emission><color>" + numbers +
+      "</color></emission></constant></technique></profile_COMMON></effect></library_effects>";
+  const std::vector<DAE_Effect> effects = DAE_ReadEffects(ParseXml(library));
+  if (effects.size() != 3 || effects[1].Color() != effects[0].Color() || effects[2].Color() != effects[0].Color())
     std::abort();
 }
 
@@ -99,8 +131,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::array<uint64_t, std::size(DAE_UnreadPrimitives::kKinds)> unread{};
   for (const DAE_UnreadPrimitives& geometry : doc.unreadPrimitives)
     for (size_t k = 0; k < unread.size(); ++k) unread[k] += geometry.counts[k];
+  // An image id not found is one a material's effect names and no image has.
+  std::vector<Text> materialNotFound;
+  const std::vector<GonsMtl> materials = DAE_MakeMaterials(doc, &materialNotFound);
+  std::unordered_set<Text> imageIds, notFoundIds;
+  for (const DAE_Image& image : doc.images) imageIds.insert(image.Id());
+  for (size_t k = 0; k < materials.size(); ++k) {
+    if (materialNotFound[k].empty()) continue;
+    if (!materials[k].texture.empty() || imageIds.count(materialNotFound[k])) std::abort();
+    notFoundIds.insert(materialNotFound[k]);
+  }
   DAE_LeftOut leftOut;
-  GonsA model = to_GonsA(std::move(doc), &leftOut);
+  TextList imagesNotFound;
+  GonsA model = to_GonsA(std::move(doc), &leftOut, &imagesNotFound);
+  if (model.empty() && !imagesNotFound.empty()) std::abort();
+  for (const Text& id : imagesNotFound)
+    if (!notFoundIds.erase(id)) std::abort();  // unknown, or said twice
   if (ModelValues(model) > DaeValueBudget(documentValues)) std::abort();
   // Transforms are said only around a model built.
   for (const uint64_t n : leftOut.transforms)
@@ -117,5 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Gons& part : model) CheckPart(part);
   if (g_dumps > kDaeMaxMeshDumps + 2 * kDaeMaxPlacementDumps + 1) std::abort();
   model = PackAll(std::move(model));
+  CheckColourByParameter(text);
   return 0;
 }
