@@ -75,6 +75,8 @@ moved() {  # x, geometry
 }
 dae libraries.dae "" "<visual_scene id=\"s\">$(moved 0 g)$(moved 2 g2)$(moved 4 g3)</visual_scene>" \
   "<library_geometries>$(flat g2 3 '0 0 0 1 0 0 0 1 0')</library_geometries><library_geometries>$(flat g3 3 '0 0 0 1 0 0 0 1 0')</library_geometries>"
+dae scenes.dae "" "<visual_scene id=\"a\">$(moved 0 g)</visual_scene>" \
+  "<library_visual_scenes><visual_scene id=\"b\">$(moved 2 g)$(moved 4 g)</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#a\"/></scene>"
 dae flat.dae "$(flat xy 2 '0 0 1 0 0 1')" '<visual_scene id="s"><node><instance_geometry url="#xy"/></node></visual_scene>'
 dae five.dae "$(flat five 5 '0 9 0 9 0 1 9 0 9 0 0 9 1 9 0')" \
   '<visual_scene id="s"><node><instance_geometry url="#g"/><instance_geometry url="#five"/></node></visual_scene>'
@@ -137,6 +139,7 @@ check "$root/building.dae" 0 1 "left out (only polylist and triangles are read, 
 check "$root/bowl.dae" 0 1 "left out (instance_node and instance_controller are not followed): 1 instance_node:\
  $root/bowl.dae"
 check "$root/libraries.dae" 0 3 ""
+check "$root/scenes.dae" 0 1 ""
 check "$root/flat.dae" 1 "" "no model read from it (left out (only positions of stride 3 are read): 1 positions source\
  of stride 2), nothing written: $root/flat.dae"
 check "$root/five.dae" 0 1 "left out (only positions of stride 3 are read): 1 positions source of stride 5:\
