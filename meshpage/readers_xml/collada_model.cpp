@@ -121,9 +121,8 @@ void AddAll(std::array<uint64_t, N>& to, const std::array<uint64_t, N>& from) {
 // What the scene drawn leaves out: the primitives and positions not read of
 // the geometries its instances name (each geometry's once), its instances
 // not followed and references to other documents, and the transforms not
-// applied around the instances placed
-// (those that name a geometry), each node's once: from each instance up to
-// the first node counted before.
+// applied around the instances placed (those that name a geometry), each
+// node's once: from each instance up to the first node counted before.
 void CountLeftOut(const DAE_Document& doc, const std::vector<const std::vector<size_t>*>& taken,
                   DAE_LeftOut& leftOut) {
   AddAll(leftOut.instances, doc.unfollowed.counts);
