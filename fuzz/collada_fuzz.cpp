@@ -10,11 +10,17 @@
 // transforms not applied are said only around a model built; the instances
 // not followed are said as the scene read counts them, and no more
 // primitives than the geometries leave out (all or none: beyond the budget
-// nothing is said). An image id said as naming no image is one that a
-// material's effect names and that names no image of the document, each
-// said once. The input's first bytes as a colour read the same written
-// inline, given by a parameter (float3, float4 or color, in the effect, its
-// profile or its technique) and as an unlit effect's emission.
+// nothing is said). A document whose libraries are split in two (each half
+// of the entries in a library of the same name) reads as the joined one: the
+// same lists, model and line. A mesh whose POSITION input names a source of
+// another stride than 3 (and none of stride 3) gives no part; positions are
+// said of no more geometries than leave them out, and references to other
+// documents as the scene read counts them and at most once more per material
+// whose effect another document holds. An image id said as naming no image
+// is one that a material's effect names and that names no image of the
+// document, each said once. The input's first bytes as a colour read the
+// same written inline, given by a parameter (float3, float4 or color, in the
+// effect, its profile or its technique) and as an unlit effect's emission.
 //
 // Run with scripts/fuzz.sh collada.
 #include <array>
@@ -22,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -38,6 +45,9 @@
 namespace {
 
 size_t g_dumps = 0;
+
+// The document's own file name: urls "self.dae#id" name it.
+constexpr std::string_view kFileName = "self.dae";
 
 bool CountDump(const GonsA&, const Text&) {
   ++g_dumps;
@@ -78,6 +88,81 @@ void CheckColourByParameter(std::string_view text) {
     std::abort();
 }
 
+// How many references to other documents are counted.
+uint64_t References(const DAE_Elsewhere& elsewhere) {
+  uint64_t n = elsewhere.later;
+  for (const auto& [name, count] : elsewhere.counts) n += count;
+  return n;
+}
+
+// The root with every library of two entries or more split in two
+// libraries of its name and attributes, the first half of its children in the
+// first. A library with an unnamed child (which adding would flatten) stays whole.
+Xml_E SplitLibraries(const Xml_E& root) {
+  auto copyNode = [](const Xml_E& from) {
+    Xml_E to(from.Name());
+    to.SetValue(from.Value());
+    for (const Xml_Attribute& a : from.Attributes()) to.AddAttribute(a.Name(), a.Value());
+    return to;
+  };
+  Xml_E split = copyNode(root);
+  for (const Xml_E& child : root.Children()) {
+    const std::vector<Xml_E>& entries = child.Children();
+    bool whole = child.Name().rfind("library_", 0) != 0 || entries.size() < 2;
+    for (const Xml_E& entry : entries) whole = whole || entry.Name().empty();
+    if (whole) {
+      split.AddChild(child);
+      continue;
+    }
+    Xml_E first = copyNode(child), second = copyNode(child);
+    for (size_t k = 0; k < entries.size(); ++k) (k < entries.size() / 2 ? first : second).AddChild(entries[k]);
+    split.AddChild(std::move(first));
+    split.AddChild(std::move(second));
+  }
+  return split;
+}
+
+template <class P>
+bool SameBits(const std::vector<P>& a, const std::vector<P>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(P)) == 0);
+}
+
+bool SameModel(const GonsA& a, const GonsA& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (a[k].ToString() != b[k].ToString() || a[k].faces != b[k].faces || !SameBits(a[k].vertices, b[k].vertices) ||
+        !SameBits(a[k].normals, b[k].normals) || !SameBits(a[k].texCoords, b[k].texCoords))
+      return false;
+  return true;
+}
+
+// The stride of the source a mesh's POSITION input names (its last
+// "vertices" element's last POSITION input) when no source of that id has
+// stride 3: those positions are not read. 3 otherwise.
+int32_t UnreadStride(const Xml_E& mesh) {
+  std::string_view id;
+  for (const Xml_E& child : mesh.Children()) {
+    if (child.Name() != "vertices") continue;
+    id = {};
+    for (const Xml_E& input : child.Children())
+      if (input.Name() == "input" && input.AttributeView("semantic") == "POSITION") {
+        id = input.AttributeView("source");
+        if (!id.empty()) id.remove_prefix(1);
+      }
+  }
+  if (id.empty()) return 3;
+  int32_t first = 3;
+  bool found = false;
+  for (const Xml_E& child : mesh.Children()) {
+    if (child.Name() != "source" || child.AttributeView("id") != id) continue;
+    const int32_t stride = DAE_AccessorStride(child);
+    if (stride == 3) return 3;
+    if (!found) first = stride;
+    found = true;
+  }
+  return first;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -95,14 +180,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DAE_Document viewed;
   {
     const DAE_TextValuesScope scope(&values);
-    viewed = ReadDaeDocument(viewRoot);
+    viewed = ReadDaeDocument(viewRoot, nullptr, kFileName);
   }
   g_dumps = 0;
   const Xml_E root = ParseXml(text);
-  DAE_Document doc = ReadDaeDocument(root);
+  DAE_Document doc = ReadDaeDocument(root, nullptr, kFileName);
   if (viewed.geometries.size() != doc.geometries.size() || viewed.sceneNodes.size() != doc.sceneNodes.size() ||
       viewed.unapplied.size() != doc.unapplied.size() || viewed.unfollowed != doc.unfollowed ||
-      viewed.unreadPrimitives != doc.unreadPrimitives ||
+      viewed.unreadPrimitives != doc.unreadPrimitives || !(viewed.elsewhere == doc.elsewhere) ||
       ListToText(viewed.images) != ListToText(doc.images) || ListToText(viewed.effects) != ListToText(doc.effects))
     std::abort();
   for (size_t g = 0; g < doc.geometries.size(); ++g) {
@@ -129,6 +214,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (doc.unapplied[e].parent != DAE_UnappliedTransforms::kNone && doc.unapplied[e].parent >= e) std::abort();
   const DAE_UnfollowedInstances unfollowed = doc.unfollowed;
   std::array<uint64_t, std::size(DAE_UnreadPrimitives::kKinds)> unread{};
+  const std::vector<DAE_UnreadPrimitives> unreadGeometries = doc.unreadPrimitives;
+  const uint64_t sceneElsewhere = References(doc.elsewhere);
+  uint64_t materialsElsewhere = 0;
+  for (const DAE_Material& material : doc.materials) materialsElsewhere += !material.Document().empty();
   for (const DAE_UnreadPrimitives& geometry : doc.unreadPrimitives)
     for (size_t k = 0; k < unread.size(); ++k) unread[k] += geometry.counts[k];
   // An image id not found is one a material's effect names and no image has.
@@ -156,12 +245,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (leftOut.primitives[k] > unread[k]) std::abort();
   // The line says what counts, and nothing when nothing does.
   const Text line = leftOut.Line();
-  if (line.empty() != (leftOut.primitives == decltype(leftOut.primitives){} &&
-                       leftOut.instances == decltype(leftOut.instances){} &&
+  if (line.empty() != (leftOut.primitives == decltype(leftOut.primitives){} && leftOut.positionStrides.empty() &&
+                       leftOut.instances == decltype(leftOut.instances){} && leftOut.elsewhere.Empty() &&
                        leftOut.transforms == decltype(leftOut.transforms){}))
+    std::abort();
+  // Positions are said of no more geometries than leave them out, and what
+  // other documents hold no more often than the scene and the materials name it.
+  uint64_t unreadPositions = 0, saidPositions = 0;
+  for (const DAE_UnreadPrimitives& geometry : unreadGeometries) unreadPositions += geometry.positionsUnread;
+  for (const auto& [stride, n] : leftOut.positionStrides) saidPositions += n;
+  if (saidPositions > unreadPositions) std::abort();
+  const uint64_t saidElsewhere = References(leftOut.elsewhere);
+  if (saidElsewhere != 0 &&
+      (saidElsewhere < sceneElsewhere || saidElsewhere - sceneElsewhere > materialsElsewhere))
     std::abort();
   for (const Gons& part : model) CheckPart(part);
   if (g_dumps > kDaeMaxMeshDumps + 2 * kDaeMaxPlacementDumps + 1) std::abort();
+
+  // Libraries split in two read as joined.
+  if (root.Name() == "COLLADA") {
+    DAE_Document joined = ReadDaeDocument(root, nullptr, kFileName);
+    DAE_Document split = ReadDaeDocument(SplitLibraries(root), nullptr, kFileName);
+    if (ListToText(split.images) != ListToText(joined.images) ||
+        ListToText(split.effects) != ListToText(joined.effects) ||
+        ListToText(split.materials) != ListToText(joined.materials) ||
+        ListToText(split.geometries) != ListToText(joined.geometries) ||
+        ListToText(split.libraryNodes) != ListToText(joined.libraryNodes) ||
+        ListToText(split.sceneNodes) != ListToText(joined.sceneNodes) ||
+        split.unapplied.size() != joined.unapplied.size() || split.unfollowed != joined.unfollowed ||
+        split.unreadPrimitives != joined.unreadPrimitives || !(split.elsewhere == joined.elsewhere))
+      std::abort();
+    DAE_LeftOut joinedOut, splitOut;
+    const GonsA joinedModel = to_GonsA(std::move(joined), &joinedOut);
+    const GonsA splitModel = to_GonsA(std::move(split), &splitOut);
+    if (!SameModel(joinedModel, splitModel) || joinedOut.Line() != splitOut.Line()) std::abort();
+    if (!SameModel(joinedModel, model)) std::abort();
+  }
+
+  // No part over positions not read.
+  for (const Xml_E& library : root.Children()) {
+    if (root.Name() != "COLLADA" || library.Name() != "library_geometries") continue;
+    for (const Xml_E& geometry : library.Children()) {
+      const Xml_E* mesh = geometry.Name() == "geometry" ? geometry.FindSelfOrDescendant("mesh") : nullptr;
+      if (mesh && UnreadStride(*mesh) != 3 && !DAE_ReadMesh(*mesh).empty()) std::abort();
+    }
+  }
   model = PackAll(std::move(model));
   CheckColourByParameter(text);
   return 0;

@@ -7,7 +7,10 @@
 // ".qmo" OBJ text with its page. Peak memory is the process's maximum
 // resident size, first taken after the whole conversion. Then the reader
 // alone without its dumps, and its halves (the XML tree, the document, the
-// conversion to the model).
+// conversion to the model). Last, documents of many small libraries of every
+// kind (each an image, an effect, a material, a one-triangle geometry, a
+// library node and a scene), at two sizes: the reading of the second, twice
+// as many, takes about twice as long when libraries join in linear time.
 //
 // Usage: bench_collada [triangles] [folder for the files]   (the reader's lines go to stderr)
 #include <cmath>
@@ -18,6 +21,7 @@
 
 #include "bench/support/bench_clock.h"
 #include "bench/support/conversion_stages.h"
+#include "meshpage/readers_xml/collada_document.h"
 #include "meshpage/readers_xml/collada_model.h"
 #include "meshpage/readers_xml/collada_read.h"
 #include "meshpage/readers_xml/model_dump.h"
@@ -117,6 +121,46 @@ size_t WriteDae(const std::string& path, int side) {
 
 bool SkipDump(const GonsA&, const Text&) { return true; }
 
+// A document of `count` libraries of each kind, one entry each.
+std::string ManyLibraries(int count) {
+  std::string text = "<?xml version=\"1.0\"?>\n<COLLADA><asset><up_axis>Z_UP</up_axis></asset>\n";
+  for (int k = 0; k < count; ++k) {
+    const std::string n = std::to_string(k);
+    text += "<library_images><image id=\"i" + n + "\"><init_from>i" + n + ".png</init_from></image></library_images>"
+            "<library_effects><effect id=\"e" + n + "\"><profile_COMMON><technique><lambert><diffuse><color>1 0 0 1"
+            "</color></diffuse></lambert></technique></profile_COMMON></effect></library_effects>"
+            "<library_materials><material id=\"m" + n + "\"><instance_effect url=\"#e" + n + "\"/></material>"
+            "</library_materials><library_geometries><geometry id=\"g" + n + "\"><mesh><source id=\"p\"><float_array>"
+            "0 0 " + n + " 1 0 " + n + " 0 1 " + n + "</float_array><technique_common><accessor stride=\"3\"/>"
+            "</technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+            "<triangles material=\"s\" count=\"1\"><input semantic=\"VERTEX\" offset=\"0\"/><p>0 1 2</p></triangles>"
+            "</mesh></geometry></library_geometries><library_nodes><node id=\"l" + n + "\"><node><instance_geometry "
+            "url=\"#g" + n + "\"/></node></node></library_nodes><library_visual_scenes><visual_scene id=\"s" + n +
+            "\"><node><instance_geometry url=\"#g" + n + "\"><bind_material><technique_common><instance_material "
+            "symbol=\"s\" target=\"#m" + n + "\"/></technique_common></bind_material></instance_geometry></node>"
+            "</visual_scene></library_visual_scenes>\n";
+  }
+  return text + "</COLLADA>\n";
+}
+
+// Reads a document of many libraries (without its lines and dumps) and
+// prints the times of the document and the model.
+void TimeManyLibraries(int count) {
+  const Xml_E root = ParseXml(ManyLibraries(count));
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  std::FILE* previous = DAE_SetErrorStream(quiet);
+  double t = Now();
+  DAE_Document doc = ReadDaeDocument(root);
+  const double read = Now() - t;
+  t = Now();
+  const GonsA model = to_GonsA(std::move(doc));
+  const double converted = Now() - t;
+  DAE_SetErrorStream(previous);
+  if (quiet) std::fclose(quiet);
+  std::printf("  %d libraries of each kind: ReadDaeDocument %.3f s, to_GonsA %.3f s, %zu parts\n", count, read,
+              converted, model.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,5 +220,7 @@ int main(int argc, char** argv) {
   }
   std::printf("  peak memory at the end %.0f MiB\n", PeakMiB());
   std::remove(daePath.c_str());
+  TimeManyLibraries(20000);
+  TimeManyLibraries(40000);
   return ok ? 0 : 1;
 }

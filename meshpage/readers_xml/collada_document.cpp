@@ -4,6 +4,7 @@
 
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/obj_writer.h"
 
 namespace {
@@ -54,6 +55,19 @@ const DAE_Binding* DAE_Node::FindBinding(const Text& symbol) const {
   for (const DAE_Binding& b : bindings_)
     if (b.symbol == symbol) return &b;
   return nullptr;
+}
+
+void DAE_Elsewhere::Add(std::string_view kind, const Text& document) { AddNamed(Text(kind) + " of " + document, 1); }
+
+void DAE_Elsewhere::Add(const DAE_Elsewhere& other) {
+  for (const auto& [name, n] : other.counts) AddNamed(name, n);
+  later = AddCounts(later, other.later);
+}
+
+void DAE_Elsewhere::AddNamed(const Text& name, uint64_t n) {
+  if (const auto at = counts.find(name); at != counts.end()) at->second = AddCounts(at->second, n);
+  else if (counts.size() < kMaxNames) counts.emplace(name, n);
+  else later = AddCounts(later, n);
 }
 
 Text DAE_Asset::ToText() const { return DoubleToText(unit, 0, 6, std::ios_base::fixed); }

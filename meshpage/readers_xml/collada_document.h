@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -106,9 +108,18 @@ class DAE_Reference : public DAE_Element {
 };
 
 // One "material" of "library_materials"; the reference is its effect's id.
+// An effect of another document is not read: the reference is then the url
+// as written (it names no effect here) and the document is that document's
+// name (empty for this one).
 class DAE_Material : public DAE_Reference {
  public:
   using DAE_Reference::DAE_Reference;
+  DAE_Material(const Text& id, const Text& reference, const Text& document)
+      : DAE_Reference(id, reference), document_(document) {}
+  const Text& Document() const { return document_; }
+
+ private:
+  Text document_;
 };
 
 // One "geometry" of "library_geometries", its mesh already made into parts.
@@ -175,14 +186,35 @@ struct DAE_UnfollowedInstances {
 };
 
 // The primitives of a geometry's mesh that the mesh reader does not read, by
-// kind, and the geometry's id: kept for every geometry that has any, also
-// one that gives no part.
+// kind, whether its positions are not read (their source's stride is not 3:
+// the mesh then gives no part), and the geometry's id: kept for every
+// geometry that has any of these, also one that gives no part.
 struct DAE_UnreadPrimitives {
   // The kinds, sorted; "polylist" and "triangles" are read.
   static constexpr std::string_view kKinds[] = {"lines", "linestrips", "polygons", "trifans", "tristrips"};
   Text geometry;
   std::array<uint64_t, std::size(kKinds)> counts{};
+  bool positionsUnread = false;
+  int32_t positionStride = 0;  // of the positions source not read
   bool operator==(const DAE_UnreadPrimitives&) const = default;
+};
+
+// References to elements that other documents hold, which are not read,
+// counted by kind and document: "instance_geometry of other.dae". The first
+// kMaxNames of them each; the references of any later name together.
+struct DAE_Elsewhere {
+  static constexpr size_t kMaxNames = 64;
+  std::map<Text, uint64_t, std::less<>> counts;  // by "<kind> of <document>"
+  uint64_t later = 0;
+  // One reference of the kind (an element's name) to the document.
+  void Add(std::string_view kind, const Text& document);
+  // The other's counts too.
+  void Add(const DAE_Elsewhere& other);
+  bool Empty() const { return counts.empty() && later == 0; }
+  bool operator==(const DAE_Elsewhere&) const = default;
+
+ private:
+  void AddNamed(const Text& name, uint64_t n);
 };
 
 // One instance met in a node ("instance_geometry" or "instance_node"),
@@ -248,8 +280,10 @@ class DAE_Document {
   std::vector<DAE_UnappliedTransforms> unapplied;
   // The instances of the visual scenes' nodes not followed.
   DAE_UnfollowedInstances unfollowed;
-  // The geometries' primitives not read, in document order.
+  // The geometries' primitives and positions not read, in document order.
   std::vector<DAE_UnreadPrimitives> unreadPrimitives;
+  // The references to other documents of the visual scene read and of its "scene".
+  DAE_Elsewhere elsewhere;
 };
 
 // What a mesh's "vertices" element declares: 0 for each semantic it has an

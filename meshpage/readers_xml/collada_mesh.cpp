@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -200,18 +201,35 @@ MeshSources FindSources(const Xml_E& mesh) {
 // The positions and the normals from the first two three-component sources
 // (the one the POSITION input names gives the positions, the other the
 // normals). A source that a TEXCOORD input names holds texture coordinates,
-// not normals, and is passed over.
-void ReadPositionsAndNormals(const MeshSources& sources, std::vector<Vec3d>& positions,
+// not normals, and is passed over. True when the positions are read.
+bool ReadPositionsAndNormals(const MeshSources& sources, std::vector<Vec3d>& positions,
                              std::vector<Vec3d>& normals) {
   size_t taken = 0;
+  bool read = false;
   for (const Xml_E* element : sources.points3) {
     if (taken == 2) break;
     const std::string_view id = DAE_Attribute(*element, "id");
     if (id != sources.inputs.positionSource && sources.texCoordIds.count(id)) continue;
     ++taken;
     DAE_Source3 source = DAE_ReadSource3(*element);
-    (source.Id() == sources.inputs.positionSource ? positions : normals) = std::move(source.points);
+    const bool isPositions = source.Id() == sources.inputs.positionSource;
+    read = read || isPositions;
+    (isPositions ? positions : normals) = std::move(source.points);
   }
+  return read;
+}
+
+// The stride of the first source of the mesh that the POSITION input names,
+// when it is not 3: those positions are not read. Nothing when the input
+// names no source of the mesh, or one of stride 3.
+std::optional<int32_t> UnreadPositionStride(const Xml_E& mesh, const DAE_VertexInputs& inputs) {
+  if (inputs.positionSource.empty()) return std::nullopt;
+  for (const Xml_E& child : mesh.Children()) {
+    if (child.Name() != "source" || DAE_Attribute(child, "id") != inputs.positionSource) continue;
+    const int32_t stride = DAE_AccessorStride(child);
+    return stride == 3 ? std::nullopt : std::optional<int32_t>(stride);
+  }
+  return std::nullopt;
 }
 
 // The source a primitive's texture coordinates come from: the one its last
@@ -283,14 +301,24 @@ class PartBuilder {
 };
 
 // The mesh's parts, not dumped; its primitives' face counts go to `counts`
-// and those it does not read to `unread` when given.
+// and those it does not read to `unread` when given. A mesh whose positions
+// are not read gives no part: its faces would draw nothing true.
 GonsA MeshParts(const Xml_E& element, DeclaredCounts* counts, DAE_UnreadPrimitives* unread = nullptr) {
   GonsA model;
   if (element.Name() != "mesh") return model;
   // Sources are read only when they are used.
   const MeshSources sources = FindSources(element);
   std::vector<Vec3d> positions, normals;
-  ReadPositionsAndNormals(sources, positions, normals);
+  bool positionsUnread = false;
+  if (!ReadPositionsAndNormals(sources, positions, normals)) {
+    if (const std::optional<int32_t> stride = UnreadPositionStride(element, sources.inputs)) {
+      positionsUnread = true;
+      if (unread) {
+        unread->positionsUnread = true;
+        unread->positionStride = *stride;
+      }
+    }
+  }
   // The faces of every primitive first, so that the last part can take the
   // shared lists over; each primitive notes its texture-coordinate list, one
   // per source (nearly always one for the whole mesh).
@@ -305,10 +333,8 @@ GonsA MeshParts(const Xml_E& element, DeclaredCounts* counts, DAE_UnreadPrimitiv
   for (const Xml_E& child : element.Children()) {
     const Text& name = child.Name();
     FaceList faces;
-    if (name == "polylist") {
-      faces = DAE_ReadPolylist(child, sources.inputs, counts);
-    } else if (name == "triangles") {
-      faces = DAE_ReadTriangles(child, sources.inputs, counts);
+    if (name == "polylist" || name == "triangles") {
+      if (!positionsUnread) faces = DAE_ReadPrimitives(child, sources.inputs, counts);
     } else if (name != "source" && name != "vertices") {
       DAE_PrintElement(child);
       if (const size_t kind = KindIndex(DAE_UnreadPrimitives::kKinds, name); unread && kind < unread->counts.size())

@@ -21,7 +21,10 @@
 // primitives (lines, polygons, strips, fans), other input semantics and
 // sources of other strides (but for texture coordinates) are left out; every
 // mesh child the reader does not know is summarised on the error stream, and
-// the primitives left out are counted by kind for the conversion to say.
+// the primitives left out are counted by kind for the conversion to say. A
+// mesh whose POSITION input names a source of another stride than 3 gives no
+// part (its faces would draw nothing true); that stride is kept for the
+// conversion to say.
 // Every mesh model is dumped (DumpQMO), the first kDaeMaxMeshDumps of a
 // document (all its geometry libraries together): a file of a million tiny
 // meshes does not fill the disk with dumps.
@@ -48,8 +51,9 @@ inline constexpr size_t kDaeMaxMeshDumps = 1000;
 // element not named "library_geometries". meshDumps counts the meshes of the
 // document met so far, dumped or not (the limit's count). The faces each
 // primitive declares against those it holds go to `counts` when given; the
-// primitives not read, by kind, of each geometry whose mesh has any (also
-// of one that gives no part) are appended to `unread` when given.
+// primitives not read, by kind, and the stride of positions not read, of
+// each geometry whose mesh has any (also of one that gives no part) are
+// appended to `unread` when given.
 std::vector<DAE_Geometry> DAE_ReadGeometries(const Xml_E& element, size_t& meshDumps,
                                              DeclaredCounts* counts = nullptr,
                                              std::vector<DAE_UnreadPrimitives>* unread = nullptr);

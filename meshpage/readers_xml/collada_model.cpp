@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "lib/files/paths.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/messages/message_base.h"
 #include "lib/text/strings.h"
@@ -118,14 +119,15 @@ void AddAll(std::array<uint64_t, N>& to, const std::array<uint64_t, N>& from) {
   for (size_t k = 0; k < N; ++k) to[k] = AddCounts(to[k], from[k]);
 }
 
-// What the scene drawn leaves out: the primitives not read of the
-// geometries its instances name (each geometry's once), its instances not
-// followed, and the transforms not applied around the instances placed
-// (those that name a geometry), each node's once: from each instance up to
-// the first node counted before.
+// What the scene drawn leaves out: the primitives and positions not read of
+// the geometries its instances name (each geometry's once), its instances
+// not followed and references to other documents, and the transforms not
+// applied around the instances placed (those that name a geometry), each
+// node's once: from each instance up to the first node counted before.
 void CountLeftOut(const DAE_Document& doc, const std::vector<const std::vector<size_t>*>& taken,
                   DAE_LeftOut& leftOut) {
   AddAll(leftOut.instances, doc.unfollowed.counts);
+  leftOut.elsewhere.Add(doc.elsewhere);
   if (!doc.unreadPrimitives.empty()) {
     std::unordered_map<Text, std::vector<size_t>> unreadById;
     for (size_t u = 0; u < doc.unreadPrimitives.size(); ++u) unreadById[doc.unreadPrimitives[u].geometry].push_back(u);
@@ -133,7 +135,11 @@ void CountLeftOut(const DAE_Document& doc, const std::vector<const std::vector<s
       const auto hit = instance.Reference().empty() ? unreadById.end() : unreadById.find(instance.Reference());
       if (hit == unreadById.end()) continue;
       // Counted at the first instance: the later ones find nothing left.
-      for (const size_t u : hit->second) AddAll(leftOut.primitives, doc.unreadPrimitives[u].counts);
+      for (const size_t u : hit->second) {
+        const DAE_UnreadPrimitives& unread = doc.unreadPrimitives[u];
+        AddAll(leftOut.primitives, unread.counts);
+        if (unread.positionsUnread) ++leftOut.positionStrides[unread.positionStride];
+      }
       hit->second.clear();
     }
   }
@@ -160,7 +166,7 @@ GonsA DAE_FileToGonsA(const ReadContext& context) {
     XmlTextValues values;
     const Xml_E root = ParseXml(source.DecodedText(), nullptr, &values);
     const DAE_TextValuesScope scope(&values);
-    doc = ReadDaeDocument(root, &counts);
+    doc = ReadDaeDocument(root, &counts, GetFileName(source.Path()));
     source.Release();
   }
   counts.Tell(source.Path());
@@ -174,21 +180,54 @@ GonsA DAE_FileToGonsA(const ReadContext& context) {
 }
 
 Text DAE_LeftOut::Line() const {
-  std::vector<LeftOutCount> counts;
+  // Each count with the key it is sorted by: its kind, or "positions" for
+  // every stride (they stay in their own order).
+  struct Keyed {
+    std::string_view key;
+    LeftOutCount count;
+  };
+  std::vector<Keyed> keyed;
   TextList why;
   // Each table's kinds with their counts, and its reason when any counts.
-  auto add = [&counts, &why](const auto& table, const auto& kinds, const char* reason) {
+  auto add = [&keyed, &why](const auto& table, const auto& kinds, const char* reason) {
     bool any = false;
     for (size_t k = 0; k < table.size(); ++k) {
-      counts.push_back({table[k], kinds[k]});
+      keyed.push_back({kinds[k], {table[k], kinds[k]}});
       any = any || table[k] > 0;
     }
     if (any) why.push_back(reason);
   };
   add(primitives, DAE_UnreadPrimitives::kKinds, "only polylist and triangles are read");
+  // The strides' words, held while the line is made.
+  std::vector<Text> strideWords;
+  if (!positionStrides.empty()) {
+    why.push_back("only positions of stride 3 are read");
+    strideWords.reserve(2 * std::min(positionStrides.size(), kMaxStrides));
+    uint64_t others = 0;
+    for (const auto& [stride, n] : positionStrides) {
+      if (strideWords.size() == 2 * kMaxStrides) {
+        others = AddCounts(others, n);
+        continue;
+      }
+      const Text number = ToRadixStringSigned(stride, 10);
+      strideWords.push_back("positions source of stride " + number);
+      strideWords.push_back("positions sources of stride " + number);
+      keyed.push_back({"positions", {n, strideWords[strideWords.size() - 2], strideWords.back()}});
+    }
+    keyed.push_back({"positions", {others, "positions source of another stride", "positions sources of other strides"}});
+  }
   add(instances, DAE_UnfollowedInstances::kKinds, "instance_node and instance_controller are not followed");
+  if (!elsewhere.Empty()) {
+    why.push_back("other documents are not read");
+    for (const auto& [name, n] : elsewhere.counts) keyed.push_back({name, {n, name}});
+    constexpr std::string_view kLater = "instance of another document";
+    keyed.push_back({kLater, {elsewhere.later, kLater, "instances of other documents"}});
+  }
   add(transforms, DAE_UnappliedTransforms::kKinds, "node transforms other than matrix are not applied");
-  std::sort(counts.begin(), counts.end(), [](const LeftOutCount& a, const LeftOutCount& b) { return a.one < b.one; });
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  std::vector<LeftOutCount> counts;
+  counts.reserve(keyed.size());
+  for (const Keyed& k : keyed) counts.push_back(k.count);
   return LeftOutLine(Join(why, ", "), counts);
 }
 
@@ -235,6 +274,7 @@ GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut, TextList* imagesNotFound)
   GonsA result;
   result.reserve(placed);
   size_t reported = 0;
+  std::vector<bool> effectSaid(leftOut ? materials.size() : 0, false);
   {
     const auto meter = MakeMeter("to_GonsA ...", static_cast<uint32_t>(doc.sceneNodes.size()));
     for (size_t r = 0; r < doc.sceneNodes.size(); ++r) {
@@ -253,6 +293,12 @@ GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut, TextList* imagesNotFound)
               const Text& notFound = materialImagesNotFound[m->second];
               if (imagesNotFound && !notFound.empty() && noted.insert(notFound).second)
                 imagesNotFound->push_back(notFound);
+              // A material whose effect another document holds is said once.
+              const Text& elsewhere = doc.materials[m->second].Document();
+              if (leftOut && !elsewhere.empty() && !effectSaid[m->second]) {
+                effectSaid[m->second] = true;
+                leftOut->elsewhere.Add("instance_effect", elsewhere);
+              }
             }
           }
           const bool moves = !IsIdentity(instance.Matrix());

@@ -5,8 +5,9 @@
 // Each instance of the visual scene drawn that names a geometry gives a copy
 // of the geometry's parts placed by the instance's transform (its nodes'
 // "matrix" elements). What the conversion leaves out of the scene drawn is
-// said in one line by kind (DAE_LeftOut, TellLeftOut): the primitives not
-// read of the geometries it names, its instances not followed, and the
+// said in one line by kind (DAE_LeftOut, TellLeftOut): the primitives and
+// positions not read of the geometries it names, its instances not followed,
+// what it and the materials its parts take name in other documents, and the
 // other transform elements of the nodes around the instances placed that
 // change what they place. A part whose
 // material symbol the instance binds to a material of the document takes
@@ -32,6 +33,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "lib/text/text.h"
@@ -46,18 +48,26 @@ GonsA DAE_FileToGonsA(const ReadContext& context);
 // What the conversion leaves out of the scene drawn, each element once
 // however many instances place it: the primitives not read of the
 // geometries its instances name (by the kinds of
-// DAE_UnreadPrimitives::kKinds), its instances not followed
-// (DAE_UnfollowedInstances::kKinds), and the transform elements not applied
-// that would change its model (DAE_UnappliedTransforms::kKinds).
+// DAE_UnreadPrimitives::kKinds) and their positions not read (by stride),
+// its instances not followed (DAE_UnfollowedInstances::kKinds), its
+// references to other documents and those of the materials its parts take
+// (each material once), and the transform elements not applied that would
+// change its model (DAE_UnappliedTransforms::kKinds).
 struct DAE_LeftOut {
+  // The strides said each, the smallest first; those of the others together.
+  static constexpr size_t kMaxStrides = 8;
   std::array<uint64_t, std::size(DAE_UnreadPrimitives::kKinds)> primitives{};
+  std::map<int32_t, uint64_t> positionStrides;  // geometries whose positions are not read, by stride
   std::array<uint64_t, std::size(DAE_UnfollowedInstances::kKinds)> instances{};
+  DAE_Elsewhere elsewhere;
   std::array<uint64_t, std::size(DAE_UnappliedTransforms::kKinds)> transforms{};
-  // "left out (only polylist and triangles are read, instance_node and
-  // instance_controller are not followed, node transforms other than matrix
-  // are not applied): 1 instance_node, 2 lines, 1 translate", the reasons of
-  // the kinds counted only, the counts in alphabetical order of their kinds;
-  // empty when nothing counted.
+  // "left out (only polylist and triangles are read, only positions of
+  // stride 3 are read, instance_node and instance_controller are not
+  // followed, other documents are not read, node transforms other than
+  // matrix are not applied): 1 instance_geometry of other.dae, 1
+  // instance_node, 2 lines, 1 positions source of stride 2, 1 translate",
+  // the reasons of the kinds counted only, the counts in alphabetical order
+  // of their kinds (the positions' by stride); empty when nothing counted.
   Text Line() const;
 };
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "lib/files/paths.h"
 #include "lib/text/encoding.h"
 #include "lib/text/percent_escapes.h"
 #include "lib/text/strings.h"
@@ -17,8 +18,36 @@
 
 namespace {
 
-// A reference without its first character (the "#"); empty when it has fewer than two.
-Text Referenced(std::string_view reference) { return reference.size() < 2 ? Text() : Text(reference.substr(1)); }
+// The file name of the document that ReadDaeDocument reads on this thread:
+// urls that name that file name this document.
+thread_local std::string_view g_fileName;
+
+class FileNameScope {
+ public:
+  explicit FileNameScope(std::string_view fileName) : previous_(std::exchange(g_fileName, fileName)) {}
+  ~FileNameScope() { g_fileName = previous_; }
+  FileNameScope(const FileNameScope&) = delete;
+  FileNameScope& operator=(const FileNameScope&) = delete;
+
+ private:
+  std::string_view previous_;
+};
+
+// The url read in the document being read.
+DAE_Url ReadUrl(std::string_view url) { return DAE_ReadUrl(url, g_fileName); }
+
+// The id a reference names in the document being read (DAE_Url::id).
+Text Referenced(std::string_view reference) { return ReadUrl(reference).id; }
+
+// The entries of a later library after those before it.
+template <class Record>
+void Append(std::vector<Record>& to, std::vector<Record> from) {
+  if (to.empty()) {
+    to = std::move(from);
+    return;
+  }
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
 
 // The text's first numbers into out, as many as it has room for; the rest of out stays.
 template <size_t N>
@@ -50,10 +79,12 @@ static_assert(std::is_sorted(std::begin(DAE_UnreadPrimitives::kKinds), std::end(
 // DAE_ReadNode appending to the list: a node of a million instances is not
 // gathered twice. With unapplied, the node's transforms not applied that
 // change what it places are kept, one entry per node that has any; with
-// unfollowed, its instances not followed are counted, each element once.
+// unfollowed, its instances not followed are counted, each element once;
+// with elsewhere, its references to other documents (an instance_node of
+// another document is counted there only).
 void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_Node>& list,
                   std::vector<DAE_UnappliedTransforms>* unapplied = nullptr,
-                  DAE_UnfollowedInstances* unfollowed = nullptr) {
+                  DAE_UnfollowedInstances* unfollowed = nullptr, DAE_Elsewhere* elsewhere = nullptr) {
   constexpr size_t kTransformKinds = std::size(DAE_UnappliedTransforms::kKinds);
   if (element.Name() != "node") return;
   // One level per open node, not one call: nodes may nest as deep as the parser reads.
@@ -93,18 +124,26 @@ void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_
       continue;
     }
     const Xml_E& child = children[level.next++];
+    const Text& name = child.Name();
     DAE_Node instance;
-    if (child.Name() == "node") {
+    if (name == "node") {
       open(child, level.matrix, level.unapplied);
       continue;
     }
+    if (name == "instance_node" && elsewhere) {
+      // Another document's node is said as that, not as an instance not followed.
+      if (const DAE_Url url = ReadUrl(DAE_Attribute(child, "url")); !url.document.empty()) {
+        elsewhere->Add(name, url.document);
+        continue;
+      }
+    }
     if (unfollowed) {
-      const size_t kind = KindIndex(DAE_UnfollowedInstances::kKinds, child.Name());
+      const size_t kind = KindIndex(DAE_UnfollowedInstances::kKinds, name);
       if (kind < unfollowed->counts.size()) ++unfollowed->counts[kind];
     }
-    if (child.Name() == "instance_geometry") {
-      instance = DAE_ReadInstanceGeometry(child);
-    } else if (child.Name() == "instance_node") {
+    if (name == "instance_geometry") {
+      instance = DAE_ReadInstanceGeometry(child, elsewhere);
+    } else if (name == "instance_node") {
       instance = DAE_ReadInstanceNode(child);
     } else {
       continue;
@@ -118,19 +157,47 @@ void ReadNodeInto(const Xml_E& element, const Matrix4d& parent, std::vector<DAE_
 }
 
 // The id of the visual scene that the root's "scene" names (the last
-// "scene"'s first "instance_visual_scene"); empty when it names none.
-Text ChosenScene(const Xml_E& root) {
-  Text chosen;
+// "scene"'s first "instance_visual_scene"); empty when it names none or
+// another document's, which is counted in elsewhere.
+Text ChosenScene(const Xml_E& root, DAE_Elsewhere& elsewhere) {
+  const Xml_E* chosen = nullptr;
   for (const Xml_E& child : root.Children()) {
     if (child.Name() != "scene") continue;
-    chosen.clear();
+    chosen = nullptr;
     for (const Xml_E& instance : child.Children())
       if (instance.Name() == "instance_visual_scene") {
-        chosen = Referenced(DAE_Attribute(instance, "url"));
+        chosen = &instance;
         break;
       }
   }
-  return chosen;
+  if (!chosen) return Text();
+  DAE_Url url = ReadUrl(DAE_Attribute(*chosen, "url"));
+  if (url.document.empty()) return std::move(url.id);
+  elsewhere.Add(chosen->Name(), url.document);
+  return Text();
+}
+
+// The first visual scene of the id in any of the root's scene libraries; null when none has it.
+const Xml_E* FindVisualScene(const Xml_E& root, std::string_view id) {
+  if (id.empty()) return nullptr;
+  for (const Xml_E& library : root.Children()) {
+    if (library.Name() != "library_visual_scenes") continue;
+    for (const Xml_E& scene : library.Children())
+      if (scene.Name() == "visual_scene" && DAE_Attribute(scene, "id") == id) return &scene;
+  }
+  return nullptr;
+}
+
+// The instances of a scene library's visual scenes: only of `only` when
+// given (of no scene when another library holds it), else of every one.
+void ReadScenesInto(const Xml_E& library, const Xml_E* only, std::vector<DAE_Node>& list,
+                    std::vector<DAE_UnappliedTransforms>* unapplied, DAE_UnfollowedInstances* unfollowed,
+                    DAE_Elsewhere* elsewhere) {
+  for (const Xml_E& scene : library.Children()) {
+    if (scene.Name() != "visual_scene" || (only && &scene != only)) continue;
+    for (const Xml_E& node : scene.Children())
+      ReadNodeInto(node, Matrix4d(), list, unapplied, unfollowed, elsewhere);
+  }
 }
 
 // An effect's parameters ("newparam") by sid, the first of each: the
@@ -244,13 +311,15 @@ void AddEffectImages(const Xml_E& effect, std::vector<DAE_Image>& images) {
 
 }  // namespace
 
-DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts) {
+DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts, std::string_view fileName) {
   DAE_Document doc;
   if (root.Name() != "COLLADA") return doc;
+  const FileNameScope named(fileName);
   // The meshes of every geometry library share one dump limit.
   size_t meshDumps = 0;
-  // "scene" stands after the visual scenes it chooses from.
-  const Text scene = ChosenScene(root);
+  // "scene" stands after the visual scenes it chooses from, and any scene
+  // library may hold the one it chooses.
+  const Xml_E* scene = FindVisualScene(root, ChosenScene(root, doc.elsewhere));
   // The images effects declare follow those of the image libraries.
   std::vector<DAE_Image> effectImages;
   for (const Xml_E& child : root.Children()) {
@@ -258,27 +327,50 @@ DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts) {
     if (name == "asset") {
       doc.asset = DAE_ReadAsset(child);
     } else if (name == "library_images") {
-      doc.images = DAE_ReadImages(child);
+      Append(doc.images, DAE_ReadImages(child));
     } else if (name == "library_effects") {
-      doc.effects = DAE_ReadEffects(child, &effectImages);
+      Append(doc.effects, DAE_ReadEffects(child, &effectImages));
     } else if (name == "library_materials") {
-      doc.materials = DAE_ReadMaterials(child);
+      Append(doc.materials, DAE_ReadMaterials(child));
     } else if (name == "library_geometries") {
-      doc.unreadPrimitives.clear();
-      doc.geometries = DAE_ReadGeometries(child, meshDumps, counts, &doc.unreadPrimitives);
+      Append(doc.geometries, DAE_ReadGeometries(child, meshDumps, counts, &doc.unreadPrimitives));
     } else if (name == "library_nodes") {
-      doc.libraryNodes = DAE_ReadLibraryNodes(child);
+      Append(doc.libraryNodes, DAE_ReadLibraryNodes(child));
     } else if (name == "library_visual_scenes") {
-      doc.unapplied.clear();
-      doc.unfollowed = DAE_UnfollowedInstances();
-      doc.sceneNodes = DAE_ReadVisualScenes(child, scene, &doc.unapplied, &doc.unfollowed);
+      std::vector<DAE_Node> read;
+      ReadScenesInto(child, scene, read, &doc.unapplied, &doc.unfollowed, &doc.elsewhere);
+      Append(doc.sceneNodes, Printed(std::move(read)));
     } else {
       DAE_PrintElement(child);
     }
   }
-  doc.images.insert(doc.images.end(), std::make_move_iterator(effectImages.begin()),
-                    std::make_move_iterator(effectImages.end()));
+  Append(doc.images, std::move(effectImages));
   return doc;
+}
+
+DAE_Url DAE_ReadUrl(std::string_view url, std::string_view fileName) {
+  DAE_Url read;
+  if (url.size() < 2) return read;
+  const size_t hash = url.find('#');
+  if (hash == std::string_view::npos) {
+    read.id = Text(url.substr(1));
+    return read;
+  }
+  if (hash > 0) {
+    // The document is named as an image's file is: a URI, escapes decoded.
+    Text document = DAE_ImageFilePath(Text(url.substr(0, hash)));
+    // "./other.dae" and "other.dae" are one document.
+    while (document.size() > 2 && document[0] == '.' && (document[1] == '/' || document[1] == '\\'))
+      document.erase(0, 2);
+    const Text name = GetFileName(document);
+    if (fileName.empty() || (name != fileName && !EqualsNoCase(name, Text(fileName)))) {
+      read.id = Text(url);
+      read.document = std::move(document);
+      return read;
+    }
+  }
+  read.id = Text(url.substr(hash + 1));
+  return read;
 }
 
 DAE_Asset DAE_ReadAsset(const Xml_E& element) {
@@ -361,8 +453,8 @@ std::vector<DAE_Material> DAE_ReadMaterials(const Xml_E& element) {
     if (child.Name() != "material") continue;
     const Xml_E* effect = child.FindSelfOrDescendant("instance_effect");
     if (!effect) continue;
-    const Text url = Referenced(DAE_Attribute(*effect, "url"));
-    if (!url.empty()) materials.emplace_back(Text(DAE_Attribute(child, "id")), url);
+    DAE_Url url = ReadUrl(DAE_Attribute(*effect, "url"));
+    if (!url.id.empty()) materials.emplace_back(Text(DAE_Attribute(child, "id")), url.id, url.document);
   }
   return materials;
 }
@@ -379,7 +471,7 @@ std::vector<DAE_Node> DAE_ReadLibraryNodes(const Xml_E& element) {
 
 std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element, std::string_view chosen,
                                            std::vector<DAE_UnappliedTransforms>* unapplied,
-                                           DAE_UnfollowedInstances* unfollowed) {
+                                           DAE_UnfollowedInstances* unfollowed, DAE_Elsewhere* elsewhere) {
   std::vector<DAE_Node> list;
   if (element.Name() != "library_visual_scenes") return list;
   const Xml_E* only = nullptr;
@@ -388,10 +480,7 @@ std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element, std::string_vie
       only = &scene;
       break;
     }
-  for (const Xml_E& scene : element.Children()) {
-    if (scene.Name() != "visual_scene" || (only && &scene != only)) continue;
-    for (const Xml_E& node : scene.Children()) ReadNodeInto(node, Matrix4d(), list, unapplied, unfollowed);
-  }
+  ReadScenesInto(element, only, list, unapplied, unfollowed, elsewhere);
   return Printed(std::move(list));
 }
 
@@ -408,18 +497,26 @@ Matrix4d DAE_ReadMatrix(const Xml_E& element) {
   return Matrix4d(numbers);
 }
 
-DAE_Node DAE_ReadInstanceGeometry(const Xml_E& element) {
+DAE_Node DAE_ReadInstanceGeometry(const Xml_E& element, DAE_Elsewhere* elsewhere) {
   DAE_Node instance;
   if (element.Name() != "instance_geometry") return instance;
-  const Text url = Referenced(DAE_Attribute(element, "url"));
-  if (url.empty()) return instance;
-  instance.SetValue(url);
+  const DAE_Url url = ReadUrl(DAE_Attribute(element, "url"));
+  if (url.id.empty()) return instance;
+  if (elsewhere && !url.document.empty()) {
+    elsewhere->Add(element.Name(), url.document);
+    return instance;
+  }
+  instance.SetValue(url.id);
   const Xml_E* technique = element.FindSelfOrDescendant("technique_common");
   if (!technique) return instance;
   for (const Xml_E& binding : technique->Children()) {
     if (binding.Name() != "instance_material") continue;
-    const Text target = Referenced(DAE_Attribute(binding, "target"));
-    if (!target.empty()) instance.Bind(Text(DAE_Attribute(binding, "symbol")), target);
+    const DAE_Url target = ReadUrl(DAE_Attribute(binding, "target"));
+    if (!target.document.empty()) {
+      if (elsewhere) elsewhere->Add(binding.Name(), target.document);
+    } else if (!target.id.empty()) {
+      instance.Bind(Text(DAE_Attribute(binding, "symbol")), target.id);
+    }
   }
   return instance;
 }

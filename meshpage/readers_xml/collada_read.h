@@ -16,9 +16,13 @@
 // "instance_controller"), the transforms not applied (below), and the
 // primitives not read of every geometry (collada_mesh).
 //
-// Names are compared exactly. A reference ("url", "target") loses its first
-// character (the "#") when it has at least two, and counts as missing
-// otherwise. A node's transform is its parent's times its own "matrix"
+// Names are compared exactly. A reference ("url", "target") names an id of
+// this document when it is "#id", or "<file>#id" with the document's own file
+// name (DAE_ReadUrl); one that names another document's element is not read:
+// those of the scene drawn (its instances, their materials, the scene
+// itself) are counted for the conversion to say (DAE_Document::elsewhere).
+// A reference without "#" loses its first character; one of fewer than two
+// characters counts as missing. A node's transform is its parent's times its own "matrix"
 // elements in document order, and it places every instance the node holds;
 // the other transform elements (translate, rotate, scale, lookat, skew) are
 // not applied: those of the visual scenes' nodes that change what they place
@@ -36,12 +40,33 @@
 #include "meshpage/readers_xml/collada_document.h"
 
 // The document of a "COLLADA" root; the empty document (unit 1, up flag 1)
-// for any other. A later library replaces an earlier one of the same name.
-// The images effects declare follow those of the image libraries.
-// The last "scene" chooses the visual scene, wherever it stands.
-// The faces its meshes' primitives declare against those they hold go to
-// `counts` when given (DAE_ReadGeometries).
-DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts = nullptr);
+// for any other. Every library is read, its entries after those of the
+// libraries of its kind before it; the images effects declare
+// follow those of the image libraries. The last "scene" chooses the visual scene,
+// wherever it stands: the first of its id in any library (every scene of
+// every library when none has it). The faces its meshes' primitives declare
+// against those they hold go to `counts` when given (DAE_ReadGeometries).
+// fileName is the document's own (urls naming it name this document); with
+// none, only urls "#id" do.
+DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts = nullptr, std::string_view fileName = {});
+
+// What a url names.
+struct DAE_Url {
+  // The id to look up in this document: the part after the first "#" when
+  // the part before it is empty or names the document's file; the url
+  // without its first character when it holds no "#"; empty for a url of
+  // fewer than two characters or an empty id. For another document's element,
+  // the url as written: no id here has that form.
+  Text id;
+  // The other document's name when the url names one (the part before "#",
+  // its escapes decoded as an image's file name is, without a leading "./");
+  // else empty.
+  Text document;
+};
+// The url read for the document of that file name: the part before "#"
+// names it when its file name (a folder path before it aside) is fileName,
+// exactly or but for case. An empty fileName names no document.
+DAE_Url DAE_ReadUrl(std::string_view url, std::string_view fileName);
 // Unit from "unit"'s "meter" (only a value above 0), up flag 0 when an
 // "up_axis" is not "Y_UP"; writes the unit line to the error stream.
 DAE_Asset DAE_ReadAsset(const Xml_E& element);
@@ -73,18 +98,21 @@ std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element, std::vector<DAE_Im
 // (default 0.75, 0.75, 0.75, 1) as bytes (UnitToByte) in 0xAABBGGRR;
 // 0xFFC0C0C0 without "color".
 int32_t DAE_ReadColor(const Xml_E& element);
-// Materials with an "instance_effect" url.
+// Materials with an "instance_effect" url; one whose url names another
+// document's effect keeps that document's name (DAE_Material::Document).
 std::vector<DAE_Material> DAE_ReadMaterials(const Xml_E& element);
 // The instances of the nodes inside each top-level library node (the outer
 // node's own matrix and instances are not read); the list goes to the error stream.
 std::vector<DAE_Node> DAE_ReadLibraryNodes(const Xml_E& element);
 // The instances of the nodes of the visual scene whose id is `chosen` (the
 // first of that id), or of every visual scene when none has it; the list
-// goes to the error stream. The transforms not applied go to `unapplied`
-// and the instances not followed to `unfollowed` when given.
+// goes to the error stream. The transforms not applied go to `unapplied`,
+// the instances not followed to `unfollowed` and the references to other
+// documents to `elsewhere` when given.
 std::vector<DAE_Node> DAE_ReadVisualScenes(const Xml_E& element, std::string_view chosen = {},
                                            std::vector<DAE_UnappliedTransforms>* unapplied = nullptr,
-                                           DAE_UnfollowedInstances* unfollowed = nullptr);
+                                           DAE_UnfollowedInstances* unfollowed = nullptr,
+                                           DAE_Elsewhere* elsewhere = nullptr);
 // The instances of a node and the nodes below it, in document order, each
 // with the transform of the node that holds it: parent x the node's matrices.
 std::vector<DAE_Node> DAE_ReadNode(const Xml_E& element, const Matrix4d& parent = Matrix4d());
@@ -92,6 +120,9 @@ std::vector<DAE_Node> DAE_ReadNode(const Xml_E& element, const Matrix4d& parent 
 // matrix); the identity for an element not named "matrix".
 Matrix4d DAE_ReadMatrix(const Xml_E& element);
 // An "instance_geometry": its url and the bindings of its "technique_common".
-DAE_Node DAE_ReadInstanceGeometry(const Xml_E& element);
+// A target that names another document's material binds nothing. With
+// elsewhere, an instance of another document's geometry gives an empty
+// record; each reference to another document is counted there.
+DAE_Node DAE_ReadInstanceGeometry(const Xml_E& element, DAE_Elsewhere* elsewhere = nullptr);
 // An "instance_node": its url.
 DAE_Node DAE_ReadInstanceNode(const Xml_E& element);

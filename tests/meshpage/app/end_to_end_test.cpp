@@ -232,6 +232,15 @@ TEST_F(EndToEnd, AFileThatGivesNoOutputSaysWhy) {
   const std::string boxes = x3d + "<Shape><Box/></Shape><Shape><Box/></Shape></Scene></X3D>\n";
   const std::string dot = x3d + "<Shape><IndexedFaceSet coordIndex=\"0 1 2\"><Coordinate point=\"1 1 1 1 1 1 1 1 1\"/>"
                                 "</IndexedFaceSet></Shape><Shape><Box/></Shape></Scene></X3D>\n";
+  // A COLLADA archive whose root document places another document's geometry.
+  const std::string daeHead = "<?xml version=\"1.0\"?>\n<COLLADA><asset><up_axis>Z_UP</up_axis></asset>";
+  const std::string world =
+      daeHead + "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array>0 0 0 1 0 0 0 1 0"
+                "</float_array><technique_common><accessor stride=\"3\"/></technique_common></source><vertices id=\"v\">"
+                "<input semantic=\"POSITION\" source=\"#p\"/></vertices><triangles count=\"1\"><input semantic=\"VERTEX\" "
+                "source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry></library_geometries></COLLADA>\n";
+  const std::string root = daeHead + "<library_visual_scenes><visual_scene id=\"s\"><node><instance_geometry "
+                                     "url=\"./world.dae#g\"/></node></visual_scene></library_visual_scenes></COLLADA>\n";
   const std::string nosurf = "AC3Db\nMATERIAL \"red\" rgb 1 0 0  amb 0.2 0.2 0.2  emis 0 0 0  spec 0.5 0.5 0.5  shi 10  trans 0\n"
                              "OBJECT world\nkids 1\nOBJECT poly\nname \"box\"\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\n"
                              "numsurf 0\nkids 0\n";
@@ -277,6 +286,8 @@ TEST_F(EndToEnd, AFileThatGivesNoOutputSaysWhy) {
       {"boxes.zip", testsupport::MakeZip({testsupport::ZipFile("boxes.x3d", boxes)}),
        "no model read from it (boxes.x3d: left out (only IndexedFaceSet and IndexedLineSet shapes are read, USE is not "
        "followed): 2 Box)"},
+      {"scene.zae", testsupport::MakeZip({testsupport::ZipFile("scene.dae", root), testsupport::ZipFile("world.dae", world)}),
+       "no model read from it (scene.dae: left out (other documents are not read): 1 instance_geometry of world.dae)"},
       {"dot.x3d", dot, "nothing to draw (all its vertices lie on one point; left out (only IndexedFaceSet and "
                        "IndexedLineSet shapes are read, USE is not followed): 1 Box)"},
       {"nosurf.ac", nosurf, "nothing to draw (no faces or lines)"},

@@ -6,7 +6,8 @@
 # sets only says nothing of the kind. Placements that the VRML, X3D, 3MF,
 # COLLADA and AC3D readers do not apply are said the same way, the model
 # written as without them, and so are the COLLADA primitives not read and
-# instances not followed; a COLLADA file draws only the scene it names.
+# instances not followed, positions not read and other documents named; a
+# COLLADA file draws only the scene it names, from every library.
 # Usage: left_out_said.sh MESHPAGE
 set -euo pipefail
 meshpage=$1
@@ -63,6 +64,24 @@ dae building.dae "$lines" '<visual_scene id="s"><node><rotate>0 0 1 30</rotate><
 bowl='<node><instance_geometry url="#g"/><instance_node url="#x"/></node>'
 dae bowl.dae "" "<visual_scene id=\"a\">$bowl</visual_scene><visual_scene id=\"b\">$bowl</visual_scene><visual_scene id=\"c\">$bowl</visual_scene>" \
   '<scene><instance_visual_scene url="#b"/></scene>'
+# Every library of a kind is read; positions of another stride than 3 are
+# not read and said; a url names this document by its file name, and
+# another document's element is said with that document's name.
+flat() {  # id, stride, numbers
+  printf '<geometry id="%s"><mesh><source id="p"><float_array>%s</float_array><technique_common><accessor stride="%s"/></technique_common></source><vertices id="v"><input semantic="POSITION" source="#p"/></vertices><triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles></mesh></geometry>' "$1" "$3" "$2"
+}
+moved() {  # x, geometry
+  printf '<node><matrix>1 0 0 %s 0 1 0 0 0 0 1 0 0 0 0 1</matrix><instance_geometry url="#%s"/></node>' "$1" "$2"
+}
+dae libraries.dae "" "<visual_scene id=\"s\">$(moved 0 g)$(moved 2 g2)$(moved 4 g3)</visual_scene>" \
+  "<library_geometries>$(flat g2 3 '0 0 0 1 0 0 0 1 0')</library_geometries><library_geometries>$(flat g3 3 '0 0 0 1 0 0 0 1 0')</library_geometries>"
+dae scenes.dae "" "<visual_scene id=\"a\">$(moved 0 g)</visual_scene>" \
+  "<library_visual_scenes><visual_scene id=\"b\">$(moved 2 g)$(moved 4 g)</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#a\"/></scene>"
+dae flat.dae "$(flat xy 2 '0 0 1 0 0 1')" '<visual_scene id="s"><node><instance_geometry url="#xy"/></node></visual_scene>'
+dae five.dae "$(flat five 5 '0 9 0 9 0 1 9 0 9 0 0 9 1 9 0')" \
+  '<visual_scene id="s"><node><instance_geometry url="#g"/><instance_geometry url="#five"/></node></visual_scene>'
+dae self.dae "" '<visual_scene id="s"><node><instance_geometry url="./self.dae#g"/></node></visual_scene>'
+dae elsewhere.dae "" '<visual_scene id="s"><node><instance_geometry url="other.dae#g"/></node></visual_scene>'
 
 status=0
 check() {  # file, exit status, faces written (empty: no model), the line said (empty: none)
@@ -119,6 +138,16 @@ check "$root/building.dae" 0 1 "left out (only polylist and triangles are read, 
  1 lines, 1 rotate: $root/building.dae"
 check "$root/bowl.dae" 0 1 "left out (instance_node and instance_controller are not followed): 1 instance_node:\
  $root/bowl.dae"
+check "$root/libraries.dae" 0 3 ""
+check "$root/scenes.dae" 0 1 ""
+check "$root/flat.dae" 1 "" "no model read from it (left out (only positions of stride 3 are read): 1 positions source\
+ of stride 2), nothing written: $root/flat.dae"
+check "$root/five.dae" 0 1 "left out (only positions of stride 3 are read): 1 positions source of stride 5:\
+ $root/five.dae"
+check "$root/self.dae" 0 1 ""
+check "$root/elsewhere.dae" 1 "" "no model read from it (left out (other documents are not read): 1 instance_geometry\
+ of other.dae), nothing written: $root/elsewhere.dae"
+if grep -q 'one point' "$root/flat.dae.err"; then echo "FAIL flat.dae: said as one point"; status=1; fi
 
 # AC3D: a group's loc does not move its kids and no rot is applied; an
 # object's own loc moves its own vertices and is not said.

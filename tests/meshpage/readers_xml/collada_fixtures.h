@@ -109,6 +109,19 @@ inline std::string Geometry(const std::string& id, const std::string& mesh) {
   return "<geometry id=\"" + id + "\"><mesh>" + mesh + "</mesh></geometry>";
 }
 
+// A mesh of one triangle over the source "p", its material symbol when given.
+inline std::string OneTriangle(const std::string& material = "") {
+  return Source("p", "0 0 0 1 0 0 0 1 0", 3) + Vertices("p") + "<triangles count='1'" +
+         (material.empty() ? std::string() : " material='" + material + "'") + ">" + Input("VERTEX", 0) +
+         "<p>0 1 2</p></triangles>";
+}
+
+// An effect whose lambert diffuse is the colour ("1 0 0").
+inline std::string ColorEffect(const std::string& id, const std::string& color) {
+  return "<effect id='" + id + "'><profile_COMMON><technique><lambert><diffuse><color>" + color +
+         "</color></diffuse></lambert></technique></profile_COMMON></effect>";
+}
+
 // The vertex indices of each face.
 inline std::vector<std::vector<int32_t>> VertexIndices(const FaceList& faces) {
   std::vector<std::vector<int32_t>> out;

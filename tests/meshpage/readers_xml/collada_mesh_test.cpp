@@ -529,6 +529,54 @@ TEST(ColladaMeshTest, PrimitivesNotReadAreCountedByGeometry) {
   EXPECT_EQ(unread[1], (DAE_UnreadPrimitives{"strips", {0, 1, 0, 1, 0}}));
 }
 
+// Positions are read from a source of stride 3 only. A mesh whose POSITION
+// input names a source of another stride (X Y, or unnamed params between the
+// coordinates) gives no part instead of faces over no positions, and its
+// geometry keeps that stride for the conversion to say (mended: the faces
+// were kept and drawn at one point).
+TEST(ColladaMeshTest, PositionsOfAnotherStrideGiveNoPart) {
+  const std::string normals = Source("nor", "0 0 1", 3);
+  const std::string lines = "<lines count='1'>" + Input("VERTEX", 0) + "<p>0 1</p></lines>";
+  struct Case {
+    const char* what;
+    std::string mesh;
+    size_t parts;
+    std::vector<DAE_UnreadPrimitives> unread;
+  };
+  const Case cases[] = {
+      {"stride 3: read", Source("pos", kPositions, 3) + normals + Vertices("pos") + Triangle("m", "0 0 1 0 2 0"), 1,
+       {}},
+      {"stride 2 (X Y)", Source("pos", "0 0 1 0 1 1 0 1", 2) + normals + Vertices("pos") + Triangle("m", "0 0 1 0 2 0"),
+       0, {{"g", {}, true, 2}}},
+      {"stride 5 (X, unnamed, Y, unnamed, Z)",
+       normals + Source("pos", "0 9 0 9 0 1 9 0 9 0 1 9 1 9 0", 5) + Vertices("pos") + Triangle("m", "0 0 1 0 2 0"), 0,
+       {{"g", {}, true, 5}}},
+      {"stride 7, with lines not read", Source("pos", "0 0 0 0 0 0 0 1 0 0 0 0 0 0", 7) + Vertices("pos") + lines +
+       Triangle("a", "0 0 1 0 1 0") + Triangle("b", "0 0 1 0 1 0"), 0, {{"g", {1, 0, 0, 0, 0}, true, 7}}},
+      {"no accessor: stride 1", "<source id='pos'><float_array>0 0 0 1 0 0 0 1 0</float_array></source>" +
+       Vertices("pos") + Triangle("m", "0 0 1 0 2 0"), 0, {{"g", {}, true, 1}}},
+      {"a later source of the id and stride 3: read", Source("pos", "0 0 1 0", 2) + Source("pos", kPositions, 3) +
+       Vertices("pos") + Triangle("m", "0 0 1 0 2 0"), 1, {}},
+      {"a POSITION naming no source: as before", normals + Vertices("none") + Triangle("m", "0 0 1 0 2 0"), 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    collada_test::ErrorStream errors;
+    collada_test::CaughtDumps dumps;
+    std::vector<DAE_UnreadPrimitives> unread;
+    size_t meshDumps = 0;
+    const std::vector<DAE_Geometry> geometries = DAE_ReadGeometries(
+        ParseXml("<library_geometries>" + collada_test::Geometry("g", c.mesh) + "</library_geometries>"), meshDumps,
+        nullptr, &unread);
+    EXPECT_EQ(geometries.size(), c.parts == 0 ? 0u : 1u);
+    if (!geometries.empty()) {
+      EXPECT_EQ(geometries[0].Model().size(), c.parts);
+    }
+    EXPECT_EQ(unread, c.unread);
+    EXPECT_EQ(DAE_ReadMesh(ParseXml("<mesh>" + c.mesh + "</mesh>")).size(), c.parts);
+  }
+}
+
 // The faces as a plain walk of the counts makes them: each count (read
 // unsigned) takes that many tuples, as many as are left, and makes a face of
 // them, whatever its number of corners.

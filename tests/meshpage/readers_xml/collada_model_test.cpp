@@ -104,8 +104,7 @@ std::vector<PartLook> Looks(const GonsA& model) {
 
 TEST(ColladaModelTest, MaterialsFromEffectsAndImages) {
   const std::vector<GonsMtl> materials = DAE_MakeMaterials(ReadDaeDocument(ParseXml(
-      Document(kLibraries +
-               "<library_images><image id='img1'><init_from>first.png</init_from></image>"
+      Document("<library_images><image id='img1'><init_from>first.png</init_from></image>"
                "<image id='img1'><init_from>second.png</init_from></image></library_images>"
                "<library_effects><effect id='e1'><profile_COMMON><newparam sid='s'><surface><init_from>img1</init_from>"
                "</surface></newparam><technique><constant><emission><texture texture='s'/></emission></constant>"
@@ -452,6 +451,12 @@ TEST(ColladaModelTest, OnlyTheSceneTheFileNamesIsDrawn) {
   const auto scene = [](const std::string& url) {
     return "<scene><instance_visual_scene url='" + url + "'/></scene>";
   };
+  // A second library placing it at x = 30 and 40.
+  std::string later = "<library_visual_scenes>";
+  for (int s = 3; s < 5; ++s)
+    later += "<visual_scene id='t" + std::to_string(s) + "'>" +
+             Translated("n" + std::to_string(s), 10 * s, Instance("bare")) + "</visual_scene>";
+  later += "</library_visual_scenes>";
   const struct {
     const char* what;
     std::string before, after;  // around the visual scenes
@@ -463,6 +468,13 @@ TEST(ColladaModelTest, OnlyTheSceneTheFileNamesIsDrawn) {
       {"naming a missing scene: every one", "", scene("#s9"), {0, 10, 20}},
       {"a scene without instance_visual_scene", "", "<scene/>", {0, 10, 20}},
       {"the last scene names", scene("#s2"), scene("#s0"), {0}},
+      // A second scene library (mended: only the last library was read, so
+      // the scene named in the first was never found and the other drawn).
+      {"named in the first of two libraries", "", later + scene("#s1"), {10}},
+      {"named in the second of two libraries", "", later + scene("#t4"), {40}},
+      {"naming a missing scene: every one of both", "", later + scene("#s9"), {0, 10, 20, 30, 40}},
+      {"the first of an id in either", "", later + "<library_visual_scenes><visual_scene id='s1'>" +
+       Translated("again", 50, Instance("bare")) + "</visual_scene></library_visual_scenes>" + scene("#s1"), {10}},
   };
   collada_test::ErrorStream errors;
   collada_test::CaughtDumps dumps;
@@ -472,6 +484,176 @@ TEST(ColladaModelTest, OnlyTheSceneTheFileNamesIsDrawn) {
     std::vector<double> placed;
     for (const Gons& part : model) placed.push_back(part.vertices[part.faces[0][0].vertex].x);
     EXPECT_EQ(placed, c.placed);
+  }
+}
+
+// ---- Several libraries of a kind ----
+
+// Every library is read (mended: a later library replaced an earlier one).
+TEST(ColladaModelTest, TwoLibrariesOfAKindDrawWhatBothGive) {
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  const std::string triangle = collada_test::OneTriangle("s");
+  auto effect = [](const std::string& id, const std::string& rgb) {
+    return "<library_effects>" + collada_test::ColorEffect(id, rgb) + "</library_effects>";
+  };
+  auto material = [](const std::string& id, const std::string& effect) {
+    return "<library_materials><material id='" + id + "'><instance_effect url='#" + effect +
+           "'/></material></library_materials>";
+  };
+  auto geometries = [&](const std::vector<std::string>& ids) {
+    std::string out = "<library_geometries>";
+    for (const std::string& id : ids) out += collada_test::Geometry(id, triangle);
+    return out + "</library_geometries>";
+  };
+  auto nodes = [](const std::vector<std::pair<std::string, std::string>>& placed) {
+    std::string out;
+    for (const auto& [geometry, target] : placed) out += "<node>" + Instance(geometry, Binding("s", target)) + "</node>";
+    return out;
+  };
+  // Three triangles in two libraries, the first red and the others blue by
+  // materials and effects of two libraries each.
+  const GonsA model =
+      Convert(effect("red", "1 0 0") + material("m1", "red") + geometries({"g1"}) + effect("blue", "0 0 1") +
+              material("m2", "blue") + geometries({"g2", "g3"}) +
+              Scene(nodes({{"g1", "m1"}, {"g2", "m2"}, {"g3", "m1"}})));
+  EXPECT_EQ(Looks(model), (std::vector<PartLook>{{"g1", 0xFF0000FF, ""}, {"g2", 0xFFFF0000, ""}, {"g3", 0xFF0000FF, ""}}));
+  // The first of an id wins its lookups, whichever library holds it.
+  const GonsA first = Convert(effect("fx", "1 0 0") + material("m", "fx") + effect("fx", "0 1 0") +
+                              material("m", "missing") + geometries({"g"}) + Scene(nodes({{"g", "m"}})));
+  EXPECT_EQ(Looks(first), (std::vector<PartLook>{{"g", 0xFF0000FF, ""}}));
+}
+
+// ---- Positions not read ----
+
+// A geometry whose positions source has another stride than 3 gives no part,
+// and is said with that stride, once however often the scene drawn places it
+// (mended: its faces were drawn at one point, or the file refused as one).
+TEST(ColladaModelTest, PositionsNotReadAreSaid) {
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  auto geometry = [](const std::string& id, int stride) {
+    std::string numbers;
+    for (int k = 0; k < 3 * std::max(stride, 1); ++k) numbers += std::to_string(k % 2) + " ";
+    return collada_test::Geometry(id, Source(id + "-p", numbers, stride) + Vertices(id + "-p") +
+                                          "<triangles count='1'>" + Input("VERTEX", 0) + "<p>0 1 2</p></triangles>");
+  };
+  auto node = [](const std::string& geometry) { return "<node>" + Instance(geometry) + "</node>"; };
+  const std::string why = "left out (only positions of stride 3 are read): ";
+  struct Case {
+    std::string what;
+    std::string geometries, nodes;
+    size_t parts;
+    std::string line;
+  };
+  std::vector<Case> cases = {
+      {"stride 2 alone", geometry("xy", 2), node("xy"), 0, why + "1 positions source of stride 2"},
+      {"stride 5 beside a drawn mesh", geometry("xyz", 3) + geometry("five", 5), node("xyz") + node("five"), 1,
+       why + "1 positions source of stride 5"},
+      {"placed twice: once", geometry("xyz", 3) + geometry("xy", 2), node("xy") + node("xyz") + "<node>" + node("xy") +
+       "</node>", 1,
+       why + "1 positions source of stride 2"},
+      {"two geometries, two strides", geometry("a", 7) + geometry("b", 2) + geometry("c", 7),
+       node("a") + node("b") + node("c"), 0, why + "1 positions source of stride 2, 2 positions sources of stride 7"},
+      {"not placed: not said", geometry("xyz", 3) + geometry("xy", 2), node("xyz"), 1, ""},
+      {"beside lines not read", geometry("xy", 2) + collada_test::Geometry("l", Source("p", "0 0 0 1 0 0", 3) +
+       Vertices("p") + "<lines count='1'>" + Input("VERTEX", 0) + "<p>0 1</p></lines>"), node("xy") + node("l"), 0,
+       "left out (only polylist and triangles are read, only positions of stride 3 are read): 1 lines, "
+       "1 positions source of stride 2"},
+  };
+  // More strides than are said each: the smallest, then the others together.
+  Case many{"ten strides", "", "", 0, why};
+  for (int stride = 4; stride < 14; ++stride) {
+    many.geometries += geometry("g" + std::to_string(stride), stride);
+    many.nodes += node("g" + std::to_string(stride));
+    if (stride < 12) many.line += "1 positions source of stride " + std::to_string(stride) + ", ";
+  }
+  many.line += "2 positions sources of other strides";
+  cases.push_back(many);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DAE_LeftOut leftOut;
+    const GonsA model = to_GonsA(
+        ReadDaeDocument(ParseXml(Document("<library_geometries>" + c.geometries + "</library_geometries>" + Scene(c.nodes),
+                                          "<up_axis>Z_UP</up_axis>"))),
+        &leftOut);
+    EXPECT_EQ(model.size(), c.parts);
+    EXPECT_EQ(leftOut.Line(), c.line);
+  }
+}
+
+// ---- Urls with a document part ----
+
+// A url naming the document's own file names its id (mended: it lost its
+// first character and named nothing); one naming another document's element
+// is not read and is said with that document's name, once per kind and
+// document, where the scene drawn and the materials its parts take name it
+// (mended: dropped without a word).
+TEST(ColladaModelTest, UrlsWithADocumentPart) {
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  const std::string effects = "<library_effects>" + collada_test::ColorEffect("red", "1 0 0") + "</library_effects>";
+  const std::string materials =
+      "<library_materials><material id='local'><instance_effect url='self.dae#red'/></material>"
+      "<material id='far'><instance_effect url='fx.dae#red'/></material>"
+      "<material id='unused'><instance_effect url='unused.dae#red'/></material></library_materials>";
+  const std::string geometries = "<library_geometries><geometry id='g'><mesh>" + Mesh({"m1"}) +
+                                 "</mesh></geometry></library_geometries>";
+  auto node = [](const std::string& url, const std::string& bindings = "") {
+    return "<node><instance_geometry url='" + url + "'>" +
+           (bindings.empty() ? "" : "<bind_material><technique_common>" + bindings + "</technique_common></bind_material>") +
+           "</instance_geometry></node>";
+  };
+  const std::string why = "left out (other documents are not read): ";
+  const PartLook own{"m1", kDefaultPartColor, ""}, red{"g", 0xFF0000FF, ""}, orange{"g", 0xFF4080C0, ""};
+  const struct {
+    const char* what;
+    const char* fileName;
+    std::string nodes;
+    std::vector<PartLook> parts;
+    std::string line;
+  } cases[] = {
+      {"#id", "self.dae", node("#g"), {own}, ""},
+      {"the file itself", "self.dae", node("self.dae#g"), {own}, ""},
+      {"./ before it", "self.dae", node("./self.dae#g"), {own}, ""},
+      {"a folder before it, another case", "Self.DAE", node("../models/self.dae#g"), {own}, ""},
+      {"an escaped name", "my model.dae", node("my%20model.dae#g"), {own}, ""},
+      {"without a file name only #id names it", "", node("self.dae#g"), {}, why + "1 instance_geometry of self.dae"},
+      {"another document's geometry", "self.dae", node("other.dae#g"), {}, why + "1 instance_geometry of other.dae"},
+      {"... beside a local one, by kind and document", "self.dae",
+       node("#g") + node("other.dae#g") + node("other.dae#h") + node("lib/b.dae#g") +
+           "<node><instance_node url='other.dae#n'/><instance_node url='#n'/></node>",
+       {own},
+       "left out (instance_node and instance_controller are not followed, other documents are not read): "
+       "1 instance_geometry of lib/b.dae, 2 instance_geometry of other.dae, 1 instance_node, "
+       "1 instance_node of other.dae"},
+      {"a binding's target in another document binds nothing", "self.dae",
+       node("#g", "<instance_material symbol='m1' target='fx.dae#local'/>"), {own}, why + "1 instance_material of fx.dae"},
+      {"a material's effect in self.dae", "self.dae", node("#g", Binding("m1", "local")), {red}, ""},
+      {"a material's effect in another document, taken twice", "self.dae",
+       node("#g", Binding("m1", "far")) + node("#g", Binding("m1", "far")), {orange, orange},
+       why + "1 instance_effect of fx.dae"},
+      {"the scene in another document: every scene drawn", "self.dae",
+       node("#g") + "</visual_scene><visual_scene id='t'>" + node("#g") +
+           "</visual_scene></library_visual_scenes><scene><instance_visual_scene url='other.dae#s'/></scene>"
+           "<library_visual_scenes><visual_scene>",
+       {own, own}, why + "1 instance_visual_scene of other.dae"},
+      {"the scene named in this document", "self.dae",
+       node("#g") + "</visual_scene><visual_scene id='t'>" + node("other.dae#g") + node("#g", Binding("m1", "local")) +
+           "</visual_scene></library_visual_scenes><scene><instance_visual_scene url='self.dae#t'/></scene>"
+           "<library_visual_scenes><visual_scene>",
+       {red}, why + "1 instance_geometry of other.dae"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DAE_LeftOut leftOut;
+    const GonsA model =
+        to_GonsA(ReadDaeDocument(ParseXml(Document(effects + materials + geometries + Scene(c.nodes),
+                                                   "<up_axis>Z_UP</up_axis>")),
+                                 nullptr, c.fileName),
+                 &leftOut);
+    EXPECT_EQ(Looks(model), c.parts);
+    EXPECT_EQ(leftOut.Line(), c.line);
   }
 }
 
@@ -686,6 +868,12 @@ TEST(ColladaModelTest, FileEntry) {
   scratch.Write("commented.dae", Document(kLibraries + Scene("<node>" + Instance("g") + "</node>")) +
                                      "<!-- exported -->\n<?pi?>\n");
   EXPECT_EQ(testsupport::ReadFile(DAE_FileToGonsA, scratch.Join("commented.dae")).size(), 2u);
+
+  // A url naming the file itself, its name escaped: the entry gives the
+  // reading the file's name.
+  scratch.Write("sub/My Self.dae", Document(kLibraries + Scene("<node><instance_geometry url='./my%20self.dae#g'/>"
+                                                               "</node>")));
+  EXPECT_EQ(testsupport::ReadFile(DAE_FileToGonsA, scratch.Join("sub/My Self.dae")).size(), 2u);
 }
 
 // A "triangles" or "polylist" element whose "p" holds fewer whole faces than
@@ -840,7 +1028,8 @@ TEST(ColladaModelTest, MeshDumpsStopAtTheLimitAcrossGeometryLibraries) {
   collada_test::ErrorStream errors;
   collada_test::CaughtDumps dumps;
   const GonsA model = Convert(libraries + Scene("<node>" + Instance("g0") + "</node>"));
-  EXPECT_EQ(model.size(), 1u);
+  // Every library's g0: each geometry of the id is placed, as two of one library are.
+  EXPECT_EQ(model.size(), 4u);
   EXPECT_EQ(dumps.dumps().size(), kDaeMaxMeshDumps + 1);  // and the model's
   const std::string written = errors.Written();
   const std::string line = "DAE_ReadGeometries   more than 1000 meshes: no more dumps\n";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -295,8 +296,52 @@ TEST(ColladaReadTest, Materials) {
                     "<material id='none'/>"
                     "<material id='fx'><instance_effect url='fx'/></material>"
                     "</library_materials>"));
-  // Only the later library counts; a lone sign is no url; the first character goes whatever it is.
-  EXPECT_EQ(ListToText(doc.materials), "m1\te1\r\nfx\tx\r\n");
+  // Both libraries count (mended: only the later one did); a lone sign is no
+  // url; without "#" the first character goes whatever it is.
+  EXPECT_EQ(ListToText(doc.materials), "old\te0\r\nm1\te1\r\nfx\tx\r\n");
+}
+
+// A url names an id of this document by "#id" or by the document's own file
+// name before the "#" (mended: "self.dae#cube" lost its first character and
+// named nothing); another document's element keeps the url as written,
+// which names nothing here, and that document's name.
+TEST(ColladaReadTest, Urls) {
+  const struct {
+    const char* url;
+    const char* fileName;
+    const char* id;
+    const char* document;
+  } cases[] = {
+      {"#cube", "self.dae", "cube", ""},
+      {"#cube", "", "cube", ""},
+      {"self.dae#cube", "self.dae", "cube", ""},
+      {"./self.dae#cube", "self.dae", "cube", ""},
+      {"models/more/self.dae#cube", "self.dae", "cube", ""},
+      {"..\\models\\self.dae#cube", "self.dae", "cube", ""},
+      {"SELF.DAE#cube", "self.dae", "cube", ""},
+      {"my%20model.dae#cube", "my model.dae", "cube", ""},
+      {"file:///home/kim/self.dae#cube", "self.dae", "cube", ""},
+      {"self.dae#a#b", "self.dae", "a#b", ""},
+      {"other.dae#b", "self.dae", "other.dae#b", "other.dae"},
+      {"././other.dae#b", "self.dae", "././other.dae#b", "other.dae"},
+      {"lib/other%20parts.dae#b", "self.dae", "lib/other%20parts.dae#b", "lib/other parts.dae"},
+      {"self.dae#cube", "", "self.dae#cube", "self.dae"},  // no file name: only "#id" is this document
+      {"self.dae.bak#cube", "self.dae", "self.dae.bak#cube", "self.dae.bak"},
+      {"other.dae#", "self.dae", "other.dae#", "other.dae"},
+      // The Part's reading: without "#" the first character goes.
+      {"fx", "self.dae", "x", ""},
+      {"other.dae", "self.dae", "ther.dae", ""},
+      // Missing: fewer than two characters, or no id after this document's "#".
+      {"#", "self.dae", "", ""},
+      {"x", "self.dae", "", ""},
+      {"", "self.dae", "", ""},
+      {"self.dae#", "self.dae", "", ""},
+  };
+  for (const auto& c : cases) {
+    const DAE_Url url = DAE_ReadUrl(c.url, c.fileName);
+    EXPECT_EQ(url.id, c.id) << c.url << " in " << c.fileName;
+    EXPECT_EQ(url.document, c.document) << c.url << " in " << c.fileName;
+  }
 }
 
 TEST(ColladaReadTest, ReadingMatrices) {
@@ -466,15 +511,59 @@ TEST(ColladaReadTest, LibraryNodesAndScenesOnTheErrorStream) {
             "scene\n");
 }
 
-TEST(ColladaReadTest, LaterLibrariesReplaceEarlierOnes) {
+// Every library of a kind is read, its entries after those of the libraries
+// before it (mended: a later library replaced an earlier one, and a second
+// geometry library dropped the first one's geometry without a word).
+TEST(ColladaReadTest, EveryLibraryOfAKindIsRead) {
+  const std::string triangle = collada_test::OneTriangle();
+  const std::string lines = "<lines count='1'>" + collada_test::Input("VERTEX", 0) + "<p>0 1</p></lines>";
+  const auto effect = collada_test::ColorEffect;
+  auto node = [](const std::string& id, const std::string& url) {
+    return "<node id='" + id + "'><translate>1 0 0</translate><instance_geometry url='#" + url +
+           "'/><instance_node url='#lib'/></node>";
+  };
   collada_test::ErrorStream errors;
-  const DAE_Document doc = Read(
-      Document("<library_images><image id='a'><init_from>a.png</init_from></image></library_images>"
-               "<library_images><image id='b'><init_from>b.png</init_from></image></library_images>"
-               "<library_visual_scenes><visual_scene><node id='x'><instance_geometry url='#g'/></node></visual_scene>"
-               "</library_visual_scenes><library_visual_scenes/>"));
-  EXPECT_EQ(ListToText(doc.images), "b\tb.png\r\n");
-  EXPECT_TRUE(doc.sceneNodes.empty());
+  collada_test::CaughtDumps dumps;
+  const DAE_Document doc = Read(Document(
+      "<library_images><image id='a'><init_from>a.png</init_from></image></library_images>"
+      "<library_effects>" + effect("e1", "1 0 0") + "</library_effects>"
+      "<library_materials><material id='m1'><instance_effect url='#e1'/></material></library_materials>"
+      "<library_geometries>" + collada_test::Geometry("g1", triangle + lines) + "</library_geometries>"
+      "<library_nodes><node id='outer1'><node id='in1'><instance_geometry url='#g1'/></node></node></library_nodes>"
+      "<library_visual_scenes><visual_scene id='s1'>" + node("n1", "g1") + "</visual_scene></library_visual_scenes>"
+      "<library_images><image id='b'><init_from>b.png</init_from></image>"
+      "<image id='a'><init_from>second-a.png</init_from></image></library_images>"
+      "<library_effects>" + effect("e2", "0 0 1") + "</library_effects>"
+      "<library_materials><material id='m2'><instance_effect url='#e2'/></material></library_materials>"
+      "<library_geometries>" + collada_test::Geometry("g2", triangle) + collada_test::Geometry("g3", lines) +
+      "</library_geometries>"
+      "<library_nodes><node id='outer2'><node id='in2'><instance_geometry url='#g2'/></node></node></library_nodes>"
+      "<library_visual_scenes><visual_scene id='s2'>" + node("n2", "g2") + node("n3", "g3") +
+      "</visual_scene></library_visual_scenes>"));
+  EXPECT_EQ(ListToText(doc.images), "a\ta.png\r\nb\tb.png\r\na\tsecond-a.png\r\n");
+  EXPECT_EQ(ListToText(doc.effects), "e1\tff0000ff\t\r\ne2\tffff0000\t\r\n");
+  EXPECT_EQ(ListToText(doc.materials), "m1\te1\r\nm2\te2\r\n");
+  EXPECT_EQ(ListToText(doc.geometries), "g1\r\ng2\r\n");
+  EXPECT_EQ(ListToText(doc.libraryNodes), "in1\tg1\t\r\nin2\tg2\t\r\n");
+  EXPECT_EQ(ListToText(doc.sceneNodes), "n1\tg1\t\r\nn1\tlib\t\r\nn2\tg2\t\r\nn2\tlib\t\r\nn3\tg3\t\r\nn3\tlib\t\r\n");
+  // What is left out, of every library: the primitives not read of each
+  // geometry, the transforms (each node's entry) and the instances not followed.
+  ASSERT_EQ(doc.unreadPrimitives.size(), 2u);
+  EXPECT_EQ(doc.unreadPrimitives[0].geometry, "g1");
+  EXPECT_EQ(doc.unreadPrimitives[1].geometry, "g3");
+  ASSERT_EQ(doc.unapplied.size(), 3u);
+  for (size_t r = 0; r < doc.sceneNodes.size(); ++r) EXPECT_EQ(doc.sceneNodes[r].Unapplied(), r / 2);
+  EXPECT_EQ(doc.unfollowed.counts, (std::array<uint64_t, 2>{0, 3}));
+  // Each library's records on the error stream where the library stands.
+  EXPECT_EQ(errors.Written(), "lines\t1\tcount\t1\nin1\tg1\t\r\nn1\tg1\t\r\nn1\tlib\t\r\nlines\t1\tcount\t1\n"
+                              "in2\tg2\t\r\nn2\tg2\t\r\nn2\tlib\t\r\nn3\tg3\t\r\nn3\tlib\t\r\n");
+  EXPECT_EQ(dumps.dumps().size(), 2u);
+
+  // An empty later library takes nothing away.
+  const DAE_Document kept = Read(
+      Document("<library_visual_scenes><visual_scene><node id='x'><instance_geometry url='#g'/></node></visual_scene>"
+               "</library_visual_scenes><library_visual_scenes/><library_images/>"));
+  EXPECT_EQ(ListToText(kept.sceneNodes), "x\tg\t\r\n");
 }
 
 TEST(ColladaReadTest, ReadersTakeOnlyTheirElement) {
