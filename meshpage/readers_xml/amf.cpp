@@ -289,16 +289,17 @@ struct MeshColors {
   // Per mesh vertex: 1 coloured, 2 coloured and counted; 0 or past the end: no colour.
   std::vector<uint8_t> vertex;
   uint64_t triangles = 0, vertices = 0;
-  // Of the volume being read: its own "color"; a triangle drawn that shows
-  // the volume's colour (or what stands in for it) at a corner.
-  bool ownColor = false, inherits = false;
+  // Of the volume being read: its own "color"; a triangle drawn; one that
+  // shows the volume's colour (or what stands in for it) at a corner.
+  bool ownColor = false, drawn = false, inherits = false;
 
-  void NextVolume() { ownColor = inherits = false; }
+  void NextVolume() { ownColor = drawn = inherits = false; }
   // A triangle drawn (its corners all name vertices) shows its own colour,
   // else each corner its vertex's, else the volume's.
   void Triangle(const int32_t (&index)[3], size_t vertexCount, bool colored) {
     for (int32_t i : index)
       if (!NamesEntry(i, vertexCount)) return;
+    drawn = true;
     if (colored) {
       ++triangles;
       return;
@@ -333,6 +334,7 @@ class LeftOutCounter {
 
   // A volume of the mesh that gave a part.
   void AddVolume(const Xml_E& mesh, const Xml_E& volume, const MeshColors& colors) {
+    if (!colors.drawn) return;
     Object* object = nullptr;
     if (const auto it = objectOf_.find(&mesh); it != objectOf_.end()) object = &objects_[it->second];
     if (object) object->drawn = true;

@@ -649,6 +649,10 @@ TEST(AmfLeftOutTest, CountedWhereTheyWouldShow) {
        "<object id='3'><mesh>" + Square(0) + "<volume/></mesh></object>\n" + object(mesh(volume("", one))) +
            "!<constellation id='5'><instance objectid='3'/></constellation>\n",
        {}},
+      {"a constellation of an object whose triangles name no vertex",
+       "<object id='3'><mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 7) + "</volume></mesh></object>\n" +
+           object(mesh(volume("", one))) + "!<constellation id='5'><instance objectid='3'/></constellation>\n",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
