@@ -4,14 +4,17 @@
 // each with something to draw.
 // The texture elements are decoded and every part's texture text split and
 // named as the bitmap writer would (no file is written).
+// What the reader leaves out is counted both ways alike, the parts the same
+// with the counting on or off; the line holds a count whenever it is said,
+// and the counts stay within what was drawn.
 //
 // Run with scripts/fuzz.sh amf.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
+#include "fuzz/reader_fuzz_checks.h"
 #include "lib/folders/fresh_names.h"
 #include "meshpage/readers_xml/amf.h"
 #include "meshpage/readers_xml/amf_textures.h"
@@ -19,23 +22,23 @@
 
 namespace {
 
-bool SameParts(const GonsA& a, const GonsA& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const Gons &x = a[i], &y = b[i];
-    if (x.vertices.size() != y.vertices.size() || x.normals.size() != y.normals.size() ||
-        x.texCoords.size() != y.texCoords.size() || !(x.faces == y.faces) || x.name != y.name ||
-        x.texture != y.texture || x.color != y.color)
-      return false;
-    // Bitwise, so that NaN read from a file compares equal to itself.
-    for (size_t k = 0; k < x.vertices.size(); ++k)
-      if (std::memcmp(&x.vertices[k], &y.vertices[k], sizeof(Vec3d)) != 0) return false;
-    for (size_t k = 0; k < x.normals.size(); ++k)
-      if (std::memcmp(&x.normals[k], &y.normals[k], sizeof(Vec3d)) != 0) return false;
-    for (size_t k = 0; k < x.texCoords.size(); ++k)
-      if (std::memcmp(&x.texCoords[k], &y.texCoords[k], sizeof(Vec2d)) != 0) return false;
+// The counts against the parts they were counted on.
+void CheckLeftOut(const AmfLeftOut& counts, const GonsA& model, const Xml_E& root) {
+  const Text line = counts.Line();
+  const bool any = counts.constellations + counts.objectColors + counts.triangleColors + counts.vertexColors +
+                       counts.volumesByMaterial > 0;
+  if (line.empty() == any) std::abort();
+  if (any && line.find("): ") == Text::npos) std::abort();
+  size_t faces = 0, vertices = 0, constellations = 0;
+  for (const Gons& part : model) {
+    faces += part.faces.size();
+    vertices += part.vertices.size();
   }
-  return true;
+  for (const Xml_E& child : root.Children()) constellations += child.Name() == "constellation" ? 1 : 0;
+  // Each volume counted gives one part; each vertex counted is in a part.
+  if (counts.triangleColors > faces || counts.vertexColors > vertices ||
+      counts.objectColors + counts.volumesByMaterial > model.size() || counts.constellations > constellations)
+    std::abort();
 }
 
 }  // namespace
@@ -43,10 +46,16 @@ bool SameParts(const GonsA& a, const GonsA& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const Xml_E root = ParseXml(text);
-  const GonsA whole = AMF_ToGonsA(root);
+  AmfLeftOut counts;
+  const GonsA whole = AMF_ToGonsA(root, &counts);
   // The convert folders its textures took are given up, as at a conversion's end.
   ReleaseTakenFolders();
-  if (!SameParts(whole, AMF_CompactToGonsA(text))) std::abort();
+  CheckLeftOut(counts, whole, root);
+  // The compact way, counting or not (by the input's size).
+  AmfLeftOut compactCounts;
+  const bool count = size % 2 == 0;
+  if (!fuzz::SameParts(whole, AMF_CompactToGonsA(text, count ? &compactCounts : nullptr))) std::abort();
+  if (count && !(compactCounts == counts)) std::abort();
   for (const Xml_E& child : root.Children()) ReadAmfTexture(child);
   for (const Gons& part : whole) {
     if (!HasDrawing(part)) std::abort();

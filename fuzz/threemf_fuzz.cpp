@@ -37,19 +37,8 @@ void CheckParts(const GonsA& model) {
   fuzz::CheckCorners(model, fuzz::Vertices::kInPartOrNone);
 }
 
-template <class P>
-bool SameBits(const std::vector<P>& a, const std::vector<P>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(P)) == 0);
-}
-
 void CheckSame(const GonsA& a, const GonsA& b) {
-  if (a.size() != b.size()) std::abort();
-  for (size_t i = 0; i < a.size(); ++i) {
-    const Gons &x = a[i], &y = b[i];
-    if (!SameBits(x.vertices, y.vertices) || !SameBits(x.normals, y.normals) || !SameBits(x.texCoords, y.texCoords) ||
-        !(x.faces == y.faces) || x.name != y.name || x.texture != y.texture || x.color != y.color)
-      std::abort();
-  }
+  if (!fuzz::SameParts(a, b)) std::abort();
 }
 
 // An unpacked package, with a folder named like a part and files beside it.

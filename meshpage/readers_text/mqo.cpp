@@ -9,6 +9,7 @@
 #include "lib/messages/message_base.h"
 #include "lib/parse/chars.h"
 #include "lib/text/strings.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/number_blocks.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
@@ -287,6 +288,25 @@ int32_t MQO_Color(std::string_view values) {
   return static_cast<int32_t>(rgb + (uint32_t{UnitTo255Byte(c[3])} << 24));
 }
 
+int32_t MQO_Mirror(const BlockNode& label) {
+  int32_t mirror = 0;
+  // The object's own lines stand in the heads of its chunks and after the last.
+  auto scan = [&mirror](std::string_view text) {
+    std::string_view line;
+    for (LineCursor lines(text); lines.Next(line);)
+      if (const FirstTokens<2> t(line, kBlankSet); t[0] == "mirror") mirror = ReadInt32(t[1]);
+  };
+  const BlockNode body = label.GetChild(0);
+  for (BlockNode chunk : body.Children()) scan(chunk.GetName());
+  scan(body.GetName());
+  return mirror;
+}
+
+Text MqoLeftOut::Line() const {
+  const LeftOutCount counts[] = {{mirrored, "object mirrored", "objects mirrored"}};
+  return LeftOutLine("mirrored halves are not drawn", counts);
+}
+
 IndexFace MQO_Face(std::string_view text) {
   IndexFace face;
   BlockTree tree;
@@ -369,7 +389,7 @@ Text JoinedLines(std::string_view text) {
   return joined;
 }
 
-GonsA ReadJoinedLines(Text joined, const Text& path, const ReadOptions& options) {
+GonsA ReadJoinedLines(Text joined, const Text& path, const ReadOptions& options, MqoLeftOut* leftOut) {
   const BlockTree tree(std::move(joined), "{");
   DeclaredCounts counts;
   for (const char* what : {"materials", "vertices", "faces"}) counts.Add(what, 0, 0);
@@ -377,8 +397,11 @@ GonsA ReadJoinedLines(Text joined, const Text& path, const ReadOptions& options)
   GonsA model;
   const auto meter = MakeMeter("MQO_ToGonsA ...", static_cast<uint32_t>(std::max(tree.Root().ChildCount(), 0)));
   for (BlockNode chunk : tree.Root().Children()) {
-    if (MQO_ChunkKeyword(chunk.GetName()) == "Object")
-      for (Gons& part : MQO_Object(chunk, materials, options.normalsRedone, &counts)) model.push_back(std::move(part));
+    if (MQO_ChunkKeyword(chunk.GetName()) == "Object") {
+      GonsA parts = MQO_Object(chunk, materials, options.normalsRedone, &counts);
+      if (leftOut && !parts.empty() && MQO_Mirror(chunk) > 0) ++leftOut->mirrored;
+      for (Gons& part : parts) model.push_back(std::move(part));
+    }
     meter->Step();
   }
   if (tree.Cut())
@@ -392,8 +415,8 @@ GonsA ReadJoinedLines(Text joined, const Text& path, const ReadOptions& options)
 
 }  // namespace
 
-GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
-  return ReadJoinedLines(JoinedLines(text), path, options);
+GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options, MqoLeftOut* leftOut) {
+  return ReadJoinedLines(JoinedLines(text), path, options, leftOut);
 }
 
 GonsA MQO_ToGonsA(const ReadContext& context) {
@@ -403,5 +426,8 @@ GonsA MQO_ToGonsA(const ReadContext& context) {
   // The joined lines are all that is read from here on: the file's memory
   // goes back (read again only if reader selection asks for it once more).
   source.Release();
-  return ReadJoinedLines(std::move(joined), path, context.Options());
+  MqoLeftOut leftOut;
+  GonsA model = ReadJoinedLines(std::move(joined), path, context.Options(), &leftOut);
+  TellLeftOut(leftOut.Line(), context, !model.empty());
+  return model;
 }

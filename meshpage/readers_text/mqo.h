@@ -22,11 +22,19 @@
 // "face" chunk that holds fewer entries than its count says is said once per
 // file with how many of how many were read (the count is not otherwise used).
 //
+// An object's "mirror" (above 0: the file stores one half, Metasequoia draws
+// it mirrored) is not applied: the half stored is drawn. Each object so
+// mirrored that gives a part is counted and said once per file
+// (TellLeftOut):
+//
+//   meshpage: left out (mirrored halves are not drawn): 1 object mirrored: <path>
+//
 // Each part holds the object's vertices that its faces use, in order of first
 // use, not a copy of them all: many materials over a large object cost no
 // more than one.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -40,12 +48,23 @@
 // The colour of the part of faces without a known material.
 constexpr int32_t kMqoUndefinedColor = 0x00FFFF;
 
+// What the reader leaves out of a file: the objects whose mirrored half is
+// not drawn (those that give a part).
+struct MqoLeftOut {
+  uint64_t mirrored = 0;
+  // "left out (mirrored halves are not drawn): 2 objects mirrored"; empty
+  // when none.
+  Text Line() const;
+};
+
 // The reader on the source reader selection hands it; with the context's
-// normalsRedone the parts get no normals.
+// normalsRedone the parts get no normals. What is left out is said.
 GonsA MQO_ToGonsA(const ReadContext& context);
 // The reader over decoded text (its lines are cut as a text file's are); the
-// path names the model.
-GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {});
+// path names the model. With leftOut, what is left out is counted there (and
+// not said).
+GonsA MQO_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {},
+                      MqoLeftOut* leftOut = nullptr);
 
 // The keyword of a chunk: the first token of the last line of its label head
 // that holds a token; empty when none does.
@@ -58,6 +77,9 @@ std::vector<GonsMtl> MQO_Materials(const BlockNode& root, DeclaredCounts* counts
 // and "face" chunks against what they hold go to `counts` when given.
 GonsA MQO_Object(const BlockNode& label, const std::vector<GonsMtl>& materials, bool normalsRedone = false,
                  DeclaredCounts* counts = nullptr);
+// An object's "mirror" value (of its label node): the number of its last
+// line "mirror <n>" outside its chunks; 0 without one.
+int32_t MQO_Mirror(const BlockNode& label);
 // One face line without its corner count: "V(0 1 2) M(0) UV(0 0 1 0 1 1)".
 IndexFace MQO_Face(std::string_view text);
 // red + 256 green + 65536 blue + 16777216 alpha from "col" values, each times

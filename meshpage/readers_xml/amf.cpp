@@ -1,15 +1,20 @@
 #include "meshpage/readers_xml/amf.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "lib/files/file_io.h"
 #include "lib/files/file_ops.h"
 #include "lib/log_sink/log_sink.h"
+#include "lib/text/strings.h"
 #include "meshpage/archive/archive_readers.h"
 #include "meshpage/archive/zip_extract.h"
 #include "meshpage/io/content_tests.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/model/geometry.h"
@@ -46,7 +51,8 @@ Vec3d ThreeNumbers(const Xml_E& element, const char* nx, const char* ny, const c
 // runs of them in a row stand in the tree as one marker element each
 // (XmlTakenRuns); volumes without triangles are not kept at all. Only
 // subtrees that the reader reads no other way are made compact: no "mesh" or
-// "vertices" inside, nothing deeper than a texture map's coordinates. The
+// "vertices" inside, nothing deeper than a texture map's coordinates, no
+// "color" (counted when left out, so it stays in the tree). The
 // plain ones (see XmlPlainTag) are read straight from the text; the others
 // are taken once the parser has made them.
 struct CompactTriangle {
@@ -77,8 +83,10 @@ bool Shallow(const Xml_E& e, int depth) {
   return true;
 }
 
-// The last child named v1, v2 or v3 of each; the last "texmap" or "map" read.
-void ReadTriangle(const Xml_E& triangle, const Text* (&v)[3], AmfTriangle& texmap, bool& hasTexmap) {
+// The last child named v1, v2 or v3 of each; the last "texmap" or "map"
+// read; whether a "color" is there.
+void ReadTriangle(const Xml_E& triangle, const Text* (&v)[3], AmfTriangle& texmap, bool& hasTexmap,
+                  bool& hasColor) {
   for (const Xml_E& c : triangle.Children()) {
     const Text& n = c.Name();
     if (n.size() == 2 && n[0] == 'v' && n[1] >= '1' && n[1] <= '3') {
@@ -86,8 +94,15 @@ void ReadTriangle(const Xml_E& triangle, const Text* (&v)[3], AmfTriangle& texma
     } else if (n == "texmap" || n == "map") {
       texmap = AMF_texmap_To(c);
       hasTexmap = true;
+    } else if (n == "color") {
+      hasColor = true;
     }
   }
+}
+
+bool HasChild(const Xml_E& element, std::string_view name) {
+  return std::any_of(element.Children().begin(), element.Children().end(),
+                     [name](const Xml_E& c) { return c.Name() == name; });
 }
 
 // A vertex index as the file writes it: the number at the start, 0 without
@@ -130,7 +145,7 @@ class AmfCompactor : public XmlTaker {
     if (child.Children().empty()) return false;
     // A vertex list's child is read as a vertex whatever its name.
     if (parent.Name() == "vertices") {
-      if (!Shallow(child, 2)) return false;
+      if (!Shallow(child, 2) || HasChild(child, "color")) return false;
       for (const Xml_E& c : child.Children())
         if (!c.Children().empty() && c.Name() != "coordinates" && c.Name() != "normal") return false;
       data.vertexStarts.push_back(static_cast<uint32_t>(data.entries.size()));
@@ -142,13 +157,13 @@ class AmfCompactor : public XmlTaker {
       return true;
     }
     if (child.Name() == "triangle") {
-      if (!Shallow(child, 2)) return false;
+      if (!Shallow(child, 2) || HasChild(child, "color")) return false;
       for (const Xml_E& c : child.Children())
         if (!c.Children().empty() && c.Name() != "texmap" && c.Name() != "map") return false;
       const Text* v[3] = {nullptr, nullptr, nullptr};
       AmfTriangle texmap;
-      bool hasTexmap = false;
-      ReadTriangle(child, v, texmap, hasTexmap);
+      bool hasTexmap = false, hasColor = false;
+      ReadTriangle(child, v, texmap, hasTexmap, hasColor);
       CompactTriangle t{{IndexOf(v[0]), IndexOf(v[1]), IndexOf(v[2])}, -1};
       if (hasTexmap) {
         t.texmap = static_cast<int32_t>(data.texmaps.size());
@@ -208,12 +223,12 @@ class AmfCompactor : public XmlTaker {
     return npos;
   }
 
-  // Plain leaves up to the triangle's end tag, no texture map among them.
+  // Plain leaves up to the triangle's end tag, no texture map or colour among them.
   size_t TakeTriangle(std::string_view text, size_t at, Xml_E& parent) {
     constexpr size_t npos = std::string_view::npos;
     int32_t v[3] = {kNoVertex, kNoVertex, kNoVertex};  // as IndexOf reads them
     const size_t end = ReadPlainLeaves(text, at, "triangle", leafTag_, [&](std::string_view n, std::string_view value) {
-      if (n == "texmap" || n == "map") return false;
+      if (n == "texmap" || n == "map" || n == "color") return false;
       if (n.size() == 2 && n[0] == 'v' && n[1] >= '1' && n[1] <= '3') v[n[1] - '1'] = ReadInt32(value);
       return true;
     });
@@ -269,8 +284,116 @@ class VertexRemap {
 
 int32_t ColorOf(const Xml_E& color) { return ColorFromUnit255(ThreeNumbers(color, "r", "g", "b")); }
 
+// The colours of one mesh that the reader leaves out, as its volumes are read.
+struct MeshColors {
+  // Per mesh vertex: 1 coloured, 2 coloured and counted; 0 or past the end: no colour.
+  std::vector<uint8_t> vertex;
+  uint64_t triangles = 0, vertices = 0;
+  // Of the volume being read: its own "color"; a triangle drawn; one that
+  // shows the volume's colour (or what stands in for it) at a corner.
+  bool ownColor = false, drawn = false, inherits = false;
+
+  void NextVolume() { ownColor = drawn = inherits = false; }
+  // A triangle drawn (its corners all name vertices) shows its own colour,
+  // else each corner its vertex's, else the volume's.
+  void Triangle(const int32_t (&index)[3], size_t vertexCount, bool colored) {
+    for (int32_t i : index)
+      if (!NamesEntry(i, vertexCount)) return;
+    drawn = true;
+    if (colored) {
+      ++triangles;
+      return;
+    }
+    for (int32_t i : index) {
+      const auto k = static_cast<size_t>(i);
+      if (k >= vertex.size() || vertex[k] == 0) {
+        inherits = true;
+      } else if (vertex[k] == 1) {
+        vertex[k] = 2;
+        ++vertices;
+      }
+    }
+  }
+};
+
+// The file's colours and placements that the reader leaves out (see amf.h),
+// counted as the meshes are read: materials and objects are the root's.
+class LeftOutCounter {
+ public:
+  explicit LeftOutCounter(const Xml_E& root) : root_(root) {
+    for (const Xml_E& c : root.Children()) {
+      if (c.Name() == "material") {
+        if (const TextView id = c.AttributeView("id"); !id.empty()) materialColored_[id] = HasChild(c, "color");
+      } else if (c.Name() == "object") {
+        objects_.push_back({&c, HasChild(c, "color")});
+        for (const Xml_E& m : c.Children())
+          if (m.Name() == kMesh) objectOf_.emplace(&m, objects_.size() - 1);
+      }
+    }
+  }
+
+  // A volume of the mesh that gave a part.
+  void AddVolume(const Xml_E& mesh, const Xml_E& volume, const MeshColors& colors) {
+    if (!colors.drawn) return;
+    Object* object = nullptr;
+    if (const auto it = objectOf_.find(&mesh); it != objectOf_.end()) object = &objects_[it->second];
+    if (object) object->drawn = true;
+    if (colors.ownColor || !colors.inherits) return;
+    // An object's colour comes before its volumes' materials'.
+    if (object && object->colored) {
+      object->colorShown = true;
+      return;
+    }
+    const auto material = materialColored_.find(volume.AttributeView("materialid"));
+    if (material != materialColored_.end() && material->second) ++out_.volumesByMaterial;
+  }
+
+  void AddMesh(const MeshColors& colors) {
+    out_.triangleColors += colors.triangles;
+    out_.vertexColors += colors.vertices;
+  }
+
+  AmfLeftOut Counts() {
+    for (const Object& o : objects_) out_.objectColors += o.colorShown ? 1 : 0;
+    // What a constellation's instance may name and place: an object drawn,
+    // another constellation.
+    std::unordered_set<TextView> placed;
+    for (const Object& o : objects_)
+      if (o.drawn) placed.insert(o.element->AttributeView("id"));
+    for (const Xml_E& c : root_.Children())
+      if (c.Name() == "constellation") placed.insert(c.AttributeView("id"));
+    placed.erase(TextView());
+    for (const Xml_E& c : root_.Children()) {
+      if (c.Name() != "constellation") continue;
+      const TextView self = c.AttributeView("id");
+      for (const Xml_E& instance : c.Children()) {
+        const TextView named = instance.AttributeView("objectid");
+        if (instance.Name() == "instance" && named != self && placed.count(named) != 0) {
+          ++out_.constellations;
+          break;
+        }
+      }
+    }
+    return out_;
+  }
+
+ private:
+  struct Object {
+    const Xml_E* element;
+    bool colored;
+    bool drawn = false;
+    bool colorShown = false;
+  };
+  const Xml_E& root_;
+  std::unordered_map<TextView, bool> materialColored_;
+  std::vector<Object> objects_;
+  std::unordered_map<const Xml_E*, size_t> objectOf_;
+  AmfLeftOut out_;
+};
+
+// With colors, the colours the reader leaves out of the volume are counted there.
 Gons VolumePart(const Xml_E& volume, const AmfVertices& mesh, VertexRemap& remap, const AmfCompact* compact,
-                bool normalsRedone = false) {
+                bool normalsRedone = false, MeshColors* colors = nullptr) {
   Gons part;
   remap.NextVolume();
   ModelMeter meter("AMF_volume_To ...", static_cast<int>(volume.Children().size()));
@@ -280,7 +403,8 @@ Gons VolumePart(const Xml_E& volume, const AmfVertices& mesh, VertexRemap& remap
   // One triangle: the first sets the part's texture text. A corner naming a
   // vertex outside the mesh (or none) names no vertex: the conversion leaves
   // the triangle out and says so.
-  auto addTriangle = [&](const int32_t (&index)[3], const AmfTriangle& texmap) {
+  auto addTriangle = [&](const int32_t (&index)[3], const AmfTriangle& texmap, bool colored) {
+    if (colors) colors->Triangle(index, vertexCount, colored);
     if (firstTriangle) {
       part.SetTexture(texmap.ToText());
       firstTriangle = false;
@@ -308,19 +432,20 @@ Gons VolumePart(const Xml_E& volume, const AmfVertices& mesh, VertexRemap& remap
     const Text& name = child.Name();
     if (name == "color") {
       part.SetColor(ColorOf(child));
+      if (colors) colors->ownColor = true;
     } else if (name == "metadata") {
       part.SetName(child.Value());
     } else if (name == "triangle") {
       const Text* v[3] = {nullptr, nullptr, nullptr};
       AmfTriangle texmap;
-      bool hasTexmap = false;
-      ReadTriangle(child, v, texmap, hasTexmap);
+      bool hasTexmap = false, hasColor = false;
+      ReadTriangle(child, v, texmap, hasTexmap, hasColor);
       const int32_t index[3] = {IndexOf(v[0]), IndexOf(v[1]), IndexOf(v[2])};
-      addTriangle(index, texmap);
+      addTriangle(index, texmap, hasColor);
     } else if (const XmlTakenRuns::Run* run = compact ? compact->triangleRuns.Of(child) : nullptr) {
       for (size_t k = run->begin; k < run->end; ++k) {
         const CompactTriangle& t = compact->triangles[k];
-        addTriangle(t.v, t.texmap >= 0 ? compact->texmaps[static_cast<size_t>(t.texmap)] : noTexmap);
+        addTriangle(t.v, t.texmap >= 0 ? compact->texmaps[static_cast<size_t>(t.texmap)] : noTexmap, false);
       }
     }
   }
@@ -328,7 +453,9 @@ Gons VolumePart(const Xml_E& volume, const AmfVertices& mesh, VertexRemap& remap
   return part;
 }
 
-AmfVertices VerticesOf(const Xml_E* list, const AmfCompact* compact) {
+// With colored, the vertices with a "color" are marked there (1; the list
+// ends after the last one marked).
+AmfVertices VerticesOf(const Xml_E* list, const AmfCompact* compact, std::vector<uint8_t>* colored = nullptr) {
   AmfVertices out;
   if (!list || list->Children().empty()) return out;
   ModelMeter meter("AMF_vertices_To ...", static_cast<int>(list->Children().size()));
@@ -341,37 +468,59 @@ AmfVertices VerticesOf(const Xml_E* list, const AmfCompact* compact) {
         (compact->entries[k].first ? out.normals : out.coordinates).push_back(compact->entries[k].second);
       continue;
     }
+    const size_t before = out.coordinates.size();
+    bool color = false;
     for (const Xml_E& c : vertex.Children()) {
       if (c.Name() == "coordinates") out.coordinates.push_back(AMF_coordinates_To(c));
       else if (c.Name() == "normal") out.normals.push_back(AMF_normal_To(c));
+      else if (c.Name() == "color") color = true;
+    }
+    // The colour is the vertex's, whose place is that of its coordinates.
+    if (color && colored && out.coordinates.size() > before) {
+      colored->resize(out.coordinates.size());
+      std::fill(colored->begin() + static_cast<std::ptrdiff_t>(before), colored->end(), uint8_t{1});
     }
   }
   return out;
 }
 
 void AppendMesh(GonsA& model, const Xml_E& mesh, const Xml_E* vertexList, const AmfCompact* compact,
-                bool normalsRedone = false) {
+                bool normalsRedone = false, LeftOutCounter* counter = nullptr) {
   if (mesh.Name() != kMesh) return;
-  const AmfVertices vertices = VerticesOf(vertexList, compact);
+  MeshColors colors;
+  MeshColors* counted = counter ? &colors : nullptr;
+  const AmfVertices vertices = VerticesOf(vertexList, compact, counted ? &colors.vertex : nullptr);
   VertexRemap remap(vertices.coordinates.size());
   ModelMeter meter("AMF_mesh_To ...", static_cast<int>(mesh.Children().size()));
   for (const Xml_E& child : mesh.Children()) {
     meter.Step();
-    if (child.Name() == "volume") KeepPart(model, VolumePart(child, vertices, remap, compact, normalsRedone));
+    if (child.Name() != "volume") continue;
+    colors.NextVolume();
+    if (KeepPart(model, VolumePart(child, vertices, remap, compact, normalsRedone, counted)) && counter)
+      counter->AddVolume(mesh, child, colors);
   }
+  if (counter) counter->AddMesh(colors);
 }
 
-void AppendMeshes(GonsA& model, const std::vector<OwnerLookup>& meshes, const AmfCompact* compact,
-                  bool normalsRedone = false) {
-  for (const OwnerLookup& m : meshes) AppendMesh(model, *m.owner, m.first[0], compact, normalsRedone);
+// The parts of the meshes; with leftOut, what the reader leaves out of the
+// file (the root's) is counted there.
+GonsA MeshesOf(const Xml_E& root, const std::vector<OwnerLookup>& meshes, const AmfCompact* compact,
+               bool normalsRedone, AmfLeftOut* leftOut) {
+  GonsA model;
+  std::optional<LeftOutCounter> counter;
+  if (leftOut) counter.emplace(root);
+  for (const OwnerLookup& m : meshes)
+    AppendMesh(model, *m.owner, m.first[0], compact, normalsRedone, counter ? &*counter : nullptr);
+  if (counter) *leftOut = counter->Counts();
+  return model;
 }
 
 // The model of a parsed file: parts, textures, unit, name.
-GonsA ModelOfTree(const Xml_E& root, const Text& path, const AmfCompact* compact, bool normalsRedone) {
+GonsA ModelOfTree(const Xml_E& root, const Text& path, const AmfCompact* compact, bool normalsRedone,
+                  AmfLeftOut& leftOut) {
   if (root.Name() != "amf") return GonsA();
   const double factor = AmfUnitFactor(root.FindAttributeValue("unit"));
-  GonsA model;
-  AppendMeshes(model, OwnersBelow(root, kMesh, MeshLookups()), compact, normalsRedone);
+  GonsA model = MeshesOf(root, OwnersBelow(root, kMesh, MeshLookups()), compact, normalsRedone, &leftOut);
   std::vector<AmfTexture> list;
   for (const Xml_E& child : root.Children())
     if (child.Name() == "texture") list.push_back(ReadAmfTexture(child));
@@ -389,6 +538,21 @@ GonsA ModelOfTree(const Xml_E& root, const Text& path, const AmfCompact* compact
 }
 
 }  // namespace
+
+Text AmfLeftOut::Line() const {
+  const LeftOutCount counts[] = {
+      {constellations, "constellation", "constellations"},
+      {objectColors, "object color", "object colors"},
+      {triangleColors, "triangle color", "triangle colors"},
+      {vertexColors, "vertex color", "vertex colors"},
+      {volumesByMaterial, "volume color by material", "volume colors by material"},
+  };
+  TextList why;
+  if (objectColors + triangleColors + vertexColors + volumesByMaterial > 0)
+    why.push_back("only a volume's own color is read");
+  if (constellations > 0) why.push_back("constellations are not placed");
+  return LeftOutLine(Join(why, ", "), counts);
+}
 
 Text AmfTriangle::ToText() const {
   return "R=" + rTexId + " G=" + gTexId + " B=" + bTexId + " a=" + aTexId + " ";
@@ -456,24 +620,26 @@ GonsA AMF_mesh_To(const Xml_E& mesh) {
   return model;
 }
 
-GonsA AMF_ToGonsA(const Xml_E& element) {
-  GonsA model;
-  AppendMeshes(model, OwnersWithin(element, kMesh, MeshLookups()), nullptr);
-  return model;
+GonsA AMF_ToGonsA(const Xml_E& element, AmfLeftOut* leftOut) {
+  return MeshesOf(element, OwnersWithin(element, kMesh, MeshLookups()), nullptr, false, leftOut);
 }
 
-GonsA AMF_CompactToGonsA(std::string_view text) {
+GonsA AMF_CompactToGonsA(std::string_view text, AmfLeftOut* leftOut) {
   AmfCompactor compactor;
   const Xml_E root = ParseXml(text, &compactor);
-  GonsA model;
-  AppendMeshes(model, OwnersWithin(root, kMesh, MeshLookups()), &compactor.data);
-  return model;
+  return MeshesOf(root, OwnersWithin(root, kMesh, MeshLookups()), &compactor.data, false, leftOut);
 }
 
 GonsA AMF_FileToGonsA(const ReadContext& context) {
   ModelSource& source = context.Source();
   const Text& path = context.Path();
   const bool normalsRedone = context.Options().normalsRedone;
+  AmfLeftOut leftOut;
+  // Said with the file's path, also for the AMF packed in it.
+  auto said = [&](GonsA model) {
+    TellLeftOut(leftOut.Line(), context, !model.empty());
+    return model;
+  };
   AmfCompactor compactor;
   // The text is parsed where its bytes lie; only text that decoding changes
   // is decoded into a copy.
@@ -481,7 +647,7 @@ GonsA AMF_FileToGonsA(const ReadContext& context) {
     const Xml_E root = ParseXml(source.DecodedText(), &compactor);
     // The tree holds all it needs: the file's bytes and text can go.
     source.Release();
-    return ModelOfTree(root, path, &compactor.data, normalsRedone);
+    return said(ModelOfTree(root, path, &compactor.data, normalsRedone, leftOut));
   }
   if (context.Depth() >= kMaxArchiveNesting) {
     DumpLine("AMF_FileToGonsA   archives nested more than " + std::to_string(kMaxArchiveNesting) + " deep   " + path);
@@ -497,5 +663,5 @@ GonsA AMF_FileToGonsA(const ReadContext& context) {
     Text decoded;
     root = ParseXml(XmlTextView(bytes, decoded), &compactor);
   }
-  return ModelOfTree(root, path, &compactor.data, normalsRedone);
+  return said(ModelOfTree(root, path, &compactor.data, normalsRedone, leftOut));
 }

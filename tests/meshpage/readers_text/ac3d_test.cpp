@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/dump_lines.h"
+#include "tests/support/marked_lines.h"
 #include "tests/support/read_file.h"
 #include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
@@ -538,18 +539,7 @@ TEST(Ac3dTest, CountsTheLinesDoNotHold) {
   }
 }
 
-// The text with each line marked "!" as it stands (marks removed), or
-// without those lines.
-std::string Marked(const std::string& text, bool keep) {
-  std::string out;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
-    if (text[at] != '!') out += text.substr(at, end - at);
-    else if (keep) out += text.substr(at + 1, end - at - 1);
-    at = end;
-  }
-  return out;
-}
+using testsupport::Marked;
 
 // The placements the reader does not apply (the "loc" of an object with
 // kids, every "rot") are counted where they change what is drawn: each

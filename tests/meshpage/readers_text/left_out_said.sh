@@ -7,7 +7,9 @@
 # COLLADA and AC3D readers do not apply are said the same way, the model
 # written as without them, and so are the COLLADA primitives not read and
 # instances not followed, positions not read and other documents named; a
-# COLLADA file draws only the scene it names, from every library.
+# COLLADA file draws only the scene it names, from every library. The AMF
+# reader's colours and constellations and the MQO reader's mirrored objects
+# are said the same way.
 # Usage: left_out_said.sh MESHPAGE
 set -euo pipefail
 meshpage=$1
@@ -159,6 +161,46 @@ printf "AC3Db\nOBJECT world\nkids 1\nOBJECT poly\nloc 0 0 5\nrot 1 0 0 0 1 0 0 0
 check "$root/instrument.ac" 0 2 "left out (rot and the loc of an object with children are not applied): 1 loc, 1 rot:\
  $root/instrument.ac"
 check "$root/own.ac" 0 1 ""
+
+# AMF: colours other than a volume's own (its material's, its triangles') and
+# constellations are said where they would show; a file of volume colours
+# only says nothing; a file from which nothing is drawn has them in its one
+# line.
+red='<color><r>1</r><g>0</g><b>0</b></color>'
+amf_vertex() { printf '<vertex><coordinates><x>%s</x><y>%s</y><z>0</z></coordinates></vertex>' "$1" "$2"; }
+amf_square="<vertices>$(amf_vertex 0 0)$(amf_vertex 1 0)$(amf_vertex 1 1)$(amf_vertex 0 1)</vertices>"
+amf_point="<vertices>$(amf_vertex 0 0)$(amf_vertex 0 0)$(amf_vertex 0 0)</vertices>"
+amf_triangle() { printf '<triangle>%s<v1>%s</v1><v2>%s</v2><v3>%s</v3></triangle>' "${4:-}" "$1" "$2" "$3"; }
+amf() {  # file, the root's children
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<amf unit="millimeter">%s</amf>\n' "$2" >"$root/$1"
+}
+amf halves.amf "<material id=\"2\">$red</material><object id=\"1\"><mesh>$amf_square<volume materialid=\"2\">\
+$(amf_triangle 0 1 2 "$red")$(amf_triangle 0 2 3)</volume></mesh></object><constellation id=\"3\">\
+<instance objectid=\"1\"><deltax>5</deltax></instance></constellation>"
+amf own.amf "<material id=\"2\">$red</material><object id=\"1\"><mesh>$amf_square<volume materialid=\"2\">$red\
+$(amf_triangle 0 1 2)</volume></mesh></object>"
+amf point.amf "<material id=\"2\">$red</material><object id=\"1\"><mesh>$amf_point<volume materialid=\"2\">\
+$(amf_triangle 0 1 2)</volume></mesh></object>"
+colors='only a volume'"'"'s own color is read'
+check "$root/halves.amf" 0 2 "left out ($colors, constellations are not placed): 1 constellation, 1 triangle color,\
+ 1 volume color by material: $root/halves.amf"
+check "$root/own.amf" 0 1 ""
+check "$root/point.amf" 1 "" "nothing to draw (all its vertices lie on one point; left out ($colors): 1 volume color\
+ by material), nothing written: $root/point.amf"
+
+# MQO: an object with a mirror above 0 is drawn as the half the file stores
+# and said; one with mirror 0 is not.
+mqo() {  # file, mirror, vertices
+  printf 'Metasequoia Document\r\nFormat Text Ver 1.0\r\nObject "fish" {\r\n\tmirror %s\r\n\tmirror_axis 1\r\n%b%b}\r\nEof\r\n' \
+    "$2" "\tvertex 3 {\r\n$3\t}\r\n" '\tface 1 {\r\n\t\t3 V(0 1 2)\r\n\t}\r\n' >"$root/$1"
+}
+mqo fish.mqo 1 '\t\t0 0 0\r\n\t\t1 0 0\r\n\t\t1 1 0\r\n'
+mqo unmirrored.mqo 0 '\t\t0 0 0\r\n\t\t1 0 0\r\n\t\t1 1 0\r\n'
+mqo dot.mqo 2 '\t\t0 0 0\r\n\t\t0 0 0\r\n\t\t0 0 0\r\n'
+check "$root/fish.mqo" 0 1 "left out (mirrored halves are not drawn): 1 object mirrored: $root/fish.mqo"
+check "$root/unmirrored.mqo" 0 1 ""
+check "$root/dot.mqo" 1 "" "nothing to draw (all its vertices lie on one point; left out (mirrored halves are not\
+ drawn): 1 object mirrored), nothing written: $root/dot.mqo"
 
 # Coordinates by USE: said by their node's kind, never as faces whose corners
 # name no vertex; a file of nothing else gives that as why it gave no model.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/support/dump_lines.h"
+#include "tests/support/marked_lines.h"
 #include "tests/support/meshpage/corner_points.h"
 #include "tests/support/read_file.h"
 #include "tests/support/said_lines.h"
@@ -430,6 +432,73 @@ TEST(MqoTest, DumpLines) {
        {"MQO_ToGonsA   blocks nested deeper than 1000 levels, read up to there   m.mqo"}},
   };
   for (const Case& c : cases) EXPECT_EQ(testsupport::DumpLinesOf([&] { Read(c.text); }), c.lines) << c.what;
+}
+
+// An object's "mirror" above 0 is not applied: the half the file stores is
+// drawn, and each object so mirrored that gives a part is counted. The model
+// is the same as without the lines marked "!"; the object's last "mirror"
+// line outside its chunks counts.
+TEST(MqoTest, MirroredObjectsAreCounted) {
+  const std::string faces = Faces("\t\t3 V(0 1 2) M(0)\r\n");
+  struct Case {
+    const char* what;
+    std::string objects;
+    uint64_t mirrored;
+  } cases[] = {
+      {"mirror 1", Object("\"o\"", "!\tmirror 1\r\n!\tmirror_axis 1\r\n!\tmirror_dis 0.5\r\n" + kSquare + faces), 1},
+      {"mirror 2 (connected)", Object("\"o\"", "!\tmirror 2\r\n" + kSquare + faces), 1},
+      {"mirror 0", Object("\"o\"", "!\tmirror 0\r\n!\tmirror_axis 1\r\n" + kSquare + faces), 0},
+      {"between the chunks", Object("\"o\"", kSquare + "!\tmirror 1\r\n" + faces), 1},
+      {"after the chunks", Object("\"o\"", kSquare + faces + "!\tmirror 1\r\n"), 1},
+      {"the last line counts", Object("\"o\"", "!\tmirror 1\r\n" + kSquare + faces + "!\tmirror 0\r\n"), 0},
+      {"a mirror axis alone", Object("\"o\"", "!\tmirror_axis 4\r\n" + kSquare + faces), 0},
+      {"inside another chunk", Object("\"o\"", "\tvertexattr {\r\n!\t\tmirror 1\r\n\t}\r\n" + kSquare + faces), 0},
+      {"an object without a part", Object("\"o\"", "!\tmirror 1\r\n" + kSquare) + Object("\"p\"", kSquare + faces),
+       0},
+      {"two of three objects",
+       Object("\"o\"", "!\tmirror 1\r\n" + kSquare + faces) + Object("\"p\"", kSquare + faces) +
+           Object("\"q\"", "!\tmirror 1\r\n" + kSquare + Faces("\t\t3 V(0 1 2)\r\n")),
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = kHead + kMaterials + c.objects + "Eof\r\n";
+    MqoLeftOut leftOut;
+    const GonsA model = MQO_TextToGonsA(testsupport::Marked(text, true), "m.mqo", {}, &leftOut);
+    EXPECT_EQ(leftOut.mirrored, c.mirrored);
+    const GonsA plain = Read(testsupport::Marked(text, false));
+    ASSERT_FALSE(model.empty());
+    ASSERT_EQ(Names(model), Names(plain));
+    for (size_t k = 0; k < model.size(); ++k) {
+      EXPECT_EQ(model[k].vertices, plain[k].vertices);
+      EXPECT_EQ(model[k].faces, plain[k].faces);
+      EXPECT_EQ(model[k].color, plain[k].color);
+    }
+  }
+  EXPECT_EQ(MqoLeftOut{1}.Line(), "left out (mirrored halves are not drawn): 1 object mirrored");
+  EXPECT_EQ(MqoLeftOut{2}.Line(), "left out (mirrored halves are not drawn): 2 objects mirrored");
+  EXPECT_EQ(MqoLeftOut().Line(), "");
+}
+
+// Through the entry, the line is said once on the error stream with the
+// model's path; a file without a mirrored object says nothing.
+TEST(MqoTest, MirroredObjectsSaidOnce) {
+  testsupport::Scratch scratch;
+  const std::string faces = Faces("\t\t3 V(0 1 2) M(0)\r\n");
+  for (const char* mirror : {"1", "0"}) {
+    scratch.Write("fish.mqo", kHead + kMaterials + Object("\"body\"", "\tmirror " + std::string(mirror) + "\r\n" +
+                                                                        kSquare + faces) + "Eof\r\n");
+    GonsA model;
+    const testsupport::Said said =
+        testsupport::SaidBy([&] { model = testsupport::ReadFile(MQO_ToGonsA, scratch.Join("fish.mqo")); });
+    const std::string line = "left out (mirrored halves are not drawn): 1 object mirrored: " + scratch.Join("fish.mqo");
+    // The texture the materials name is not there: said besides.
+    EXPECT_EQ(std::count(said.stream.begin(), said.stream.end(), "meshpage: " + line), *mirror == '1' ? 1 : 0);
+    EXPECT_EQ(std::count_if(said.stream.begin(), said.stream.end(),
+                            [](const std::string& l) { return l.find("left out") != std::string::npos; }),
+              *mirror == '1' ? 1 : 0);
+    EXPECT_FALSE(model.empty());
+  }
 }
 
 // Line ends of any kind read alike.

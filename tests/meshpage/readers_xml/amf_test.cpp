@@ -14,7 +14,9 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/marked_lines.h"
 #include "tests/support/read_file.h"
+#include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
 #include "tests/support/zip_writer.h"
 
@@ -549,6 +551,165 @@ TEST(AmfCompactTest, PlainElementsReadFromTheTextGiveTheSameParts) {
                                 Triangle(2, 3, 4) + "</volume></mesh></object>");
     std::string why;
     EXPECT_TRUE(SameParts(AMF_CompactToGonsA(doc), AMF_ToGonsA(ParseXml(doc)), why)) << why << "\n" << doc;
+  }
+}
+
+// What the reader leaves out of the colours and placements is counted where
+// it would show: AMF colours a triangle by its own colour, else each corner
+// by its vertex's, else by the volume's, the object's, the material's. The
+// model is that of the file without the lines marked "!", whether the tree is
+// read whole or with its big meshes compact.
+TEST(AmfLeftOutTest, CountedWhereTheyWouldShow) {
+  const std::string red = "<color><r>1</r><g>0</g><b>0</b></color>";
+  const std::string blue = "<color><r>0</r><g>0</g><b>1</b></color>";
+  const std::string redMaterial = "!<material id='2'><metadata type='name'>red</metadata>" + red + "</material>\n";
+  // A square whose vertices 0 and 1 have a colour.
+  const std::string coloredSquare = "<vertices>\n<vertex><coordinates><x>0</x></coordinates>\n!" + red +
+                                    "\n</vertex>\n<vertex><coordinates><x>1</x></coordinates>\n!" + blue +
+                                    "\n</vertex>\n" + Vertex(1, 1, 0) + Vertex(0, 1, 0) + "</vertices>\n";
+  auto object = [](const std::string& inside) { return "<object id='1'>\n" + inside + "</object>\n"; };
+  auto mesh = [](const std::string& volumes) { return "<mesh>" + Square(0) + "\n" + volumes + "</mesh>\n"; };
+  auto volume = [](const std::string& attributes, const std::string& inside) {
+    return "<volume" + attributes + ">\n" + inside + "</volume>\n";
+  };
+  const std::string one = Triangle(0, 1, 2) + "\n";
+  const std::string colored = "<triangle><v1>0</v1><v2>2</v2><v3>3</v3>\n!" + red + "\n</triangle>\n";
+  const std::string instance = "<instance objectid='1'><deltax>10</deltax></instance>";
+  struct Case {
+    const char* what;
+    std::string inner;
+    AmfLeftOut counts;  // constellations, object, triangle, vertex colours, volumes by material
+  } cases[] = {
+      {"volume colours only", object(mesh(volume("", red + one) + volume(" materialid='2'", blue + one))), {}},
+      {"a material's colour", redMaterial + object(mesh(volume(" materialid='2'", one))), {0, 0, 0, 0, 1}},
+      {"for each volume that names it",
+       redMaterial + object(mesh(volume(" materialid='2'", one) + volume(" materialid='2'", one))), {0, 0, 0, 0, 2}},
+      {"a material without colour",
+       "<material id='2'><metadata type='name'>steel</metadata></material>\n" +
+           object(mesh(volume(" materialid='2'", one))),
+       {}},
+      {"a material named by a volume with its own colour",
+       redMaterial + object(mesh(volume(" materialid='2'", blue + one))), {}},
+      {"a material named by no volume, a volume naming no material",
+       redMaterial + object(mesh(volume(" materialid='3'", one) + volume("", one))), {}},
+      {"a material of a volume without triangles",
+       redMaterial + object(mesh(volume(" materialid='2'", "") + volume("", one))), {}},
+      {"an object's colour comes before the material's",
+       redMaterial + object("!" + blue + "\n" + mesh(volume(" materialid='2'", one) + volume("", one))),
+       {0, 1, 0, 0, 0}},
+      {"an object whose volumes have their own colours", object("!" + blue + "\n" + mesh(volume("", red + one))), {}},
+      {"an object without a volume drawn", object("!" + blue + "\n" + mesh(volume("", ""))) +
+                                               "<object id='3'>" + mesh(volume("", one)) + "</object>\n", {}},
+      {"two objects", object("!" + blue + "\n" + mesh(volume("", one))) + "<object id='3'>\n!" + red + "\n" +
+                          mesh(volume("", one) + volume("", one)) + "</object>\n",
+       {0, 2, 0, 0, 0}},
+      {"triangle colours", redMaterial + object(mesh(volume(" materialid='2'", colored + one + colored))),
+       {0, 0, 2, 0, 1}},
+      {"triangle colours hide the volume's",
+       redMaterial + object("!" + blue + "\n" + mesh(volume(" materialid='2'", colored + colored))),
+       {0, 0, 2, 0, 0}},
+      {"a triangle that names no vertex", object(mesh(volume("", "<triangle><v1>0</v1><v2>9</v2><v3>3</v3>\n!" +
+                                                                   red + "\n</triangle>\n" + one))),
+       {}},
+      {"vertex colours, each once", object("<mesh>" + coloredSquare + volume("", one + Triangle(1, 0, 3) + "\n")),
+       {0, 0, 0, 2, 0}},
+      // Vertex 1 is used by a triangle with its own colour only; vertex 0 by another.
+      {"vertex colours under a triangle colour",
+       object("<mesh>" + coloredSquare + volume("", "<triangle><v1>1</v1><v2>2</v2><v3>3</v3>\n!" + red +
+                                                        "\n</triangle>\n" + Triangle(0, 2, 3) + "\n")),
+       {0, 0, 1, 1, 0}},
+      // However little it holds: kept out of the compact lists, counted alike.
+      {"empty colours",
+       object("<mesh><vertices>\n<vertex><coordinates><x>0</x></coordinates>\n!<color/>\n</vertex>\n" +
+              Vertex(1, 0, 0) + Vertex(1, 1, 0) + "</vertices>\n" +
+              volume("", "<triangle><v1>0</v1><v2>1</v2><v3>2</v3>\n!<color></color>\n</triangle>\n" +
+                             Triangle(0, 2, 1) + "\n")),
+       {0, 0, 1, 1, 0}},
+      {"a vertex colour no triangle uses", object("<mesh>" + coloredSquare + volume("", Triangle(1, 2, 3) + "\n")),
+       {0, 0, 0, 1, 0}},
+      {"corners all coloured hide the material's",
+       redMaterial + "<object id='1'>\n<mesh>" +
+           coloredSquare.substr(0, coloredSquare.rfind("</vertices>")) +
+           "<vertex><coordinates><x>2</x></coordinates>\n!" + red + "\n</vertex>\n</vertices>\n" +
+           volume(" materialid='2'", Triangle(0, 1, 4) + "\n") + "</mesh></object>\n",
+       {0, 0, 0, 3, 0}},
+      {"a constellation",
+       object(mesh(volume("", one))) + "!<constellation id='5'>" + instance + "</constellation>\n",
+       {1, 0, 0, 0, 0}},
+      {"constellations of constellations",
+       object(mesh(volume("", one))) + "!<constellation id='5'>" + instance + "</constellation>\n" +
+           "!<constellation id='6'><instance objectid='5'/></constellation>\n",
+       {2, 0, 0, 0, 0}},
+      {"constellations that place nothing",
+       object(mesh(volume("", one))) + "!<constellation id='5'><instance objectid='9'/></constellation>\n" +
+           "!<constellation id='6'><instance objectid='6'/></constellation>\n!<constellation id='7'/>\n" +
+           "!<constellation><instance/></constellation>\n",
+       {}},
+      {"a constellation of an object not drawn",
+       "<object id='3'><mesh>" + Square(0) + "<volume/></mesh></object>\n" + object(mesh(volume("", one))) +
+           "!<constellation id='5'><instance objectid='3'/></constellation>\n",
+       {}},
+      {"a constellation of an object whose triangles name no vertex",
+       "<object id='3'><mesh>" + Square(0) + "<volume>" + Triangle(0, 1, 7) + "</volume></mesh></object>\n" +
+           object(mesh(volume("", one))) + "!<constellation id='5'><instance objectid='3'/></constellation>\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = Amf("\n" + c.inner);
+    const std::string marked = testsupport::Marked(text, true);
+    AmfLeftOut whole, compact;
+    const GonsA model = AMF_ToGonsA(ParseXml(marked), &whole);
+    EXPECT_EQ(whole.Line(), c.counts.Line());
+    std::string why;
+    EXPECT_TRUE(SameParts(AMF_CompactToGonsA(marked, &compact), model, why)) << why;
+    EXPECT_EQ(compact.Line(), c.counts.Line());
+    ASSERT_FALSE(model.empty());
+    EXPECT_TRUE(SameParts(model, AMF_ToGonsA(ParseXml(testsupport::Marked(text, false))), why)) << why;
+  }
+}
+
+TEST(AmfLeftOutTest, Line) {
+  const std::string both = "left out (only a volume's own color is read, constellations are not placed): ";
+  EXPECT_EQ((AmfLeftOut{1, 2, 12, 0, 1}.Line()),
+            both + "1 constellation, 2 object colors, 12 triangle colors, 1 volume color by material");
+  EXPECT_EQ((AmfLeftOut{2, 1, 1, 1, 2}.Line()),
+            both + "2 constellations, 1 object color, 1 triangle color, 1 vertex color, 2 volume colors by material");
+  EXPECT_EQ((AmfLeftOut{0, 0, 0, 3, 0}.Line()), "left out (only a volume's own color is read): 3 vertex colors");
+  EXPECT_EQ((AmfLeftOut{1, 0, 0, 0, 0}.Line()), "left out (constellations are not placed): 1 constellation");
+  EXPECT_EQ(AmfLeftOut().Line(), "");
+}
+
+// Through the entry the line is said once with the file's path, also for a
+// compressed file; a file with only volume colours says nothing.
+TEST_F(AmfReader, LeftOutSaidOnce) {
+  using testsupport::MakeZip;
+  using testsupport::ZipFile;
+  const std::string red = "<color><r>1</r><g>0</g><b>0</b></color>";
+  const std::string halves =
+      Amf("<material id='1'>" + red + "</material><object id='1'><mesh>" + Square(0) + "<volume materialid='1'>" +
+          Triangle(0, 1, 2, red) + Triangle(0, 2, 3) + "</volume></mesh></object><constellation id='2'>"
+          "<instance objectid='1'/></constellation>");
+  const std::string own = Amf("<object id='1'><mesh>" + Square(0) + "<volume>" + red + Triangle(0, 1, 2) +
+                              "</volume></mesh></object>");
+  const std::string said = "left out (only a volume's own color is read, constellations are not placed): "
+                           "1 constellation, 1 triangle color, 1 volume color by material: ";
+  const struct {
+    const char* file;
+    std::string bytes;
+    bool leftOut;
+  } cases[] = {
+      {"halves.amf", halves, true},
+      {"packed.amf", MakeZip({ZipFile("inner/halves.amf", halves, true)}), true},
+      {"own.amf", own, false},
+  };
+  for (const auto& c : cases) {
+    scratch_.Write(c.file, c.bytes);
+    GonsA model;
+    const testsupport::Said lines =
+        testsupport::SaidBy([&] { model = testsupport::ReadFile(AMF_FileToGonsA, scratch_.Join(c.file)); });
+    EXPECT_EQ(lines.stream, testsupport::SaidOnce(c.leftOut ? said + scratch_.Join(c.file) : "").stream) << c.file;
+    ASSERT_EQ(model.size(), 1u) << c.file;
   }
 }
 
