@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/support/coordinate_checks.h"
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
 #include "meshpage/io/text_file.h"
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Gons& part : plain)
     if (!HasDrawing(part)) std::abort();  // a part with nothing to draw is never kept
   ReadMTL(ReadTextLines(path), path);
+  fuzzsupport::CheckCoordinatesAreNumbers(model, plain, "OBJ vertices are the text's numbers or NaN");
 
   SetWorkerThreads(2);
   const size_t blockBytes = 1 + (size > 0 ? data[0] % 32 : 0);
@@ -63,5 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Box3d a = GetBox(plain), b = GetBox(lean);
   if (std::memcmp(&a.min, &b.min, sizeof(Vec3d)) != 0 || std::memcmp(&a.max, &b.max, sizeof(Vec3d)) != 0) std::abort();
   ExpectSame(Convert(lean), Convert(plain));
+
+  // A vertex field that holds no number reads as NaN, whatever else the line
+  // holds: the same file with such fields written as 7 gives 7 there.
+  folder.Write("model.obj", fuzzsupport::WordsAsSeven(model, "v"));
+  fuzzsupport::Check(fuzzsupport::SameModelButSeven(plain, testsupport::ReadFile(OBJ_ToGonsA, path)),
+                     "an OBJ vertex field that holds no number reads as NaN");
   return 0;
 }

@@ -133,20 +133,26 @@ void RemoveOutput(const MadeOutput& made) {
   if (!made.folder.empty()) (void)RemoveFolder(made.folder);
 }
 
-// The faces and lines the conversion leaves out, said one line per cause.
-void SayDropped(const NonFiniteDrops& dropped, const Text& path) {
+// The faces and lines the conversion leaves out, one text per cause. A
+// value that is not a finite number is NaN, an infinity, or a coordinate
+// whose text holds no number (the readers read it as NaN).
+TextList DroppedTexts(const NonFiniteDrops& dropped) {
+  const auto faces = [](size_t n) { return SayCount({n, "face", "faces"}); };
+  const auto lines = [](size_t n) { return SayCount({n, "line", "lines"}); };
+  TextList said;
   if (dropped.faces || dropped.lines)
-    TellUser("meshpage", ToRadixDigits(dropped.faces, 10) + " faces and " + ToRadixDigits(dropped.lines, 10) +
-                         " lines with values that are not finite left out: " + path);
-  if (dropped.noVertex)
-    TellUser("meshpage", ToRadixDigits(dropped.noVertex, 10) + " faces with a corner that names no vertex left out: " +
-                         path);
+    said.push_back(faces(dropped.faces) + " and " + lines(dropped.lines) +
+                   " with values that are not finite numbers left out");
+  if (dropped.noVertex) said.push_back(faces(dropped.noVertex) + " with a corner that names no vertex left out");
   if (dropped.noVertexLines)
-    TellUser("meshpage", ToRadixDigits(dropped.noVertexLines, 10) +
-                             " lines with a point that names no vertex left out: " + path);
-  if (dropped.fewCorners)
-    TellUser("meshpage",
-             ToRadixDigits(dropped.fewCorners, 10) + " faces of fewer than three corners left out: " + path);
+    said.push_back(lines(dropped.noVertexLines) + " with a point that names no vertex left out");
+  if (dropped.fewCorners) said.push_back(faces(dropped.fewCorners) + " of fewer than three corners left out");
+  return said;
+}
+
+// The texts, one line each, when something is drawn.
+void SayDropped(const NonFiniteDrops& dropped, const Text& path) {
+  for (const Text& text : DroppedTexts(dropped)) TellUser("meshpage", text + ": " + path);
 }
 
 // A refusal holds what the readers left out (HeldLeftOut), so that a file
@@ -191,8 +197,10 @@ bool RunStages(const Text& path, MadeOutput& made) {
   NonFiniteDrops dropped;
   model = DropNonFinite(std::move(model), dropped);
   if (!HasFacesOrLines(model)) {
-    SayDropped(dropped, path);
-    return NothingWritten(path, WithLeftOut("nothing to draw (no faces or lines)"));
+    // What was left out is why nothing is drawn: one line says it.
+    const TextList said = DroppedTexts(dropped);
+    return NothingWritten(path, WithLeftOut("nothing to draw (" +
+                                            (said.empty() ? Text("no faces or lines") : Join(said, "; ")) + ")"));
   }
   // Something is drawn: what the readers left out is said on its own.
   TellHeldLeftOut();

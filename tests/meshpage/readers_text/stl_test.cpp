@@ -19,6 +19,7 @@
 #include "meshpage/model/parallel_blocks.h"
 #include "platform/clock.h"
 #include "tests/meshpage/model/model_fixtures.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/said_lines.h"
 #include "tests/support/recording_meters.h"
@@ -320,7 +321,7 @@ TEST_F(StlTest, BinaryFilesShorterThanTheirCount) {
       {"cut inside a record", BinaryStl(Strip(3)).substr(0, 84 + 50 * 2 + 49), 2, "2 of 3 triangles"},
       {"huge count, one record", BinaryStl(Strip(1), "h", 0xFFFFFFFFu), 1, "1 of 4294967295 triangles"},
       {"header and count alone", BinaryStl({}, "h", 5), 0, "0 of 5 triangles"},
-      {"shorter than one record", BinaryStl(Strip(1)).substr(0, 133), 0, "0 of 1 triangles"},
+      {"shorter than one record", BinaryStl(Strip(1)).substr(0, 133), 0, "0 of 1 triangle"},
       {"a header that starts like text", BinaryStl(Strip(3), "solid cut").substr(0, 84 + 50 * 2), 2,
        "2 of 3 triangles"},
   };
@@ -727,6 +728,20 @@ TEST_F(StlTest, RandomBytesNeverCrash) {
     STL_ToGonsA(STL_ParseASCII(bytes));
     testsupport::ReadFile(STL_FileToGonsA, Put(bytes));
   }
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(StlCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(STL_FileToGonsA, "m.stl", [](const std::string& word, int at) {
+    const auto facet = [](const std::string& a, const std::string& b, const std::string& c) {
+      return "facet normal 0 0 1\n outer loop\n  vertex " + a + "\n  vertex " + b + "\n  vertex " + c +
+             "\n endloop\nendfacet\n";
+    };
+    const std::string bad = testsupport::NotNumberVertex(word, at, " ");
+    return "solid s\n" + facet("0 0 0", "1 0 0", "0 1 0") + facet("1 0 0", "0 1 0", bad) +
+           facet("0 1 0", "1 0 0", "1.5abc 1 1") + "endsolid s\n";
+  });
 }
 
 }  // namespace

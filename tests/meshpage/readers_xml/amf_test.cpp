@@ -14,6 +14,7 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 #include "tests/support/zip_writer.h"
@@ -550,6 +551,25 @@ TEST(AmfCompactTest, PlainElementsReadFromTheTextGiveTheSameParts) {
     std::string why;
     EXPECT_TRUE(SameParts(AMF_CompactToGonsA(doc), AMF_ToGonsA(ParseXml(doc)), why)) << why << "\n" << doc;
   }
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(AmfCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(AMF_FileToGonsA, "m.amf", [](const std::string& word, int at) {
+    const auto vertex = [](const std::string& x, const std::string& y, const std::string& z) {
+      return "<vertex><coordinates><x>" + x + "</x><y>" + y + "</y><z>" + z + "</z></coordinates></vertex>\n";
+    };
+    const auto triangle = [](int a, int b, int c) {
+      return "<triangle><v1>" + std::to_string(a) + "</v1><v2>" + std::to_string(b) + "</v2><v3>" +
+             std::to_string(c) + "</v3></triangle>";
+    };
+    const std::string w[3] = {at == 0 ? word : "0", at == 1 ? word : "0", at == 2 ? word : "0"};
+    return "<?xml version=\"1.0\"?>\n<amf><object id=\"1\"><mesh><vertices>\n" + vertex("0", "0", "0") +
+           vertex("1", "0", "0") + vertex("0", "1", "0") + vertex(w[0], w[1], w[2]) + vertex("1.5abc", "1", "1") +
+           "</vertices>\n<volume>" + triangle(0, 1, 2) + triangle(1, 2, 3) + triangle(2, 1, 4) +
+           "</volume></mesh></object></amf>\n";
+  });
 }
 
 }  // namespace
