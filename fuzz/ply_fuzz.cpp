@@ -21,6 +21,7 @@
 #include "fuzz/reader_fuzz_checks.h"
 #include "fuzz/support/coordinate_checks.h"
 #include "fuzz/support/fuzz_folder.h"
+#include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_text/ply.h"

@@ -426,7 +426,9 @@ TEST_F(QplModel, MetersOfTheParts) {
 // NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
 TEST(QplCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
   testsupport::ExpectNotNumbersAreNaN(QPL_FileToGonsA, "m.qpl", [](const std::string& word, int at) {
-    return "F\n0,0,0\n1,0,0\n0,1,0\n\n1,0,0\n0,1,0\n" + testsupport::NotNumberVertex(word, at, ",") +
+    // A line that begins with a letter is no point: the word stands after the x.
+    const int field = word[0] == '-' ? at : 1 + at % 2;
+    return "F\n0,0,0\n1,0,0\n0,1,0\n\n1,0,0\n0,1,0\n" + testsupport::NotNumberVertex(word, field, ",") +
            "\n\n0,1,0\n1,0,0\n1.5abc,1,1\n";
   });
 }

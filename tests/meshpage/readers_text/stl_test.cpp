@@ -376,6 +376,7 @@ StlFacet F(Vec3d a, Vec3d b, Vec3d c, Vec3d n = Vec3d(0, 0, 1)) {
 
 TEST(StlAsciiTest, Table) {
   const Vec3d o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
   const std::string loop3 = "outer loop\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\nendloop\n";
   const AsciiCase cases[] = {
       {"one facet", kOneFacet, {F(o, x, y)}},
@@ -409,9 +410,11 @@ TEST(StlAsciiTest, Table) {
        "solid\r\n\r\n\tfacet\tnormal 0\t0 1\r\n  \r\n outer \t loop\r\nvertex 1 0 0\r\nvertex 0 1 0\r\n"
        "vertex 0 0 1  \r\nendloop\r\nendfacet\r\nendsolid\r\n",
        {F(x, y, z)}},
+      // A vertex field that holds no number is NaN; a normal's reads as 0.
       {"numbers in any form", "solid\nfacet normal -0.0 1e0 .5\nouter loop\nvertex 1.5e1 -2 +3\nvertex 1x 0 0\n"
                               "vertex nan inf abc\nendloop\nendfacet\nendsolid\n",
-       {F(Vec3d(15, -2, 3), x, o, Vec3d(0, 1, 0.5))}},
+       {F(Vec3d(15, -2, 3), x, Vec3d(kNaN, kNaN, kNaN), Vec3d(0, 1, 0.5))}},
+      {"words in a normal", "solid\nfacet normal nan -inf a\n" + loop3 + "endfacet\nendsolid\n", {F(x, y, z, o)}},
       {"garbage", "\x01\x02 solid? }{ endloop\nvertex 1 2 3\n\xFF\xFE\n", {}},
   };
   for (const AsciiCase& c : cases) {
@@ -421,9 +424,9 @@ TEST(StlAsciiTest, Table) {
     EXPECT_EQ(s.GetValue(), "");
     for (size_t i = 0; i < s.facets.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(s.facets[i].GetCorner1(), c.facets[i].corner1);
-      EXPECT_EQ(s.facets[i].GetCorner2(), c.facets[i].corner2);
-      EXPECT_EQ(s.facets[i].GetCorner3(), c.facets[i].corner3);
+      EXPECT_TRUE(testsupport::SameCoordinates(s.facets[i].GetCorner1(), c.facets[i].corner1));
+      EXPECT_TRUE(testsupport::SameCoordinates(s.facets[i].GetCorner2(), c.facets[i].corner2));
+      EXPECT_TRUE(testsupport::SameCoordinates(s.facets[i].GetCorner3(), c.facets[i].corner3));
       EXPECT_EQ(s.facets[i].GetNormal(), c.facets[i].normal);
       EXPECT_EQ(s.facets[i].GetAttr(), kStlAsciiAttribute);
     }

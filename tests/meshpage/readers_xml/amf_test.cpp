@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/meshpage/model/model_fixtures.h"
 #include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
@@ -155,7 +157,12 @@ TEST_F(AmfReader, VertexListsAndNormals) {
       "<vertex><coordinates><x>1e1</x><y>-2</y><z>x</z></coordinates></vertex>"
       "</vertices><vertices><vertex><coordinates><x>9</x></coordinates></vertex></vertices></mesh>");
   const AmfVertices v = AMF_vertices_To(mesh);
-  EXPECT_EQ(v.coordinates, (std::vector<Vec3d>{{4, 2, 3}, {0, 5.5, 0}, {10, -2, 0}}));
+  // A missing coordinate reads as 0; one that holds no number (empty, a word) as NaN.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Vec3d> coordinates = {{4, 2, 3}, {0, 5.5, nan}, {10, -2, nan}};
+  ASSERT_EQ(v.coordinates.size(), coordinates.size());
+  for (size_t k = 0; k < coordinates.size(); ++k)
+    EXPECT_TRUE(testsupport::SameCoordinates(v.coordinates[k], coordinates[k])) << k;
   EXPECT_EQ(v.normals, (std::vector<Vec3d>{{0, 0, 1}, {1, 0, 0}}));
   EXPECT_EQ(AMF_coordinates_To(ParseXml("<normal><x>1</x></normal>")), Vec3d(0, 0, 0));
   EXPECT_EQ(AMF_normal_To(ParseXml("<normal><nx>1</nx><ny>2</ny><nz>3</nz></normal>")), Vec3d(1, 2, 3));
@@ -456,7 +463,8 @@ bool SameParts(const GonsA& a, const GonsA& b, std::string& why) {
   }
   for (size_t i = 0; i < a.size(); ++i) {
     const Gons &x = a[i], &y = b[i];
-    const bool same = x.vertices == y.vertices && x.normals == y.normals && x.texCoords == y.texCoords &&
+    // Bit for bit: a coordinate that holds no number is NaN in both.
+    const bool same = SameBits(x.vertices, y.vertices) && x.normals == y.normals && x.texCoords == y.texCoords &&
                       x.faces == y.faces && x.lines == y.lines && x.name == y.name && x.texture == y.texture &&
                       x.color == y.color;
     if (!same) {

@@ -11,9 +11,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
@@ -25,6 +27,18 @@ namespace testsupport {
 // What files write where a coordinate holds no number: C's printf for a lost
 // value, and words.
 inline constexpr const char* kNotNumbers[] = {"nan", "-nan", "inf", "-inf", "blah", "a"};
+
+// Equal component by component, NaN (a coordinate that held no number) to NaN.
+template <class V>
+bool SameCoordinates(const V& a, const V& b) {
+  constexpr size_t n = sizeof(V) / sizeof(double);
+  static_assert(sizeof(V) == n * sizeof(double));
+  const auto* x = reinterpret_cast<const double*>(&a);
+  const auto* y = reinterpret_cast<const double*>(&b);
+  for (size_t k = 0; k < n; ++k)
+    if (!(x[k] == y[k] || (std::isnan(x[k]) && std::isnan(y[k])))) return false;
+  return true;
+}
 
 // The fourth vertex: coordinate `at` (0 x, 1 y, 2 z) written as the word,
 // the others 0, joined by the separator.
@@ -41,7 +55,8 @@ using NotNumberFile = std::function<std::string(const std::string& word, int at)
 
 // Each word in each coordinate: the file reads as three faces, of which only
 // the second names a vertex that is not finite, and there it is NaN; the
-// fifth vertex has a coordinate 1.5.
+// fifth vertex has a coordinate 1.5 times the unit (a reader may scale and
+// turn the model: the unit is the smallest coordinate above 0 it gives).
 inline void ExpectNotNumbersAreNaN(ReaderEntry read, const std::string& name, const NotNumberFile& file) {
   const Scratch scratch;
   for (const char* word : kNotNumbers) {
@@ -50,7 +65,7 @@ inline void ExpectNotNumbersAreNaN(ReaderEntry read, const std::string& name, co
       scratch.Write(name, file(word, at));
       const GonsA model = ReadFile(read, scratch.Join(name));
       size_t faces = 0, notFinite = 0, nan = 0;
-      bool oneAndAHalf = false;
+      std::vector<double> sizes;  // of the finite coordinates
       for (const Gons& part : model) {
         for (const Face& face : part.faces) {
           ++faces;
@@ -60,7 +75,8 @@ inline void ExpectNotNumbersAreNaN(ReaderEntry read, const std::string& name, co
             const Vec3d& v = part.vertices[static_cast<size_t>(c.vertex)];
             finite = finite && v.IsFinite();
             nan += std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z);
-            oneAndAHalf = oneAndAHalf || v.x == 1.5 || v.y == 1.5 || v.z == 1.5;
+            for (const double d : {v.x, v.y, v.z})
+              if (std::isfinite(d) && d != 0.0) sizes.push_back(std::fabs(d));
           }
           notFinite += !finite;
         }
@@ -68,7 +84,8 @@ inline void ExpectNotNumbersAreNaN(ReaderEntry read, const std::string& name, co
       EXPECT_EQ(faces, 3u);
       EXPECT_EQ(notFinite, 1u);
       EXPECT_EQ(nan, 1u);  // the one corner that names it
-      EXPECT_TRUE(oneAndAHalf);
+      const double unit = sizes.empty() ? 0.0 : *std::min_element(sizes.begin(), sizes.end());
+      EXPECT_NE(std::find(sizes.begin(), sizes.end(), 1.5 * unit), sizes.end()) << "unit " << unit;
     }
   }
 }
