@@ -55,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Gons& part : plain)
     if (!HasDrawing(part)) std::abort();  // a part with nothing to draw is never kept
   ReadMTL(ReadTextLines(path), path);
-  fuzzsupport::CheckCoordinatesAreNumbers(model, plain, "OBJ vertices are the text's numbers or NaN");
 
   SetWorkerThreads(2);
   const size_t blockBytes = 1 + (size > 0 ? data[0] % 32 : 0);

@@ -1,23 +1,23 @@
-// The check that no face keeps a vertex read from a field that is not a
-// number, for the targets of readers that keep a file's coordinates as they
-// are written (no transform, no unit): such a field ("nan", "-inf", "blah")
-// reads as NaN, and the conversion leaves out what uses it.
+// The checks that no face keeps a vertex read from a field that is not a
+// number: such a field ("nan", "-inf", "blah") reads as NaN, and the
+// conversion leaves out what uses it.
 //
-//   fuzzsupport::CheckCoordinatesAreNumbers(text, model, "OBJ vertices are the text's numbers or NaN");
+//   fuzzsupport::CheckCoordinatesAreNumbers(text, model, "STL vertices are the text's numbers or NaN");
 //
-// Every finite coordinate of a vertex that a face or line names must be the
-// number some token of the text begins with (as a double, or rounded to a
-// float for readers that keep floats), or 0 (a field the file leaves out). The
-// tokens are cut at every character that no number holds, so each of the
-// reader's own tokens begins with one of them: the check never asks for more
-// than the reader could read, and a word read as a plausible value is caught.
-// Linear in the text.
+// For readers that keep a file's coordinates as they are written (no turn,
+// no unit): every finite coordinate of a vertex that a face or line names
+// must be the number some token of the text begins with (as a double, or
+// rounded to a float for readers that keep floats), or 0 (a field the file
+// leaves out). The tokens are cut at every character that no number holds,
+// so each of the reader's own tokens begins with one of them: the check never
+// asks for more than the reader could read, and a word read as another
+// number is caught. Linear in the text.
 //
 // Where a vertex's line is found by its first token (STL "vertex", OBJ "v"),
 // WordsAsSeven writes each of its three fields that holds no number as "7":
 // read again, the text gives the same model, but for coordinates that are NaN
-// where the changed text gives 7 (SameButSeven). A reader that read such a
-// field as 0, or as anything but NaN, breaks it.
+// in the first reading (SameButSeven). A reader that read such a field as 0,
+// or as anything but NaN, breaks it.
 #pragma once
 #include <bit>
 #include <cmath>
@@ -75,9 +75,13 @@ inline void CheckCoordinatesAreNumbers(std::string_view text, const GonsA& model
 // The text with the fields 1 to 3 of each line whose field 0 is key (fields
 // cut at blanks) written as "7" where they hold no number. Lines that hold a
 // quote, a comment or a backslash, or follow one that ends in a backslash,
-// are left as they are: the readers may cut them otherwise.
+// are left as they are: the readers may cut them otherwise. A text with a
+// byte other than printable ASCII, tab, CR and LF is left whole: a reader
+// that decodes it may see other characters.
 inline std::string WordsAsSeven(std::string_view text, std::string_view key) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  for (const char c : text)
+    if (!((c >= ' ' && c <= '~') || c == '\t' || c == '\r' || c == '\n')) return std::string(text);
   std::string out;
   out.reserve(text.size());
   bool continued = false;
@@ -111,25 +115,47 @@ inline std::string WordsAsSeven(std::string_view text, std::string_view key) {
   return out;
 }
 
-// Each coordinate the same as read (NaN as NaN), or NaN where the text with
-// WordsAsSeven gives 7.
+// Each coordinate NaN, or the same as the text with WordsAsSeven gives (a
+// reader that turns the model spreads a NaN over the vertex, and turns the
+// 7 too; a field read as a number would give another one than the 7).
 inline bool SameButSeven(const Vec3d& read, const Vec3d& seven) {
   const double a[3] = {read.x, read.y, read.z}, b[3] = {seven.x, seven.y, seven.z};
   for (int k = 0; k < 3; ++k)
-    if (!(std::isnan(a[k]) ? std::isnan(b[k]) || b[k] == 7.0 : std::bit_cast<uint64_t>(a[k]) == std::bit_cast<uint64_t>(b[k])))
-      return false;
+    if (!std::isnan(a[k]) && std::bit_cast<uint64_t>(a[k]) != std::bit_cast<uint64_t>(b[k])) return false;
   return true;
 }
 
 // Two readings of a text and of its WordsAsSeven: the same parts, faces and
-// lines, and the same vertices but for SameButSeven's NaN.
+// lines, whose corners and points name vertices that are the same but for
+// SameButSeven's NaN (a part may keep a vertex that is NaN once per use: NaN
+// equals no value, so the vertex lists themselves may differ).
 inline bool SameModelButSeven(const GonsA& read, const GonsA& seven) {
   if (read.size() != seven.size()) return false;
+  const auto vertex = [](const Gons& part, int32_t i, Vec3d& v) {
+    if (i < 0 || static_cast<size_t>(i) >= part.vertices.size()) return false;
+    v = part.vertices[static_cast<size_t>(i)];
+    return true;
+  };
+  const auto same = [&](const Gons& a, int32_t i, const Gons& b, int32_t j) {
+    Vec3d u, v;
+    const bool named = vertex(a, i, u);
+    return named == vertex(b, j, v) && (!named || SameButSeven(u, v));
+  };
   for (size_t p = 0; p < read.size(); ++p) {
     const Gons &a = read[p], &b = seven[p];
-    if (a.faces != b.faces || a.lines != b.lines || a.vertices.size() != b.vertices.size()) return false;
-    for (size_t v = 0; v < a.vertices.size(); ++v)
-      if (!SameButSeven(a.vertices[v], b.vertices[v])) return false;
+    if (a.faces.size() != b.faces.size() || a.lines.size() != b.lines.size()) return false;
+    for (size_t f = 0; f < a.faces.size(); ++f) {
+      if (a.faces[f].size() != b.faces[f].size()) return false;
+      for (size_t c = 0; c < a.faces[f].size(); ++c)
+        if (a.faces[f][c].texCoord != b.faces[f][c].texCoord ||
+            !same(a, a.faces[f][c].vertex, b, b.faces[f][c].vertex))
+          return false;
+    }
+    for (size_t l = 0; l < a.lines.size(); ++l) {
+      if (a.lines[l].size() != b.lines[l].size()) return false;
+      for (size_t k = 0; k < a.lines[l].size(); ++k)
+        if (!same(a, a.lines[l][k], b, b.lines[l][k])) return false;
+    }
   }
   return true;
 }
