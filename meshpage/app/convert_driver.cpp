@@ -184,24 +184,27 @@ bool RunStages(const Text& path, MadeOutput& made) {
     return NothingWritten(path, held.empty() ? Text("nothing to draw (no faces or lines)")
                                              : "no model read from it (" + Join(held, "; ") + ")");
   }
+  // Nothing that is not finite reaches the model text; what is left out is
+  // said, and is the reason when nothing is left to draw (a file whose every
+  // coordinate is "nan" is refused for that, not for its box).
+  NonFiniteDrops dropped;
+  model = DropNonFinite(std::move(model), dropped);
+  const Text droppedText = Join(DroppedTexts(dropped), "; ");
+  // "<why> (<what was left out>)", or "nothing to draw (<why>; <what was left
+  // out>)": what was left out alone stands for no faces or lines.
+  const auto refused = [&](const Text& why, bool nothingToDraw) {
+    const Text all = why.empty() ? droppedText : droppedText.empty() ? why : why + "; " + droppedText;
+    return NothingWritten(path, WithLeftOut(nothingToDraw ? "nothing to draw (" + all + ")"
+                                                          : droppedText.empty() ? why : why + " (" + droppedText + ")"));
+  };
+  if (!HasFacesOrLines(model)) return refused(droppedText.empty() ? "no faces or lines" : "", true);
   const Box3d box = GetBox(model);
   const Vec3d extent = box.max - box.min;
-  if (extent.x == 0.0 && extent.y == 0.0 && extent.z == 0.0)
-    return NothingWritten(path, WithLeftOut("nothing to draw (all its vertices lie on one point)"));
+  if (extent.x == 0.0 && extent.y == 0.0 && extent.z == 0.0) return refused("all its vertices lie on one point", true);
   // A box (or size) not finite even without the values that are not (the box
   // skips them): nothing to draw, and the page must never get such a number.
   if (!std::isfinite(extent.x) || !std::isfinite(extent.y) || !std::isfinite(extent.z))
-    return NothingWritten(path, WithLeftOut("the model's box is not finite"));
-
-  // Nothing that is not finite reaches the model text; what is left out is said.
-  NonFiniteDrops dropped;
-  model = DropNonFinite(std::move(model), dropped);
-  if (!HasFacesOrLines(model)) {
-    // What was left out is why nothing is drawn: one line says it.
-    const TextList said = DroppedTexts(dropped);
-    return NothingWritten(path, WithLeftOut("nothing to draw (" +
-                                            (said.empty() ? Text("no faces or lines") : Join(said, "; ")) + ")"));
-  }
+    return refused("the model's box is not finite", false);
   // Something is drawn: what the readers left out is said on its own.
   TellHeldLeftOut();
   SayDropped(dropped, path);
