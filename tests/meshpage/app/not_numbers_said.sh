@@ -7,15 +7,8 @@
 # Usage: not_numbers_said.sh MESHPAGE
 set -euo pipefail
 meshpage=$1
-# CTest points HOME, the XDG folders and TMPDIR into a scratch folder: make them.
-for v in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR TMPDIR; do
-  if [ -n "${!v:-}" ]; then mkdir -p -m 700 "${!v}"; fi
-done
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-export TMPDIR=$root/tmp TARNWELL_COMMON_DOCUMENTS=$root/docs TARNWELL_REGISTRY_FILE=$root/registry.reg
-export TARNWELL_OPENER=true
-mkdir -p -m 700 "$TMPDIR" "$TARNWELL_COMMON_DOCUMENTS"
+# The scratch folders, $root among them.
+source "$(dirname "$0")/../../support/program_folders.sh"
 
 # Each file: the vertices (0 0 0) (1 0 0) (0 1 0), a fourth of the word given
 # (W: its x; the others 0), a fifth "1.5abc 1 1"; faces 1 2 3, 2 3 4, 3 2 5
