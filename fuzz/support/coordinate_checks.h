@@ -125,39 +125,4 @@ inline bool SameButSeven(const Vec3d& read, const Vec3d& seven) {
   return true;
 }
 
-// Two readings of a text and of its WordsAsSeven: the same parts, faces and
-// lines, whose corners and points name vertices that are the same but for
-// SameButSeven's NaN (a part may keep a vertex that is NaN once per use: NaN
-// equals no value, so the vertex lists themselves may differ).
-inline bool SameModelButSeven(const GonsA& read, const GonsA& seven) {
-  if (read.size() != seven.size()) return false;
-  const auto vertex = [](const Gons& part, int32_t i, Vec3d& v) {
-    if (i < 0 || static_cast<size_t>(i) >= part.vertices.size()) return false;
-    v = part.vertices[static_cast<size_t>(i)];
-    return true;
-  };
-  const auto same = [&](const Gons& a, int32_t i, const Gons& b, int32_t j) {
-    Vec3d u, v;
-    const bool named = vertex(a, i, u);
-    return named == vertex(b, j, v) && (!named || SameButSeven(u, v));
-  };
-  for (size_t p = 0; p < read.size(); ++p) {
-    const Gons &a = read[p], &b = seven[p];
-    if (a.faces.size() != b.faces.size() || a.lines.size() != b.lines.size()) return false;
-    for (size_t f = 0; f < a.faces.size(); ++f) {
-      if (a.faces[f].size() != b.faces[f].size()) return false;
-      for (size_t c = 0; c < a.faces[f].size(); ++c)
-        if (a.faces[f][c].texCoord != b.faces[f][c].texCoord ||
-            !same(a, a.faces[f][c].vertex, b, b.faces[f][c].vertex))
-          return false;
-    }
-    for (size_t l = 0; l < a.lines.size(); ++l) {
-      if (a.lines[l].size() != b.lines[l].size()) return false;
-      for (size_t k = 0; k < a.lines[l].size(); ++k)
-        if (!same(a, a.lines[l][k], b, b.lines[l][k])) return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace fuzzsupport
