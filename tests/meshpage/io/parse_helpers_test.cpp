@@ -118,9 +118,13 @@ TEST(ParseHelpersTest, CoordinatesThatAreNoNumbersAreNaN) {
     EXPECT_EQ(plain, c.plain);
     const double got[3] = {point.x, point.y, point.z}, want[3] = {plain.x, plain.y, plain.z};
     for (int k = 0; k < 3; ++k)
-      if (!(c.nanMask >> k & 1)) EXPECT_EQ(got[k], want[k]) << k;
+      if (!(c.nanMask >> k & 1)) {
+        EXPECT_EQ(got[k], want[k]) << k;
+      }
     const std::vector<Vec3d> list = ParseVec3dList(c.text, kBlankSeparators, DecimalForms::kCoordinate);
-    if (!list.empty()) EXPECT_EQ(nan(list[0]), c.nanMask);
+    if (!list.empty()) {
+      EXPECT_EQ(nan(list[0]), c.nanMask);
+    }
   }
   const std::vector<double> d = ParseDoubleList("1,nan,,x", kCommaSeparators, DecimalForms::kCoordinate);
   ASSERT_EQ(d.size(), 3u);
