@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "fuzz/support/coordinate_checks.h"
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
 #include "meshpage/io/text_file.h"
@@ -18,6 +22,7 @@
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_text/obj.h"
+#include "meshpage/readers_text/obj_blocks.h"
 #include "tests/support/meshpage/obj_reference.h"
 #include "tests/support/read_file.h"
 
@@ -63,5 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Box3d a = GetBox(plain), b = GetBox(lean);
   if (std::memcmp(&a.min, &b.min, sizeof(Vec3d)) != 0 || std::memcmp(&a.max, &b.max, sizeof(Vec3d)) != 0) std::abort();
   ExpectSame(Convert(lean), Convert(plain));
+
+  // A vertex field that holds no number reads as NaN, whatever else the line
+  // holds: the text with such fields written as 7 gives the same vertex list
+  // (as the lines give it, before the model is turned), but where it is NaN.
+  const auto vertices = [blockBytes](std::string_view text) {
+    obj::BlockReading reading;
+    obj::ReadBlocks(text, obj::CutBlocks(text, blockBytes), reading);
+    return std::move(reading.lists.vertices);
+  };
+  const std::vector<Vec3d> read = vertices(model), seven = vertices(fuzzsupport::WordsAsSeven(model, "v"));
+  bool same = read.size() == seven.size();
+  for (size_t k = 0; same && k < read.size(); ++k) same = fuzzsupport::SameButSeven(read[k], seven[k]);
+  fuzzsupport::Check(same, "an OBJ vertex field that holds no number reads as NaN");
   return 0;
 }

@@ -9,15 +9,20 @@
 // reads them (without normals).
 //
 // Run with scripts/fuzz.sh ply.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/reader_fuzz_checks.h"
+#include "fuzz/support/coordinate_checks.h"
 #include "fuzz/support/fuzz_folder.h"
+#include "meshpage/io/parse_helpers.h"
+#include "meshpage/io/text_file.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_text/ply.h"
 #include "meshpage/readers_text/ply_data.h"
@@ -37,6 +42,39 @@ bool Same(const PlyData& a, const PlyData& b) {
          a.cutShort == b.cutShort;
 }
 
+// A vertex field of x, y or z that holds no number reads as NaN: each vertex
+// line read again with such fields written as 7 gives 7 there, the rest the
+// same. Lines of elements with lists, and lines with quotes, are passed over.
+bool WordsReadAsNaN(std::string_view text, const PlyHeader& header, const PlyData& data) {
+  const size_t element = PLY_FindElement(header, "vertex");
+  if (element >= header.elements.size()) return true;
+  uint64_t begin = 0;
+  for (size_t e = 0; e < element; ++e) begin += header.elements[e].count;
+  const std::vector<PlyColumn> columns = PLY_VertexColumns(header.elements[element]);
+  for (const PlyColumn& c : columns)
+    if (c.list) return true;
+  LineCursor cursor(text);
+  std::string_view line;
+  for (size_t i = 0; i < header.dataLine && cursor.Next(line); ++i) {
+  }
+  for (uint64_t k = 0, v = 0; v < data.positions.size() && cursor.Next(line);) {
+    if (line.find_first_not_of(kBlankSeparators) == std::string_view::npos) continue;
+    if (k++ < begin) continue;
+    const size_t vertex = v++;
+    if (line.find_first_of("\"'") != std::string_view::npos) continue;
+    std::string seven;
+    std::string_view rest = line, token;
+    for (size_t c = 0; NextToken(rest, kBlankSet, token); ++c) {
+      const bool position = c < columns.size() && (columns[c].role == PlyRole::kX || columns[c].role == PlyRole::kY ||
+                                                   columns[c].role == PlyRole::kZ);
+      seven += position && std::isnan(ReadCoordinate(token)) ? std::string_view("7") : token;
+      seven += ' ';
+    }
+    if (!fuzzsupport::SameButSeven(data.positions[vertex], PLY_ReadVertex(columns, seven).position)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const PlyHeader header = PLY_ReadHeader(text);
         // The binary test reads the header by the same rule.
         if (PLY_IsBinaryHeader(text) && !header.binary) std::abort();
-        if (!Same(PLY_ReadData(text, header, true, 5), testsupport::PLY_ReadDataInOrder(text, header, true))) std::abort();
+        const PlyData data = PLY_ReadData(text, header, true, 5);
+        if (!Same(data, testsupport::PLY_ReadDataInOrder(text, header, true))) std::abort();
+        fuzzsupport::Check(WordsReadAsNaN(text, header, data), "a PLY vertex field that holds no number reads as NaN");
         return PLY_TextToGonsA(text, path, ReadOptions{.normalsRedone = normalsRedone});
       },
       fuzz::Vertices::kInPartOrNone, fuzz::Vertices::kInPartOrNone);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/support/coordinate_checks.h"
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
 #include "meshpage/readers_text/stl.h"
@@ -51,7 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::Check(IndicesInRange(model), "STL corners name vertices and normals of their part");
   fuzzsupport::Check(SameButNormals(model, testsupport::ReadFile(STL_FileToGonsA, path, {.normalsRedone = true})),
                      "STL read for the conversion leaves out only the normals");
-  fuzzsupport::Check(IndicesInRange(STL_ToGonsA(STL_ParseASCII(fuzzsupport::AsText(data, size)))),
-                     "ASCII STL corners name vertices and normals of their part");
+  const std::string_view text = fuzzsupport::AsText(data, size);
+  const StlSolid ascii = STL_ParseASCII(text);
+  const GonsA asciiModel = STL_ToGonsA(ascii);
+  fuzzsupport::Check(IndicesInRange(asciiModel), "ASCII STL corners name vertices and normals of their part");
+  fuzzsupport::CheckCoordinatesAreNumbers(text, asciiModel, "ASCII STL vertices are the text's numbers or NaN");
+  // A vertex field that holds no number reads as NaN, whatever else the line holds.
+  const StlSolid seven = STL_ParseASCII(fuzzsupport::WordsAsSeven(text, "vertex"));
+  bool same = seven.facets.size() == ascii.facets.size();
+  for (size_t f = 0; same && f < ascii.facets.size(); ++f) {
+    const StlFacet &a = ascii.facets[f], &b = seven.facets[f];
+    same = fuzzsupport::SameButSeven(a.corner1, b.corner1) && fuzzsupport::SameButSeven(a.corner2, b.corner2) &&
+           fuzzsupport::SameButSeven(a.corner3, b.corner3);
+  }
+  fuzzsupport::Check(same, "an ASCII STL vertex field that holds no number reads as NaN");
   return 0;
 }

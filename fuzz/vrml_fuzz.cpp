@@ -10,6 +10,7 @@
 // nothing. The number lists read in small blocks are the lists read in one
 // piece; texture url lists split as fuzz/support/texture_url_checks.h says.
 // Run with scripts/fuzz.sh vrml.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "fuzz/reader_fuzz_checks.h"
+#include "fuzz/support/coordinate_checks.h"
 #include "fuzz/support/same_parts.h"
 #include "fuzz/support/texture_url_checks.h"
 #include "lib/text/encoding.h"
@@ -73,8 +75,19 @@ void CheckCoordinatesByUse(BlockNode node) {
 }
 
 void CheckNumberLists(std::string_view text, size_t blockBytes) {
-  if (!SameBits(ParseVec3dBlocks(text, kCommaSeparators, blockBytes), ParseVec3dList(text, kCommaSeparators)))
-    std::abort();
+  const std::vector<Vec3d> plain = ParseVec3dList(text, kCommaSeparators);
+  if (!SameBits(ParseVec3dBlocks(text, kCommaSeparators, blockBytes), plain)) std::abort();
+  // As coordinates: the same, but NaN for a token that holds no number (which reads as 0 otherwise).
+  const std::vector<Vec3d> points = ParseVec3dList(text, kCommaSeparators, DecimalForms::kCoordinate);
+  fuzzsupport::Check(SameBits(ParseVec3dBlocks(text, kCommaSeparators, DecimalForms::kCoordinate, blockBytes), points),
+                     "coordinates read in blocks are those read in one piece");
+  bool nanForNoNumber = points.size() == plain.size();
+  for (size_t i = 0; nanForNoNumber && i < points.size(); ++i) {
+    const double a[3] = {points[i].x, points[i].y, points[i].z}, b[3] = {plain[i].x, plain[i].y, plain[i].z};
+    for (int k = 0; k < 3; ++k)
+      nanForNoNumber = nanForNoNumber && (std::isnan(a[k]) ? b[k] == 0.0 : std::memcmp(&a[k], &b[k], 8) == 0);
+  }
+  fuzzsupport::Check(nanForNoNumber, "a coordinate is the number its token begins with, else NaN");
   if (!SameBits(ParseVec2dBlocks(text, kBlankSeparators, blockBytes), ParseVec2dList(text, kBlankSeparators)))
     std::abort();
   if (ParseIntBlocks(text, kCommaSeparators, blockBytes) != ParseIntList(text, kCommaSeparators)) std::abort();
@@ -98,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GonsA model = walk(root, &dropped, normalsRedone);
     leftOut[k++] = dropped.nodes.Line();
     CheckCorners(model);
+    fuzzsupport::CheckCoordinatesAreNumbers(text, model, "VRML vertices are the text's numbers or NaN");
     fuzzsupport::CheckSameParts(walk(root, nullptr, normalsRedone), model);
     if (rules.turn) model = RotateGonsA(std::move(model), Vec3d(std::numbers::pi / 2, 0, 0));
     model = ScaleGonsA(std::move(model), Vec3d(rules.scale, rules.scale, rules.scale));

@@ -133,20 +133,26 @@ void RemoveOutput(const MadeOutput& made) {
   if (!made.folder.empty()) (void)RemoveFolder(made.folder);
 }
 
-// The faces and lines the conversion leaves out, said one line per cause.
-void SayDropped(const NonFiniteDrops& dropped, const Text& path) {
+// The faces and lines the conversion leaves out, one text per cause. A
+// value that is not a finite number is NaN, an infinity, or a coordinate
+// whose text holds no number (the readers read it as NaN).
+TextList DroppedTexts(const NonFiniteDrops& dropped) {
+  const auto faces = [](size_t n) { return SayCount({n, "face", "faces"}); };
+  const auto lines = [](size_t n) { return SayCount({n, "line", "lines"}); };
+  TextList said;
   if (dropped.faces || dropped.lines)
-    TellUser("meshpage", ToRadixDigits(dropped.faces, 10) + " faces and " + ToRadixDigits(dropped.lines, 10) +
-                         " lines with values that are not finite left out: " + path);
-  if (dropped.noVertex)
-    TellUser("meshpage", ToRadixDigits(dropped.noVertex, 10) + " faces with a corner that names no vertex left out: " +
-                         path);
+    said.push_back(faces(dropped.faces) + " and " + lines(dropped.lines) +
+                   " with values that are not finite numbers left out");
+  if (dropped.noVertex) said.push_back(faces(dropped.noVertex) + " with a corner that names no vertex left out");
   if (dropped.noVertexLines)
-    TellUser("meshpage", ToRadixDigits(dropped.noVertexLines, 10) +
-                             " lines with a point that names no vertex left out: " + path);
-  if (dropped.fewCorners)
-    TellUser("meshpage",
-             ToRadixDigits(dropped.fewCorners, 10) + " faces of fewer than three corners left out: " + path);
+    said.push_back(lines(dropped.noVertexLines) + " with a point that names no vertex left out");
+  if (dropped.fewCorners) said.push_back(faces(dropped.fewCorners) + " of fewer than three corners left out");
+  return said;
+}
+
+// The texts, one line each, when something is drawn.
+void SayDropped(const NonFiniteDrops& dropped, const Text& path) {
+  for (const Text& text : DroppedTexts(dropped)) TellUser("meshpage", text + ": " + path);
 }
 
 // A refusal holds what the readers left out (HeldLeftOut), so that a file
@@ -178,22 +184,27 @@ bool RunStages(const Text& path, MadeOutput& made) {
     return NothingWritten(path, held.empty() ? Text("nothing to draw (no faces or lines)")
                                              : "no model read from it (" + Join(held, "; ") + ")");
   }
+  // Nothing that is not finite reaches the model text; what is left out is
+  // said, and is the reason when nothing is left to draw (a file whose every
+  // coordinate is "nan" is refused for that, not for its box).
+  NonFiniteDrops dropped;
+  model = DropNonFinite(std::move(model), dropped);
+  const Text droppedText = Join(DroppedTexts(dropped), "; ");
+  // "<why> (<what was left out>)", or "nothing to draw (<why>; <what was left
+  // out>)": what was left out alone stands for no faces or lines.
+  const auto refused = [&](const Text& why, bool nothingToDraw) {
+    const Text all = why.empty() ? droppedText : droppedText.empty() ? why : why + "; " + droppedText;
+    return NothingWritten(path, WithLeftOut(nothingToDraw ? "nothing to draw (" + all + ")"
+                                                          : droppedText.empty() ? why : why + " (" + droppedText + ")"));
+  };
+  if (!HasFacesOrLines(model)) return refused(droppedText.empty() ? "no faces or lines" : "", true);
   const Box3d box = GetBox(model);
   const Vec3d extent = box.max - box.min;
-  if (extent.x == 0.0 && extent.y == 0.0 && extent.z == 0.0)
-    return NothingWritten(path, WithLeftOut("nothing to draw (all its vertices lie on one point)"));
+  if (extent.x == 0.0 && extent.y == 0.0 && extent.z == 0.0) return refused("all its vertices lie on one point", true);
   // A box (or size) not finite even without the values that are not (the box
   // skips them): nothing to draw, and the page must never get such a number.
   if (!std::isfinite(extent.x) || !std::isfinite(extent.y) || !std::isfinite(extent.z))
-    return NothingWritten(path, WithLeftOut("the model's box is not finite"));
-
-  // Nothing that is not finite reaches the model text; what is left out is said.
-  NonFiniteDrops dropped;
-  model = DropNonFinite(std::move(model), dropped);
-  if (!HasFacesOrLines(model)) {
-    SayDropped(dropped, path);
-    return NothingWritten(path, WithLeftOut("nothing to draw (no faces or lines)"));
-  }
+    return refused("the model's box is not finite", false);
   // Something is drawn: what the readers left out is said on its own.
   TellHeldLeftOut();
   SayDropped(dropped, path);

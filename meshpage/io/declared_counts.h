@@ -28,8 +28,9 @@ class DeclaredCounts {
   // was cut), or inside it (the list's chunk or block ends first).
   enum class Where { kFileEnd, kInside };
 
-  // One list of a kind (a string literal: it is kept as a view) that
-  // declares `declared` entries of which the file holds `held`.
+  // One list of a kind (a string literal in the plural: it is kept as a
+  // view) that declares `declared` entries of which the file holds `held`;
+  // said in the singular when one is declared ("0 of 1 triangle").
   void Add(std::string_view what, uint64_t declared, uint64_t held, Where where = Where::kFileEnd);
   // Another tally's kinds added to this one's, in its order.
   void Add(const DeclaredCounts& other);

@@ -20,12 +20,16 @@ size_t KindIndex(std::span<const std::string_view> sorted, std::string_view kind
   return at != sorted.end() && *at == kind ? static_cast<size_t>(at - sorted.begin()) : sorted.size();
 }
 
+Text SayCount(const LeftOutCount& count) {
+  const std::string_view words = count.n == 1 || count.many.empty() ? count.one : count.many;
+  return ToRadixDigits(count.n, 10) + " " + Text(words);
+}
+
 Text SayCounts(std::span<const LeftOutCount> counts) {
   Text out;
   for (const LeftOutCount& c : counts) {
     if (c.n == 0) continue;
-    const std::string_view words = c.n == 1 || c.many.empty() ? c.one : c.many;
-    out += (out.empty() ? "" : ", ") + ToRadixDigits(c.n, 10) + " " + Text(words);
+    out += (out.empty() ? "" : ", ") + SayCount(c);
   }
   return out;
 }

@@ -108,6 +108,8 @@ struct LeftOutCount {
   std::string_view many = {};  // empty: `one` serves any count (a node's or an element's name)
 };
 
+// The count and the words that agree with it: "1 face", "0 lines", "105 Box".
+Text SayCount(const LeftOutCount& count);
 // The counts above zero, in the order given: "105 Box, 9 build items".
 Text SayCounts(std::span<const LeftOutCount> counts);
 // "left out (<why>): <counts>"; empty when every count is zero.

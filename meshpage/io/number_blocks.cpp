@@ -73,10 +73,15 @@ std::vector<Item> ReadInBlocks(std::string_view text, const CharSet& separators,
 }  // namespace
 
 std::vector<Vec3d> ParseVec3dBlocks(std::string_view text, std::string_view separators, size_t blockBytes) {
-  if (HasQuote(text)) return ParseVec3dList(text, separators);
-  const auto put = [](std::vector<Vec3d>& out, size_t k, std::string_view t) {
+  return ParseVec3dBlocks(text, separators, DecimalForms::kDigits, blockBytes);
+}
+
+std::vector<Vec3d> ParseVec3dBlocks(std::string_view text, std::string_view separators, DecimalForms forms,
+                                    size_t blockBytes) {
+  if (HasQuote(text)) return ParseVec3dList(text, separators, forms);
+  const auto put = [forms](std::vector<Vec3d>& out, size_t k, std::string_view t) {
     Vec3d& v = out[k / 3];
-    const double d = ReadDouble(t);
+    const double d = ReadDecimal(t, forms);
     switch (k % 3) {
       case 0: v.x = d; break;
       case 1: v.y = d; break;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/parse/numbers.h"
 #include "meshpage/model/vectors.h"
 
 // Bytes per block; shorter texts are read in one block on the calling thread.
@@ -23,6 +24,10 @@
 inline constexpr size_t kNumberBlockBytes = size_t{1} << 18;
 
 std::vector<Vec3d> ParseVec3dBlocks(std::string_view text, std::string_view separators,
+                                    size_t blockBytes = kNumberBlockBytes);
+// The same in a form of ParseVec3dList's: a list of vertices takes
+// DecimalForms::kCoordinate, so that a token that holds no number reads as NaN.
+std::vector<Vec3d> ParseVec3dBlocks(std::string_view text, std::string_view separators, DecimalForms forms,
                                     size_t blockBytes = kNumberBlockBytes);
 std::vector<Vec2d> ParseVec2dBlocks(std::string_view text, std::string_view separators,
                                     size_t blockBytes = kNumberBlockBytes);

@@ -43,15 +43,15 @@ bool NextToken(std::string_view& rest, const CharSet& separators, std::string_vi
   return true;
 }
 
-Vec3d ParseVec3d(std::string_view text, const CharSet& separators) {
+Vec3d ParseVec3d(std::string_view text, const CharSet& separators, DecimalForms forms) {
   std::string_view t[3];
   for (auto& token : t)
     if (!NextToken(text, separators, token)) return Vec3d(0.0, 0.0, 0.0);
-  return Vec3d(ReadDouble(t[0]), ReadDouble(t[1]), ReadDouble(t[2]));
+  return Vec3d(ReadDecimal(t[0], forms), ReadDecimal(t[1], forms), ReadDecimal(t[2], forms));
 }
 
-Vec3d ParseVec3d(std::string_view text, std::string_view separators) {
-  return ParseVec3d(text, CharSet(separators));
+Vec3d ParseVec3d(std::string_view text, std::string_view separators, DecimalForms forms) {
+  return ParseVec3d(text, CharSet(separators), forms);
 }
 
 Vec2d ParseVec2d(std::string_view text, const CharSet& separators) {
@@ -65,14 +65,14 @@ Vec2d ParseVec2d(std::string_view text, std::string_view separators) {
   return ParseVec2d(text, CharSet(separators));
 }
 
-std::vector<double> ParseDoubleList(std::string_view text, std::string_view separators) {
+std::vector<double> ParseDoubleList(std::string_view text, std::string_view separators, DecimalForms forms) {
   std::vector<double> out;
-  ForEachToken(text, CharSet(separators), out, [](std::string_view t) { return ReadDouble(t); });
+  ForEachToken(text, CharSet(separators), out, [forms](std::string_view t) { return ReadDecimal(t, forms); });
   return out;
 }
 
-std::vector<Vec3d> ParseVec3dList(std::string_view text, std::string_view separators) {
-  const std::vector<double> d = ParseDoubleList(text, separators);
+std::vector<Vec3d> ParseVec3dList(std::string_view text, std::string_view separators, DecimalForms forms) {
+  const std::vector<double> d = ParseDoubleList(text, separators, forms);
   std::vector<Vec3d> out;
   out.reserve(d.size() / 3);
   for (size_t i = 0; i + 3 <= d.size(); i += 3) out.push_back(Vec3d(d[i], d[i + 1], d[i + 2]));

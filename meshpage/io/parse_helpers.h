@@ -6,7 +6,12 @@
 // separator (quotes kept). Numbers are read by lib/parse (ReadDouble,
 // ReadInt32, ReadHexInt32: the C runtime's rules with '.' whatever the
 // locale); a token that is not a number reads as 0, and nothing here reports
-// an error.
+// an error. The decimal list readers take the form of their numbers: a
+// vertex's coordinates are read with DecimalForms::kCoordinate, so that a
+// token that holds no number ("nan", "-inf", "blah") reads as NaN and the
+// faces that use the vertex are left out, as any value that is not finite:
+//
+//   part.vertices = ParseVec3dList(text, kBlankSeparators, DecimalForms::kCoordinate);
 //
 // The view-based pieces (CharSet, NextToken, FirstTokens and the number
 // readers) serve the readers' hot loops and allocate nothing.
@@ -74,16 +79,18 @@ struct FirstTokens {
 };
 
 // (token 1, token 2, token 3); (0, 0, 0) with fewer than three tokens.
-Vec3d ParseVec3d(std::string_view text, const CharSet& separators);
-Vec3d ParseVec3d(std::string_view text, std::string_view separators);
+Vec3d ParseVec3d(std::string_view text, const CharSet& separators, DecimalForms forms = DecimalForms::kDigits);
+Vec3d ParseVec3d(std::string_view text, std::string_view separators, DecimalForms forms = DecimalForms::kDigits);
 // (token 1, token 2); (0, 0) with fewer than two tokens.
 Vec2d ParseVec2d(std::string_view text, const CharSet& separators);
 Vec2d ParseVec2d(std::string_view text, std::string_view separators);
 // One value per complete group of three (two) tokens; a rest is ignored.
-std::vector<Vec3d> ParseVec3dList(std::string_view text, std::string_view separators);
+std::vector<Vec3d> ParseVec3dList(std::string_view text, std::string_view separators,
+                                  DecimalForms forms = DecimalForms::kDigits);
 std::vector<Vec2d> ParseVec2dList(std::string_view text, std::string_view separators);
 std::vector<int32_t> ParseIntList(std::string_view text, std::string_view separators);
-std::vector<double> ParseDoubleList(std::string_view text, std::string_view separators);
+std::vector<double> ParseDoubleList(std::string_view text, std::string_view separators,
+                                    DecimalForms forms = DecimalForms::kDigits);
 
 // Nested matching quote pairs removed: '"abc"' gives abc.
 Text StripQuotes(const Text& text);

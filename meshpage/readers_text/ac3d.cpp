@@ -233,7 +233,7 @@ struct BlockLines {
       const size_t end = b + 1 < vertexStarts.size() ? vertexStarts[b + 1] : vertexEnd;
       ReadAgain(in.Between(vertexStarts[b], end), std::min(kLinesPerBlock, vertexCount - b * kLinesPerBlock),
                 [&](size_t k, const FirstTokens<3>& t) {
-                  out[k] = Vec3d(ReadDouble(t[0]), ReadDouble(t[1]), ReadDouble(t[2]));
+                  out[k] = Vec3d(ReadCoordinate(t[0]), ReadCoordinate(t[1]), ReadCoordinate(t[2]));
                 });
     });
     const std::vector<Ac3dSurface>& surfaces = object.surfaces;

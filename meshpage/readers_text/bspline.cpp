@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/log_sink/log_sink.h"
+#include "meshpage/io/left_out_nodes.h"
 
 namespace {
 
@@ -111,7 +112,8 @@ class SpanEvaluator {
 std::string KnotProblem(size_t n, const KnotVector& knots, int64_t k) {
   const size_t used = n + static_cast<size_t>(k);
   if (knots.size() < used)
-    return std::to_string(knots.size()) + " knots for " + std::to_string(n) + " points of order " + std::to_string(k);
+    return SayCount({knots.size(), "knot", "knots"}) + " for " + std::to_string(n) + " points of order " +
+           std::to_string(k);
   for (size_t j = 0; j < used; ++j) {
     if (!std::isfinite(knots[j])) return "knot " + std::to_string(j) + " is not a number";
     if (j > 0 && knots[j] < knots[j - 1]) return "knot " + std::to_string(j) + " is smaller than the one before";

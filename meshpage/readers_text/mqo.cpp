@@ -147,7 +147,7 @@ class ObjectReader {
     const std::string_view keyword = MQO_ChunkKeyword(chunk.GetName());
     if (keyword == "vertex") {
       first_ = vertices_.size();
-      std::vector<Vec3d> list = ParseVec3dBlocks(BodyText(chunk), kBlankSeparators);
+      std::vector<Vec3d> list = ParseVec3dBlocks(BodyText(chunk), kBlankSeparators, DecimalForms::kCoordinate);
       Count(chunk, "vertices", list.size());
       if (vertices_.empty()) vertices_ = std::move(list);
       else vertices_.insert(vertices_.end(), list.begin(), list.end());

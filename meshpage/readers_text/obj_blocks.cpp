@@ -150,7 +150,8 @@ void ReadBlock(std::string_view text, const LineBlock& block, BlockResult& r, Va
   for (ContinuedLines lines(LineCursor::Slice(text, block)); lines.Next(line, fileLines); i += fileLines) {
     switch (Classify(line, t, rest)) {
       case LineKind::Vertex:
-        if (at.vertices < end.vertices) lists.vertices[at.vertices++] = ParseVec3d(From(t, 2), kBlankSet);
+        if (at.vertices < end.vertices)
+          lists.vertices[at.vertices++] = ParseVec3d(From(t, 2), kBlankSet, DecimalForms::kCoordinate);
         break;
       case LineKind::TexCoord:
         if (at.texCoords < end.texCoords) lists.texCoords[at.texCoords++] = ParseVec2d(From(t, 3), kBlankSet);

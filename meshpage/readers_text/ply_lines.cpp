@@ -132,9 +132,9 @@ PlyVertex PLY_ReadVertex(const std::vector<PlyColumn>& columns, std::string_view
       continue;
     }
     switch (column.role) {
-      case PlyRole::kX: v.position.x = ReadDouble(token); break;
-      case PlyRole::kY: v.position.y = ReadDouble(token); break;
-      case PlyRole::kZ: v.position.z = ReadDouble(token); break;
+      case PlyRole::kX: v.position.x = ReadCoordinate(token); break;
+      case PlyRole::kY: v.position.y = ReadCoordinate(token); break;
+      case PlyRole::kZ: v.position.z = ReadCoordinate(token); break;
       case PlyRole::kNx: v.normal.x = ReadDouble(token); break;
       case PlyRole::kNy: v.normal.y = ReadDouble(token); break;
       case PlyRole::kNz: v.normal.z = ReadDouble(token); break;

@@ -296,7 +296,9 @@ char ClassifyQplText(std::string_view line) {
 Vec4d ParseQplPoint(std::string_view line) {
   const FirstTokens<4> f(line, NextField);
   Vec4d p(0, 0, 0, 1);
-  for (size_t c = 0; c < f.count; ++c) p[static_cast<int>(c)] = ReadDouble(f.at[c]);
+  // x y z are coordinates (a field that holds no number is NaN), w a weight.
+  for (size_t c = 0; c < f.count; ++c)
+    p[static_cast<int>(c)] = ReadDecimal(f.at[c], c < 3 ? DecimalForms::kCoordinate : DecimalForms::kDigits);
   return p;
 }
 

@@ -94,8 +94,8 @@ struct LineTokens {
       t[count++] = line.substr(from, i - from);
     }
   }
-  Vec3d Vec(int first) const {
-    return Vec3d(ReadDouble(t[first]), ReadDouble(t[first + 1]), ReadDouble(t[first + 2]));
+  Vec3d Vec(int first, DecimalForms forms) const {
+    return Vec3d(ReadDecimal(t[first], forms), ReadDecimal(t[first + 1], forms), ReadDecimal(t[first + 2], forms));
   }
 };
 
@@ -293,7 +293,7 @@ StlSolid STL_ParseASCII(std::string_view text) {
       case Level::kSolid:
         if (first == "facet") {
           level = Level::kFacet;
-          if (tok.count >= 5 && tok.t[1] == "normal") facet.normal = tok.Vec(2);
+          if (tok.count >= 5 && tok.t[1] == "normal") facet.normal = tok.Vec(2, DecimalForms::kDigits);
         } else if (first == "endsolid") {
           level = Level::kOuter;
         }
@@ -309,9 +309,9 @@ StlSolid STL_ParseASCII(std::string_view text) {
       case Level::kLoop:
         if (first == "vertex" && tok.count >= 4) {
           ++corners;
-          if (corners == 1) facet.corner1 = tok.Vec(1);
-          if (corners == 2) facet.corner2 = tok.Vec(1);
-          if (corners == 3) facet.corner3 = tok.Vec(1);
+          if (corners == 1) facet.corner1 = tok.Vec(1, DecimalForms::kCoordinate);
+          if (corners == 2) facet.corner2 = tok.Vec(1, DecimalForms::kCoordinate);
+          if (corners == 3) facet.corner3 = tok.Vec(1, DecimalForms::kCoordinate);
         } else if (first == "endloop") {
           solid.facets.push_back(facet);
           facet = FreshAsciiFacet();

@@ -241,7 +241,7 @@ Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, b
     CountLeftOut1(shape, hasFaces ? faceSet : BlockNode(), coordinatesByUse, defs, dropped->nodes);
   else if (dropped) CountLeftOut2(shape, coordinatesByUse, dropped->nodes);
   if (!hasCoordinates) return part;
-  part.vertices = ParseVec3dBlocks(ListText(coordinates, "point"), kCommaSeparators);
+  part.vertices = ParseVec3dBlocks(ListText(coordinates, "point"), kCommaSeparators, DecimalForms::kCoordinate);
   const BlockNode texCoordinates = shape.Find(names.texCoordinate);
   if (texCoordinates.TypeWord() == names.texCoordinate)
     part.texCoords = ParseVec2dBlocks(ListText(texCoordinates, "point"), kCommaSeparators);

@@ -33,9 +33,10 @@ const TextList& MeshLookups() {
   return names;
 }
 
-// The three named children's numbers (the last child of each name); 0 for a
-// missing child or an empty text.
-Vec3d ThreeNumbers(const Xml_E& element, const char* nx, const char* ny, const char* nz) {
+// The three named children's numbers (the last child of each name), read in
+// the form given; 0 for a missing child.
+Vec3d ThreeNumbers(const Xml_E& element, const char* nx, const char* ny, const char* nz,
+                   DecimalForms forms = DecimalForms::kDigits) {
   const Text* text[3] = {nullptr, nullptr, nullptr};
   for (const Xml_E& c : element.Children()) {
     const Text& name = c.Name();
@@ -43,7 +44,7 @@ Vec3d ThreeNumbers(const Xml_E& element, const char* nx, const char* ny, const c
     else if (name == ny) text[1] = &c.Value();
     else if (name == nz) text[2] = &c.Value();
   }
-  auto number = [](const Text* t) { return t ? ReadDouble(*t) : 0.0; };
+  auto number = [forms](const Text* t) { return t ? ReadDecimal(*t, forms) : 0.0; };
   return Vec3d(number(text[0]), number(text[1]), number(text[2]));
 }
 
@@ -215,7 +216,10 @@ class AmfCompactor : public XmlTaker {
         return true;
       });
       if (end == npos) break;
-      data.entries.emplace_back(normal, Vec3d(ReadDouble(numbers[0]), ReadDouble(numbers[1]), ReadDouble(numbers[2])));
+      // A coordinate that holds no number is NaN; a missing one 0, as in the tree.
+      const DecimalForms forms = normal ? DecimalForms::kDigits : DecimalForms::kCoordinate;
+      const auto number = [forms](std::string_view t) { return t.data() ? ReadDecimal(t, forms) : 0.0; };
+      data.entries.emplace_back(normal, Vec3d(number(numbers[0]), number(numbers[1]), number(numbers[2])));
       at = end + 1;
       any = true;
     }
@@ -568,7 +572,7 @@ double AmfUnitFactor(const Text* unit) {
 }
 
 Vec3d AMF_coordinates_To(const Xml_E& element) {
-  return element.Name() == "coordinates" ? ThreeNumbers(element, "x", "y", "z") : Vec3d();
+  return element.Name() == "coordinates" ? ThreeNumbers(element, "x", "y", "z", DecimalForms::kCoordinate) : Vec3d();
 }
 
 Vec3d AMF_normal_To(const Xml_E& element) {

@@ -211,9 +211,9 @@ bool ReadPositionsAndNormals(const MeshSources& sources, std::vector<Vec3d>& pos
     const std::string_view id = DAE_Attribute(*element, "id");
     if (id != sources.inputs.positionSource && sources.texCoordIds.count(id)) continue;
     ++taken;
-    DAE_Source3 source = DAE_ReadSource3(*element);
-    const bool isPositions = source.Id() == sources.inputs.positionSource;
+    const bool isPositions = id == sources.inputs.positionSource;
     read = read || isPositions;
+    DAE_Source3 source = DAE_ReadSource3(*element, isPositions ? DecimalForms::kCoordinate : DecimalForms::kDigits);
     (isPositions ? positions : normals) = std::move(source.points);
   }
   return read;
@@ -431,9 +431,9 @@ SourceParts ReadSourceParts(const Xml_E& element) {
 }
 
 // The array as points of three components: none for another stride.
-std::vector<Vec3d> Points3(const SourceParts& parts) {
+std::vector<Vec3d> Points3(const SourceParts& parts, DecimalForms forms = DecimalForms::kDigits) {
   if (!parts.floats || parts.stride != 3) return {};
-  return ParseVec3dBlocks(DAE_Value(*parts.floats), kBlankSeparators);
+  return ParseVec3dBlocks(DAE_Value(*parts.floats), kBlankSeparators, forms);
 }
 
 // The first two numbers of each whole point of the stride (2 or more).
@@ -452,10 +452,10 @@ DAE_Source DAE_ReadSource(const Xml_E& element) {
   return source;
 }
 
-DAE_Source3 DAE_ReadSource3(const Xml_E& element) {
+DAE_Source3 DAE_ReadSource3(const Xml_E& element, DecimalForms forms) {
   const SourceParts parts = ReadSourceParts(element);
   DAE_Source3 out(parts.id);
-  out.points = Points3(parts);
+  out.points = Points3(parts, forms);
   return out;
 }
 

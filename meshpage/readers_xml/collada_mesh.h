@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "lib/parse/numbers.h"
 #include "lib/xml/xml_element.h"
 #include "meshpage/io/declared_counts.h"
 #include "meshpage/model/gons.h"
@@ -66,8 +67,9 @@ GonsA DAE_ReadMesh(const Xml_E& element);
 // A "source": its id, and its "float_array" as points of the stride of its
 // "technique_common" accessor (3 or 2; no points for any other).
 DAE_Source DAE_ReadSource(const Xml_E& element);
-// Its id and points of stride 3 (none for another stride).
-DAE_Source3 DAE_ReadSource3(const Xml_E& element);
+// Its id and points of stride 3 (none for another stride); positions take
+// DecimalForms::kCoordinate (a number that is no number reads as NaN).
+DAE_Source3 DAE_ReadSource3(const Xml_E& element, DecimalForms forms = DecimalForms::kDigits);
 // Its id and the first two numbers of each whole point, of any stride of 2 or
 // more (none for a smaller one, or one longer than the array).
 DAE_Source2 DAE_ReadSource2(const Xml_E& element);

@@ -32,7 +32,7 @@ Gons GeometryPart(const Xml_E& geometry, const std::vector<const Xml_E*>& found)
   if (geometry.Name() != kGeometry) return part;
   const Xml_E* coords = found[kCoords];
   if (!coords) return part;
-  part.vertices = ParseVec3dList(coords->Value(), kBlankSeparators);
+  part.vertices = ParseVec3dList(coords->Value(), kBlankSeparators, DecimalForms::kCoordinate);
   if (const Xml_E* normals = found[kNormals]) part.normals = ParseVec3dList(normals->Value(), kBlankSeparators);
   if (const Xml_E* texcoords = found[kTexcoords])
     part.texCoords = ParseVec2dList(texcoords->Value(), kBlankSeparators);

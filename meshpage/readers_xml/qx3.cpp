@@ -150,7 +150,7 @@ Chunk3DS ParseTriMeshQX3(const Xml_E& e) {
 
 Chunk3DS ParseVertexListQX3(const Xml_E& e) {
   return DataList(e, kVertexList, "vPosition", [](Chunk3DS& chunk, std::string_view text) {
-    const Vec3d p = ParseVec3d(text, kBlankSet);
+    const Vec3d p = ParseVec3d(text, kBlankSet, DecimalForms::kCoordinate);
     chunk.vertices.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
   });
 }

@@ -78,7 +78,9 @@ void ThreeMF_VertexAttributes::Add(std::string_view name, std::string_view value
 }
 
 Vec3d ThreeMF_VertexAttributes::Point() const {
-  return Vec3d(ReadDouble(text_[0]), ReadDouble(text_[1]), ReadDouble(text_[2]));
+  // A missing attribute's view is null; a given one, even empty, is not.
+  const auto coordinate = [](std::string_view t) { return t.data() ? ReadCoordinate(t) : 0.0; };
+  return Vec3d(coordinate(text_[0]), coordinate(text_[1]), coordinate(text_[2]));
 }
 
 ThreeMF_TriangleRecord ThreeMF_Compact::Record(size_t k) const {

@@ -64,7 +64,7 @@ class ThreeMF_TriangleAttributes {
 };
 
 // The "x", "y", "z" of a vertex from its attributes (the last of a name
-// counts; missing or unreadable values read as 0).
+// counts; missing values read as 0, values that hold no number as NaN).
 class ThreeMF_VertexAttributes {
  public:
   void Add(std::string_view name, std::string_view value);

@@ -123,7 +123,8 @@ Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found, const
   // Coordinates by USE give nothing: the indices are for the points of the
   // node named, which is not followed.
   if (!coordinate || ByUse(*coordinate)) return part;
-  part.vertices = ParseVec3dBlocks(reading.Attribute(*coordinate, "point"), kCommaSeparators);
+  part.vertices =
+      ParseVec3dBlocks(reading.Attribute(*coordinate, "point"), kCommaSeparators, DecimalForms::kCoordinate);
   const Xml_E* faceSet = found[kFaceSet];
   const std::vector<int32_t> coords =
       faceSet ? ParseIntBlocks(reading.Attribute(*faceSet, "coordIndex"), kCommaSeparators) : std::vector<int32_t>();

@@ -401,22 +401,33 @@ class ConvertFileOutput : public ::testing::Test {
 // A binary STL of one facet whose corners all have x = value.
 std::string StlWithX(float value) { return testsupport::BinaryStl({{value, 0, 0, value, 1, 0, value, 0, 1}}); }
 
-// A box that is still not finite writes nothing, as a model without extent,
-// and says so in one line.
+// A model whose every face names a value that is not finite writes nothing
+// and says so, the faces left out as the reason; one whose box is still not
+// finite (its size is beyond a double) writes nothing either. One line each.
 TEST_F(ConvertFileOutput, ABoxThatIsNotFiniteWritesNothing) {
   const struct {
     const char* name;
     std::string bytes;
+    const char* reason;
   } cases[] = {
-      {"huge.obj", "v 1e400 0 0\nv 1e400 1 0\nv 1e400 0 1\nf 1 2 3\n"},
-      {"nan.stl", StlWithX(std::numeric_limits<float>::quiet_NaN())},
-      {"inf.stl", StlWithX(std::numeric_limits<float>::infinity())},
+      {"huge.obj", "v 1e400 0 0\nv 1e400 1 0\nv 1e400 0 1\nf 1 2 3\n",
+       "nothing to draw (1 face and 0 lines with values that are not finite numbers left out)"},
+      {"nan.stl", StlWithX(std::numeric_limits<float>::quiet_NaN()),
+       "nothing to draw (1 face and 0 lines with values that are not finite numbers left out)"},
+      {"inf.stl", StlWithX(std::numeric_limits<float>::infinity()),
+       "nothing to draw (1 face and 0 lines with values that are not finite numbers left out)"},
+      {"wide.obj", "v 1e308 0 0\nv -1e308 1 0\nv 0 0 1\nf 1 2 3\n", "the model's box is not finite"},
+      {"wide_nan.obj", "v 1e308 0 0\nv -1e308 1 0\nv 0 0 1\nv nan 0 0\nf 1 2 3\nf 1 2 4\n",
+       "the model's box is not finite (1 face and 0 lines with values that are not finite numbers left out)"},
+      {"dot.obj", "v 1 2 3\nv 1 2 3\nv 1 2 blah\nf 1 2 3\nf 1 2 1\n",
+       "nothing to draw (all its vertices lie on one point; 1 face and 0 lines with values that are not finite "
+       "numbers left out)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string err = Convert(c.name, c.bytes);
     EXPECT_EQ(Written(), std::vector<std::string>{});
-    const std::string line = "meshpage: the model's box is not finite, nothing written: " + s_.Join("in/") + c.name + "\n";
+    const std::string line = "meshpage: " + std::string(c.reason) + ", nothing written: " + s_.Join("in/") + c.name + "\n";
     EXPECT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find("meshpage:"), err.rfind("meshpage:")) << err;
   }
@@ -478,13 +489,13 @@ TEST_F(NotFiniteOutput, NothingNotFiniteReachesTheModelText) {
     size_t faces, lines;
     const char* said;  // nullptr: nothing on the error stream
   } cases[] = {
-      {"nan.stl", testsupport::BinaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, nan, 0, 0, 0, 1, 0}}), 1, 0, "1 faces and 0 lines"},
-      {"inf.stl", testsupport::BinaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 1, 0, 0, 0, -inf, 0}}), 1, 0, "1 faces and 0 lines"},
+      {"nan.stl", testsupport::BinaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, nan, 0, 0, 0, 1, 0}}), 1, 0, "1 face and 0 lines"},
+      {"inf.stl", testsupport::BinaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 1, 0, 0, 0, -inf, 0}}), 1, 0, "1 face and 0 lines"},
       // A vertex beyond double, a texture coordinate beyond float.
       {"mixed.obj",
        "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1e400 0 0\nvt 0 0\nvt 1e39 0\n"
        "f 1/1 2/1 3/1\nf 1/2 2/1 3/1\nf 1 2 4\nl 1 2\nl 2 4\n",
-       1, 1, "2 faces and 1 lines"},
+       1, 1, "2 faces and 1 line"},
       // Finite, but the normal's products overflow.
       {"huge.obj", "v 1e200 0 0\nv 0 1e200 0\nv 0 0 1e200\nv 0 0 0\nf 1 2 3\nf 4 1 2\n", 2, 0, nullptr},
   };
@@ -498,7 +509,7 @@ TEST_F(NotFiniteOutput, NothingNotFiniteReachesTheModelText) {
     EXPECT_EQ(CountLines(qmo, "f"), c.faces) << qmo;
     EXPECT_EQ(CountLines(qmo, "l"), c.lines) << qmo;
     if (c.said) {
-      const std::string line = "meshpage: " + std::string(c.said) + " with values that are not finite left out: " +
+      const std::string line = "meshpage: " + std::string(c.said) + " with values that are not finite numbers left out: " +
                                s_.Join("in/") + c.name + "\n";
       EXPECT_NE(err.find(line), std::string::npos) << err;
       EXPECT_EQ(err.find("meshpage:"), err.rfind("meshpage:")) << err;
@@ -545,15 +556,15 @@ TEST_F(NotFiniteOutput, NoListTheWriterTakesHoldsAValueThatIsNotFinite) {
   EXPECT_FALSE(HoldsNotFinite(qmo)) << qmo;
   EXPECT_EQ(CountLines(qmo, "f"), 2u) << qmo;
   EXPECT_EQ(CountLines(qmo, "l"), 1u) << qmo;
-  EXPECT_NE(err.find("meshpage: 4 faces and 1 lines with values that are not finite left out: " +
+  EXPECT_NE(err.find("meshpage: 4 faces and 1 line with values that are not finite numbers left out: " +
                      s_.Join("in/every.test") + "\n"),
             std::string::npos)
       << err;
-  EXPECT_NE(err.find("meshpage: 1 lines with a point that names no vertex left out: " + s_.Join("in/every.test") +
+  EXPECT_NE(err.find("meshpage: 1 line with a point that names no vertex left out: " + s_.Join("in/every.test") +
                      "\n"),
             std::string::npos)
       << err;
-  EXPECT_NE(err.find("meshpage: 1 faces with a corner that names no vertex left out: " + s_.Join("in/every.test") +
+  EXPECT_NE(err.find("meshpage: 1 face with a corner that names no vertex left out: " + s_.Join("in/every.test") +
                      "\n"),
             std::string::npos)
       << err;

@@ -6,15 +6,8 @@
 # Usage: cut_files_said.sh MESHPAGE
 set -euo pipefail
 meshpage=$1
-# CTest points HOME, the XDG folders and TMPDIR into a scratch folder: make them.
-for v in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR TMPDIR; do
-  if [ -n "${!v:-}" ]; then mkdir -p -m 700 "${!v}"; fi
-done
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-export TMPDIR=$root/tmp TARNWELL_COMMON_DOCUMENTS=$root/docs TARNWELL_REGISTRY_FILE=$root/registry.reg
-export TARNWELL_OPENER=true
-mkdir -p -m 700 "$TMPDIR" "$TARNWELL_COMMON_DOCUMENTS"
+# The scratch folders, $root among them.
+source "$(dirname "$0")/../../support/program_folders.sh"
 
 # A little-endian 32-bit number as printf escapes.
 le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }

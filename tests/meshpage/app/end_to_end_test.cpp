@@ -422,6 +422,9 @@ QmoFigures EndToEnd::ConvertOne(const std::string& file, const std::string& cont
   return ReadQmoFigures(Work() / ("20261214/123456/" + title + ".qmo"));
 }
 
+// "1 face", "2 faces": a count as the lines say it.
+std::string Faces(size_t n) { return std::to_string(n) + (n == 1 ? " face" : " faces"); }
+
 // A box 2 x 1 x 0.5 (metres in X3D) as twelve triangles, and as NXR text.
 const char kBoxPoints[] = "0 0 0 2 0 0 2 1 0 0 1 0 0 0 0.5 2 0 0.5 2 1 0.5 0 1 0.5";
 const char kBoxTriangles[] =
@@ -1167,8 +1170,8 @@ TEST_F(EndToEnd, FacesThatNameNoVertexAreLeftOutAndSaid) {
       for (const std::vector<std::string>& face : FaceCorners(Work() / name))
         for (const std::string& corner : face) EXPECT_NE(corner[0], '/') << name;
     }
-    const std::string said = "meshpage: " + std::to_string(c.left) +
-                             " faces with a corner that names no vertex left out: " + scratch_.Join(c.file) + "\n";
+    const std::string said =
+        "meshpage: " + Faces(c.left) + " with a corner that names no vertex left out: " + scratch_.Join(c.file) + "\n";
     EXPECT_EQ(err.find(said) != std::string::npos, c.left > 0) << err;
     EXPECT_EQ(err.find("names no vertex"), err.rfind("names no vertex")) << err;
   }
@@ -1698,12 +1701,12 @@ TEST_F(EndToEnd, FacesOfFewerThanThreeCornersAreLeftOutAndSaid) {
     const fs::path qmo = Work() / "20261214/123456" / (fs::path(c.file).stem().string() + ".qmo");
     EXPECT_EQ(FaceCorners(qmo).size(), c.faces);
     EXPECT_EQ(ReadWholeFile(qmo).find("\n#f "), std::string::npos);
-    const std::string few = "meshpage: " + std::to_string(c.few) +
-                            " faces of fewer than three corners left out: " + scratch_.Join(c.file) + "\n";
+    const std::string few =
+        "meshpage: " + Faces(c.few) + " of fewer than three corners left out: " + scratch_.Join(c.file) + "\n";
     EXPECT_EQ(err.find(few) != std::string::npos, c.few > 0) << err;
     EXPECT_EQ(err.find("fewer than three corners"), err.rfind("fewer than three corners")) << err;
-    const std::string noVertex = "meshpage: " + std::to_string(c.noVertex) +
-                                 " faces with a corner that names no vertex left out: " + scratch_.Join(c.file) + "\n";
+    const std::string noVertex = "meshpage: " + Faces(c.noVertex) +
+                                 " with a corner that names no vertex left out: " + scratch_.Join(c.file) + "\n";
     EXPECT_EQ(err.find(noVertex) != std::string::npos, c.noVertex > 0) << err;
   }
 }

@@ -56,6 +56,9 @@ TEST(DeclaredCountsTest, WhatIsSaid) {
        "1 of 3 vertices read, the file ends before the rest"},
       {"counts beyond 32 bits", {{"bytes", 1ull << 40, 7}},
        "7 of 1099511627776 bytes read, the file ends before the rest"},
+      // The noun agrees with the count declared.
+      {"one declared", {{"triangles", 1, 0}, {"vertices", 1, 0}, {"faces of material groups", 1, 0}},
+       "0 of 1 triangle, 0 of 1 vertex and 0 of 1 face of material groups read, the file ends before the rest"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

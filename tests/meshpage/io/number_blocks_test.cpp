@@ -59,6 +59,7 @@ constexpr size_t kStrides[] = {3, 4, 7};
 // one-piece helpers.
 void ExpectSameLists(const std::string& text, std::string_view separators, size_t blockBytes = kNumberBlockBytes) {
   const std::vector<Vec3d> v3 = ParseVec3dList(text, separators);
+  const std::vector<Vec3d> points = ParseVec3dList(text, separators, DecimalForms::kCoordinate);
   const std::vector<Vec2d> v2 = ParseVec2dList(text, separators);
   const std::vector<int32_t> ints = ParseIntList(text, separators);
   std::vector<std::vector<Vec2d>> strided;
@@ -67,6 +68,7 @@ void ExpectSameLists(const std::string& text, std::string_view separators, size_
     SCOPED_TRACE(testing::Message() << threads << " threads, " << blockBytes << "-byte blocks");
     SetWorkerThreads(threads);
     EXPECT_TRUE(SameBits(ParseVec3dBlocks(text, separators, blockBytes), v3));
+    EXPECT_TRUE(SameBits(ParseVec3dBlocks(text, separators, DecimalForms::kCoordinate, blockBytes), points));
     EXPECT_TRUE(SameBits(ParseVec2dBlocks(text, separators, blockBytes), v2));
     EXPECT_TRUE(SameBits(ParseIntBlocks(text, separators, blockBytes), ints));
     for (size_t k = 0; k < std::size(kStrides); ++k)

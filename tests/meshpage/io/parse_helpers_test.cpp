@@ -92,6 +92,46 @@ TEST(ParseHelpersTest, VectorParsers) {
   EXPECT_EQ(ParseDoubleList("1.5,,x, -2", kCommaSeparators), (std::vector<double>{1.5, 0, -2}));
 }
 
+// In the coordinate form a token that holds no number is NaN (its vertex is
+// left out); one that begins with a number reads as in the plain form.
+TEST(ParseHelpersTest, CoordinatesThatAreNoNumbersAreNaN) {
+  const auto nan = [](const Vec3d& v) { return std::isnan(v.x) + 2 * std::isnan(v.y) + 4 * std::isnan(v.z); };
+  const struct {
+    const char* text;
+    int nanMask;  // x 1, y 2, z 4
+    Vec3d plain;  // as the plain form reads it
+  } cases[] = {
+      {"1 2 3", 0, {1, 2, 3}},
+      {"1.5abc -2e1x .5", 0, {1.5, -20, 0.5}},
+      {"nan 2 3", 1, {0, 2, 3}},
+      {"1 -nan inf", 6, {1, 0, 0}},
+      {"-inf blah a", 7, {0, 0, 0}},
+      {"1 2 '3'", 4, {1, 2, 0}},
+      {"1e999 2 3", 0, {HUGE_VAL, 2, 3}},
+      {"1 2", 0, {0, 0, 0}},  // fewer than three tokens: no coordinates at all, as before
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Vec3d point = ParseVec3d(c.text, kBlankSeparators, DecimalForms::kCoordinate);
+    EXPECT_EQ(nan(point), c.nanMask);
+    const Vec3d plain = ParseVec3d(c.text, kBlankSeparators);
+    EXPECT_EQ(plain, c.plain);
+    const double got[3] = {point.x, point.y, point.z}, want[3] = {plain.x, plain.y, plain.z};
+    for (int k = 0; k < 3; ++k)
+      if (!(c.nanMask >> k & 1)) {
+        EXPECT_EQ(got[k], want[k]) << k;
+      }
+    const std::vector<Vec3d> list = ParseVec3dList(c.text, kBlankSeparators, DecimalForms::kCoordinate);
+    if (!list.empty()) {
+      EXPECT_EQ(nan(list[0]), c.nanMask);
+    }
+  }
+  const std::vector<double> d = ParseDoubleList("1,nan,,x", kCommaSeparators, DecimalForms::kCoordinate);
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[0], 1);
+  EXPECT_TRUE(std::isnan(d[1]) && std::isnan(d[2]));
+}
+
 TEST(ParseHelpersTest, StripQuotes) {
   struct Case {
     Text in, out;

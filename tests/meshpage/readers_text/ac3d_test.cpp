@@ -9,6 +9,7 @@
 
 #include "tests/support/dump_lines.h"
 #include "tests/support/marked_lines.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
@@ -507,9 +508,9 @@ TEST(Ac3dTest, CountsTheLinesDoNotHold) {
       {"cut in the vertices", World(1, cutQuad.substr(0, cutQuad.find("1 1 "))), 1, 0,
        "2 of 4 vertices read, the file ends before the rest"},
       {"cut in the references", World(1, cutQuad.substr(0, cutQuad.find("2 1 1"))), 1, 0,
-       "0 of 1 surfaces and 2 of 4 corners read, the file ends before the rest"},
+       "0 of 1 surface and 2 of 4 corners read, the file ends before the rest"},
       {"cut before the kids line: the open surface is dropped", World(1, cutQuad), 1, 0,
-       "0 of 1 surfaces read, the file ends before the rest"},
+       "0 of 1 surface read, the file ends before the rest"},
       {"a block ends before its vertices",
        World(2, "OBJECT poly\nnumvert 5\n0 0 0\n1 0 0\nkids 0\n" + cutQuad + "kids 0\n"), 2, 1,
        "6 of 9 vertices read, the file holds fewer than it declares"},
@@ -687,6 +688,19 @@ TEST(Ac3dTest, NothingToRead) {
   const GonsA missing = testsupport::ReadFile(AC3D_ToGonsA, scratch.Join("missing.ac"));
   EXPECT_TRUE(missing.empty());
   EXPECT_EQ(missing.name, scratch.Join("missing.ac"));
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(Ac3dCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(AC3D_ToGonsA, "m.ac", [](const std::string& word, int at) {
+    std::string surfaces;
+    for (const char* refs : {"0 0 0\n1 0 0\n2 0 0\n", "1 0 0\n2 0 0\n3 0 0\n", "2 0 0\n1 0 0\n4 0 0\n"})
+      surfaces += std::string("SURF 0x10\nmat 0\nrefs 3\n") + refs;
+    return "AC3Db\nMATERIAL \"m\" rgb 1 0 0 amb 0 0 0 emis 0 0 0 spec 0 0 0 shi 1 trans 0\nOBJECT world\nkids 1\n"
+           "OBJECT poly\nnumvert 5\n0 0 0\n1 0 0\n0 1 0\n" +
+           testsupport::NotNumberVertex(word, at, " ") + "\n1.5abc 1 1\nnumsurf 3\n" + surfaces + "kids 0\n";
+  });
 }
 
 }  // namespace

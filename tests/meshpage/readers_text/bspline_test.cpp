@@ -301,6 +301,7 @@ TEST(BSplineCurve, KnotVectorsItCannotEvaluate) {
     const char* why;
   } cases[] = {
       {{0, 0, 1, 1, 1}, "5 knots for 3 points of order 3"},
+      {{0}, "1 knot for 3 points of order 3"},
       {{1, 1, 1, 0, 0, 0}, "smaller than the one before"},  // first knot above the last
       {{0, 0, 0, 2, 1, 1}, "smaller than the one before"},
       {{0, 0, 0, 1, 1, 1, 0.5}, "the last knot is smaller"},

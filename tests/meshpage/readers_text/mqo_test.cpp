@@ -9,6 +9,7 @@
 #include "tests/support/dump_lines.h"
 #include "tests/support/marked_lines.h"
 #include "tests/support/meshpage/corner_points.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
@@ -519,6 +520,16 @@ TEST(MqoTest, LineEnds) {
     EXPECT_EQ(model[0].color, static_cast<int32_t>(0x7FFF0000));
     EXPECT_EQ(FilePoints(model[0]), (FacePoints{{C, B, A}}));
   }
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(MqoCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(MQO_ToGonsA, "m.mqo", [](const std::string& word, int at) {
+    return "Metasequoia Document\nFormat Text Ver 1.0\n\nObject \"o\" {\n\tvertex 5 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t\t" +
+           testsupport::NotNumberVertex(word, at, " ") +
+           "\n\t\t1.5abc 1 1\n\t}\n\tface 3 {\n\t\t3 V(0 1 2)\n\t\t3 V(1 2 3)\n\t\t3 V(2 1 4)\n\t}\n}\nEof\n";
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "meshpage/readers_text/obj_materials.h"
 #include "platform/clock.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/meshpage/obj_reference.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
@@ -304,6 +305,15 @@ TEST_F(ObjReaderTest, MissingEmptyAndHostileFiles) {
   EXPECT_TRUE(m[0].faces[0].empty());
   EXPECT_EQ(m[1].faces.size(), 3u);
   EXPECT_EQ(m[1].lines.size(), 1u);
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(ObjCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(OBJ_ToGonsA, "m.obj", [](const std::string& word, int at) {
+    return "v 0 0 0\nv 1 0 0\nv 0 1 0\nv " + testsupport::NotNumberVertex(word, at, " ") +
+           "\nv 1.5abc 1 1\nf 1 2 3\nf 2 3 4\nf 3 2 5\n";
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "tests/support/dump_lines.h"
 #include "tests/support/meshpage/corner_points.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
@@ -397,6 +398,16 @@ TEST(PlyTest, NothingToRead) {
     EXPECT_TRUE(model.empty()) << text;
     EXPECT_EQ(model.name, "x.ply");
   }
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(PlyCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(PLY_ToGonsA, "m.ply", [](const std::string& word, int at) {
+    return "ply\nformat ascii 1.0\nelement vertex 5\nproperty float x\nproperty float y\nproperty float z\n"
+           "element face 3\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n" +
+           testsupport::NotNumberVertex(word, at, " ") + "\n1.5abc 1 1\n3 0 1 2\n3 1 2 3\n3 2 1 4\n";
+  });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/scratch.h"
 
@@ -52,6 +53,7 @@ TEST(QplLine, Classes) {
 }
 
 TEST(QplLine, Points) {
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* line;
     Vec4d expected;
@@ -61,14 +63,16 @@ TEST(QplLine, Points) {
       {"1,2,3,4,5", P4(1, 2, 3, 4)},  // the fifth is ignored
       {"1;2\r3", P4(1, 2, 3)},        // any of the four separators
       {"1 2 3", P4(1, 0, 0)},         // blanks do not separate: one field
-      {",2,,4", P4(0, 2, 0, 4)},      // empty fields count
-      {"1,\"2,3\",4", P4(1, 0, 4)},   // a quoted field runs to its quote
-      {"  -1.5e1 ,x, 2", P4(-15, 0, 2)},
+      // Empty fields count; a coordinate field that holds no number is NaN.
+      {",2,,4", P4(kNaN, 2, kNaN, 4)},
+      {"1,\"2,3\",4", P4(1, kNaN, 4)},  // a quoted field runs to its quote
+      {"  -1.5e1 ,x, 2", P4(-15, kNaN, 2)},
+      {"-nan,inf,-inf,a", P4(kNaN, kNaN, kNaN, 0)},  // a weight that holds no number reads as 0
       {"7", P4(7, 0, 0)},
       {"1,2,3,", P4(1, 2, 3)},  // a separator at the end opens no field
       {"1e999,-1e999,5", P4(HUGE_VAL, -HUGE_VAL, 5)},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseQplPoint(c.line), c.expected) << c.line;
+  for (const Case& c : cases) EXPECT_TRUE(testsupport::SameCoordinates(ParseQplPoint(c.line), c.expected)) << c.line;
 }
 
 TEST(QplLine, Degrees) {

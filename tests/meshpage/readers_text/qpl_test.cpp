@@ -8,6 +8,7 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/model/geometry.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/said_lines.h"
@@ -419,6 +420,17 @@ TEST_F(QplModel, MetersOfTheParts) {
   const std::vector<std::pair<std::string, uint32_t>> expected = {
       {"", 0}, {"qpl_To_BSP ...", 2}, {"PLF_ToGons ...", 2}, {"PLF_ToGons ...", 1}};
   EXPECT_EQ(seen, expected);
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(QplCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(QPL_FileToGonsA, "m.qpl", [](const std::string& word, int at) {
+    // A line that begins with a letter is no point: the word stands after the x.
+    const int field = word[0] == '-' ? at : 1 + at % 2;
+    return "F\n0,0,0\n1,0,0\n0,1,0\n\n1,0,0\n0,1,0\n" + testsupport::NotNumberVertex(word, field, ",") +
+           "\n\n0,1,0\n1,0,0\n1.5abc,1,1\n";
+  });
 }
 
 }  // namespace

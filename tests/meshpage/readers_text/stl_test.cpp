@@ -19,6 +19,7 @@
 #include "meshpage/model/parallel_blocks.h"
 #include "platform/clock.h"
 #include "tests/meshpage/model/model_fixtures.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/said_lines.h"
 #include "tests/support/recording_meters.h"
@@ -320,7 +321,7 @@ TEST_F(StlTest, BinaryFilesShorterThanTheirCount) {
       {"cut inside a record", BinaryStl(Strip(3)).substr(0, 84 + 50 * 2 + 49), 2, "2 of 3 triangles"},
       {"huge count, one record", BinaryStl(Strip(1), "h", 0xFFFFFFFFu), 1, "1 of 4294967295 triangles"},
       {"header and count alone", BinaryStl({}, "h", 5), 0, "0 of 5 triangles"},
-      {"shorter than one record", BinaryStl(Strip(1)).substr(0, 133), 0, "0 of 1 triangles"},
+      {"shorter than one record", BinaryStl(Strip(1)).substr(0, 133), 0, "0 of 1 triangle"},
       {"a header that starts like text", BinaryStl(Strip(3), "solid cut").substr(0, 84 + 50 * 2), 2,
        "2 of 3 triangles"},
   };
@@ -375,6 +376,7 @@ StlFacet F(Vec3d a, Vec3d b, Vec3d c, Vec3d n = Vec3d(0, 0, 1)) {
 
 TEST(StlAsciiTest, Table) {
   const Vec3d o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
   const std::string loop3 = "outer loop\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\nendloop\n";
   const AsciiCase cases[] = {
       {"one facet", kOneFacet, {F(o, x, y)}},
@@ -408,9 +410,11 @@ TEST(StlAsciiTest, Table) {
        "solid\r\n\r\n\tfacet\tnormal 0\t0 1\r\n  \r\n outer \t loop\r\nvertex 1 0 0\r\nvertex 0 1 0\r\n"
        "vertex 0 0 1  \r\nendloop\r\nendfacet\r\nendsolid\r\n",
        {F(x, y, z)}},
+      // A vertex field that holds no number is NaN; a normal's reads as 0.
       {"numbers in any form", "solid\nfacet normal -0.0 1e0 .5\nouter loop\nvertex 1.5e1 -2 +3\nvertex 1x 0 0\n"
                               "vertex nan inf abc\nendloop\nendfacet\nendsolid\n",
-       {F(Vec3d(15, -2, 3), x, o, Vec3d(0, 1, 0.5))}},
+       {F(Vec3d(15, -2, 3), x, Vec3d(kNaN, kNaN, kNaN), Vec3d(0, 1, 0.5))}},
+      {"words in a normal", "solid\nfacet normal nan -inf a\n" + loop3 + "endfacet\nendsolid\n", {F(x, y, z, o)}},
       {"garbage", "\x01\x02 solid? }{ endloop\nvertex 1 2 3\n\xFF\xFE\n", {}},
   };
   for (const AsciiCase& c : cases) {
@@ -420,9 +424,9 @@ TEST(StlAsciiTest, Table) {
     EXPECT_EQ(s.GetValue(), "");
     for (size_t i = 0; i < s.facets.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(s.facets[i].GetCorner1(), c.facets[i].corner1);
-      EXPECT_EQ(s.facets[i].GetCorner2(), c.facets[i].corner2);
-      EXPECT_EQ(s.facets[i].GetCorner3(), c.facets[i].corner3);
+      EXPECT_TRUE(testsupport::SameCoordinates(s.facets[i].GetCorner1(), c.facets[i].corner1));
+      EXPECT_TRUE(testsupport::SameCoordinates(s.facets[i].GetCorner2(), c.facets[i].corner2));
+      EXPECT_TRUE(testsupport::SameCoordinates(s.facets[i].GetCorner3(), c.facets[i].corner3));
       EXPECT_EQ(s.facets[i].GetNormal(), c.facets[i].normal);
       EXPECT_EQ(s.facets[i].GetAttr(), kStlAsciiAttribute);
     }
@@ -727,6 +731,20 @@ TEST_F(StlTest, RandomBytesNeverCrash) {
     STL_ToGonsA(STL_ParseASCII(bytes));
     testsupport::ReadFile(STL_FileToGonsA, Put(bytes));
   }
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(StlCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(STL_FileToGonsA, "m.stl", [](const std::string& word, int at) {
+    const auto facet = [](const std::string& a, const std::string& b, const std::string& c) {
+      return "facet normal 0 0 1\n outer loop\n  vertex " + a + "\n  vertex " + b + "\n  vertex " + c +
+             "\n endloop\nendfacet\n";
+    };
+    const std::string bad = testsupport::NotNumberVertex(word, at, " ");
+    return "solid s\n" + facet("0 0 0", "1 0 0", "0 1 0") + facet("1 0 0", "0 1 0", bad) +
+           facet("0 1 0", "1 0 0", "1.5abc 1 1") + "endsolid s\n";
+  });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "meshpage/io/no_model_notes.h"
 #include "meshpage/readers_text/vrml_shape.h"
 #include "meshpage/readers_text/vrml_walkers.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/recording_meters.h"
 #include "tests/support/said_lines.h"
@@ -1009,6 +1010,16 @@ TEST_F(VrmlFile, DamagedFilesGiveWhatTheyHold) {
     const GonsA model = Read(text);
     ExpectIndicesInRange(model);
   }
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(VrmlCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(WRL_ToGonsA, "m.wrl", [](const std::string& word, int at) {
+    return "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0, " +
+           testsupport::NotNumberVertex(word, at, " ") +
+           ", 1.5abc 1 1 ] }\ncoordIndex [ 0 1 2 -1 1 2 3 -1 2 1 4 -1 ] } }\n";
+  });
 }
 
 }  // namespace

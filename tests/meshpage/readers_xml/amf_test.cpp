@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/meshpage/model/model_fixtures.h"
 #include "tests/support/marked_lines.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
@@ -156,7 +159,12 @@ TEST_F(AmfReader, VertexListsAndNormals) {
       "<vertex><coordinates><x>1e1</x><y>-2</y><z>x</z></coordinates></vertex>"
       "</vertices><vertices><vertex><coordinates><x>9</x></coordinates></vertex></vertices></mesh>");
   const AmfVertices v = AMF_vertices_To(mesh);
-  EXPECT_EQ(v.coordinates, (std::vector<Vec3d>{{4, 2, 3}, {0, 5.5, 0}, {10, -2, 0}}));
+  // A missing coordinate reads as 0; one that holds no number (empty, a word) as NaN.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Vec3d> coordinates = {{4, 2, 3}, {0, 5.5, nan}, {10, -2, nan}};
+  ASSERT_EQ(v.coordinates.size(), coordinates.size());
+  for (size_t k = 0; k < coordinates.size(); ++k)
+    EXPECT_TRUE(testsupport::SameCoordinates(v.coordinates[k], coordinates[k])) << k;
   EXPECT_EQ(v.normals, (std::vector<Vec3d>{{0, 0, 1}, {1, 0, 0}}));
   EXPECT_EQ(AMF_coordinates_To(ParseXml("<normal><x>1</x></normal>")), Vec3d(0, 0, 0));
   EXPECT_EQ(AMF_normal_To(ParseXml("<normal><nx>1</nx><ny>2</ny><nz>3</nz></normal>")), Vec3d(1, 2, 3));
@@ -457,7 +465,8 @@ bool SameParts(const GonsA& a, const GonsA& b, std::string& why) {
   }
   for (size_t i = 0; i < a.size(); ++i) {
     const Gons &x = a[i], &y = b[i];
-    const bool same = x.vertices == y.vertices && x.normals == y.normals && x.texCoords == y.texCoords &&
+    // Bit for bit: a coordinate that holds no number is NaN in both.
+    const bool same = SameBits(x.vertices, y.vertices) && x.normals == y.normals && x.texCoords == y.texCoords &&
                       x.faces == y.faces && x.lines == y.lines && x.name == y.name && x.texture == y.texture &&
                       x.color == y.color;
     if (!same) {
@@ -711,6 +720,25 @@ TEST_F(AmfReader, LeftOutSaidOnce) {
     EXPECT_EQ(lines.stream, testsupport::SaidOnce(c.leftOut ? said + scratch_.Join(c.file) : "").stream) << c.file;
     ASSERT_EQ(model.size(), 1u) << c.file;
   }
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(AmfCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(AMF_FileToGonsA, "m.amf", [](const std::string& word, int at) {
+    const auto vertex = [](const std::string& x, const std::string& y, const std::string& z) {
+      return "<vertex><coordinates><x>" + x + "</x><y>" + y + "</y><z>" + z + "</z></coordinates></vertex>\n";
+    };
+    const auto triangle = [](int a, int b, int c) {
+      return "<triangle><v1>" + std::to_string(a) + "</v1><v2>" + std::to_string(b) + "</v2><v3>" +
+             std::to_string(c) + "</v3></triangle>";
+    };
+    const std::string w[3] = {at == 0 ? word : "0", at == 1 ? word : "0", at == 2 ? word : "0"};
+    return "<?xml version=\"1.0\"?>\n<amf><object id=\"1\"><mesh><vertices>\n" + vertex("0", "0", "0") +
+           vertex("1", "0", "0") + vertex("0", "1", "0") + vertex(w[0], w[1], w[2]) + vertex("1.5abc", "1", "1") +
+           "</vertices>\n<volume>" + triangle(0, 1, 2) + triangle(1, 2, 3) + triangle(2, 1, 4) +
+           "</volume></mesh></object></amf>\n";
+  });
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/meshpage/readers_xml/collada_fixtures.h"
 #include "tests/meshpage/model/model_fixtures.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
@@ -1115,6 +1116,23 @@ TEST(ColladaModelTest, BigListsFromTheTextSameAsFromTheTreeOnOneTwoAndEightThrea
     for (size_t d = 0; d < treeDumps.size(); ++d) ExpectSameModel(dumps.dumps()[d].model, treeDumps[d].model);
   }
   SetWorkerThreads(0);
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(ColladaCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(DAE_FileToGonsA, "m.dae", [](const std::string& word, int at) {
+    return "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">"
+           "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"15\">"
+           "0 0 0 1 0 0 0 1 0 " +
+           testsupport::NotNumberVertex(word, at, " ") +
+           " 1.5abc 1 1</float_array><technique_common><accessor source=\"#pa\" count=\"5\" stride=\"3\"/>"
+           "</technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+           "<triangles count=\"3\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2 1 2 3 2 1 4</p>"
+           "</triangles></mesh></geometry></library_geometries><library_visual_scenes><visual_scene id=\"s\">"
+           "<node id=\"n\"><instance_geometry url=\"#g\"/></node></visual_scene></library_visual_scenes>"
+           "<scene><instance_visual_scene url=\"#s\"/></scene></COLLADA>\n";
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "meshpage/readers_xml/xml_parser.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 
@@ -143,6 +144,16 @@ TEST(NxrTest, FileEntry) {
   scratch.Write("commented.nxr", "<?xml version='1.0'?>\n<nxr><geometry><coords>0 0 0 1 0 0 0 1 0</coords>"
                                  "<indices>1 2 3</indices></geometry></nxr>\n<!-- exported -->\n");
   EXPECT_EQ(testsupport::ReadFile(NXR_ToGonsA, scratch.Join("commented.nxr")).size(), 1u);
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(NxrCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(NXR_ToGonsA, "m.nxr", [](const std::string& word, int at) {
+    return "<?xml version=\"1.0\"?>\n<nxr><geometry name=\"g\"><coords>0 0 0 1 0 0 0 1 0 " +
+           testsupport::NotNumberVertex(word, at, " ") +
+           " 1.5abc 1 1</coords><indices>1 2 3 2 3 4 3 2 5</indices></geometry></nxr>\n";
+  });
 }
 
 }  // namespace

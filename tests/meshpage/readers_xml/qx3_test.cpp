@@ -12,6 +12,7 @@
 #include "meshpage/readers_bin/reader_3ds.h"
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/meshpage/readers_bin/chunk_bytes_3ds.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
@@ -455,6 +456,22 @@ TEST(Qx3Test, FileEntry) {
     EXPECT_TRUE(none.empty()) << name;
     EXPECT_EQ(none.GetName(), scratch.Join(name));
   }
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(Qx3CoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(QX3_FileToGonsA, "m.qx3", [](const std::string& word, int at) {
+    std::string points;
+    for (const std::string& p : {std::string("0 0 0"), std::string("1 0 0"), std::string("0 1 0"),
+                                 testsupport::NotNumberVertex(word, at, " "), std::string("1.5abc 1 1")})
+      points += "<vPosition>" + p + "</vPosition>";
+    return "<?xml version=\"1.0\"?>\n<q_xml_3DS><_4D4D_MAIN3DS><_3D3D_EDIT3DS><_4000_OBJECT Name=\"o\"><_4100_TRIMESH>"
+           "<_4110_VERTEXL Count=\"5\">" +
+           points +
+           "</_4110_VERTEXL><_4120_FACEL Count=\"3\"><vIndex>0 1 2</vIndex><vIndex>1 2 3</vIndex><vIndex>2 1 4</vIndex>"
+           "</_4120_FACEL></_4100_TRIMESH></_4000_OBJECT></_3D3D_EDIT3DS></_4D4D_MAIN3DS></q_xml_3DS>\n";
+  });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "meshpage/readers_xml/threemf.h"
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/support/meshpage/corner_points.h"
+#include "tests/support/meshpage/not_numbers.h"
 
 namespace {
 
@@ -81,7 +83,11 @@ std::vector<size_t> FaceCounts(const GonsA& model) {
 TEST(ThreeMfObjectsTest, VerticesAndTextureVertices) {
   const std::vector<Vec3d> v = ThreeMF_ReadVertices(ParseXml(
       "<vertices><vertex x='1.5' y='-2' z=''/><vertex/><other x='9'/><vertex z='3' x='1e2' y='abc' x='4'/></vertices>"));
-  EXPECT_EQ(v, (std::vector<Vec3d>{{1.5, -2, 0}, {0, 0, 0}, {4, 0, 3}}));
+  // A missing value reads as 0; one that holds no number (empty, a word) as NaN.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Vec3d> expected = {{1.5, -2, nan}, {0, 0, 0}, {4, nan, 3}};
+  ASSERT_EQ(v.size(), expected.size());
+  for (size_t k = 0; k < v.size(); ++k) EXPECT_TRUE(testsupport::SameCoordinates(v[k], expected[k])) << k;
   const std::vector<Vec2d> t = ThreeMF_ReadTextureVertices(
       ParseXml("<texturevertices><texturevertex u='0.5' v='0.25'/><texturevertex v='1'/><vertex u='9'/>"
                "</texturevertices>"));

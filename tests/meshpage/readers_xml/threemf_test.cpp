@@ -13,6 +13,7 @@
 #include "meshpage/readers_xml/threemf_resources.h"
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/support/env_var.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scratch.h"
 #include "tests/support/zip_writer.h"
@@ -359,6 +360,22 @@ TEST(ThreeMfTreeTest, ResourcesSearchAndReading) {
   deep += kTriangle;
   const GonsA parts = ThreeMF_FindResources(ParseXml(deep));
   EXPECT_EQ(parts.size(), 1u);
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(ThreeMfCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(ThreeMF_ToGonsA, "m.model", [](const std::string& word, int at) {
+    const std::string w[3] = {at == 0 ? word : "0", at == 1 ? word : "0", at == 2 ? word : "0"};
+    return "<?xml version=\"1.0\"?>\n<model unit=\"millimeter\" "
+           "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\"><resources><object id=\"1\" "
+           "type=\"model\"><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"0\" z=\"0\"/>"
+           "<vertex x=\"0\" y=\"1\" z=\"0\"/><vertex x=\"" +
+           w[0] + "\" y=\"" + w[1] + "\" z=\"" + w[2] +
+           "\"/><vertex x=\"1.5abc\" y=\"1\" z=\"1\"/></vertices><triangles><triangle v1=\"0\" v2=\"1\" v3=\"2\"/>"
+           "<triangle v1=\"1\" v2=\"2\" v3=\"3\"/><triangle v1=\"2\" v2=\"1\" v3=\"4\"/></triangles></mesh></object>"
+           "</resources><build><item objectid=\"1\"/></build></model>\n";
+  });
 }
 
 }  // namespace

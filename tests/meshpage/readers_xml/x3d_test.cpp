@@ -17,6 +17,7 @@
 #include "meshpage/readers_xml/xml_first_below.h"
 #include "meshpage/readers_xml/xml_parser.h"
 #include "tests/meshpage/model/model_fixtures.h"
+#include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/said_lines.h"
 #include "tests/support/scratch.h"
@@ -611,6 +612,16 @@ TEST(X3dTest, BigShapeSameOnOneTwoAndEightThreads) {
     }
   }
   SetWorkerThreads(0);
+}
+
+// A vertex coordinate that holds no number ("nan", "-inf", a word) reads as
+// NaN, so the face that uses it is left out; "1.5abc" reads as 1.5.
+TEST(X3dCoordinatesTest, ThatHoldNoNumberReadAsNaN) {
+  testsupport::ExpectNotNumbersAreNaN(X3D_FileToGonsA, "m.x3d", [](const std::string& word, int at) {
+    return "<?xml version=\"1.0\"?>\n<X3D><Scene><Shape><IndexedFaceSet coordIndex=\"0 1 2 -1 1 2 3 -1 2 1 4 -1\">"
+           "<Coordinate point=\"0 0 0, 1 0 0, 0 1 0, " +
+           testsupport::NotNumberVertex(word, at, " ") + ", 1.5abc 1 1\"/></IndexedFaceSet></Shape></Scene></X3D>\n";
+  });
 }
 
 }  // namespace
