@@ -153,19 +153,32 @@ StlSolid SolidOf(StlContent& content) {
 // threads; progress is told after each such block.
 constexpr size_t kFacetBlock = size_t{1} << 16;
 
-// Where each run of facets with equal attribute words starts, in file order.
-// Runs on several threads: each block lists the starts within it.
+// Words of one colour share a key: a colour word its 15 bits, a word
+// without colour the default key, and so does the colour word that gives the
+// default colour (red 8, green 16, blue 24, times 8).
+constexpr size_t kDefaultKey = 0x8000;
+constexpr size_t kColorKeys = kDefaultKey + 1;
+constexpr uint16_t kDefaultColorWord = 0x8000 | 8 << 10 | 16 << 5 | 24;
+inline size_t ColorKey(uint16_t word) {
+  return (word & 0x8000) && word != kDefaultColorWord ? word & 0x7FFFu : kDefaultKey;
+}
+int32_t KeyColor(size_t key) {
+  return key == kDefaultKey ? kStlSinglePartColor : StlAttrColor(static_cast<uint16_t>(key | 0x8000));
+}
+
+// Where each run of facets of one colour starts, in file order. Runs on
+// several threads: each block lists the starts within it.
 template <class Facets>
 std::vector<size_t> RunStarts(const Facets& facets) {
   const size_t count = facets.Count();
   std::vector<std::vector<size_t>> perBlock((count + kFacetBlock - 1) / kFacetBlock);
   ParallelFor(count, kFacetBlock, [&](size_t begin, size_t end) {
     std::vector<size_t>& starts = perBlock[begin / kFacetBlock];
-    uint16_t previous = begin > 0 ? facets.Attribute(begin - 1) : 0;
+    size_t previous = begin > 0 ? ColorKey(facets.Attribute(begin - 1)) : 0;
     for (size_t i = begin; i < end; ++i) {
-      const uint16_t attribute = facets.Attribute(i);
-      if (i == 0 || attribute != previous) starts.push_back(i);
-      previous = attribute;
+      const size_t key = ColorKey(facets.Attribute(i));
+      if (i == 0 || key != previous) starts.push_back(i);
+      previous = key;
     }
   });
   std::vector<size_t> out;
@@ -173,44 +186,90 @@ std::vector<size_t> RunStarts(const Facets& facets) {
   return out;
 }
 
-// One part per run of facets with equal attribute words, in file order;
-// vertices shared within a part as far as the bounded search finds them, and
-// so are the facets' normals when shareNormals is set (else the corners get
-// no normal). progress(done) is called now and then and after the last facet.
+// The parts of a file's colours: each colour's key, in the order of its
+// first facet, and the runs of each part, in file order.
+struct PartRuns {
+  std::vector<size_t> keys;
+  std::vector<size_t> facetCount;  // per part
+  std::vector<size_t> firstRun;    // per part, into runs; one more entry at the end
+  std::vector<size_t> runs;        // indices into the run starts, part after part
+};
+
+// Linear in the runs; one table of every key.
+template <class Facets>
+PartRuns GroupRuns(const Facets& facets, const std::vector<size_t>& starts) {
+  PartRuns out;
+  std::vector<int32_t> partOf(kColorKeys, -1);
+  std::vector<size_t> runsOf;
+  for (size_t r = 0; r < starts.size(); ++r) {
+    const size_t key = ColorKey(facets.Attribute(starts[r]));
+    if (partOf[key] < 0) {
+      partOf[key] = static_cast<int32_t>(out.keys.size());
+      out.keys.push_back(key);
+      out.facetCount.push_back(0);
+      runsOf.push_back(0);
+    }
+    const size_t p = static_cast<size_t>(partOf[key]);
+    out.facetCount[p] += (r + 1 < starts.size() ? starts[r + 1] : facets.Count()) - starts[r];
+    ++runsOf[p];
+  }
+  out.firstRun.assign(out.keys.size() + 1, 0);
+  for (size_t p = 0; p < runsOf.size(); ++p) out.firstRun[p + 1] = out.firstRun[p] + runsOf[p];
+  // Runs placed part after part, each part's in file order.
+  std::vector<size_t>& at = runsOf;
+  std::copy(out.firstRun.begin(), out.firstRun.end() - 1, at.begin());
+  out.runs.resize(starts.size());
+  for (size_t r = 0; r < starts.size(); ++r) {
+    const size_t p = static_cast<size_t>(partOf[ColorKey(facets.Attribute(starts[r]))]);
+    out.runs[at[p]++] = r;
+  }
+  return out;
+}
+
+// One part per colour, in the order of its first facet, its faces in file
+// order; vertices shared within a part as far as the bounded search finds
+// them, and so are the facets' normals when shareNormals is set (else the
+// corners get no normal). progress(done) is called now and then and after
+// the last facet.
 template <class Facets>
 GonsA BuildParts(const Facets& facets, bool shareNormals, const std::function<void(size_t)>& progress) {
   GonsA model;
   const size_t count = facets.Count();
   const std::vector<size_t> starts = RunStarts(facets);
-  size_t nextProgress = kFacetBlock;
-  for (size_t run = 0; run < starts.size(); ++run) {
-    const size_t begin = starts[run], end = run + 1 < starts.size() ? starts[run + 1] : count;
+  const PartRuns parts = GroupRuns(facets, starts);
+  size_t done = 0, nextProgress = kFacetBlock;
+  for (size_t p = 0; p < parts.keys.size(); ++p) {
     PointIndex<Vec3d> vertices;
     PointIndex<Vec3d> normals;
     Gons part;
-    vertices.Reserve(end - begin);
-    if (shareNormals) normals.Reserve(end - begin);
-    part.faces.reserve(end - begin);
-    for (size_t f = begin; f < end; ++f) {
-      const int32_t n = shareNormals ? normals.FindOrAppend(facets.Normal(f), kStlSearchLimit) : -1;
-      Vec3d corners[3];
-      facets.Corners(f, corners);
-      const int32_t a = vertices.FindOrAppend(corners[0], kStlSearchLimit);
-      const int32_t b = vertices.FindOrAppend(corners[1], kStlSearchLimit);
-      const int32_t c = vertices.FindOrAppend(corners[2], kStlSearchLimit);
-      part.faces.push_back(Face{{a, n, -1}, {b, n, -1}, {c, n, -1}});
-      if (f + 1 == nextProgress) {
-        progress(f + 1);
-        nextProgress += kFacetBlock;
+    vertices.Reserve(parts.facetCount[p]);
+    if (shareNormals) normals.Reserve(parts.facetCount[p]);
+    part.faces.reserve(parts.facetCount[p]);
+    for (size_t i = parts.firstRun[p]; i < parts.firstRun[p + 1]; ++i) {
+      const size_t run = parts.runs[i];
+      const size_t begin = starts[run], end = run + 1 < starts.size() ? starts[run + 1] : count;
+      for (size_t f = begin; f < end; ++f) {
+        const int32_t n = shareNormals ? normals.FindOrAppend(facets.Normal(f), kStlSearchLimit) : -1;
+        Vec3d corners[3];
+        facets.Corners(f, corners);
+        const int32_t a = vertices.FindOrAppend(corners[0], kStlSearchLimit);
+        const int32_t b = vertices.FindOrAppend(corners[1], kStlSearchLimit);
+        const int32_t c = vertices.FindOrAppend(corners[2], kStlSearchLimit);
+        part.faces.push_back(Face{{a, n, -1}, {b, n, -1}, {c, n, -1}});
+        if (++done == nextProgress) {
+          progress(done);
+          nextProgress += kFacetBlock;
+        }
       }
     }
     part.vertices = vertices.Release();
     part.normals = normals.Release();
-    part.SetColor(StlAttrColor(facets.Attribute(begin)));
+    part.SetColor(KeyColor(parts.keys[p]));
     model.push_back(std::move(part));
   }
   progress(count);
 
+  // A lone part of colour words that give black is drawn in the default colour.
   if (model.size() == 1 && model[0].GetColor() == 0) model[0].SetColor(kStlSinglePartColor);
   return model;
 }

@@ -4,9 +4,11 @@
 //
 // ReadSTL decides by content whether a file is ASCII or binary (never by its
 // extension; text in which the ASCII reader finds no facet but whose bytes
-// hold zeros is a binary file cut short), reads the facets into an StlSolid, and STL_ToGonsA makes one
-// part per run of facets with the same attribute word, coloured from that
-// word. The model is not rotated or scaled. A binary file that holds fewer
+// hold zeros is a binary file cut short), reads the facets into an StlSolid,
+// and STL_ToGonsA makes one part per colour, in the order of its first facet:
+// a colour word (bit 15 set) gives its colour, a word without colour the
+// default one (so a file whose words alternate makes two parts, not one per
+// facet). The model is not rotated or scaled. A binary file that holds fewer
 // records than its header counts (cut short) gives those it holds, and says
 // how many of how many on the error stream.
 //
@@ -27,7 +29,8 @@
 
 // The attribute word of every facet read from ASCII text.
 constexpr uint16_t kStlAsciiAttribute = 0xE208;
-// The colour of a lone part whose attribute word gives colour 0.
+// The colour of the facets whose attribute word carries none (bit 15
+// clear), and of a lone part whose word gives colour 0.
 constexpr int32_t kStlSinglePartColor = 0xC08040;
 // Vertex and normal searches compare at most the first and the last this many entries.
 constexpr uint32_t kStlSearchLimit = 10000;
@@ -78,8 +81,9 @@ unsigned DetectTextEncoding(const Text& text);
 StlSolid STL_ParseASCII(std::string_view text);
 StlSolid STL_ParseBinary(const Bytes& bytes);
 
-// One part per run of equal attribute words; vertices and normals shared
-// within a part as far as the bounded search finds them.
+// One part per colour (see above), each face in the part of its facet's
+// colour, in file order; vertices and normals shared within a part as far as
+// the bounded search finds them.
 GonsA STL_ToGonsA(const StlSolid& solid);
 // 0 when bit 15 is clear; else the 5-bit fields (red 10-14, green 5-9,
 // blue 0-4) times 8, red in the low byte.

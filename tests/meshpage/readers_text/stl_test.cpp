@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -115,6 +116,7 @@ TEST(StlAttrColorTest, FieldsTimesEightRedLow) {
   } cases[] = {
       {0x0000, 0},        {0x7FFF, 0},        {0xE208, 0x4080C0}, {0xFFFF, 0xF8F8F8},
       {0x801F, 0xF80000}, {0xFC00, 0x0000F8}, {0x83E0, 0x00F800}, {0x8000, 0},
+      {0xA218, kStlSinglePartColor},  // the default colour's own word
   };
   for (const Case& c : cases) EXPECT_EQ(StlAttrColor(c.attr), c.color) << std::hex << c.attr;
 }
@@ -446,7 +448,10 @@ std::vector<int32_t> Colors(const GonsA& m) {
   return out;
 }
 
-TEST_F(StlTest, PartsFromAttributeRuns) {
+// Facets of one colour form one part, the parts in the order of their
+// colour's first facet; a word without colour (bit 15 clear) gives the
+// default colour, and so shares a part with the default colour's own word.
+TEST_F(StlTest, PartsByColour) {
   auto run = [](std::initializer_list<std::pair<int, uint16_t>> runs) {
     std::vector<Tri> tris;
     int k = 0;
@@ -454,29 +459,62 @@ TEST_F(StlTest, PartsFromAttributeRuns) {
       for (int i = 0; i < n; ++i) tris.push_back(StripTri(k++, attr));
     return tris;
   };
+  const int32_t blue = 0xF80000, red = 0x0000F8, green = 0x00F800;
   struct Case {
     const char* name;
     std::vector<Tri> tris;
     std::vector<int32_t> colors;
-    std::vector<int> faces;
+    std::vector<std::vector<int>> facets;  // per part, the strip's triangles
   } cases[] = {
-      {"all zero", run({{4, 0}}), {kStlSinglePartColor}, {4}},
-      {"blue then red", run({{3, 0x801F}, {3, 0xFC00}}), {0xF80000, 0x0000F8}, {3, 3}},
-      {"middle run colour 0", run({{2, 0x801F}, {1, 0}, {2, 0x801F}}), {0xF80000, 0, 0xF80000}, {2, 1, 2}},
-      {"two parts of colour 0", run({{2, 0}, {2, 0x7000}}), {0, 0}, {2, 2}},
-      {"single part, bit 15 clear", run({{2, 0x1234}}), {kStlSinglePartColor}, {2}},
-      {"single white part", run({{2, 0xFFFF}}), {0xF8F8F8}, {2}},
+      {"all zero", run({{4, 0}}), {kStlSinglePartColor}, {{0, 1, 2, 3}}},
+      {"blue then red", run({{3, 0x801F}, {3, 0xFC00}}), {blue, red}, {{0, 1, 2}, {3, 4, 5}}},
+      {"colourless run between blue ones", run({{2, 0x801F}, {1, 0}, {2, 0x801F}}), {blue, kStlSinglePartColor},
+       {{0, 1, 3, 4}, {2}}},
+      {"two colourless words", run({{2, 0}, {2, 0x7000}}), {kStlSinglePartColor}, {{0, 1, 2, 3}}},
+      {"colourless then blue", run({{2, 0x1234}, {1, 0x801F}}), {kStlSinglePartColor, blue}, {{0, 1}, {2}}},
+      {"single part, bit 15 clear", run({{2, 0x1234}}), {kStlSinglePartColor}, {{0, 1}}},
+      {"single white part", run({{2, 0xFFFF}}), {0xF8F8F8}, {{0, 1}}},
+      {"alternating", run({{1, 0xFC00}, {1, 0x801F}, {1, 0xFC00}, {1, 0x801F}, {1, 0xFC00}}), {red, blue},
+       {{0, 2, 4}, {1, 3}}},
+      {"alternating with colourless", run({{1, 0x801F}, {1, 0}, {1, 0x801F}, {1, 0x4000}}),
+       {blue, kStlSinglePartColor}, {{0, 2}, {1, 3}}},
+      {"three colours", run({{1, 0x801F}, {2, 0xFC00}, {1, 0x83E0}, {1, 0xFC00}, {1, 0x801F}}), {blue, red, green},
+       {{0, 5}, {1, 2, 4}, {3}}},
+      {"colourless and the default's own word", run({{1, 0}, {1, 0xA218}, {1, 0x0042}}), {kStlSinglePartColor},
+       {{0, 1, 2}}},
+      {"default's own word first", run({{1, 0xA218}, {1, 0x801F}, {1, 0}}), {kStlSinglePartColor, blue},
+       {{0, 2}, {1}}},
+      {"black among colours", run({{1, 0x8000}, {1, 0x801F}, {1, 0}}), {0, blue, kStlSinglePartColor},
+       {{0}, {1}, {2}}},
+      {"lone black part", run({{2, 0x8000}}), {kStlSinglePartColor}, {{0, 1}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const GonsA m = testsupport::ReadFile(STL_FileToGonsA, Put(BinaryStl(c.tris)));
-    EXPECT_EQ(Colors(m), c.colors);
-    ASSERT_EQ(m.size(), c.faces.size());
-    for (size_t i = 0; i < m.size(); ++i) {
-      EXPECT_EQ(m[i].FaceCount(), c.faces[i]);
-      EXPECT_TRUE(m[i].GetName().empty());
-      EXPECT_TRUE(m[i].GetTexture().empty());
-      EXPECT_TRUE(m[i].texCoords.empty());
+    const Text path = Put(BinaryStl(c.tris));
+    for (const bool redone : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (redone ? ", normals redone" : ""));
+      const GonsA m = testsupport::ReadFile(STL_FileToGonsA, path, {.normalsRedone = redone});
+      EXPECT_EQ(Colors(m), c.colors);
+      ASSERT_EQ(m.size(), c.facets.size());
+      for (size_t i = 0; i < m.size(); ++i) {
+        const Gons& part = m[i];
+        ASSERT_EQ(part.faces.size(), c.facets[i].size());
+        // Each face is its facet, in file order, over the part's own vertices:
+        // those of its facets, each once.
+        std::vector<Vec3d> own;
+        for (size_t f = 0; f < part.faces.size(); ++f) {
+          const Tri& t = c.tris[static_cast<size_t>(c.facets[i][f])];
+          ASSERT_EQ(part.faces[f].size(), 3u);
+          EXPECT_EQ(part.vertices[static_cast<size_t>(part.faces[f][0].vertex)], t.a);
+          EXPECT_EQ(part.vertices[static_cast<size_t>(part.faces[f][1].vertex)], t.b);
+          EXPECT_EQ(part.vertices[static_cast<size_t>(part.faces[f][2].vertex)], t.c);
+          for (const Vec3d& v : {t.a, t.b, t.c})
+            if (std::find(own.begin(), own.end(), v) == own.end()) own.push_back(v);
+        }
+        EXPECT_EQ(part.vertices, own);
+        EXPECT_TRUE(part.GetName().empty());
+        EXPECT_TRUE(part.GetTexture().empty());
+        EXPECT_TRUE(part.texCoords.empty());
+      }
     }
   }
 }
@@ -550,7 +588,8 @@ TEST(StlToGonsATest, SearchLimitAppendsRepeatsInTheMiddle) {
   EXPECT_EQ(m[0].NormalCount(), 1);
 }
 
-// Every part builds its own lists.
+// Every part builds its own lists: facets of one colour share theirs across
+// the runs of another colour between them.
 TEST(StlToGonsATest, SharingIsLocalToAPart) {
   StlSolid s;
   StlFacet a = F(Vec3d(0, 0, 0), Vec3d(1, 0, 0), Vec3d(0, 1, 0));
@@ -559,12 +598,14 @@ TEST(StlToGonsATest, SharingIsLocalToAPart) {
   b.attribute = 0xFC00;
   s.facets = {a, b, a};
   const GonsA m = STL_ToGonsA(s);
-  ASSERT_EQ(m.size(), 3u);
+  ASSERT_EQ(m.size(), 2u);
+  const Face tri = {{0, 0, -1}, {1, 0, -1}, {2, 0, -1}};
   for (const Gons& g : m) {
     EXPECT_EQ(g.VertexCount(), 3);
     EXPECT_EQ(g.NormalCount(), 1);
-    EXPECT_EQ(g.faces, (FaceList{{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}}}));
   }
+  EXPECT_EQ(m[0].faces, (FaceList{tri, tri}));
+  EXPECT_EQ(m[1].faces, (FaceList{tri}));
 }
 
 TEST(StlToGonsATest, NoFacetsNoParts) { EXPECT_TRUE(STL_ToGonsA(StlSolid()).empty()); }
@@ -573,8 +614,9 @@ TEST(StlToGonsATest, NoFacetsNoParts) { EXPECT_TRUE(STL_ToGonsA(StlSolid()).empt
 
 // A long mesh: rows of a grid whose corners come back a row later, every
 // 97th facet with a corner from far back (beyond the search window), NaN
-// and infinite corners now and then, zero normals, and attribute runs of one
-// facet and across the reader's blocks of 65536 facets.
+// and infinite corners now and then, zero normals, and attribute words: two
+// without colour, a blue run across the reader's first block of 65536
+// facets, then blue and red facets in turn, across the later blocks.
 std::vector<Tri> LongMesh(int count) {
   const int width = 300;
   auto grid = [&](int k) { return Vec3d(k % width, k / width, (k % 7) * 0.25); };
@@ -587,7 +629,7 @@ std::vector<Tri> LongMesh(int count) {
     if (i % 1009 == 0) t.b = Vec3d(NAN, 0, 1);
     if (i % 2003 == 0) t.c = Vec3d(-INFINITY, 0, 0);
     if (i % 5 == 0) t.n = Vec3d(0, 0, 0);
-    t.attr = i == 100 ? 0x7C00 : i < 65530 ? 0 : i < 65600 ? 0x801F : 0xFC00;
+    t.attr = i == 100 ? 0x7C00 : i < 65530 ? 0 : i < 65600 || i % 3 == 0 ? 0x801F : 0xFC00;
     out.push_back(t);
   }
   return out;
@@ -690,14 +732,15 @@ TEST_F(StlTest, OptionChangesNothingTheConversionWrites) {
   }
 }
 
-// Runs on several threads: attribute runs are found in blocks on 1, 2 and 8
-// threads, and the model is the same to the bit, with and without the option.
+// Runs on several threads: runs of a colour are found in blocks on 1, 2 and
+// 8 threads, and the model is the same to the bit, with and without the
+// option: the default colour, blue and red.
 TEST_F(StlTest, SameModelOnOneTwoAndEightThreads) {
   const Text path = Put(BinaryStl(LongMesh(140000)));
   for (bool redone : {false, true}) {
     SetWorkerThreads(1);
     const GonsA single = testsupport::ReadFile(STL_FileToGonsA, path, ReadOptions{.normalsRedone = redone});
-    ASSERT_EQ(single.size(), 5u);
+    ASSERT_EQ(Colors(single), (std::vector<int32_t>{kStlSinglePartColor, 0xF80000, 0x0000F8}));
     for (int threads : {2, 8}) {
       SCOPED_TRACE(testing::Message() << threads << " threads, option " << redone);
       SetWorkerThreads(threads);
