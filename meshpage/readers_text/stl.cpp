@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "lib/bytes/byte_reader.h"
 #include "lib/messages/message_base.h"
 #include "lib/text/encoding.h"
 #include "meshpage/io/content_tests.h"
 #include "meshpage/io/declared_counts.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/parallel_blocks.h"
@@ -45,6 +47,9 @@ class BinaryRecords {
     out[1] = Vec(r + 24);
     out[2] = Vec(r + 36);
   }
+  // A record is a triangle: no corners beyond the third.
+  void Seek(size_t) {}
+  std::span<const Vec3d> MoreCorners(size_t) { return {}; }
 
  private:
   const uint8_t* At(size_t i) const { return first_ + i * kRecordSize; }
@@ -55,21 +60,40 @@ class BinaryRecords {
   size_t count_ = 0;
 };
 
-// The facets of an StlSolid, read as BinaryRecords are.
+// The facets of an StlSolid, read as BinaryRecords are, with the corners of
+// long loops: Seek(f) before facets f, f + 1, ... are asked for them in order.
 class SolidFacets {
  public:
-  explicit SolidFacets(const std::vector<StlFacet>& facets) : facets_(facets) {}
-  size_t Count() const { return facets_.size(); }
-  uint16_t Attribute(size_t i) const { return facets_[i].attribute; }
-  Vec3d Normal(size_t i) const { return facets_[i].normal; }
+  explicit SolidFacets(const StlSolid& solid) : solid_(solid) {}
+  size_t Count() const { return solid_.facets.size(); }
+  uint16_t Attribute(size_t i) const { return solid_.facets[i].attribute; }
+  Vec3d Normal(size_t i) const { return solid_.facets[i].normal; }
   void Corners(size_t i, Vec3d* out) const {
-    out[0] = facets_[i].corner1;
-    out[1] = facets_[i].corner2;
-    out[2] = facets_[i].corner3;
+    out[0] = solid_.facets[i].corner1;
+    out[1] = solid_.facets[i].corner2;
+    out[2] = solid_.facets[i].corner3;
+  }
+  void Seek(size_t facet) {
+    const std::vector<StlLongLoop>& loops = solid_.longLoops;
+    if (loops.empty()) return;
+    next_ = static_cast<size_t>(
+        std::lower_bound(loops.begin(), loops.end(), facet,
+                         [](const StlLongLoop& loop, size_t f) { return loop.facet < f; }) -
+        loops.begin());
+  }
+  // The facet's corners beyond the third (none for a triangle).
+  std::span<const Vec3d> MoreCorners(size_t facet) {
+    const std::vector<StlLongLoop>& loops = solid_.longLoops;
+    if (next_ >= loops.size() || loops[next_].facet != facet) return {};
+    const StlLongLoop& loop = loops[next_++];
+    const size_t held = solid_.moreCorners.size();
+    if (loop.first > held || loop.count > held - loop.first) return {};
+    return {solid_.moreCorners.data() + loop.first, loop.count};
   }
 
  private:
-  const std::vector<StlFacet>& facets_;
+  const StlSolid& solid_;
+  size_t next_ = 0;
 };
 
 // Size and facet count agree exactly: a binary file whatever its header says.
@@ -232,7 +256,7 @@ PartRuns GroupRuns(const Facets& facets, const std::vector<size_t>& starts) {
 // corners get no normal). progress(done) is called now and then and after
 // the last facet.
 template <class Facets>
-GonsA BuildParts(const Facets& facets, bool shareNormals, const std::function<void(size_t)>& progress) {
+GonsA BuildParts(Facets& facets, bool shareNormals, const std::function<void(size_t)>& progress) {
   GonsA model;
   const size_t count = facets.Count();
   const std::vector<size_t> starts = RunStarts(facets);
@@ -248,6 +272,7 @@ GonsA BuildParts(const Facets& facets, bool shareNormals, const std::function<vo
     for (size_t i = parts.firstRun[p]; i < parts.firstRun[p + 1]; ++i) {
       const size_t run = parts.runs[i];
       const size_t begin = starts[run], end = run + 1 < starts.size() ? starts[run + 1] : count;
+      facets.Seek(begin);
       for (size_t f = begin; f < end; ++f) {
         const int32_t n = shareNormals ? normals.FindOrAppend(facets.Normal(f), kStlSearchLimit) : -1;
         Vec3d corners[3];
@@ -255,7 +280,9 @@ GonsA BuildParts(const Facets& facets, bool shareNormals, const std::function<vo
         const int32_t a = vertices.FindOrAppend(corners[0], kStlSearchLimit);
         const int32_t b = vertices.FindOrAppend(corners[1], kStlSearchLimit);
         const int32_t c = vertices.FindOrAppend(corners[2], kStlSearchLimit);
-        part.faces.push_back(Face{{a, n, -1}, {b, n, -1}, {c, n, -1}});
+        Face& face = part.faces.emplace_back(Face{{a, n, -1}, {b, n, -1}, {c, n, -1}});
+        for (const Vec3d& more : facets.MoreCorners(f))
+          face.push_back(CornerIdx{vertices.FindOrAppend(more, kStlSearchLimit), n, -1});
         if (++done == nextProgress) {
           progress(done);
           nextProgress += kFacetBlock;
@@ -276,7 +303,7 @@ GonsA BuildParts(const Facets& facets, bool shareNormals, const std::function<vo
 
 // Parts straight from the binary records; the caller computes the normals.
 GonsA BinaryToGonsA(const Bytes& bytes) {
-  const BinaryRecords records(bytes);
+  BinaryRecords records(bytes);
   const auto meter = MakeMeter("STL_Read_Binary ...", static_cast<uint32_t>(records.Count()));
   return BuildParts(records, false, [&](size_t done) {
     if (meter->SetCurrent(static_cast<uint32_t>(done)) && MessageBase::ProgressDue()) meter->Print();
@@ -288,9 +315,21 @@ GonsA SolidToGonsA(const StlSolid& solid, bool shareNormals) {
   const std::vector<StlFacet>& facets = solid.facets;
   const auto meter = MakeMeter("STL_ToGonsA ...", static_cast<uint32_t>(std::min<size_t>(facets.size(), UINT32_MAX)));
   size_t stepped = 0;
-  return BuildParts(SolidFacets(facets), shareNormals, [&](size_t done) {
+  SolidFacets solidFacets(solid);
+  return BuildParts(solidFacets, shareNormals, [&](size_t done) {
     for (; stepped < done; ++stepped) meter->Step();
   });
+}
+
+// What became of ASCII loops that do not hold three vertices; empty when
+// every loop held three.
+Text LoopsLine(const StlSolid& solid) {
+  const LeftOutCount counts[] = {
+      {solid.longLoops.size(), "facet of more than three vertices drawn as a polygon",
+       "facets of more than three vertices drawn as polygons"},
+      {solid.shortLoops, "facet of fewer than three vertices left out", "facets of fewer than three vertices left out"},
+  };
+  return SayCounts(counts);
 }
 
 }  // namespace
@@ -333,7 +372,8 @@ StlSolid STL_ParseASCII(std::string_view text) {
   const auto meter = MakeMeter("STL_Read_ASCII ...", total);
   Level level = Level::kOuter;
   StlFacet facet = FreshAsciiFacet();
-  int corners = 0;
+  size_t corners = 0;
+  size_t loopFirst = 0;  // where the loop's corners beyond the third begin
   uint32_t index = 0;
   for (LineCursor c(text); c.Next(line); ++index) {
     if (level == Level::kOuter) {
@@ -361,6 +401,7 @@ StlSolid STL_ParseASCII(std::string_view text) {
         if (first == "outer" && tok.count >= 2 && tok.t[1] == "loop") {
           level = Level::kLoop;
           corners = 0;
+          loopFirst = solid.moreCorners.size();
         } else if (first == "endfacet") {
           level = Level::kSolid;
         }
@@ -371,14 +412,23 @@ StlSolid STL_ParseASCII(std::string_view text) {
           if (corners == 1) facet.corner1 = tok.Vec(1);
           if (corners == 2) facet.corner2 = tok.Vec(1);
           if (corners == 3) facet.corner3 = tok.Vec(1);
+          if (corners > 3) solid.moreCorners.push_back(tok.Vec(1));
         } else if (first == "endloop") {
-          solid.facets.push_back(facet);
+          if (corners < 3) {
+            // No triangle to a corner the file never gave.
+            ++solid.shortLoops;
+          } else {
+            if (corners > 3) solid.longLoops.push_back(StlLongLoop{solid.facets.size(), loopFirst, corners - 3});
+            solid.facets.push_back(facet);
+          }
           facet = FreshAsciiFacet();
           level = Level::kFacet;
         }
         break;
     }
   }
+  // A loop the text never closed adds no facet, nor corners.
+  if (level == Level::kLoop) solid.moreCorners.resize(loopFirst);
   return solid;
 }
 
@@ -418,6 +468,7 @@ GonsA STL_FileToGonsA(const ReadContext& context) {
     // Facets make a model, so the file is not asked for again: its memory goes back.
     if (!solid.facets.empty()) source.Release();
     model = SolidToGonsA(solid, !context.Options().normalsRedone);
+    TellLeftOut(LoopsLine(solid), context, !model.empty());
   }
   NameAfterPath(model, source.Path());
   return model;

@@ -12,12 +12,17 @@
 // records than its header counts (cut short) gives those it holds, and says
 // how many of how many on the error stream.
 //
+// An ASCII loop of more than three vertices is drawn as one face of all its
+// corners, in order; one of fewer than three gives no facet. Both are said
+// once, with counts, on the error stream.
+//
 // The readers work on one buffer: the binary one decodes its records straight
 // from the file's bytes, the ASCII one walks the decoded text line by line
 // without copying lines. When the caller computes the normals afresh
 // (ReadOptions::normalsRedone), binary records go into the parts without an
 // StlFacet each, and the facets' normals are left out: corners get none.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -54,11 +59,24 @@ class StlFacet {
   bool SetAttr(uint16_t a) { attribute = a; return true; }
 };
 
+// An ASCII loop of more than three vertices: its facet holds the first
+// three, StlSolid::moreCorners the others from `first` on.
+struct StlLongLoop {
+  size_t facet = 0;
+  size_t first = 0;
+  size_t count = 0;
+};
+
 // The facets of one file in file order, and the binary header's text
-// (empty for ASCII input).
+// (empty for ASCII input). ASCII loops that do not hold three vertices:
+// those of more, in facet order, with their corners beyond the third; and
+// how many held fewer, which give no facet.
 class StlSolid {
  public:
   std::vector<StlFacet> facets;
+  std::vector<StlLongLoop> longLoops;
+  std::vector<Vec3d> moreCorners;
+  uint64_t shortLoops = 0;
   Text text;
 
   bool SetValue(const Text& value) { text = value; return true; }

@@ -2,7 +2,9 @@
 # meshpage as users run it, on STL files: a binary file whose facet words
 # alternate between two colours gives two parts (not one per facet), in the
 # order of their first facets, and a word without colour the default colour,
-# never black, and nothing is said.
+# never black; an ASCII facet whose loop holds four vertices is drawn as one
+# face of four corners and said once, in a line "grep '^meshpage:'" finds; a
+# file whose only loop holds two vertices gives that as why no model was read.
 # Usage: stl_parts_said.sh MESHPAGE
 set -euo pipefail
 meshpage=$1
@@ -60,13 +62,20 @@ materials() {
   got=$(grep '^ *Kd ' "$qmo" | tr -d '\r' | sed 's/.*#//' | tr 'A-F' 'a-f' | tr '\n' ' ')
   if [ "$got" != "$* " ]; then echo "FAIL $file: colours $got, not $*"; status=1; fi
 }
+# faces FILE CORNERS...: the corners of each "f" line, in order.
+faces() {
+  local file=$1 got
+  shift
+  got=$(grep '^f ' "$qmo" | tr -d '\r' | awk '{ printf "%d ", NF - 1 }')
+  if [ "$got" != "$* " ]; then echo "FAIL $file: faces of $got corners, not $*"; status=1; fi
+}
 
 # Blue and red in turn: two parts, blue first (its first facet comes first).
 binary "$root/turns.stl" 0x801F 0xFC00 0x801F 0xFC00
 convert "$root/turns.stl" 0
 said "$root/turns.stl"
 materials "$root/turns.stl" 00f80000 000000f8
-[ "$(grep -c '^f ' "$qmo")" = 4 ] || { echo "FAIL turns.stl: not 4 faces"; status=1; }
+faces "$root/turns.stl" 3 3 3 3
 # Words without colour between red ones: the default colour, never black;
 # the default colour's own word joins them.
 binary "$root/bed.stl" 0xFC00 0x0000 0x1234 0xFC00 0xA218
@@ -74,4 +83,23 @@ convert "$root/bed.stl" 0
 said "$root/bed.stl"
 materials "$root/bed.stl" 000000f8 00c08040
 
+# An ASCII facet whose loop holds four vertices: one face of four corners.
+{
+  printf 'solid quad\n facet normal 0 0 1\n  outer loop\n'
+  printf '   vertex %s\n' '0 0 0' '2 0 0' '2 2 0' '0 2 0'
+  printf '  endloop\n endfacet\n facet normal 0 0 1\n  outer loop\n'
+  printf '   vertex %s\n' '0 0 1' '1 0 1' '0 1 1'
+  printf '  endloop\n endfacet\nendsolid quad\n'
+} >"$root/quad.stl"
+convert "$root/quad.stl" 0
+said "$root/quad.stl" "1 facet of more than three vertices drawn as a polygon: $root/quad.stl"
+faces "$root/quad.stl" 4 3
+materials "$root/quad.stl" 004080c0
+
+# A file whose only loop holds two vertices: no triangle to the origin.
+printf 'solid two\n facet normal 0 0 1\n  outer loop\n   vertex 1 1 1\n   vertex 2 1 1\n  endloop\n endfacet\nendsolid\n' \
+  >"$root/two.stl"
+convert "$root/two.stl" 1
+said "$root/two.stl" "no model read from it (1 facet of fewer than three vertices left out), nothing written: $root/two.stl"
+[ -z "$qmo" ] || { echo "FAIL two.stl: a model written"; status=1; }
 exit $status

@@ -380,13 +380,13 @@ TEST(StlAsciiTest, Table) {
   const std::string loop3 = "outer loop\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\nendloop\n";
   const AsciiCase cases[] = {
       {"one facet", kOneFacet, {F(o, x, y)}},
-      {"four vertices keep three",
+      {"four vertices: the facet holds three",
        "solid\nfacet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\nvertex 9 9 9\n"
        "endloop\nendfacet\nendsolid\n",
        {F(x, y, z)}},
-      {"two vertices",
-       "solid\nfacet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n",
-       {F(x, y, o)}},
+      {"two vertices: no facet",
+       "solid\nfacet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n" + kOneFacet,
+       {F(o, x, y)}},
       {"short vertex line skipped",
        "solid\nfacet normal 0 0 1\nouter loop\nvertex 5 5\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\n"
        "endloop\nendfacet\nendsolid\n",
@@ -431,11 +431,41 @@ TEST(StlAsciiTest, Table) {
   }
 }
 
+// What the parser keeps of loops that do not hold three vertices: a long
+// loop's corners beyond the third, in order, beside the facet that holds the
+// first three; a count of short ones. A loop never closed leaves nothing.
+TEST(StlAsciiTest, LoopsOfOtherThanThreeVertices) {
+  auto facet = [](std::initializer_list<int> xs) {
+    std::string text = "facet normal 0 0 1\nouter loop\n";
+    for (int x : xs) text += "vertex " + std::to_string(x) + " 0 0\n";
+    return text + "endloop\nendfacet\n";
+  };
+  const StlSolid s = STL_ParseASCII("solid\n" + facet({1, 2, 3, 4, 5}) + facet({6, 7}) + facet({8, 9, 10}) +
+                                    facet({}) + facet({11, 12, 13, 14}) +
+                                    "facet\nouter loop\nvertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3\nvertex 4 4 4\n");
+  ASSERT_EQ(s.facets.size(), 3u);
+  EXPECT_EQ(s.facets[0].GetCorner3(), Vec3d(3, 0, 0));
+  EXPECT_EQ(s.facets[1].GetCorner1(), Vec3d(8, 0, 0));
+  EXPECT_EQ(s.facets[2].GetCorner1(), Vec3d(11, 0, 0));
+  EXPECT_EQ(s.shortLoops, 2u);
+  ASSERT_EQ(s.longLoops.size(), 2u);
+  EXPECT_EQ(s.longLoops[0].facet, 0u);
+  EXPECT_EQ(s.longLoops[1].facet, 2u);
+  auto more = [&](const StlLongLoop& loop) {
+    return std::vector<Vec3d>(s.moreCorners.begin() + static_cast<ptrdiff_t>(loop.first),
+                              s.moreCorners.begin() + static_cast<ptrdiff_t>(loop.first + loop.count));
+  };
+  EXPECT_EQ(more(s.longLoops[0]), (std::vector<Vec3d>{{4, 0, 0}, {5, 0, 0}}));
+  EXPECT_EQ(more(s.longLoops[1]), (std::vector<Vec3d>{{14, 0, 0}}));
+  EXPECT_EQ(s.moreCorners.size(), 3u);
+}
+
 // The facet keeps its normal until "endloop": a second "facet" line without a
 // normal does not clear it.
 TEST(StlAsciiTest, NormalKeptUntilEndloop) {
   const StlSolid s = STL_ParseASCII(
-      "solid\nfacet normal 0 0 5\nendfacet\nfacet\nouter loop\nvertex 1 0 0\nendloop\nendfacet\nendsolid\n");
+      "solid\nfacet normal 0 0 5\nendfacet\nfacet\nouter loop\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\nendloop\n"
+      "endfacet\nendsolid\n");
   ASSERT_EQ(s.facets.size(), 1u);
   EXPECT_EQ(s.facets[0].GetNormal(), Vec3d(0, 0, 5));
 }
@@ -608,7 +638,95 @@ TEST(StlToGonsATest, SharingIsLocalToAPart) {
   EXPECT_EQ(m[1].faces, (FaceList{tri}));
 }
 
+// A long loop's face lies in the part of its facet's colour, whatever parts
+// come between, with all its corners in order.
+TEST(StlToGonsATest, LongLoopsInTheirPartsOfColour) {
+  StlSolid s;
+  const Vec3d o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), xy(1, 1, 0), far(5, 5, 0);
+  StlFacet tri = F(o, x, y), quad = F(o, x, xy), five = F(o, x, xy);
+  tri.attribute = five.attribute = 0x801F;
+  quad.attribute = 0xFC00;
+  s.facets = {tri, quad, tri, five};
+  s.moreCorners = {y, far, y};
+  s.longLoops = {{1, 0, 1}, {3, 1, 2}};
+  for (const bool threads : {false, true}) {
+    SetWorkerThreads(threads ? 8 : 1);
+    const GonsA m = STL_ToGonsA(s);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].vertices, (std::vector<Vec3d>{o, x, y, xy, far}));
+    EXPECT_EQ(m[0].faces, (FaceList{{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}},
+                                    {{0, 0, -1}, {1, 0, -1}, {2, 0, -1}},
+                                    {{0, 0, -1}, {1, 0, -1}, {3, 0, -1}, {4, 0, -1}, {2, 0, -1}}}));
+    EXPECT_EQ(m[1].vertices, (std::vector<Vec3d>{o, x, xy, y}));
+    EXPECT_EQ(m[1].faces, (FaceList{{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}, {3, 0, -1}}}));
+  }
+  SetWorkerThreads(0);
+}
+
 TEST(StlToGonsATest, NoFacetsNoParts) { EXPECT_TRUE(STL_ToGonsA(StlSolid()).empty()); }
+
+// An ASCII loop of more than three vertices is drawn as one face of all its
+// corners, in order; one of fewer than three gives nothing (no triangle to a
+// corner the file never gave). Both are said once, in one line with counts
+// that agree with their nouns; the facets around them are kept.
+TEST_F(StlTest, AsciiLoopsOfOtherThanThreeVertices) {
+  auto corner = [](int k) { return Vec3d(k + 10, k * k, 7); };
+  auto loop = [&](int n) {
+    std::string text = " facet normal 0 0 1\n  outer loop\n";
+    for (int k = 0; k < n; ++k)
+      text += "   vertex " + std::to_string(k + 10) + " " + std::to_string(k * k) + " 7\n";
+    return text + "  endloop\n endfacet\n";
+  };
+  const std::string polygon = "facet of more than three vertices drawn as a polygon";
+  const std::string polygons = "facets of more than three vertices drawn as polygons";
+  const std::string shortOne = "facet of fewer than three vertices left out";
+  const std::string shortMany = "facets of fewer than three vertices left out";
+  struct Case {
+    const char* name;
+    std::vector<int> loops;
+    std::string said;  // before ": <path>"
+  } cases[] = {
+      {"three", {3}, ""},
+      {"four", {4}, "1 " + polygon},
+      {"five", {5}, "1 " + polygon},
+      {"two", {2}, "1 " + shortOne},
+      {"one", {1}, "1 " + shortOne},
+      {"none", {0}, "1 " + shortOne},
+      {"four, two, five", {4, 2, 5}, "2 " + polygons + ", 1 " + shortOne},
+      {"two, four, one, three", {2, 4, 1, 3}, "1 " + polygon + ", 2 " + shortMany},
+  };
+  const Vec3d o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), up(0, 0, 5);
+  for (const Case& c : cases) {
+    std::string text = "solid s\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0");
+    for (int n : c.loops) text += loop(n);
+    text += AsciiFacet("0 0 5", "1 0 5", "0 1 5") + "endsolid s\n";
+    const Text path = Put(text);
+    // Each face drawn, by its corners.
+    std::vector<std::vector<Vec3d>> want = {{o, x, y}};
+    for (int n : c.loops) {
+      if (n < 3) continue;
+      want.emplace_back();
+      for (int k = 0; k < n; ++k) want.back().push_back(corner(k));
+    }
+    want.push_back({up, x + up, y + up});
+    for (const bool redone : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (redone ? ", normals redone" : ""));
+      GonsA m;
+      EXPECT_EQ(testsupport::SaidBy([&] { m = testsupport::ReadFile(STL_FileToGonsA, path, {.normalsRedone = redone}); }),
+                testsupport::SaidOnce(c.said.empty() ? "" : c.said + ": " + path));
+      ASSERT_EQ(m.size(), 1u);
+      ASSERT_EQ(m[0].faces.size(), want.size());
+      for (size_t f = 0; f < want.size(); ++f) {
+        std::vector<Vec3d> got;
+        for (const CornerIdx& corner : m[0].faces[f]) {
+          got.push_back(m[0].vertices[static_cast<size_t>(corner.vertex)]);
+          EXPECT_EQ(corner.normal, redone ? -1 : 0);
+        }
+        EXPECT_EQ(got, want[f]) << "face " << f;
+      }
+    }
+  }
+}
 
 // ---- What the conversion replaces ----
 
@@ -668,6 +786,12 @@ std::vector<OddFile> OddFiles() {
        "solid a\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0", "") + AsciiFacet("1 0 0", "nan 1 0", "0 1 0") +
            " facet normal 0 0 1\n  outer loop\n   vertex 1 1 1\n   vertex -0 0 0\n  endloop\n endfacet\n" +
            "endsolid a\nsolid b\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0", "inf 0 0") + "endsolid b\n"},
+      {"ASCII loops of two, four and five vertices",
+       "solid a\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0") +
+           " facet normal 0 0 1\n  outer loop\n   vertex 1 1 1\n   vertex 2 0 0\n   vertex 3 1 0\n   vertex 1 2 0\n"
+           "  endloop\n endfacet\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 9 9 9\n  endloop\n"
+           " endfacet\n facet normal 1 0 0\n  outer loop\n   vertex 0 0 0\n   vertex 0 2 0\n   vertex 0 2 2\n"
+           "   vertex 0 1 3\n   vertex 0 0 2\n  endloop\n endfacet\nendsolid a\n"},
       {"ASCII without facets", "solid a\nendsolid a\n", false},
       {"empty file", "", false},
       {"long mesh", BinaryStl(LongMesh(70000))},
@@ -693,8 +817,9 @@ TEST_F(StlTest, OptionLeavesOutOnlyTheNormals) {
       EXPECT_TRUE(b.normals.empty());
       ASSERT_EQ(b.faces.size(), a.faces.size());
       for (size_t f = 0; f < a.faces.size(); ++f) {
-        ASSERT_EQ(b.faces[f].size(), 3u);
-        for (size_t c = 0; c < 3; ++c)
+        ASSERT_EQ(b.faces[f].size(), a.faces[f].size());
+        ASSERT_GE(b.faces[f].size(), 3u);
+        for (size_t c = 0; c < a.faces[f].size(); ++c)
           EXPECT_EQ(b.faces[f][c], (CornerIdx{a.faces[f][c].vertex, -1, -1})) << "face " << f;
       }
     }
