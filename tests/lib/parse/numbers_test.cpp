@@ -293,7 +293,9 @@ TEST(ParseNumbers, ACoordinateThatIsNoNumberIsNaN) {
   for (const auto& c : cases) {
     const double read = ReadCoordinate(c.text);
     EXPECT_TRUE(SameBits(read, c.value) || (std::isnan(read) && std::isnan(c.value))) << c.text << " gave " << read;
-    if (!std::isnan(c.value)) EXPECT_TRUE(SameBits(read, ReadDouble(c.text))) << c.text;
+    if (!std::isnan(c.value)) {
+      EXPECT_TRUE(SameBits(read, ReadDouble(c.text))) << c.text;
+    }
   }
 }
 
