@@ -48,6 +48,7 @@ class BinaryRecords {
     out[2] = Vec(r + 36);
   }
   // A record is a triangle: no corners beyond the third.
+  bool HasLongLoops() const { return false; }
   void Seek(size_t) {}
   std::span<const Vec3d> MoreCorners(size_t) { return {}; }
 
@@ -64,18 +65,19 @@ class BinaryRecords {
 // long loops: Seek(f) before facets f, f + 1, ... are asked for them in order.
 class SolidFacets {
  public:
-  explicit SolidFacets(const StlSolid& solid) : solid_(solid) {}
-  size_t Count() const { return solid_.facets.size(); }
-  uint16_t Attribute(size_t i) const { return solid_.facets[i].attribute; }
-  Vec3d Normal(size_t i) const { return solid_.facets[i].normal; }
+  explicit SolidFacets(const StlSolid& solid)
+      : solid_(solid), facets_(solid.facets.data()), count_(solid.facets.size()) {}
+  size_t Count() const { return count_; }
+  uint16_t Attribute(size_t i) const { return facets_[i].attribute; }
+  Vec3d Normal(size_t i) const { return facets_[i].normal; }
   void Corners(size_t i, Vec3d* out) const {
-    out[0] = solid_.facets[i].corner1;
-    out[1] = solid_.facets[i].corner2;
-    out[2] = solid_.facets[i].corner3;
+    out[0] = facets_[i].corner1;
+    out[1] = facets_[i].corner2;
+    out[2] = facets_[i].corner3;
   }
+  bool HasLongLoops() const { return !solid_.longLoops.empty(); }
   void Seek(size_t facet) {
     const std::vector<StlLongLoop>& loops = solid_.longLoops;
-    if (loops.empty()) return;
     next_ = static_cast<size_t>(
         std::lower_bound(loops.begin(), loops.end(), facet,
                          [](const StlLongLoop& loop, size_t f) { return loop.facet < f; }) -
@@ -93,6 +95,8 @@ class SolidFacets {
 
  private:
   const StlSolid& solid_;
+  const StlFacet* facets_;
+  size_t count_;
   size_t next_ = 0;
 };
 
@@ -198,11 +202,16 @@ std::vector<size_t> RunStarts(const Facets& facets) {
   std::vector<std::vector<size_t>> perBlock((count + kFacetBlock - 1) / kFacetBlock);
   ParallelFor(count, kFacetBlock, [&](size_t begin, size_t end) {
     std::vector<size_t>& starts = perBlock[begin / kFacetBlock];
-    size_t previous = begin > 0 ? ColorKey(facets.Attribute(begin - 1)) : 0;
+    uint16_t previousWord = begin > 0 ? facets.Attribute(begin - 1) : 0;
+    size_t previous = ColorKey(previousWord);
     for (size_t i = begin; i < end; ++i) {
-      const size_t key = ColorKey(facets.Attribute(i));
+      // Words change seldom: the key is looked at only when they do.
+      const uint16_t word = facets.Attribute(i);
+      if (i > 0 && word == previousWord) continue;
+      const size_t key = ColorKey(word);
       if (i == 0 || key != previous) starts.push_back(i);
       previous = key;
+      previousWord = word;
     }
   });
   std::vector<size_t> out;
@@ -250,6 +259,11 @@ PartRuns GroupRuns(const Facets& facets, const std::vector<size_t>& starts) {
   return out;
 }
 
+// A long loop's corners beyond the third, after those of its face.
+void AddCorners(std::span<const Vec3d> more, int32_t normal, PointIndex<Vec3d>& vertices, Face& face) {
+  for (const Vec3d& p : more) face.push_back(CornerIdx{vertices.FindOrAppend(p, kStlSearchLimit), normal, -1});
+}
+
 // One part per colour, in the order of its first facet, its faces in file
 // order; vertices shared within a part as far as the bounded search finds
 // them, and so are the facets' normals when shareNormals is set (else the
@@ -261,6 +275,7 @@ GonsA BuildParts(Facets& facets, bool shareNormals, const std::function<void(siz
   const size_t count = facets.Count();
   const std::vector<size_t> starts = RunStarts(facets);
   const PartRuns parts = GroupRuns(facets, starts);
+  const bool longLoops = facets.HasLongLoops();
   size_t done = 0, nextProgress = kFacetBlock;
   for (size_t p = 0; p < parts.keys.size(); ++p) {
     PointIndex<Vec3d> vertices;
@@ -272,7 +287,7 @@ GonsA BuildParts(Facets& facets, bool shareNormals, const std::function<void(siz
     for (size_t i = parts.firstRun[p]; i < parts.firstRun[p + 1]; ++i) {
       const size_t run = parts.runs[i];
       const size_t begin = starts[run], end = run + 1 < starts.size() ? starts[run + 1] : count;
-      facets.Seek(begin);
+      if (longLoops) facets.Seek(begin);
       for (size_t f = begin; f < end; ++f) {
         const int32_t n = shareNormals ? normals.FindOrAppend(facets.Normal(f), kStlSearchLimit) : -1;
         Vec3d corners[3];
@@ -280,9 +295,8 @@ GonsA BuildParts(Facets& facets, bool shareNormals, const std::function<void(siz
         const int32_t a = vertices.FindOrAppend(corners[0], kStlSearchLimit);
         const int32_t b = vertices.FindOrAppend(corners[1], kStlSearchLimit);
         const int32_t c = vertices.FindOrAppend(corners[2], kStlSearchLimit);
-        Face& face = part.faces.emplace_back(Face{{a, n, -1}, {b, n, -1}, {c, n, -1}});
-        for (const Vec3d& more : facets.MoreCorners(f))
-          face.push_back(CornerIdx{vertices.FindOrAppend(more, kStlSearchLimit), n, -1});
+        part.faces.push_back(Face{{a, n, -1}, {b, n, -1}, {c, n, -1}});
+        if (longLoops) AddCorners(facets.MoreCorners(f), n, vertices, part.faces.back());
         if (++done == nextProgress) {
           progress(done);
           nextProgress += kFacetBlock;
