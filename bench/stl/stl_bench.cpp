@@ -5,7 +5,13 @@
 // process's maximum resident size. The temp and documents folders point into
 // the bench folder, so the page's template and work files land there too.
 //
+// Then the same facets are converted as the program converts them (the
+// normals redone) twice in turn: in one colour, and with words that alternate
+// between two colours from facet to facet (two parts): the second must take
+// at most twice the first's time.
+//
 // Usage: bench_stl [triangles] [folder for the files]
+#include <algorithm>
 #include <utility>
 
 #include <cmath>
@@ -41,8 +47,10 @@ void PutVec(std::vector<uint8_t>& out, const Vec3d& v) {
   PutFloat(out, v.z);
 }
 
-// side x side quads, two triangles each, written row by row.
-size_t WriteStl(const std::string& path, int side) {
+// side x side quads, two triangles each, written row by row; facet k has
+// the attribute word words(k).
+template <class Words>
+size_t WriteStl(const std::string& path, int side, Words words) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   const uint32_t count = static_cast<uint32_t>(side) * side * 2;
@@ -54,13 +62,15 @@ size_t WriteStl(const std::string& path, int side) {
     double z = 3 * std::sin(x * 0.05) * std::cos(y * 0.07) + (((x / 40) + (y / 40)) % 2) * 0.5;
     return Vec3d(x * 0.1, y * 0.1, z);
   };
+  uint32_t k = 0;
   auto facet = [&](const Vec3d& a, const Vec3d& b, const Vec3d& c) {
     PutVec(row, (b - a).Cross(c - a).Normalized());
     PutVec(row, a);
     PutVec(row, b);
     PutVec(row, c);
-    row.push_back(0);
-    row.push_back(0);
+    const uint16_t word = words(k++);
+    row.push_back(static_cast<uint8_t>(word & 0xFF));
+    row.push_back(static_cast<uint8_t>(word >> 8));
   };
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
@@ -99,6 +109,15 @@ size_t WriteAsciiStl(const std::string& path, int side) {
   return size_t(side) * side * 2;
 }
 
+// The whole conversion of the file as the program runs it, in seconds.
+double ConvertAsTheProgram(const std::string& stlPath, const std::string& qmoPath) {
+  const double start = Now();
+  GonsA model = testsupport::ReadFile(STL_FileToGonsA, stlPath, {.normalsRedone = true});
+  std::printf("    %zu parts read\n", model.size());
+  if (!bench::RunConversionStages(std::move(model), qmoPath, start)) return -1;
+  return Now() - start;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +126,7 @@ int main(int argc, char** argv) {
   const std::string stlPath = args.Path("bench_stl_input.stl");
   const std::string qmoPath = args.Path("bench_stl_output.qmo");
 
-  const size_t triangles = WriteStl(stlPath, side);
+  const size_t triangles = WriteStl(stlPath, side, [](uint32_t) { return uint16_t{0}; });
   if (triangles == 0) {
     std::fprintf(stderr, "cannot write %s\n", stlPath.c_str());
     return 1;
@@ -137,8 +156,27 @@ int main(int argc, char** argv) {
   }
   std::printf("    %zu parts, %zu vertices, %zu normals after reading\n", model.size(), model[0].vertices.size(),
               model[0].normals.size());
-  const bool ok = bench::RunConversionStages(std::move(model), qmoPath, start);
+  bool ok = bench::RunConversionStages(std::move(model), qmoPath, start);
   std::remove(stlPath.c_str());
+
+  // One colour against two in turn, each converted twice, alternately; the
+  // better time of each.
+  const std::string oneColour = args.Path("bench_stl_one_colour.stl"), turns = args.Path("bench_stl_turns.stl");
+  WriteStl(oneColour, side, [](uint32_t) { return uint16_t{0x801F}; });
+  WriteStl(turns, side, [](uint32_t k) { return uint16_t(k % 2 ? 0xFC00 : 0x801F); });
+  double best[2] = {1e30, 1e30};
+  for (int round = 0; round < 2; ++round) {
+    for (int which = 0; which < 2; ++which) {
+      std::printf("%s, round %d:\n", which ? "words alternating between two colours" : "one colour", round + 1);
+      const double seconds = ConvertAsTheProgram(which ? turns : oneColour, qmoPath);
+      ok = ok && seconds >= 0;
+      best[which] = std::min(best[which], seconds);
+    }
+  }
+  std::remove(oneColour.c_str());
+  std::remove(turns.c_str());
+  std::printf("whole conversion, normals redone: one colour %.3f s, alternating words %.3f s (%.2f times)\n",
+              best[0], best[1], best[1] / best[0]);
 
   // ASCII reading on a fifth of the triangles.
   const std::string asciiPath = args.Path("bench_stl_ascii.stl");

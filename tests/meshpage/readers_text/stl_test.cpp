@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -116,6 +117,7 @@ TEST(StlAttrColorTest, FieldsTimesEightRedLow) {
   } cases[] = {
       {0x0000, 0},        {0x7FFF, 0},        {0xE208, 0x4080C0}, {0xFFFF, 0xF8F8F8},
       {0x801F, 0xF80000}, {0xFC00, 0x0000F8}, {0x83E0, 0x00F800}, {0x8000, 0},
+      {0xA218, kStlSinglePartColor},  // the default colour's own word
   };
   for (const Case& c : cases) EXPECT_EQ(StlAttrColor(c.attr), c.color) << std::hex << c.attr;
 }
@@ -380,13 +382,13 @@ TEST(StlAsciiTest, Table) {
   const std::string loop3 = "outer loop\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\nendloop\n";
   const AsciiCase cases[] = {
       {"one facet", kOneFacet, {F(o, x, y)}},
-      {"four vertices keep three",
+      {"four vertices: the facet holds three",
        "solid\nfacet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\nvertex 9 9 9\n"
        "endloop\nendfacet\nendsolid\n",
        {F(x, y, z)}},
-      {"two vertices",
-       "solid\nfacet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n",
-       {F(x, y, o)}},
+      {"two vertices: no facet",
+       "solid\nfacet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n" + kOneFacet,
+       {F(o, x, y)}},
       {"short vertex line skipped",
        "solid\nfacet normal 0 0 1\nouter loop\nvertex 5 5\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\n"
        "endloop\nendfacet\nendsolid\n",
@@ -433,11 +435,41 @@ TEST(StlAsciiTest, Table) {
   }
 }
 
+// What the parser keeps of loops that do not hold three vertices: a long
+// loop's corners beyond the third, in order, beside the facet that holds the
+// first three; a count of short ones. A loop never closed leaves nothing.
+TEST(StlAsciiTest, LoopsOfOtherThanThreeVertices) {
+  auto facet = [](std::initializer_list<int> xs) {
+    std::string text = "facet normal 0 0 1\nouter loop\n";
+    for (int x : xs) text += "vertex " + std::to_string(x) + " 0 0\n";
+    return text + "endloop\nendfacet\n";
+  };
+  const StlSolid s = STL_ParseASCII("solid\n" + facet({1, 2, 3, 4, 5}) + facet({6, 7}) + facet({8, 9, 10}) +
+                                    facet({}) + facet({11, 12, 13, 14}) +
+                                    "facet\nouter loop\nvertex 1 1 1\nvertex 2 2 2\nvertex 3 3 3\nvertex 4 4 4\n");
+  ASSERT_EQ(s.facets.size(), 3u);
+  EXPECT_EQ(s.facets[0].GetCorner3(), Vec3d(3, 0, 0));
+  EXPECT_EQ(s.facets[1].GetCorner1(), Vec3d(8, 0, 0));
+  EXPECT_EQ(s.facets[2].GetCorner1(), Vec3d(11, 0, 0));
+  EXPECT_EQ(s.shortLoops, 2u);
+  ASSERT_EQ(s.longLoops.size(), 2u);
+  EXPECT_EQ(s.longLoops[0].facet, 0u);
+  EXPECT_EQ(s.longLoops[1].facet, 2u);
+  auto more = [&](const StlLongLoop& loop) {
+    return std::vector<Vec3d>(s.moreCorners.begin() + static_cast<ptrdiff_t>(loop.first),
+                              s.moreCorners.begin() + static_cast<ptrdiff_t>(loop.first + loop.count));
+  };
+  EXPECT_EQ(more(s.longLoops[0]), (std::vector<Vec3d>{{4, 0, 0}, {5, 0, 0}}));
+  EXPECT_EQ(more(s.longLoops[1]), (std::vector<Vec3d>{{14, 0, 0}}));
+  EXPECT_EQ(s.moreCorners.size(), 3u);
+}
+
 // The facet keeps its normal until "endloop": a second "facet" line without a
 // normal does not clear it.
 TEST(StlAsciiTest, NormalKeptUntilEndloop) {
   const StlSolid s = STL_ParseASCII(
-      "solid\nfacet normal 0 0 5\nendfacet\nfacet\nouter loop\nvertex 1 0 0\nendloop\nendfacet\nendsolid\n");
+      "solid\nfacet normal 0 0 5\nendfacet\nfacet\nouter loop\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\nendloop\n"
+      "endfacet\nendsolid\n");
   ASSERT_EQ(s.facets.size(), 1u);
   EXPECT_EQ(s.facets[0].GetNormal(), Vec3d(0, 0, 5));
 }
@@ -450,7 +482,10 @@ std::vector<int32_t> Colors(const GonsA& m) {
   return out;
 }
 
-TEST_F(StlTest, PartsFromAttributeRuns) {
+// Facets of one colour form one part, the parts in the order of their
+// colour's first facet; a word without colour (bit 15 clear) gives the
+// default colour, and so shares a part with the default colour's own word.
+TEST_F(StlTest, PartsByColour) {
   auto run = [](std::initializer_list<std::pair<int, uint16_t>> runs) {
     std::vector<Tri> tris;
     int k = 0;
@@ -458,29 +493,62 @@ TEST_F(StlTest, PartsFromAttributeRuns) {
       for (int i = 0; i < n; ++i) tris.push_back(StripTri(k++, attr));
     return tris;
   };
+  const int32_t blue = 0xF80000, red = 0x0000F8, green = 0x00F800;
   struct Case {
     const char* name;
     std::vector<Tri> tris;
     std::vector<int32_t> colors;
-    std::vector<int> faces;
+    std::vector<std::vector<int>> facets;  // per part, the strip's triangles
   } cases[] = {
-      {"all zero", run({{4, 0}}), {kStlSinglePartColor}, {4}},
-      {"blue then red", run({{3, 0x801F}, {3, 0xFC00}}), {0xF80000, 0x0000F8}, {3, 3}},
-      {"middle run colour 0", run({{2, 0x801F}, {1, 0}, {2, 0x801F}}), {0xF80000, 0, 0xF80000}, {2, 1, 2}},
-      {"two parts of colour 0", run({{2, 0}, {2, 0x7000}}), {0, 0}, {2, 2}},
-      {"single part, bit 15 clear", run({{2, 0x1234}}), {kStlSinglePartColor}, {2}},
-      {"single white part", run({{2, 0xFFFF}}), {0xF8F8F8}, {2}},
+      {"all zero", run({{4, 0}}), {kStlSinglePartColor}, {{0, 1, 2, 3}}},
+      {"blue then red", run({{3, 0x801F}, {3, 0xFC00}}), {blue, red}, {{0, 1, 2}, {3, 4, 5}}},
+      {"colourless run between blue ones", run({{2, 0x801F}, {1, 0}, {2, 0x801F}}), {blue, kStlSinglePartColor},
+       {{0, 1, 3, 4}, {2}}},
+      {"two colourless words", run({{2, 0}, {2, 0x7000}}), {kStlSinglePartColor}, {{0, 1, 2, 3}}},
+      {"colourless then blue", run({{2, 0x1234}, {1, 0x801F}}), {kStlSinglePartColor, blue}, {{0, 1}, {2}}},
+      {"single part, bit 15 clear", run({{2, 0x1234}}), {kStlSinglePartColor}, {{0, 1}}},
+      {"single white part", run({{2, 0xFFFF}}), {0xF8F8F8}, {{0, 1}}},
+      {"alternating", run({{1, 0xFC00}, {1, 0x801F}, {1, 0xFC00}, {1, 0x801F}, {1, 0xFC00}}), {red, blue},
+       {{0, 2, 4}, {1, 3}}},
+      {"alternating with colourless", run({{1, 0x801F}, {1, 0}, {1, 0x801F}, {1, 0x4000}}),
+       {blue, kStlSinglePartColor}, {{0, 2}, {1, 3}}},
+      {"three colours", run({{1, 0x801F}, {2, 0xFC00}, {1, 0x83E0}, {1, 0xFC00}, {1, 0x801F}}), {blue, red, green},
+       {{0, 5}, {1, 2, 4}, {3}}},
+      {"colourless and the default's own word", run({{1, 0}, {1, 0xA218}, {1, 0x0042}}), {kStlSinglePartColor},
+       {{0, 1, 2}}},
+      {"default's own word first", run({{1, 0xA218}, {1, 0x801F}, {1, 0}}), {kStlSinglePartColor, blue},
+       {{0, 2}, {1}}},
+      {"black among colours", run({{1, 0x8000}, {1, 0x801F}, {1, 0}}), {0, blue, kStlSinglePartColor},
+       {{0}, {1}, {2}}},
+      {"lone black part", run({{2, 0x8000}}), {kStlSinglePartColor}, {{0, 1}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const GonsA m = testsupport::ReadFile(STL_FileToGonsA, Put(BinaryStl(c.tris)));
-    EXPECT_EQ(Colors(m), c.colors);
-    ASSERT_EQ(m.size(), c.faces.size());
-    for (size_t i = 0; i < m.size(); ++i) {
-      EXPECT_EQ(m[i].FaceCount(), c.faces[i]);
-      EXPECT_TRUE(m[i].GetName().empty());
-      EXPECT_TRUE(m[i].GetTexture().empty());
-      EXPECT_TRUE(m[i].texCoords.empty());
+    const Text path = Put(BinaryStl(c.tris));
+    for (const bool redone : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (redone ? ", normals redone" : ""));
+      const GonsA m = testsupport::ReadFile(STL_FileToGonsA, path, {.normalsRedone = redone});
+      EXPECT_EQ(Colors(m), c.colors);
+      ASSERT_EQ(m.size(), c.facets.size());
+      for (size_t i = 0; i < m.size(); ++i) {
+        const Gons& part = m[i];
+        ASSERT_EQ(part.faces.size(), c.facets[i].size());
+        // Each face is its facet, in file order, over the part's own vertices:
+        // those of its facets, each once.
+        std::vector<Vec3d> own;
+        for (size_t f = 0; f < part.faces.size(); ++f) {
+          const Tri& t = c.tris[static_cast<size_t>(c.facets[i][f])];
+          ASSERT_EQ(part.faces[f].size(), 3u);
+          EXPECT_EQ(part.vertices[static_cast<size_t>(part.faces[f][0].vertex)], t.a);
+          EXPECT_EQ(part.vertices[static_cast<size_t>(part.faces[f][1].vertex)], t.b);
+          EXPECT_EQ(part.vertices[static_cast<size_t>(part.faces[f][2].vertex)], t.c);
+          for (const Vec3d& v : {t.a, t.b, t.c})
+            if (std::find(own.begin(), own.end(), v) == own.end()) own.push_back(v);
+        }
+        EXPECT_EQ(part.vertices, own);
+        EXPECT_TRUE(part.GetName().empty());
+        EXPECT_TRUE(part.GetTexture().empty());
+        EXPECT_TRUE(part.texCoords.empty());
+      }
     }
   }
 }
@@ -554,7 +622,8 @@ TEST(StlToGonsATest, SearchLimitAppendsRepeatsInTheMiddle) {
   EXPECT_EQ(m[0].NormalCount(), 1);
 }
 
-// Every part builds its own lists.
+// Every part builds its own lists: facets of one colour share theirs across
+// the runs of another colour between them.
 TEST(StlToGonsATest, SharingIsLocalToAPart) {
   StlSolid s;
   StlFacet a = F(Vec3d(0, 0, 0), Vec3d(1, 0, 0), Vec3d(0, 1, 0));
@@ -563,22 +632,113 @@ TEST(StlToGonsATest, SharingIsLocalToAPart) {
   b.attribute = 0xFC00;
   s.facets = {a, b, a};
   const GonsA m = STL_ToGonsA(s);
-  ASSERT_EQ(m.size(), 3u);
+  ASSERT_EQ(m.size(), 2u);
+  const Face tri = {{0, 0, -1}, {1, 0, -1}, {2, 0, -1}};
   for (const Gons& g : m) {
     EXPECT_EQ(g.VertexCount(), 3);
     EXPECT_EQ(g.NormalCount(), 1);
-    EXPECT_EQ(g.faces, (FaceList{{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}}}));
   }
+  EXPECT_EQ(m[0].faces, (FaceList{tri, tri}));
+  EXPECT_EQ(m[1].faces, (FaceList{tri}));
+}
+
+// A long loop's face lies in the part of its facet's colour, whatever parts
+// come between, with all its corners in order.
+TEST(StlToGonsATest, LongLoopsInTheirPartsOfColour) {
+  StlSolid s;
+  const Vec3d o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), xy(1, 1, 0), far(5, 5, 0);
+  StlFacet tri = F(o, x, y), quad = F(o, x, xy), five = F(o, x, xy);
+  tri.attribute = five.attribute = 0x801F;
+  quad.attribute = 0xFC00;
+  s.facets = {tri, quad, tri, five};
+  s.moreCorners = {y, far, y};
+  s.longLoops = {{1, 0, 1}, {3, 1, 2}};
+  for (const bool threads : {false, true}) {
+    SetWorkerThreads(threads ? 8 : 1);
+    const GonsA m = STL_ToGonsA(s);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].vertices, (std::vector<Vec3d>{o, x, y, xy, far}));
+    EXPECT_EQ(m[0].faces, (FaceList{{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}},
+                                    {{0, 0, -1}, {1, 0, -1}, {2, 0, -1}},
+                                    {{0, 0, -1}, {1, 0, -1}, {3, 0, -1}, {4, 0, -1}, {2, 0, -1}}}));
+    EXPECT_EQ(m[1].vertices, (std::vector<Vec3d>{o, x, xy, y}));
+    EXPECT_EQ(m[1].faces, (FaceList{{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}, {3, 0, -1}}}));
+  }
+  SetWorkerThreads(0);
 }
 
 TEST(StlToGonsATest, NoFacetsNoParts) { EXPECT_TRUE(STL_ToGonsA(StlSolid()).empty()); }
+
+// An ASCII loop of more than three vertices is drawn as one face of all its
+// corners, in order; one of fewer than three gives nothing (no triangle to a
+// corner the file never gave). Both are said once, in one line with counts
+// that agree with their nouns; the facets around them are kept.
+TEST_F(StlTest, AsciiLoopsOfOtherThanThreeVertices) {
+  auto corner = [](int k) { return Vec3d(k + 10, k * k, 7); };
+  auto loop = [&](int n) {
+    std::string text = " facet normal 0 0 1\n  outer loop\n";
+    for (int k = 0; k < n; ++k)
+      text += "   vertex " + std::to_string(k + 10) + " " + std::to_string(k * k) + " 7\n";
+    return text + "  endloop\n endfacet\n";
+  };
+  const std::string polygon = "facet of more than three vertices drawn as a polygon";
+  const std::string polygons = "facets of more than three vertices drawn as polygons";
+  const std::string shortOne = "facet of fewer than three vertices left out";
+  const std::string shortMany = "facets of fewer than three vertices left out";
+  struct Case {
+    const char* name;
+    std::vector<int> loops;
+    std::string said;  // before ": <path>"
+  } cases[] = {
+      {"three", {3}, ""},
+      {"four", {4}, "1 " + polygon},
+      {"five", {5}, "1 " + polygon},
+      {"two", {2}, "1 " + shortOne},
+      {"one", {1}, "1 " + shortOne},
+      {"none", {0}, "1 " + shortOne},
+      {"four, two, five", {4, 2, 5}, "2 " + polygons + ", 1 " + shortOne},
+      {"two, four, one, three", {2, 4, 1, 3}, "1 " + polygon + ", 2 " + shortMany},
+  };
+  const Vec3d o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), up(0, 0, 5);
+  for (const Case& c : cases) {
+    std::string text = "solid s\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0");
+    for (int n : c.loops) text += loop(n);
+    text += AsciiFacet("0 0 5", "1 0 5", "0 1 5") + "endsolid s\n";
+    const Text path = Put(text);
+    // Each face drawn, by its corners.
+    std::vector<std::vector<Vec3d>> want = {{o, x, y}};
+    for (int n : c.loops) {
+      if (n < 3) continue;
+      want.emplace_back();
+      for (int k = 0; k < n; ++k) want.back().push_back(corner(k));
+    }
+    want.push_back({up, x + up, y + up});
+    for (const bool redone : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (redone ? ", normals redone" : ""));
+      GonsA m;
+      EXPECT_EQ(testsupport::SaidBy([&] { m = testsupport::ReadFile(STL_FileToGonsA, path, {.normalsRedone = redone}); }),
+                testsupport::SaidOnce(c.said.empty() ? "" : c.said + ": " + path));
+      ASSERT_EQ(m.size(), 1u);
+      ASSERT_EQ(m[0].faces.size(), want.size());
+      for (size_t f = 0; f < want.size(); ++f) {
+        std::vector<Vec3d> got;
+        for (const CornerIdx& corner : m[0].faces[f]) {
+          got.push_back(m[0].vertices[static_cast<size_t>(corner.vertex)]);
+          EXPECT_EQ(corner.normal, redone ? -1 : 0);
+        }
+        EXPECT_EQ(got, want[f]) << "face " << f;
+      }
+    }
+  }
+}
 
 // ---- What the conversion replaces ----
 
 // A long mesh: rows of a grid whose corners come back a row later, every
 // 97th facet with a corner from far back (beyond the search window), NaN
-// and infinite corners now and then, zero normals, and attribute runs of one
-// facet and across the reader's blocks of 65536 facets.
+// and infinite corners now and then, zero normals, and attribute words: two
+// without colour, a blue run across the reader's first block of 65536
+// facets, then blue and red facets in turn, across the later blocks.
 std::vector<Tri> LongMesh(int count) {
   const int width = 300;
   auto grid = [&](int k) { return Vec3d(k % width, k / width, (k % 7) * 0.25); };
@@ -591,7 +751,7 @@ std::vector<Tri> LongMesh(int count) {
     if (i % 1009 == 0) t.b = Vec3d(NAN, 0, 1);
     if (i % 2003 == 0) t.c = Vec3d(-INFINITY, 0, 0);
     if (i % 5 == 0) t.n = Vec3d(0, 0, 0);
-    t.attr = i == 100 ? 0x7C00 : i < 65530 ? 0 : i < 65600 ? 0x801F : 0xFC00;
+    t.attr = i == 100 ? 0x7C00 : i < 65530 ? 0 : i < 65600 || i % 3 == 0 ? 0x801F : 0xFC00;
     out.push_back(t);
   }
   return out;
@@ -630,6 +790,12 @@ std::vector<OddFile> OddFiles() {
        "solid a\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0", "") + AsciiFacet("1 0 0", "nan 1 0", "0 1 0") +
            " facet normal 0 0 1\n  outer loop\n   vertex 1 1 1\n   vertex -0 0 0\n  endloop\n endfacet\n" +
            "endsolid a\nsolid b\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0", "inf 0 0") + "endsolid b\n"},
+      {"ASCII loops of two, four and five vertices",
+       "solid a\n" + AsciiFacet("0 0 0", "1 0 0", "0 1 0") +
+           " facet normal 0 0 1\n  outer loop\n   vertex 1 1 1\n   vertex 2 0 0\n   vertex 3 1 0\n   vertex 1 2 0\n"
+           "  endloop\n endfacet\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 9 9 9\n  endloop\n"
+           " endfacet\n facet normal 1 0 0\n  outer loop\n   vertex 0 0 0\n   vertex 0 2 0\n   vertex 0 2 2\n"
+           "   vertex 0 1 3\n   vertex 0 0 2\n  endloop\n endfacet\nendsolid a\n"},
       {"ASCII without facets", "solid a\nendsolid a\n", false},
       {"empty file", "", false},
       {"long mesh", BinaryStl(LongMesh(70000))},
@@ -655,8 +821,9 @@ TEST_F(StlTest, OptionLeavesOutOnlyTheNormals) {
       EXPECT_TRUE(b.normals.empty());
       ASSERT_EQ(b.faces.size(), a.faces.size());
       for (size_t f = 0; f < a.faces.size(); ++f) {
-        ASSERT_EQ(b.faces[f].size(), 3u);
-        for (size_t c = 0; c < 3; ++c)
+        ASSERT_EQ(b.faces[f].size(), a.faces[f].size());
+        ASSERT_GE(b.faces[f].size(), 3u);
+        for (size_t c = 0; c < a.faces[f].size(); ++c)
           EXPECT_EQ(b.faces[f][c], (CornerIdx{a.faces[f][c].vertex, -1, -1})) << "face " << f;
       }
     }
@@ -694,14 +861,15 @@ TEST_F(StlTest, OptionChangesNothingTheConversionWrites) {
   }
 }
 
-// Runs on several threads: attribute runs are found in blocks on 1, 2 and 8
-// threads, and the model is the same to the bit, with and without the option.
+// Runs on several threads: runs of a colour are found in blocks on 1, 2 and
+// 8 threads, and the model is the same to the bit, with and without the
+// option: the default colour, blue and red.
 TEST_F(StlTest, SameModelOnOneTwoAndEightThreads) {
   const Text path = Put(BinaryStl(LongMesh(140000)));
   for (bool redone : {false, true}) {
     SetWorkerThreads(1);
     const GonsA single = testsupport::ReadFile(STL_FileToGonsA, path, ReadOptions{.normalsRedone = redone});
-    ASSERT_EQ(single.size(), 5u);
+    ASSERT_EQ(Colors(single), (std::vector<int32_t>{kStlSinglePartColor, 0xF80000, 0x0000F8}));
     for (int threads : {2, 8}) {
       SCOPED_TRACE(testing::Message() << threads << " threads, option " << redone);
       SetWorkerThreads(threads);
