@@ -8,11 +8,7 @@
 # Usage: stl_parts_said.sh MESHPAGE
 set -euo pipefail
 meshpage=$1
-root=${TW_TEST_SCRATCH:?}/stl_parts_said
-rm -rf "$root"
-mkdir -p "$root/tmp" "$root/docs"
-export TMPDIR=$root/tmp TARNWELL_COMMON_DOCUMENTS=$root/docs TARNWELL_REGISTRY_FILE=$root/registry.reg
-export TARNWELL_OPENER=true
+source "$(dirname "$0")/../../support/program_folders.sh"
 
 # A little-endian 16-bit number as printf escapes.
 le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)); }
