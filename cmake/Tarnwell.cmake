@@ -90,18 +90,32 @@ function(tw_dual_test name)
   endforeach()
 endfunction()
 
-# tw_test(<name> DIR <folder> LINK <targets> [NARROW]): one test program;
-# NARROW for tests of narrow code, whose literals are code page 932 bytes.
+# tw_test(<name> DIR <folder> LINK <targets> [NARROW] [SHARDS <n>]): one test
+# program; NARROW for tests of narrow code, whose literals are code page 932
+# bytes. SHARDS splits a long program's tests into n CTest tests
+# (<name>_1of<n> ...) that run at once, each its own share of the cases
+# (GoogleTest's sharding), so one program does not hold up the whole run.
 function(tw_test name)
-  cmake_parse_arguments(A "NARROW" "DIR" "LINK" ${ARGN})
+  cmake_parse_arguments(A "NARROW" "DIR;SHARDS" "LINK" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   add_executable(test_${name} ${srcs})
   if(A_NARROW)
     tw_narrow_text(test_${name})
   endif()
   target_link_libraries(test_${name} PRIVATE ${A_LINK} tw_testsupport tw_home_guard GTest::gtest_main)
-  add_test(NAME ${name} COMMAND test_${name})
-  tw_isolate_test(${name})
+  if(NOT A_SHARDS OR A_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND test_${name})
+    tw_isolate_test(${name})
+    return()
+  endif()
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(k RANGE ${last})
+    math(EXPR shown "${k} + 1")
+    set(shard ${name}_${shown}of${A_SHARDS})
+    add_test(NAME ${shard} COMMAND test_${name})
+    set_property(TEST ${shard} APPEND PROPERTY ENVIRONMENT GTEST_TOTAL_SHARDS=${A_SHARDS} GTEST_SHARD_INDEX=${k})
+    tw_isolate_test(${shard})
+  endforeach()
 endfunction()
 
 # tw_isolate_test(<test>): the test runs with HOME, the XDG folders, TMPDIR and

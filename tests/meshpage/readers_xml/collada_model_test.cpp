@@ -270,7 +270,8 @@ TEST(ColladaModelTest, TransformsNotAppliedAreCounted) {
   }
   // Nodes nested five thousand deep, an instance in each: each element once.
   std::string nested;
-  for (int k = 0; k < 5000; ++k) nested = node("<translate>0 1 0</translate>" + Instance("bare") + nested);
+  for (int k = 0; k < 5000; ++k) nested += "<node><translate>0 1 0</translate>" + Instance("bare");
+  for (int k = 0; k < 5000; ++k) nested += "</node>";
   DAE_LeftOut leftOut;
   EXPECT_EQ(to_GonsA(ReadDaeDocument(ParseXml(Document(kLibraries + Scene(nested)))), &leftOut).size(), 5000u);
   EXPECT_EQ(leftOut.Line(), "left out (node transforms other than matrix are not applied): 5000 translate");
@@ -743,7 +744,8 @@ TEST(ColladaModelTest, ManyInstancesNotFollowedAndDeepNodesAreCountedOnce) {
   // Nodes nested nine thousand deep, an instance_controller in each, and a
   // node of a hundred thousand instance_node elements.
   std::string nested;
-  for (int k = 0; k < 9000; ++k) nested = "<node><instance_controller url='#c'/>" + nested + "</node>";
+  for (int k = 0; k < 9000; ++k) nested += "<node><instance_controller url='#c'/>";
+  for (int k = 0; k < 9000; ++k) nested += "</node>";
   std::string many = "<node>";
   for (int k = 0; k < 100000; ++k) many += "<instance_node url='#n'/>";
   many += "</node>";
