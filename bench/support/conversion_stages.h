@@ -41,9 +41,15 @@ inline bool RunConversionStages(GonsA model, const std::string& qmoPath, double 
   timed("Export_HTML (page)", [&] { paged = Export_HTML(qmoPath, box); });
   std::printf("  %-30s %8.3f s%s\n", "whole conversion", Now() - start, written && paged ? "" : "  (write FAILED)");
   if (!model.empty()) {
-    std::printf("  result: %zu vertices, %zu normals, %zu texture coordinates, %zu faces\n",
-                model[0].vertices.size(), model[0].normals.size(), model[0].texCoords.size(),
-                model[0].faces.size());
+    size_t vertices = 0, normals = 0, texCoords = 0, faces = 0;
+    for (const auto& part : model) {
+      vertices += part.vertices.size();
+      normals += part.normals.size();
+      texCoords += part.texCoords.size();
+      faces += part.faces.size();
+    }
+    std::printf("  result: %zu parts, %zu vertices, %zu normals, %zu texture coordinates, %zu faces\n",
+                model.size(), vertices, normals, texCoords, faces);
   }
   std::printf("  peak memory %.0f MiB\n", PeakMiB());
   std::remove(qmoPath.c_str());
