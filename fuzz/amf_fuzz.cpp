@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "fuzz/reader_fuzz_checks.h"
+#include "fuzz/support/same_parts.h"
 #include "lib/folders/fresh_names.h"
 #include "meshpage/readers_xml/amf.h"
 #include "meshpage/readers_xml/amf_textures.h"
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The compact way, counting or not (by the input's size).
   AmfLeftOut compactCounts;
   const bool count = size % 2 == 0;
-  if (!fuzz::SameParts(whole, AMF_CompactToGonsA(text, count ? &compactCounts : nullptr))) std::abort();
+  if (!fuzzsupport::SameModel(whole, AMF_CompactToGonsA(text, count ? &compactCounts : nullptr))) std::abort();
   if (count && !(compactCounts == counts)) std::abort();
   for (const Xml_E& child : root.Children()) ReadAmfTexture(child);
   for (const Gons& part : whole) {

@@ -28,12 +28,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "fuzz/reader_fuzz_checks.h"
+#include "fuzz/support/same_parts.h"
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/readers_xml/collada_mesh.h"
@@ -120,20 +121,6 @@ Xml_E SplitLibraries(const Xml_E& root) {
     split.AddChild(std::move(second));
   }
   return split;
-}
-
-template <class P>
-bool SameBits(const std::vector<P>& a, const std::vector<P>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(P)) == 0);
-}
-
-bool SameModel(const GonsA& a, const GonsA& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k)
-    if (a[k].ToString() != b[k].ToString() || a[k].faces != b[k].faces || !SameBits(a[k].vertices, b[k].vertices) ||
-        !SameBits(a[k].normals, b[k].normals) || !SameBits(a[k].texCoords, b[k].texCoords))
-      return false;
-  return true;
 }
 
 // The stride of the source a mesh's POSITION input names (its last
@@ -278,8 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DAE_LeftOut joinedOut, splitOut;
     const GonsA joinedModel = to_GonsA(std::move(joined), &joinedOut);
     const GonsA splitModel = to_GonsA(std::move(split), &splitOut);
-    if (!SameModel(joinedModel, splitModel) || joinedOut.Line() != splitOut.Line()) std::abort();
-    if (!SameModel(joinedModel, model)) std::abort();
+    if (!fuzzsupport::SameModel(joinedModel, splitModel) || joinedOut.Line() != splitOut.Line()) std::abort();
+    if (!fuzzsupport::SameModel(joinedModel, model)) std::abort();
   }
 
   // No part over positions not read.

@@ -14,13 +14,14 @@
 #include <string_view>
 
 #include "fuzz/reader_fuzz_checks.h"
+#include "fuzz/support/same_parts.h"
 #include "meshpage/readers_text/mqo.h"
 
 namespace {
 
 void CheckLeftOut(const MqoLeftOut& leftOut, const GonsA& model, const GonsA& plain) {
   if (leftOut.Line().empty() != (leftOut.mirrored == 0) || leftOut.mirrored > model.size()) std::abort();
-  if (!fuzz::SameParts(model, plain)) std::abort();
+  if (!fuzzsupport::SameModel(model, plain)) std::abort();
 }
 
 }  // namespace

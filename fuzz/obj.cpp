@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/reader_fuzz_checks.h"
+#include "fuzz/support/same_parts.h"
 #include "fuzz/support/coordinate_checks.h"
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
@@ -28,18 +30,8 @@
 
 namespace {
 
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
-}
-
 void ExpectSame(const GonsA& a, const GonsA& b) {
-  bool same = a.size() == b.size() && a.name == b.name;
-  for (size_t p = 0; same && p < a.size(); ++p)
-    same = a[p].name == b[p].name && a[p].color == b[p].color && a[p].texture == b[p].texture &&
-           a[p].faces == b[p].faces && a[p].lines == b[p].lines && SameBits(a[p].vertices, b[p].vertices) &&
-           SameBits(a[p].normals, b[p].normals) && SameBits(a[p].texCoords, b[p].texCoords);
-  if (!same) std::abort();
+  if (a.name != b.name || !fuzzsupport::SameModel(a, b)) std::abort();
 }
 
 GonsA Read(const std::string& path, bool lean, size_t blockBytes) {

@@ -13,12 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/reader_fuzz_checks.h"
+#include "fuzz/support/same_parts.h"
 #include "fuzz/support/coordinate_checks.h"
 #include "fuzz/support/fuzz_folder.h"
 #include "meshpage/io/parse_helpers.h"
@@ -30,10 +30,7 @@
 
 namespace {
 
-template <class T>
-bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
+using fuzzsupport::SameBits;
 
 bool Same(const PlyData& a, const PlyData& b) {
   return SameBits(a.positions, b.positions) && SameBits(a.normals, b.normals) && a.colors == b.colors &&

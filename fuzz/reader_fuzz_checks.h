@@ -1,7 +1,7 @@
 // Checks the text-reader fuzz targets share: every part has something to
 // draw, and every corner of a part names one of its normals and texture
 // coordinates or none (-1), and its vertex as the reader or the merging
-// promises; two ways of reading give the same parts (SameParts).
+// promises.
 //
 //   return fuzz::RunTextReader(data, size, [](std::string_view t) { return PLY_TextToGonsA(t, "/x/m.ply"); },
 //                              fuzz::Vertices::kInPart, fuzz::Vertices::kInPart);
@@ -9,10 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
@@ -43,25 +41,6 @@ inline void CheckCorners(const GonsA& model, Vertices vertices) {
         if (c.texCoord < -1 || c.texCoord >= static_cast<int>(part.texCoords.size())) std::abort();
         if (c.normal < -1 || c.normal >= part.NormalCount()) std::abort();
       }
-}
-
-template <class T>
-bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
-// The same parts, their numbers bit for bit (so that NaN read from a file
-// compares equal to itself).
-inline bool SameParts(const GonsA& a, const GonsA& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const Gons &x = a[i], &y = b[i];
-    if (!SameBits(x.vertices, y.vertices) || !SameBits(x.normals, y.normals) || !SameBits(x.texCoords, y.texCoords) ||
-        !(x.faces == y.faces) || !(x.lines == y.lines) || x.name != y.name || x.texture != y.texture ||
-        x.color != y.color)
-      return false;
-  }
-  return true;
 }
 
 // The bytes decoded as a model file's text is, read, checked, then merged and

@@ -13,12 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "fuzz/reader_fuzz_checks.h"
+#include "fuzz/support/same_parts.h"
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
 #include "lib/files/paths.h"
@@ -38,7 +38,7 @@ void CheckParts(const GonsA& model) {
 }
 
 void CheckSame(const GonsA& a, const GonsA& b) {
-  if (!fuzz::SameParts(a, b)) std::abort();
+  if (!fuzzsupport::SameModel(a, b)) std::abort();
 }
 
 // An unpacked package, with a folder named like a part and files beside it.

@@ -40,10 +40,7 @@ void CheckCorners(const GonsA& model) {
   fuzz::CheckCorners(model, fuzz::Vertices::kInPartOrNone);
 }
 
-template <class P>
-bool SameBits(const std::vector<P>& a, const std::vector<P>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(P)) == 0);
-}
+using fuzzsupport::SameBits;
 
 // "coord" and then "USE", whole words with only blanks and commas between
 // (so within one head of the tree), somewhere in the text.

@@ -11,24 +11,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/reader_fuzz_checks.h"
 #include "fuzz/support/same_parts.h"
 #include "fuzz/support/texture_url_checks.h"
 #include "meshpage/readers_xml/x3d.h"
 #include "meshpage/readers_xml/xml_first_below.h"
 #include "meshpage/readers_xml/xml_parser.h"
-
-namespace {
-
-template <class P>
-bool SameBits(const std::vector<P>& a, const std::vector<P>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(P)) == 0);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -52,11 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const GonsA fromText = X3D_TextToGonsA(text, {}, viewBytes, &leftOut);
   if (leftOut.Line() != X3D_LeftOut(root).Line()) std::abort();
   fuzzsupport::CheckSameParts(fromText, model);
-  for (size_t k = 0; k < model.size(); ++k)
-    if (!SameBits(fromText[k].vertices, model[k].vertices) || !SameBits(fromText[k].normals, model[k].normals) ||
-        !SameBits(fromText[k].texCoords, model[k].texCoords) || fromText[k].faces != model[k].faces ||
-        fromText[k].lines != model[k].lines || fromText[k].ToString() != model[k].ToString())
-      std::abort();
+  if (!fuzzsupport::SameModel(fromText, model)) std::abort();
   const GonsA lean = X3D_TextToGonsA(text, ReadOptions{.normalsRedone = true}, viewBytes);
   fuzzsupport::CheckSameParts(lean, model);
   for (size_t k = 0; k < model.size(); ++k) {

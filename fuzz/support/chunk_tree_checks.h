@@ -2,8 +2,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 
+#include "fuzz/support/same_parts.h"
 #include "meshpage/model/gons.h"
 #include "meshpage/readers_bin/chunk_tree_3ds.h"
 
@@ -42,15 +42,7 @@ inline void CheckParts(const GonsA& model) {
 // Two models of the same input are the same, value for value (bit patterns,
 // so that NaN equals NaN).
 inline void CheckSameModel(const GonsA& a, const GonsA& b) {
-  auto sameBits = [](const auto& x, const auto& y) {
-    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
-  };
-  if (a.size() != b.size()) std::abort();
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (!sameBits(a[i].vertices, b[i].vertices) || !sameBits(a[i].normals, b[i].normals) ||
-        !sameBits(a[i].texCoords, b[i].texCoords) || a[i].faces != b[i].faces || a[i].ToString() != b[i].ToString())
-      std::abort();
-  }
+  if (!fuzzsupport::SameModel(a, b)) std::abort();
 }
 
 }  // namespace fuzzchecks
