@@ -15,10 +15,14 @@
 #include "lib/parse/numbers.h"
 #include "lib/text/encoding.h"
 #include "lib/text/strings.h"
+#include "meshpage/io/left_out_nodes.h"
 
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
+
+// The elements passed over for their depth on this thread (XmlTooDeepScope).
+thread_local uint64_t g_tooDeep = 0;
 
 // The characters that end a tag name after "<".
 bool EndsTagName(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; }
@@ -133,12 +137,22 @@ struct LooseChildren {
   }
 };
 
+// A piece of an element's value: text as written (references to decode),
+// or the content of a CDATA section (literal).
+struct ValuePiece {
+  std::string_view text;
+  bool literal = false;
+};
+
 // The element being read and what its end tag is searched by.
 struct Frame {
   Xml_E element;
   std::string_view rawName;  // the tag name as written
   bool loose = false;
   LooseChildren children;
+  // While the value goes on past a comment, a processing instruction or a
+  // CDATA section: its pieces so far. Empty once the value is set.
+  std::vector<ValuePiece> value;
 };
 
 // One top-level item read, with its children apart when it was loose;
@@ -152,6 +166,55 @@ struct TopItem {
 
 bool IsDoctype(const Xml_E& e) { return e.Name() == "!DOCTYPE"; }
 
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// The attributes of a tag's tokens after its name, as name and value
+// (quoted): a token holding "=" is one, and so are a name, "=" and a quoted
+// value written with blanks between them ("x = '1'", "x ='1'", "x= '1'"),
+// read as if written without the blanks. Any other token without "=" is
+// passed over.
+class TagAttributes {
+ public:
+  template <class Attribute>
+  void Next(std::string_view token, Attribute attribute) {
+    if (state_ == kName) {
+      state_ = kNone;
+      if (token.size() > 1 && token[0] == '=' && IsQuote(token[1])) return attribute(held_, token.substr(1));
+      if (token == "=") {
+        state_ = kNameEquals;
+        fallback_ = {};  // alone, the "=" is an attribute of no name and no value
+        return;
+      }
+    } else if (state_ == kNameEquals) {
+      state_ = kNone;
+      if (IsQuote(token[0])) return attribute(held_, token);
+      attribute(fallback_, std::string_view());
+    }
+    const size_t eq = token.find('=');
+    if (eq == npos) {
+      state_ = kName;
+      held_ = token;
+    } else if (eq + 1 == token.size() && eq > 0) {
+      // "x=" may be followed by its quoted value.
+      state_ = kNameEquals;
+      held_ = fallback_ = token.substr(0, eq);
+    } else {
+      attribute(token.substr(0, eq), token.substr(eq + 1));
+    }
+  }
+  // After the last token.
+  template <class Attribute>
+  void End(Attribute attribute) {
+    if (state_ == kNameEquals) attribute(fallback_, std::string_view());
+    state_ = kNone;
+  }
+
+ private:
+  enum { kNone, kName, kNameEquals } state_ = kNone;
+  std::string_view held_;      // the name waiting for its "=" or value
+  std::string_view fallback_;  // the attribute's name when no value follows
+};
+
 // ParseXmlTag, with big attribute values left in the text when a table is given.
 Xml_E ParseTag(std::string_view tag, XmlTextValues* values) {
   Xml_E e;
@@ -159,19 +222,22 @@ Xml_E ParseTag(std::string_view tag, XmlTextValues* values) {
   if (t.empty()) return e;
   if (t.size() >= 2 && t.front() == '?' && t.back() == '?') return e;
   if (t.size() >= 5 && t.substr(0, 3) == "!--" && t.substr(t.size() - 2) == "--") return e;
+  const auto add = [&](std::string_view name, std::string_view written) {
+    const std::string_view value = UnquoteOnce(written);
+    e.AddAttribute(DecodeXmlReferences(name),
+                   values && values->Keeps(value) ? values->StandIn(value) : DecodeXmlReferences(value));
+  };
   bool first = true;
+  TagAttributes attributes;
   ForEachTagToken(t, [&](std::string_view token) {
     if (first) {
       e.SetName(DecodeXmlReferences(token));
       first = false;
       return;
     }
-    const size_t eq = token.find('=');
-    if (eq == npos) return;
-    const std::string_view value = UnquoteOnce(token.substr(eq + 1));
-    e.AddAttribute(DecodeXmlReferences(token.substr(0, eq)),
-                   values && values->Keeps(value) ? values->StandIn(value) : DecodeXmlReferences(value));
+    attributes.Next(token, add);
   });
+  attributes.End(add);
   return e;
 }
 
@@ -182,17 +248,31 @@ class XmlScanner {
 
   // ImportXml: one top-level item from i.
   TopItem Import(size_t& i);
-  // True once an item below kXmlMaxDepth ended the parse.
-  bool Stopped() const { return stopped_; }
+  // The elements passed over so far for lying deeper than kXmlMaxDepth.
+  uint64_t TooDeep() const { return tooDeep_; }
 
  private:
-  enum class Item { kNone, kMarkup, kLeaf, kOpen };
+  enum class Item { kNone, kMarkup, kText, kLeaf, kOpen };
 
   // One item at or after i: a comment or a processing instruction (kMarkup),
-  // an empty element (kLeaf; both with i on the item's last character), or a
-  // start tag with its value (kOpen, i after the value). kNone when nothing
-  // could be read.
-  Item ReadItem(size_t& i, Xml_E& e, std::string_view& rawName);
+  // a CDATA section (kText, its content in text), an empty element (kLeaf;
+  // these with i on the item's last character), or a start tag with its
+  // value (kOpen, i on the "<" after the value). When that "<" begins a
+  // comment, a processing instruction or a CDATA section the value goes on
+  // after it: the element gets none yet, and text is its first piece. kNone
+  // when nothing could be read. Without keep, the item is only passed over:
+  // e stays empty.
+  Item ReadItem(size_t& i, Xml_E& e, std::string_view& rawName, std::string_view& text, bool keep);
+  // Whether the "<" at lt begins a comment, a processing instruction or a
+  // CDATA section, which an element's value goes on past.
+  bool ValueGoesOnAt(size_t lt) const;
+  // The text after the item ending at i joins the frame's value; i moves to
+  // the "<" after it.
+  void ContinueValue(Frame& frame, size_t& i);
+  // The frame's value from its pieces, trimmed as one text.
+  void SetValue(Frame& frame);
+  // The value as the element gets it: a stand-in, or decoded.
+  Text ValueOf(std::string_view raw, bool literal);
   // The element's end: i moves past its end tag when one is found.
   void Close(std::string_view rawName, size_t& i);
   size_t FindEndTag(std::string_view rawName, size_t from);
@@ -221,21 +301,28 @@ class XmlScanner {
   size_t PiEnd(size_t from) {
     return piEnd_.Find(from, [this](size_t f) { return text_.find("?>", f); });
   }
+  size_t CdataEnd(size_t from) {
+    return cdataEnd_.Find(from, [this](size_t f) { return text_.find("]]>", f); });
+  }
 
   std::string_view text_;
   XmlTaker* taker_;
   XmlTextValues* values_;
-  ForwardFind lt_, gt_, nameEnd_, commentEnd_, piEnd_;
+  ForwardFind lt_, gt_, nameEnd_, commentEnd_, piEnd_, cdataEnd_;
   // Positions of the "/" of every end tag, by name; made on first need.
   std::unordered_map<std::string_view, std::vector<size_t>> endTags_;
   bool endTagsMade_ = false;
   std::vector<Frame> stack_;
+  // The names of the open elements below kXmlMaxDepth, which are passed over.
+  std::vector<std::string_view> deeper_;
+  uint64_t tooDeep_ = 0;
   std::unique_ptr<MessageBase> meter_;
   static constexpr size_t kProgressBytes = size_t{1} << 20;
   uint32_t shown_ = 0;
   size_t askedAt_ = 0;  // where the clock was last asked
-  bool stopped_ = false;
 };
+
+constexpr std::string_view kCdataStart = "<![CDATA[";
 
 std::string_view XmlScanner::TagNameAt(size_t i) {
   const size_t lt = i < text_.size() && text_[i] == '<' ? i : NextLt(i);
@@ -244,7 +331,15 @@ std::string_view XmlScanner::TagNameAt(size_t i) {
   return text_.substr(lt + 1, (end == npos ? text_.size() : end) - (lt + 1));
 }
 
-XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& rawName) {
+bool XmlScanner::ValueGoesOnAt(size_t lt) const {
+  const std::string_view at = text_.substr(lt);
+  if (at.size() < 2 || at[0] != '<') return false;
+  if (at[1] == '?') return true;
+  return at[1] == '!' && (at.substr(0, 4) == "<!--" || at.substr(0, kCdataStart.size()) == kCdataStart);
+}
+
+XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& rawName, std::string_view& text,
+                                      bool keep) {
   if (i >= text_.size()) return Item::kNone;
   if (text_[i] != '<') {
     const size_t lt = NextLt(i);
@@ -256,7 +351,7 @@ XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& raw
     const size_t p = CommentEnd(i);
     if (p == npos) return Item::kNone;
     const size_t from = i + 4;
-    e.SetComment(Text(text_.substr(from, p > from ? p - from : 0)));
+    if (keep) e.SetComment(Text(text_.substr(from, p > from ? p - from : 0)));
     i = p + 2;
     return Item::kMarkup;
   }
@@ -264,26 +359,76 @@ XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& raw
     const size_t p = PiEnd(i);
     if (p == npos) return Item::kNone;
     const size_t from = i + 2;
-    e = ParseXmlTag(text_.substr(from, p > from ? p - from : 0));
+    if (keep) e = ParseXmlTag(text_.substr(from, p > from ? p - from : 0));
     i = p + 1;
     return Item::kMarkup;
+  }
+  if (at.substr(0, kCdataStart.size()) == kCdataStart) {
+    const size_t from = i + kCdataStart.size();
+    const size_t p = CdataEnd(from);
+    if (p == npos) return Item::kNone;
+    text = text_.substr(from, p - from);
+    i = p + 2;
+    return Item::kText;
   }
   rawName = TagNameAt(i);
   const size_t q = NextGt(i);
   if (q == npos) return Item::kNone;
   const std::string_view tag = text_.substr(i + 1, q - i - 1);
-  e = ParseTag(tag, values_);
+  if (keep) e = ParseTag(tag, values_);
   i = q;
   const std::string_view trimmed = TrimCSpace(tag);
   if (!trimmed.empty() && trimmed.back() == '/') return Item::kLeaf;
   ++i;
   const size_t r = NextLt(i);
   if (r != npos) {
-    const std::string_view value = TrimCSpace(text_.substr(i, r - i));
-    if (!value.empty()) e.SetValue(values_ && values_->Keeps(value) ? values_->StandIn(value) : DecodeXmlReferences(value));
+    text = text_.substr(i, r - i);
+    if (keep && !ValueGoesOnAt(r)) {
+      const std::string_view value = TrimCSpace(text);
+      if (!value.empty()) e.SetValue(ValueOf(value, false));
+    }
     i = r;
   }
   return Item::kOpen;
+}
+
+Text XmlScanner::ValueOf(std::string_view raw, bool literal) {
+  if (values_ && values_->Keeps(raw)) return values_->StandIn(raw);
+  return literal ? Text(raw) : DecodeXmlReferences(raw);
+}
+
+void XmlScanner::ContinueValue(Frame& frame, size_t& i) {
+  const size_t r = NextLt(i + 1);
+  if (r != npos) {
+    frame.value.push_back({text_.substr(i + 1, r - i - 1), false});
+    i = r;
+    if (ValueGoesOnAt(r)) return;
+  }
+  SetValue(frame);
+}
+
+void XmlScanner::SetValue(Frame& frame) {
+  std::vector<ValuePiece>& pieces = frame.value;
+  // Blanks at the ends go, whichever pieces hold them.
+  size_t first = 0, last = pieces.size();
+  for (; first < last; ++first) {
+    pieces[first].text = TrimCSpaceLeft(pieces[first].text);
+    if (!pieces[first].text.empty()) break;
+  }
+  for (; last > first; --last) {
+    std::string_view& t = pieces[last - 1].text;
+    while (!t.empty() && IsCSpace(t.back())) t.remove_suffix(1);
+    if (!t.empty()) break;
+  }
+  if (last - first == 1) {
+    frame.element.SetValue(ValueOf(pieces[first].text, pieces[first].literal));
+  } else if (last > first) {
+    Text value;
+    for (size_t k = first; k < last; ++k)
+      value += pieces[k].literal ? Text(pieces[k].text) : DecodeXmlReferences(pieces[k].text);
+    frame.element.SetValue(value);
+  }
+  pieces.clear();
 }
 
 bool XmlScanner::IsEndTagAt(size_t lt, std::string_view rawName) const {
@@ -346,8 +491,8 @@ void XmlScanner::Progress(size_t i) {
 
 TopItem XmlScanner::Import(size_t& i) {
   TopItem top;
-  std::string_view rawName;
-  const Item first = ReadItem(i, top.element, rawName);
+  std::string_view rawName, text;
+  const Item first = ReadItem(i, top.element, rawName, text, true);
   top.markup = first == Item::kMarkup;
   if (first != Item::kOpen) return top;
 
@@ -355,17 +500,17 @@ TopItem XmlScanner::Import(size_t& i) {
   // positions in the whole text.
   meter_ = MakeMeter(TX("import xml ..."), static_cast<uint32_t>(std::min<size_t>(text_.size(), UINT32_MAX)));
   stack_.clear();
+  deeper_.clear();
   const bool loose = IsDoctype(top.element) || top.element.Name().empty();
-  stack_.push_back(Frame{std::move(top.element), rawName, loose, {}});
+  stack_.push_back(Frame{std::move(top.element), rawName, loose, {}, {}});
+  if (ValueGoesOnAt(i)) stack_.back().value.push_back({text, false});
   for (;;) {
     Frame& frame = stack_.back();
-    bool ended = stopped_;
-    if (!ended && TagNameAt(i).empty()) ended = true;  // an end tag, or no tag left
-    if (!ended && stack_.size() >= kXmlMaxDepth) {
-      stopped_ = true;
-      ended = true;
-    }
-    if (!ended && taker_ && !frame.loose && stack_.size() + 2 < kXmlMaxDepth) {
+    // Below the depth bound elements are read by the same rules and not kept.
+    const bool passing = !deeper_.empty();
+    const bool keep = !passing && stack_.size() < kXmlMaxDepth;
+    bool ended = TagNameAt(i).empty();  // an end tag, or no tag left
+    if (!ended && keep && taker_ && !frame.loose && stack_.size() + 2 < kXmlMaxDepth) {
       // The child and its own children stay within the depth limit.
       const size_t lt = text_[i] == '<' ? i : NextLt(i);
       const size_t last = lt == npos ? npos : taker_->TakeText(text_, lt, frame.element);
@@ -377,22 +522,50 @@ TopItem XmlScanner::Import(size_t& i) {
     }
     if (!ended) {
       Xml_E child;
-      std::string_view childName;
-      const Item item = ReadItem(i, child, childName);
-      if (item == Item::kOpen) {
-        const bool loose = child.Name().empty();
-        stack_.push_back(Frame{std::move(child), childName, loose, {}});
+      std::string_view childName, childText;
+      const Item item = ReadItem(i, child, childName, childText, keep);
+      if (item == Item::kOpen && !keep) {
+        ++tooDeep_;
+        deeper_.push_back(childName);
         continue;
       }
-      if (item == Item::kLeaf || item == Item::kMarkup) {
+      if (item == Item::kOpen) {
+        const bool childLoose = child.Name().empty();
+        stack_.push_back(Frame{std::move(child), childName, childLoose, {}, {}});
+        if (ValueGoesOnAt(i)) stack_.back().value.push_back({childText, false});
+        continue;
+      }
+      if (item == Item::kLeaf) {
         Progress(i);
-        Add(frame, std::move(child), item == Item::kMarkup);
+        if (keep) Add(frame, std::move(child), false);
+        else ++tooDeep_;
+        continue;
+      }
+      if (item == Item::kMarkup || item == Item::kText) {
+        // The text a comment, a processing instruction or a CDATA section
+        // stands in while no child came is part of the element's value;
+        // after a child, text is passed over.
+        if (!passing && !frame.value.empty()) {
+          if (item == Item::kText) frame.value.push_back({childText, true});
+          ContinueValue(frame, i);
+        }
+        if (item == Item::kMarkup && keep) {
+          Progress(i);
+          Add(frame, std::move(child), true);
+        }
         continue;
       }
       // An item that cannot be read does not move the position: the
       // element's content ends here, with the children read so far.
     }
-    if (!stopped_) Close(frame.rawName, i);
+    if (passing) {
+      Close(deeper_.back(), i);
+      deeper_.pop_back();
+      Progress(i);
+      continue;
+    }
+    if (!frame.value.empty()) SetValue(frame);
+    Close(frame.rawName, i);
     Frame done = std::move(stack_.back());
     stack_.pop_back();
     if (stack_.empty()) {
@@ -522,7 +695,8 @@ size_t ReadPlainTag(std::string_view text, size_t at, XmlPlainTag& tag) {
 
 size_t ReadPlainValue(std::string_view text, size_t at, std::string_view& value) {
   const size_t lt = text.find('<', at);
-  if (lt == npos) return npos;
+  // A comment, a processing instruction or a CDATA section does not end a value.
+  if (lt == npos || (lt + 1 < text.size() && (text[lt + 1] == '!' || text[lt + 1] == '?'))) return npos;
   value = TrimCSpace(text.substr(at, lt - at));
   return value.find('&') == npos ? lt : npos;
 }
@@ -555,7 +729,7 @@ Xml_E ParseXml(std::string_view text, XmlTaker* taker, XmlTextValues* values) {
   auto offer = [&chosen](TopItem&& item) {
     if (!item.markup || chosen.markup || chosen.element.Name().empty()) chosen = std::move(item);
   };
-  for (size_t i = 0; i < text.size() && !scanner.Stopped(); ++i) {
+  for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '<') continue;
     TopItem item = scanner.Import(i);
     if (!item.element.Name().empty()) {
@@ -568,6 +742,7 @@ Xml_E ParseXml(std::string_view text, XmlTaker* taker, XmlTextValues* values) {
       offer(TopItem{std::move(item.children.elements[k]), item.children.markup[k], false, {}});
     }
   }
+  g_tooDeep += scanner.TooDeep();
   if (count == 0) return Xml_E(TX("root"));
   if (count > 1 && IsDoctype(chosen.element)) {
     const size_t k = chosen.children.Chosen();
@@ -582,7 +757,21 @@ Xml_E ParseXml(std::string_view text, XmlTaker* taker, XmlTextValues* values) {
 
 Xml_E ImportXml(std::string_view text, size_t& position) {
   XmlScanner scanner(text);
-  return Joined(scanner.Import(position));
+  Xml_E item = Joined(scanner.Import(position));
+  g_tooDeep += scanner.TooDeep();
+  return item;
+}
+
+XmlTooDeepScope::XmlTooDeepScope() : outer_(std::exchange(g_tooDeep, 0)) {}
+
+XmlTooDeepScope::~XmlTooDeepScope() { g_tooDeep = outer_; }
+
+uint64_t XmlTooDeepScope::Count() const { return g_tooDeep; }
+
+Text XmlTooDeepScope::Line() const {
+  const LeftOutCount count{g_tooDeep, "element", "elements"};
+  return LeftOutLine("elements nested deeper than " + ToRadixDigits(kXmlMaxDepth, 10) + " levels are not read",
+                     std::span(&count, 1));
 }
 
 Xml_E ParseXmlTag(std::string_view tag) { return ParseTag(tag, nullptr); }

@@ -7,18 +7,23 @@
 //   const Xml_E* scene = root.FindDescendant("Scene");
 //
 // It is not a validating parser. It knows start, end and empty tags,
-// attributes, comments and processing instructions; a "<!DOCTYPE ...>" or a
-// CDATA section is read as a tag that is never closed, nesting is not checked
-// and nothing is reported: what it cannot read is skipped or read as a tag.
-// The five predefined entities and numeric character references are decoded
-// in names, values and attribute values (a character code page 932 cannot
-// hold becomes "_"); other references, including entities a document type
-// declaration defines, stay as written. Comments keep their text unchanged.
+// attributes, comments, processing instructions and CDATA sections; a
+// "<!DOCTYPE ...>" is read as a tag that is never closed, nesting is not
+// checked and nothing is reported: what it cannot read is skipped or read as
+// a tag. The five predefined entities and numeric character references are
+// decoded in names, values and attribute values (a character code page 932
+// cannot hold becomes "_"); other references, including entities a document
+// type declaration defines, stay as written. Comments keep their text
+// unchanged; a CDATA section's content is text as it stands.
 //
 // Tree shape: an element's name is the first token of its start tag, its
-// value the trimmed text between the start tag and the next "<" (inner line
-// breaks kept), its attributes the name=value tokens in the order written,
-// its children the items read up to its end tag. A comment is an element
+// value the text between the start tag and its first child element or end
+// tag, trimmed at both ends (inner line breaks kept): comments and
+// processing instructions in it are passed over and the text on both sides
+// joined, and a CDATA section gives its content. Text after a child element
+// is passed over. Its attributes are the name=value tokens in the order
+// written (blanks around "=" before a quoted value allowed), its children
+// the items read up to its end tag. A comment is an element
 // named "---" (Xml_E::SetComment), a processing instruction an element named
 // by its first word ("xml") with its pseudo-attributes. At the top level the
 // last element read is the result: comments and processing instructions
@@ -30,19 +35,46 @@
 // The parser works on bytes of code page 932 text: every delimiter it looks
 // for lies below 0x40 and so is never the second byte of a double-byte
 // character. Work is linear in the text's length on every input; nesting is
-// read to kXmlMaxDepth levels, and a deeper item ends the parse with what was
-// read so far.
+// kept to kXmlMaxDepth levels (the readers walk trees level by level):
+// deeper elements are read by the same rules, so that the rest of the file
+// is read as it would be without the bound, and left out of the tree.
+// XmlTooDeepScope counts them for a reader's left-out line.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "lib/text/text.h"
 #include "lib/xml/xml_element.h"
 
-// Elements at this depth are read (the top-level item is at depth 1); an item
-// below it ends the parse.
+// Elements at this depth are kept (the top-level item is at depth 1); those
+// below it, and the comments and processing instructions among them, are
+// left out of the tree.
 inline constexpr size_t kXmlMaxDepth = 10000;
+
+// Counts the elements the parser leaves out of its trees for their depth,
+// on this thread, while the scope lives; a scope made inside another counts
+// for itself alone, and the outer one goes on when it ends.
+//
+//   const XmlTooDeepScope tooDeep;
+//   GonsA model = reader(context);           // parses XML
+//   TellLeftOut(tooDeep.Line(), context, !model.empty());
+class XmlTooDeepScope {
+ public:
+  XmlTooDeepScope();
+  ~XmlTooDeepScope();
+  XmlTooDeepScope(const XmlTooDeepScope&) = delete;
+  XmlTooDeepScope& operator=(const XmlTooDeepScope&) = delete;
+
+  uint64_t Count() const;
+  // "left out (elements nested deeper than 10000 levels are not read):
+  // 3 elements"; empty when none was left out.
+  Text Line() const;
+
+ private:
+  uint64_t outer_;
+};
 
 // The text DecodeText makes of the bytes, as a view: bytes that decoding
 // leaves as they are (DecodedInPlace) are their own text and are not
@@ -120,8 +152,9 @@ struct XmlPlainTag {
 // the tag is not plain (or has more than kMaxAttributes attributes).
 size_t ReadPlainTag(std::string_view text, size_t at, XmlPlainTag& tag);
 // The text from at up to the next "<", trimmed as the parser trims an
-// element's value: the position of that "<", or npos when there is none or
-// the text holds a "&".
+// element's value: the position of that "<", or npos when there is none,
+// the text holds a "&", or the "<" begins a comment, a processing
+// instruction or a CDATA section (past which the value goes on).
 size_t ReadPlainValue(std::string_view text, size_t at, std::string_view& value);
 // Blanks, then "</name>" exactly: the position of its ">", else npos.
 size_t ReadPlainEndTag(std::string_view text, size_t at, std::string_view name);
@@ -169,8 +202,9 @@ Xml_E ImportXml(std::string_view text, size_t& position);
 
 // One tag's inner text (without the angle brackets) as an element: the first
 // token is the name, every later token holding "=" an attribute (value
-// unquoted once); tokens without "=" are ignored. Empty for "?...?" and
-// "!--...--".
+// unquoted once), and so is a name followed by "=" and a quoted value with
+// blanks between them; other tokens without "=" are ignored. Empty for
+// "?...?" and "!--...--".
 Xml_E ParseXmlTag(std::string_view tag);
 
 // The tokens of a tag's inner text: white space and "/" separate them outside

@@ -409,8 +409,8 @@ TEST(Qx3Test, ObjectsWithoutFacesAreLeftOutOfTheParse) {
   }
 }
 
-// A tree deeper than the parser reads ends the parse; what the reader gets
-// is read as far as it goes.
+// Elements deeper than the parser keeps are left out of the tree; the
+// reader reads the rest.
 TEST(Qx3Test, TreesDeeperThanTheParserReadsEndCleanly) {
   const size_t deep = kXmlMaxDepth + 100;
   std::string open, close;
@@ -421,16 +421,18 @@ TEST(Qx3Test, TreesDeeperThanTheParserReadsEndCleanly) {
   struct Case {
     const char* what;
     std::string document;
+    size_t parts;
   };
   const Case cases[] = {
-      {"the main element below the bound", "<q_xml_3DS>" + open + "<_4D4D_MAIN3DS/>" + close + "</q_xml_3DS>"},
-      {"deep inside a vertex list", SquareQx3("<_4110_VERTEXL><vPosition>" + open + close + "</vPosition></_4110_VERTEXL>")},
-      {"deep inside an unknown mesh element", SquareQx3(open + close)},
+      {"the main element below the bound", "<q_xml_3DS>" + open + "<_4D4D_MAIN3DS/>" + close + "</q_xml_3DS>", 0},
+      {"deep inside a vertex list", SquareQx3("<_4110_VERTEXL><vPosition>" + open + close + "</vPosition></_4110_VERTEXL>"),
+       2},
+      {"deep inside an unknown mesh element", SquareQx3(open + close), 2},
   };
   for (const Case& c : cases) {
     const Xml_E root = ParseXml(c.document);
     const GonsA model = ThreeDS_ToGonsA(ParseMainQX3(root));
-    EXPECT_LE(model.size(), 2u) << c.what;
+    EXPECT_EQ(model.size(), c.parts) << c.what;
   }
 }
 

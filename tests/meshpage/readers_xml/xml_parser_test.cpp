@@ -72,11 +72,11 @@ TEST(XmlParserTest, TreesAndRootRule) {
       {"end tag of another name skipped up to the own one", "<a><b></c><d/></b><e/></a>", "a{b;e;}"},
       {"end tag with blanks", "<a><b></b ><c/></a >", "a{b;c;}"},
       {"end tag of a longer name does not close", "<a><ab/></abc><c/></a>", "a{ab;}"},
-      {"blanks around = lose the attribute", "<a x = \"1\"/>", "a[=,]"},
+      {"blanks around = before a quoted value", "<a x = \"1\"/>", "a[x=1,]"},
       {"processing instruction inside", "<a><?pi v='1'?></a>", "a{pi[v=1,];}"},
       {"empty processing instruction and comment", "<a><?\?><!----><!--></a>", "a{---\"\t\t\";---\"\t\t\";}"},
       {"comment text unchanged", "<a><!-- x &amp; y --></a>", "a{---\"\t x &amp; y \t\";}"},
-      {"CDATA is an unclosed tag", "<a><![CDATA[x]]><b/></a>", "a{![CDATA[x]]{b;};}"},
+      {"CDATA is text", "<a><![CDATA[x]]><b/></a>", "a\"x\"{b;}"},
       {"several roots: the last", "<a/><b/>", "b"},
       {"unnamed top item stands for its children", "<\v>text<a/><b/>", "b"},
       {"unnamed element's children go to its parent", "<r><\v><a/><b/></r>", "r{a;b;}"},
@@ -120,6 +120,76 @@ TEST(XmlParserTest, MendReferencesDecoded) {
   EXPECT_EQ(DecodeXmlReferences("a&amp;b&#x2F;c"), "a&b/c");
   EXPECT_EQ(DecodeXmlReferences(""), "");
   EXPECT_EQ(DecodeXmlReferences("&&amp;&"), "&&&");
+}
+
+// An element's text however it is written: CDATA sections give their
+// content as it stands, comments and processing instructions in it are
+// passed over (they stay children) and the text on both sides joined.
+TEST(XmlParserTest, MendTextWrittenAnyLegalWay) {
+  const ParseCase cases[] = {
+      {"CDATA", "<f><![CDATA[0 0 1 1]]></f>", "f\"0 0 1 1\""},
+      {"CDATA between blanks and text", "<f>\n 0 0 <![CDATA[1]]> 1\n</f>", "f\"0 0 1 1\""},
+      {"CDATA split in two", "<f><![CDATA[0 0 ]]><![CDATA[1 1]]></f>", "f\"0 0 1 1\""},
+      {"CDATA holding < and &", "<f><![CDATA[a<b>&amp;]]]></f>", "f\"a<b>&amp;]\""},
+      {"CDATA holding ]]", "<f><![CDATA[x]]]]><![CDATA[>y]]></f>", "f\"x]]>y\""},
+      {"references beside CDATA decoded, inside not", "<f>&lt;<![CDATA[&lt;]]>&#32;</f>", "f\"<&lt; \""},
+      {"blank CDATA trimmed with the text", "<f> <![CDATA[ \t]]> <b/></f>", "f{b;}"},
+      {"empty CDATA", "<f>a<![CDATA[]]>b</f>", "f\"ab\""},
+      {"comment", "<f>0 0 <!-- c -->1 1</f>", "f\"0 0 1 1\"{---\"\t c \t\";}"},
+      {"comment holding markup", "<f>0<!-- <b/> </f> -->1</f>", "f\"01\"{---\"\t <b/> </f> \t\";}"},
+      {"processing instruction", "<f>0 0 <?pi v='1'?> 1 1</f>", "f\"0 0  1 1\"{pi[v=1,];}"},
+      {"comment, instruction and CDATA in a row", "<f>a<!--c--><?p?><![CDATA[b]]><!--d-->c<g/>d</f>",
+       "f\"abc\"{---\"\tc\t\";p;---\"\td\t\";g;}"},
+      {"a reference is not joined across a comment", "<f>&am<!---->p;</f>", "f\"&amp;\"{---\"\t\t\";}"},
+      {"text after a child passed over, CDATA too", "<f>a<g/>b<![CDATA[c]]><!--d-->e</f>", "f\"a\"{g;---\"\td\t\";}"},
+      {"unterminated CDATA ends the content", "<f>a<![CDATA[b</f>", "f\"a\""},
+      {"CDATA between children passes over", "<f><g/><![CDATA[<h/>]]><i/></f>", "f{g;i;}"},
+      {"CDATA at the top passes over", "<![CDATA[<a/>]]><b/>", "b"},
+      {"an end tag inside CDATA does not close", "<f><![CDATA[</f>]]><g/></f>", "f\"</f>\"{g;}"},
+  };
+  ExpectTrees(cases);
+}
+
+// Attributes however they are written: blanks (blank, tab, line break) on
+// either side of "=" before a quoted value read as if written without them.
+TEST(XmlParserTest, MendAttributesWrittenAnyLegalWay) {
+  const struct {
+    const char* tag;
+    const char* tree;
+  } cases[] = {
+      {"a x = \"1\"", "a[x=1,]"},
+      {"a x\t=\n'1'", "a[x=1,]"},
+      {"a x\r\n=\r\n\"1\" y = '2'", "a[x=1,y=2,]"},
+      {"a x =\"1\"", "a[x=1,]"},
+      {"a x= '1'", "a[x=1,]"},
+      {"a x = \"a b/c\"", "a[x=a b/c,]"},
+      {"a x = '&lt;&amp;'", "a[x=<&,]"},
+      {"a x = \"1\" /", "a[x=1,]"},
+      {"?xml version = \"1.0\"", "?xml[version=1.0,]"},
+      // Not a name, "=" and a quoted value: read as before.
+      {"a x = 1", "a[=,]"},
+      {"a x =1", "a[=1,]"},
+      {"a x= y='2'", "a[x=,y=2,]"},
+      {"a x=", "a[x=,]"},
+      {"a = '1'", "a[=,]"},
+      {"a w x = '1'", "a[x=1,]"},
+      {"a x = = '1'", "a[=,=,]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Dump(ParseXmlTag(c.tag)), c.tree) << c.tag;
+  EXPECT_EQ(Dump(ParseXml("<?xml version = '1.0'?>\n<X3D a\t=\t\"1\">\n<S b\n=\n'2'/></X3D>")), "X3D[a=1,]{S[b=2,];}");
+}
+
+// The plain-tag reader leaves to the parser what it reads another way.
+TEST(XmlParserTest, PlainReadersLeaveOtherSpellingsToTheParser) {
+  XmlPlainTag tag;
+  EXPECT_EQ(ReadPlainTag("<v x=\"1\"/>", 0, tag), 9u);
+  EXPECT_EQ(ReadPlainTag("<v x = \"1\"/>", 0, tag), std::string_view::npos);
+  EXPECT_EQ(ReadPlainTag("<v x\t='1'/>", 0, tag), std::string_view::npos);
+  std::string_view value;
+  EXPECT_EQ(ReadPlainValue("<x>1 2</x>", 3, value), 6u);
+  EXPECT_EQ(value, "1 2");
+  for (const char* text : {"<x>1 <!-- c -->2</x>", "<x>1 <![CDATA[2]]></x>", "<x>1 <?p?>2</x>"})
+    EXPECT_EQ(ReadPlainValue(text, 3, value), std::string_view::npos) << text;
 }
 
 TEST(XmlParserTest, SplitTagTable) {
@@ -250,6 +320,7 @@ size_t Depth(const Xml_E& root, std::string* innermostValue = nullptr) {
 }
 
 TEST(XmlParserTest, MendDepthBound) {
+  const XmlTooDeepScope tooDeep;
   std::string innermost;
   // The bound itself is read whole; copying, writing and destroying such a
   // tree take no stack per level.
@@ -265,18 +336,58 @@ TEST(XmlParserTest, MendDepthBound) {
     for (size_t d = 1; d < kXmlMaxDepth; ++d) written += "\t</e>";
     EXPECT_EQ(root.GetText(), written);
   }
-  // One level more ends the parse: what was read stays, nothing after it is read.
+  EXPECT_EQ(tooDeep.Count(), 0u);
+  EXPECT_EQ(tooDeep.Line(), "");
+  // Elements deeper are left out and counted, with the comments among them;
+  // what comes after them is read.
   {
-    const std::string text = Nested(kXmlMaxDepth + 1, "<f/>") + "<after/>";
-    const Xml_E root = ParseXml(text);
-    EXPECT_EQ(root.Name(), "e");
-    EXPECT_EQ(Depth(root), kXmlMaxDepth);
+    const std::string text = "<r>" + Nested(kXmlMaxDepth, "<f/><!-- c --><?p?>") + "<after/></r>";
+    const Xml_E root = ParseXml(text, nullptr);
+    EXPECT_EQ(Depth(root, &innermost), kXmlMaxDepth);
+    EXPECT_EQ(innermost, "");
+    ASSERT_EQ(root.Children().size(), 2u);
+    EXPECT_EQ(root.Children().back().Name(), "after");
+    EXPECT_EQ(tooDeep.Count(), 2u);  // the innermost e and f
+    EXPECT_EQ(tooDeep.Line(), "left out (elements nested deeper than 10000 levels are not read): 2 elements");
   }
   // Far deeper, unclosed, without a single end tag.
   {
+    const XmlTooDeepScope inner;
     std::string text;
     for (int d = 0; d < 300000; ++d) text += "<e>";
     EXPECT_EQ(Depth(ParseXml(text)), kXmlMaxDepth);
+    EXPECT_EQ(inner.Count(), 300000 - kXmlMaxDepth);
+  }
+  // A scope inside another counts for itself; the outer one goes on.
+  EXPECT_EQ(tooDeep.Count(), 2u);
+  size_t at = 0;
+  ImportXml(Nested(kXmlMaxDepth + 1, ""), at);
+  EXPECT_EQ(tooDeep.Line(), "left out (elements nested deeper than 10000 levels are not read): 3 elements");
+}
+
+// Deeper elements are read by the same rules as any: their end tags, values
+// and broken items end where they would, and the rest of the text is read
+// as it would be without the bound.
+TEST(XmlParserTest, DeeperElementsReadByTheSameRules) {
+  const struct {
+    const char* what;
+    std::string inside;  // at the bound, inside its innermost element
+    std::string tree;    // of the innermost element kept
+    uint64_t left;
+  } cases[] = {
+      {"value kept, child left out", "<v>x<!-- c -->y<w a = '1'/></v><z/>", "e{v\"xy\";z;}", 1},
+      {"an end tag in a CDATA section does not close", "<v><w><![CDATA[</w></v>]]></w></v><z/>", "e{v;z;}", 1},
+      {"unclosed, closed by the parent's end tag", "<v><w><w><w></v><z/>", "e{v;z;}", 3},
+      {"an unterminated comment ends the content", "<v><w><!-- ", "e{v;}", 1},
+      {"end tags of other names passed over", "<v><w></x></y><x/></w></v><z/>", "e{v;z;}", 1},
+  };
+  for (const auto& c : cases) {
+    const XmlTooDeepScope tooDeep;
+    const Xml_E root = ParseXml(Nested(kXmlMaxDepth - 1, c.inside));
+    const Xml_E* e = &root;
+    for (size_t d = 1; d < kXmlMaxDepth - 1 && !e->Children().empty(); ++d) e = &e->Children().front();
+    EXPECT_EQ(Dump(*e), c.tree) << c.what;
+    EXPECT_EQ(tooDeep.Count(), c.left) << c.what;
   }
 }
 
@@ -301,7 +412,9 @@ TEST(XmlParserTest, MendLinearOnHostileShapes) {
   EXPECT_EQ(Dump(ParseXml(repeat("<a ", 2 * n))), "root");
   EXPECT_EQ(Dump(ParseXml(repeat("<!--", 2 * n))), "root");
   EXPECT_EQ(Dump(ParseXml(repeat("<?", 2 * n))), "root");
-  EXPECT_EQ(Dump(ParseXml(repeat("<a><![CDATA[x]]></a>", n))), "a{![CDATA[x]];}");
+  EXPECT_EQ(Dump(ParseXml(repeat("<a><![CDATA[x]]></a>", n))), "a\"x\"");
+  EXPECT_EQ(Dump(ParseXml("<a>" + repeat("<![CDATA[", 2 * n))), "a");
+  EXPECT_EQ(ParseXml("<a>" + repeat("x<!---->", 2 * n) + "</a>").Value(), repeat("x", 2 * n));
   // End tags whose names never end, met while looking for an unclosed element's end.
   EXPECT_EQ(Dump(ParseXml("<a>" + repeat("</", 2 * n))), "a");
 
@@ -395,6 +508,12 @@ class ReferenceParser {
       item.markup = true;
       return item;
     }
+    if (t_.substr(i, 9) == "<![CDATA[") {
+      // Text: no element.
+      const size_t p = t_.find("]]>", i + 9);
+      if (p != npos) i = p + 2;
+      return item;
+    }
     const std::string name = ReadTagName(t_, i);
     const size_t q = t_.find('>', i);
     if (q == npos) return item;
@@ -404,8 +523,9 @@ class ReferenceParser {
     if (!Trim(tag).empty() && Trim(tag).back() == '/') return item;
     ++i;
     const size_t r = t_.find('<', i);
+    size_t valueEnd = npos;
     if (r != npos) {
-      if (!Trim(t_.substr(i, r - i)).empty()) e.SetValue(DecodeXmlReferences(Trim(t_.substr(i, r - i))));
+      e.SetValue(Value(i, valueEnd));
       i = r;
     }
     while (!ReadTagName(t_, i).empty()) {
@@ -417,6 +537,8 @@ class ReferenceParser {
       if (!child.e.Name().empty()) item.childMarkup.push_back(child.markup);
       else item.childMarkup.insert(item.childMarkup.end(), child.childMarkup.begin(), child.childMarkup.end());
     }
+    // Content that ended with the value ends where the value ended.
+    if (valueEnd != npos && i < valueEnd) i = valueEnd;
     for (size_t p = t_.find("</", i); p != npos; p = t_.find("</", p + 1)) {
       const std::string_view after = t_.substr(p + 2);
       if (after.substr(0, name.size()) == name && (after.size() == name.size() || EndsName(after[name.size()]))) {
@@ -428,6 +550,46 @@ class ReferenceParser {
     return item;
   }
 
+  // The text from k up to the first "<" that begins neither a comment, a
+  // processing instruction nor a CDATA section (or one that does not end),
+  // those passed over and a CDATA section's content taken as it stands;
+  // trimmed at both ends, references decoded outside CDATA. end: that "<",
+  // npos when no "<" follows.
+  std::string Value(size_t k, size_t& end) const {
+    const size_t npos = std::string_view::npos;
+    std::vector<std::pair<std::string, bool>> pieces;  // text, whether CDATA
+    for (;;) {
+      const size_t lt = t_.find('<', k);
+      end = lt;
+      if (lt == npos) break;
+      pieces.emplace_back(t_.substr(k, lt - k), false);
+      size_t after = npos;
+      if (t_.substr(lt, 4) == "<!--") {
+        if (const size_t p = t_.find("-->", lt); p != npos) after = p + 3;
+      } else if (t_.substr(lt, 2) == "<?") {
+        if (const size_t p = t_.find("?>", lt); p != npos) after = p + 2;
+      } else if (t_.substr(lt, 9) == "<![CDATA[") {
+        if (const size_t p = t_.find("]]>", lt + 9); p != npos) {
+          pieces.emplace_back(t_.substr(lt + 9, p - lt - 9), true);
+          after = p + 3;
+        }
+      }
+      if (after == npos) break;
+      k = after;
+    }
+    // Blank pieces at the ends go, and the blanks of the first and last others.
+    while (!pieces.empty() && Trim(pieces.front().first).empty()) pieces.erase(pieces.begin());
+    while (!pieces.empty() && Trim(pieces.back().first).empty()) pieces.pop_back();
+    if (pieces.empty()) return "";
+    std::string& front = pieces.front().first;
+    front.erase(0, front.size() - std::string(Trim(front + "x")).size() + 1);
+    std::string& back = pieces.back().first;
+    back.resize(std::string(Trim("x" + back)).size() - 1);
+    std::string value;
+    for (const auto& [text, cdata] : pieces) value += cdata ? text : DecodeXmlReferences(text);
+    return value;
+  }
+
   std::string_view t_;
 };
 
@@ -436,6 +598,8 @@ TEST(XmlParserTest, ScannerAgreesWithThePlainReading) {
       "<a>", "</a>", "<b x='1'>", "</b>", "<c/>", "<a y=\"2/3\" >", "text", " ", "\r\n", "<!-- c -->", "<!--",
       "-->", "<?pi v='1'?>", "<?", "?>", "<", ">", "/", "</", "<!DOCTYPE d>", "&amp;", "</ab>", "<ab>", "< >",
       "<>", "'", "\"", "<![CDATA[x]]>", "<\v>", "</a >", "<?xml version='1.0'?>", "</c>", "</>",
+      "<![CDATA[", "]]>", "<![CDATA[ <b> &amp; ]]>", "<![CDATA[]]>", "<b x = '1' y\n=\t\"2\">", "=", " = ",
+      "&#32;",
   };
   std::mt19937 random(20261214);
   for (int round = 0; round < 20000; ++round) {
