@@ -7,9 +7,11 @@
 #include "lib/files/paths.h"
 #include "meshpage/archive/unpack_budget.h"
 #include "meshpage/io/content_tests.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/no_model_notes.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/readers_text/ply_lines.h"
+#include "meshpage/readers_xml/xml_parser.h"
 
 namespace {
 
@@ -67,7 +69,12 @@ GonsA SelectAndRead(ModelSource& source, int depth, const ReadOptions& options, 
       report->readers.push_back(row->name);
       report->archive = report->archive || row->archive;
     }
-    return row->entry(context);
+    // Elements the XML parser leaves out for their depth are said for
+    // whichever reader parsed them.
+    const XmlTooDeepScope tooDeep;
+    GonsA model = row->entry(context);
+    TellLeftOut(tooDeep.Line(), context, !model.empty());
+    return model;
   };
 
   const Text ext = GetExtLower(path);

@@ -8,8 +8,8 @@
 # written as without them, and so are the COLLADA primitives not read and
 # instances not followed, positions not read and other documents named; a
 # COLLADA file draws only the scene it names, from every library. The AMF
-# reader's colours and constellations and the MQO reader's mirrored objects
-# are said the same way.
+# reader's colours and constellations, the MQO reader's mirrored objects and
+# the XML elements nested deeper than the parser keeps are said the same way.
 # Usage: left_out_said.sh MESHPAGE
 set -euo pipefail
 meshpage=$1
@@ -150,6 +150,25 @@ check "$root/self.dae" 0 1 ""
 check "$root/elsewhere.dae" 1 "" "no model read from it (left out (other documents are not read): 1 instance_geometry\
  of other.dae), nothing written: $root/elsewhere.dae"
 if grep -q 'one point' "$root/flat.dae.err"; then echo "FAIL flat.dae: said as one point"; status=1; fi
+
+# Elements nested deeper than the XML parser keeps are left out and said;
+# the rest of the file is read. A file with nothing else to draw gives it as
+# why no model was read.
+nested() {  # element, levels
+  local open close
+  open=$(printf "<$1>%.0s" $(seq "$2"))
+  close=$(printf "</$1>%.0s" $(seq "$2"))
+  printf '%s%s' "$open" "$close"
+}
+dae deep.dae "" '<visual_scene id="s"><node><instance_geometry url="#g"/></node></visual_scene>' \
+  "<extra>$(nested technique 10000)</extra>"
+groups=$(nested Group 10000)
+printf '<?xml version="1.0"?>\n<X3D><Scene>%s%s%s</Scene></X3D>\n' "${groups%%</Group>*}" \
+  '<Shape><IndexedFaceSet coordIndex="0 1 2"><Coordinate point="0 0 0 1 0 0 0 1 0"/></IndexedFaceSet></Shape>' \
+  "</Group>${groups#*</Group>}" >"$root/deep.x3d"
+deeper='left out (elements nested deeper than 10000 levels are not read)'
+check "$root/deep.dae" 0 1 "$deeper: 2 elements: $root/deep.dae"
+check "$root/deep.x3d" 1 "" "no model read from it ($deeper: 5 elements), nothing written: $root/deep.x3d"
 
 # AC3D: a group's loc does not move its kids and no rot is applied; an
 # object's own loc moves its own vertices and is not said.
