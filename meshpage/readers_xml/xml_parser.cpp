@@ -176,7 +176,25 @@ bool IsQuote(char c) { return c == '"' || c == '\''; }
 class TagAttributes {
  public:
   template <class Attribute>
-  void Next(std::string_view token, Attribute attribute) {
+  void Next(std::string_view token, Attribute& attribute) {
+    const size_t eq = token.find('=');
+    // Nearly every attribute is one token, written name="value".
+    if (state_ == kNone && eq != npos && (eq + 1 < token.size() || eq == 0)) {
+      attribute(token.substr(0, eq), token.substr(eq + 1));
+      return;
+    }
+    Joined(token, eq, attribute);
+  }
+  // After the last token.
+  template <class Attribute>
+  void End(Attribute& attribute) {
+    if (state_ == kNameEquals) attribute(fallback_, std::string_view());
+    state_ = kNone;
+  }
+
+ private:
+  template <class Attribute>
+  void Joined(std::string_view token, size_t eq, Attribute& attribute) {
     if (state_ == kName) {
       state_ = kNone;
       if (token.size() > 1 && token[0] == '=' && IsQuote(token[1])) return attribute(held_, token.substr(1));
@@ -190,7 +208,6 @@ class TagAttributes {
       if (IsQuote(token[0])) return attribute(held_, token);
       attribute(fallback_, std::string_view());
     }
-    const size_t eq = token.find('=');
     if (eq == npos) {
       state_ = kName;
       held_ = token;
@@ -202,14 +219,7 @@ class TagAttributes {
       attribute(token.substr(0, eq), token.substr(eq + 1));
     }
   }
-  // After the last token.
-  template <class Attribute>
-  void End(Attribute attribute) {
-    if (state_ == kNameEquals) attribute(fallback_, std::string_view());
-    state_ = kNone;
-  }
 
- private:
   enum { kNone, kName, kNameEquals } state_ = kNone;
   std::string_view held_;      // the name waiting for its "=" or value
   std::string_view fallback_;  // the attribute's name when no value follows
