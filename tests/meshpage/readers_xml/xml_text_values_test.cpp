@@ -29,6 +29,10 @@ TEST(XmlTextValuesTest, TreeReadThroughTheTableIsTheTreeWithoutIt) {
       "<?xml version='1.0'?><!DOCTYPE a><a><b v='&#65;bc'>x<c/>y</b><!-- note --></a>",
       "<a long='" + std::string(5000, '7') + "'>" + std::string(3000, '8') + "</a>",
       "<a u=unquoted v='unclosed><b>t</b></a>",
+      // Text in CDATA sections, or joined across comments: a single CDATA
+      // section may stay in the text (nothing to decode), joined text not.
+      "<a><b>\n <![CDATA[ 1 2 & 3 ]]> </b><c><![CDATA[4 5 6]]></c><d>7 <!-- c --> 8<?p?>9</d>"
+      "<e>&lt;<![CDATA[&lt;]]></e><f x = '1 2 3'/></a>",
       "",
   };
   for (const std::string& text : texts) {
@@ -55,6 +59,11 @@ TEST(XmlTextValuesTest, OnlyBigValuesWithoutReferencesAreLeftInTheText) {
   XmlTextValues inText(1);
   const Xml_E a = ParseXml(text, nullptr, &inText);
   EXPECT_EQ(inText.Of(*a.FindAttributeValue("p")).data(), text.data() + 6);
+  // So is a CDATA section that is an element's whole text.
+  const std::string cdata = "<a> <![CDATA[0123456789]]>\n</a>";
+  const Xml_E b = ParseXml(cdata, nullptr, &inText);
+  EXPECT_EQ(inText.Of(b.Value()), "0123456789");
+  EXPECT_EQ(inText.Of(b.Value()).data(), cdata.data() + 13);
 }
 
 TEST(XmlTextValuesTest, StandInsOfOtherTablesAndOfTheFileArePlainText) {
