@@ -1,6 +1,7 @@
 #include "meshpage/readers_xml/xml_parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -38,23 +39,31 @@ std::string_view UnquoteOnce(std::string_view s) {
 // them. A token is one contiguous stretch of the text: quoted runs extend it.
 template <class Token>
 void ForEachTagToken(std::string_view t, Token token) {
+  // The characters that end a token (white space, "/") or quote a run.
+  static constexpr std::array<bool, 256> kBreaks = [] {
+    std::array<bool, 256> breaks{};
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r', '/', '"', '\''}) breaks[static_cast<unsigned char>(c)] = true;
+    return breaks;
+  }();
   const size_t n = t.size();
-  size_t start = npos;
   size_t k = 0;
-  for (; k < n; ++k) {
-    const char c = t[k];
-    if (c == '"' || c == '\'') {
-      if (start == npos) start = k;
-      const size_t close = t.find(c, k + 1);
-      k = close == npos ? n : close;
-    } else if (!IsCSpace(c) && c != '/') {
-      if (start == npos) start = k;
-    } else if (start != npos) {
-      token(t.substr(start, k - start));
-      start = npos;
+  for (;;) {
+    while (k < n && (IsCSpace(t[k]) || t[k] == '/')) ++k;
+    if (k >= n) return;
+    const size_t start = k;
+    while (k < n) {
+      const char c = t[k];
+      if (!kBreaks[static_cast<unsigned char>(c)]) {
+        ++k;
+      } else if (c == '"' || c == '\'') {
+        const size_t close = t.find(c, k + 1);
+        k = close == npos ? n : close + 1;
+      } else {
+        break;
+      }
     }
+    token(t.substr(start, k - start));
   }
-  if (start != npos) token(t.substr(start, std::min(k, n) - start));
 }
 
 // Appends code point cp as code page 932 text; false for a number that names
@@ -150,9 +159,6 @@ struct Frame {
   std::string_view rawName;  // the tag name as written
   bool loose = false;
   LooseChildren children;
-  // While the value goes on past a comment, a processing instruction or a
-  // CDATA section: its pieces so far. Empty once the value is set.
-  std::vector<ValuePiece> value;
 };
 
 // One top-level item read, with its children apart when it was loose;
@@ -269,9 +275,9 @@ class XmlScanner {
   // these with i on the item's last character), or a start tag with its
   // value (kOpen, i on the "<" after the value). When that "<" begins a
   // comment, a processing instruction or a CDATA section the value goes on
-  // after it: the element gets none yet, and text is its first piece. kNone
-  // when nothing could be read. Without keep, the item is only passed over:
-  // e stays empty.
+  // after it: the element gets none yet, and text is its first piece (else
+  // text has no data). kNone when nothing could be read. Without keep, the
+  // item is only passed over: e stays empty.
   Item ReadItem(size_t& i, Xml_E& e, std::string_view& rawName, std::string_view& text, bool keep);
   // Whether the "<" at lt begins a comment, a processing instruction or a
   // CDATA section, which an element's value goes on past.
@@ -323,6 +329,10 @@ class XmlScanner {
   std::unordered_map<std::string_view, std::vector<size_t>> endTags_;
   bool endTagsMade_ = false;
   std::vector<Frame> stack_;
+  // While the innermost element's value goes on past a comment, a processing
+  // instruction or a CDATA section: its pieces so far (a child element ends
+  // it, so no other element's value is open then).
+  std::vector<ValuePiece> value_;
   // The names of the open elements below kXmlMaxDepth, which are passed over.
   std::vector<std::string_view> deeper_;
   uint64_t tooDeep_ = 0;
@@ -342,10 +352,10 @@ std::string_view XmlScanner::TagNameAt(size_t i) {
 }
 
 bool XmlScanner::ValueGoesOnAt(size_t lt) const {
+  // Nearly always a tag: one look at the character after "<".
+  if (lt + 1 >= text_.size() || (text_[lt + 1] != '!' && text_[lt + 1] != '?') || text_[lt] != '<') return false;
   const std::string_view at = text_.substr(lt);
-  if (at.size() < 2 || at[0] != '<') return false;
-  if (at[1] == '?') return true;
-  return at[1] == '!' && (at.substr(0, 4) == "<!--" || at.substr(0, kCdataStart.size()) == kCdataStart);
+  return at[1] == '?' || at.substr(0, 4) == "<!--" || at.substr(0, kCdataStart.size()) == kCdataStart;
 }
 
 XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& rawName, std::string_view& text,
@@ -357,7 +367,9 @@ XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& raw
     i = lt;
   }
   const std::string_view at = text_.substr(i);
-  if (at.substr(0, 4) == "<!--") {
+  // Markup is rare beside tags: one look at the character after "<".
+  const bool markup = at.size() > 1 && (at[1] == '!' || at[1] == '?');
+  if (markup && at.substr(0, 4) == "<!--") {
     const size_t p = CommentEnd(i);
     if (p == npos) return Item::kNone;
     const size_t from = i + 4;
@@ -365,7 +377,7 @@ XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& raw
     i = p + 2;
     return Item::kMarkup;
   }
-  if (at.substr(0, 2) == "<?") {
+  if (markup && at[1] == '?') {
     const size_t p = PiEnd(i);
     if (p == npos) return Item::kNone;
     const size_t from = i + 2;
@@ -373,7 +385,7 @@ XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& raw
     i = p + 1;
     return Item::kMarkup;
   }
-  if (at.substr(0, kCdataStart.size()) == kCdataStart) {
+  if (markup && at.substr(0, kCdataStart.size()) == kCdataStart) {
     const size_t from = i + kCdataStart.size();
     const size_t p = CdataEnd(from);
     if (p == npos) return Item::kNone;
@@ -390,12 +402,15 @@ XmlScanner::Item XmlScanner::ReadItem(size_t& i, Xml_E& e, std::string_view& raw
   const std::string_view trimmed = TrimCSpace(tag);
   if (!trimmed.empty() && trimmed.back() == '/') return Item::kLeaf;
   ++i;
+  text = {};
   const size_t r = NextLt(i);
   if (r != npos) {
-    text = text_.substr(i, r - i);
-    if (keep && !ValueGoesOnAt(r)) {
-      const std::string_view value = TrimCSpace(text);
-      if (!value.empty()) e.SetValue(ValueOf(value, false));
+    const std::string_view value = text_.substr(i, r - i);
+    if (ValueGoesOnAt(r)) {
+      text = value;
+    } else if (keep) {
+      const std::string_view trimmed = TrimCSpace(value);
+      if (!trimmed.empty()) e.SetValue(ValueOf(trimmed, false));
     }
     i = r;
   }
@@ -410,7 +425,7 @@ Text XmlScanner::ValueOf(std::string_view raw, bool literal) {
 void XmlScanner::ContinueValue(Frame& frame, size_t& i) {
   const size_t r = NextLt(i + 1);
   if (r != npos) {
-    frame.value.push_back({text_.substr(i + 1, r - i - 1), false});
+    value_.push_back({text_.substr(i + 1, r - i - 1), false});
     i = r;
     if (ValueGoesOnAt(r)) return;
   }
@@ -418,7 +433,7 @@ void XmlScanner::ContinueValue(Frame& frame, size_t& i) {
 }
 
 void XmlScanner::SetValue(Frame& frame) {
-  std::vector<ValuePiece>& pieces = frame.value;
+  std::vector<ValuePiece>& pieces = value_;
   // Blanks at the ends go, whichever pieces hold them.
   size_t first = 0, last = pieces.size();
   for (; first < last; ++first) {
@@ -512,8 +527,9 @@ TopItem XmlScanner::Import(size_t& i) {
   stack_.clear();
   deeper_.clear();
   const bool loose = IsDoctype(top.element) || top.element.Name().empty();
-  stack_.push_back(Frame{std::move(top.element), rawName, loose, {}, {}});
-  if (ValueGoesOnAt(i)) stack_.back().value.push_back({text, false});
+  stack_.push_back(Frame{std::move(top.element), rawName, loose, {}});
+  value_.clear();
+  if (text.data()) value_.push_back({text, false});
   for (;;) {
     Frame& frame = stack_.back();
     // Below the depth bound elements are read by the same rules and not kept.
@@ -541,8 +557,8 @@ TopItem XmlScanner::Import(size_t& i) {
       }
       if (item == Item::kOpen) {
         const bool childLoose = child.Name().empty();
-        stack_.push_back(Frame{std::move(child), childName, childLoose, {}, {}});
-        if (ValueGoesOnAt(i)) stack_.back().value.push_back({childText, false});
+        stack_.push_back(Frame{std::move(child), childName, childLoose, {}});
+        if (childText.data()) value_.push_back({childText, false});
         continue;
       }
       if (item == Item::kLeaf) {
@@ -555,8 +571,8 @@ TopItem XmlScanner::Import(size_t& i) {
         // The text a comment, a processing instruction or a CDATA section
         // stands in while no child came is part of the element's value;
         // after a child, text is passed over.
-        if (!passing && !frame.value.empty()) {
-          if (item == Item::kText) frame.value.push_back({childText, true});
+        if (!passing && !value_.empty()) {
+          if (item == Item::kText) value_.push_back({childText, true});
           ContinueValue(frame, i);
         }
         if (item == Item::kMarkup && keep) {
@@ -574,7 +590,7 @@ TopItem XmlScanner::Import(size_t& i) {
       Progress(i);
       continue;
     }
-    if (!frame.value.empty()) SetValue(frame);
+    if (!value_.empty()) SetValue(frame);
     Close(frame.rawName, i);
     Frame done = std::move(stack_.back());
     stack_.pop_back();
