@@ -721,8 +721,7 @@ size_t ReadPlainTag(std::string_view text, size_t at, XmlPlainTag& tag) {
 
 size_t ReadPlainValue(std::string_view text, size_t at, std::string_view& value) {
   const size_t lt = text.find('<', at);
-  // A comment, a processing instruction or a CDATA section does not end a value.
-  if (lt == npos || (lt + 1 < text.size() && (text[lt + 1] == '!' || text[lt + 1] == '?'))) return npos;
+  if (lt == npos) return npos;
   value = TrimCSpace(text.substr(at, lt - at));
   return value.find('&') == npos ? lt : npos;
 }

@@ -152,9 +152,10 @@ struct XmlPlainTag {
 // the tag is not plain (or has more than kMaxAttributes attributes).
 size_t ReadPlainTag(std::string_view text, size_t at, XmlPlainTag& tag);
 // The text from at up to the next "<", trimmed as the parser trims an
-// element's value: the position of that "<", or npos when there is none,
-// the text holds a "&", or the "<" begins a comment, a processing
-// instruction or a CDATA section (past which the value goes on).
+// element's value: the position of that "<", or npos when there is none or
+// the text holds a "&". It is the element's whole value only when an end
+// tag or an element's tag begins there: a comment, a processing instruction
+// or a CDATA section does not end a value.
 size_t ReadPlainValue(std::string_view text, size_t at, std::string_view& value);
 // Blanks, then "</name>" exactly: the position of its ">", else npos.
 size_t ReadPlainEndTag(std::string_view text, size_t at, std::string_view name);

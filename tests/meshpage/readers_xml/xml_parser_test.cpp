@@ -185,11 +185,12 @@ TEST(XmlParserTest, PlainReadersLeaveOtherSpellingsToTheParser) {
   EXPECT_EQ(ReadPlainTag("<v x=\"1\"/>", 0, tag), 9u);
   EXPECT_EQ(ReadPlainTag("<v x = \"1\"/>", 0, tag), std::string_view::npos);
   EXPECT_EQ(ReadPlainTag("<v x\t='1'/>", 0, tag), std::string_view::npos);
+  // A value read the plain way is whole only when its end tag follows.
   std::string_view value;
-  EXPECT_EQ(ReadPlainValue("<x>1 2</x>", 3, value), 6u);
+  EXPECT_EQ(ReadPlainEndTag("<x>1 2</x>", ReadPlainValue("<x>1 2</x>", 3, value), "x"), 9u);
   EXPECT_EQ(value, "1 2");
   for (const char* text : {"<x>1 <!-- c -->2</x>", "<x>1 <![CDATA[2]]></x>", "<x>1 <?p?>2</x>"})
-    EXPECT_EQ(ReadPlainValue(text, 3, value), std::string_view::npos) << text;
+    EXPECT_EQ(ReadPlainEndTag(text, ReadPlainValue(text, 3, value), "x"), std::string_view::npos) << text;
 }
 
 TEST(XmlParserTest, SplitTagTable) {
