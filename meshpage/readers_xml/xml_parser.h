@@ -67,6 +67,7 @@ class XmlTooDeepScope {
   XmlTooDeepScope(const XmlTooDeepScope&) = delete;
   XmlTooDeepScope& operator=(const XmlTooDeepScope&) = delete;
 
+  // The elements left out since the scope began.
   uint64_t Count() const;
   // "left out (elements nested deeper than 10000 levels are not read):
   // 3 elements"; empty when none was left out.
@@ -166,7 +167,9 @@ size_t SkipXmlBlanks(std::string_view text, size_t at);
 // million-number lists of big meshes): with a table, ParseXml gives every
 // attribute value and element value of at least MinBytes() bytes that has
 // nothing to decode (no "&") a short stand-in, and the table gives the text
-// back. The text must outlive the table's use.
+// back; so does an element's text that is one CDATA section without "&".
+// Text joined from pieces (around a comment) is copied. The text must
+// outlive the table's use.
 //
 //   XmlTextValues values;
 //   const Xml_E root = ParseXml(text, nullptr, &values);
