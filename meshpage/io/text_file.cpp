@@ -15,12 +15,15 @@
 
 namespace {
 
-// The first c at or after from; the text's size when there is none.
-size_t FindChar(std::string_view text, size_t from, char c) {
-  if (from >= text.size()) return text.size();
-  const void* p = std::memchr(text.data() + from, c, text.size() - from);
-  return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : text.size();
+// The first c in [from, to); `to` when there is none.
+size_t FindChar(std::string_view text, size_t from, char c, size_t to) {
+  if (from >= to) return to;
+  const void* p = std::memchr(text.data() + from, c, to - from);
+  return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : to;
 }
+
+// The first c at or after from; the text's size when there is none.
+size_t FindChar(std::string_view text, size_t from, char c) { return FindChar(text, from, c, text.size()); }
 
 // The bytes of the line end at `at` (a CR or LF): 2 for CR LF, else 1.
 size_t LineEndLength(std::string_view text, size_t at) {
@@ -135,10 +138,13 @@ size_t NextLineStart(std::string_view text, size_t target) {
 
 // The lines of the block [begin, end) of such a text: one, and one more
 // after each line end that is not the block's last: an LF, or a CR not
-// followed by an LF.
+// followed by an LF (each found by a search, which is faster than a look at
+// every byte).
 size_t CountLines(std::string_view text, size_t begin, size_t end) {
   size_t lines = 1;
-  for (size_t i = begin; i + 1 < end; ++i) lines += text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
+  const size_t last = end - 1;
+  for (size_t i = begin; (i = FindChar(text, i, '\n', last)) < last; ++i) ++lines;
+  for (size_t i = begin; (i = FindChar(text, i, '\r', last)) < last; ++i) lines += text[i + 1] != '\n';
   return lines;
 }
 
