@@ -225,9 +225,8 @@ void ContinuedLines::GoOn(std::string_view& line, size_t& fileLines) {
 std::vector<LineBlock> CutBlocks(std::string_view text, size_t bytes) {
   std::vector<LineBlock> blocks = CutLineBlocks(text, bytes);
   // The last character of a block's last line stands before its line end
-  // (CR LF, or one byte). Where the line is empty that is a byte of the line
-  // end before it: then the blocks are joined without need, which changes
-  // nothing read.
+  // (CR LF, or one byte); for an empty line that is a byte of the line end
+  // before it, never a backslash.
   std::vector<LineBlock> whole;
   whole.reserve(blocks.size());
   for (const LineBlock& block : blocks) {
