@@ -9,6 +9,7 @@
 // text before its first Coordinate (a plain search of the text) gives
 // nothing. The number lists read in small blocks are the lists read in one
 // piece; texture url lists split as fuzz/support/texture_url_checks.h says.
+// The text with its line ends written mixed reads to the same rules and parts.
 // Run with scripts/fuzz.sh vrml.
 #include <cmath>
 #include <cstddef>
@@ -22,6 +23,7 @@
 
 #include "fuzz/reader_fuzz_checks.h"
 #include "fuzz/support/coordinate_checks.h"
+#include "fuzz/support/line_ends.h"
 #include "fuzz/support/same_parts.h"
 #include "fuzz/support/texture_url_checks.h"
 #include "lib/text/encoding.h"
@@ -119,6 +121,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckCoordinatesByUse(root);
   CheckNumberLists(text, 1 + size % 13);
   fuzzsupport::CheckTextureUrl(text);
+  // The text with its line ends mixed: the same rules and parts.
+  const Text mixed = fuzzsupport::MixLineEnds(text, fuzzsupport::AsText(data, size));
+  const VrmlRules mixedRules = GetVrmlRules(mixed);
+  fuzzsupport::Check(mixedRules.vrml2 == rules.vrml2 && mixedRules.turn == rules.turn &&
+                         mixedRules.scale == rules.scale && mixedRules.merge == rules.merge,
+                     "a VRML text with its line ends mixed has the same rules");
+  const BlockTree mixedTree(CutComments(mixed, "#"), "{[");
+  for (GonsA (*walk)(BlockNode, VrmlDropped*, bool) : {VRML2_Walk, VRML1_Walk})
+    fuzzsupport::Check(fuzzsupport::SameModel(walk(mixedTree.Root(), nullptr, normalsRedone),
+                                              walk(root, nullptr, normalsRedone)),
+                       "a VRML text with its line ends mixed reads to the same parts");
   // The same text cut with the openers of the MQO reader, searched.
   tree.Parse(std::string_view(text), "{[(<");
   for (const char* word : {"Object", "vertex", "V", "UV"}) {

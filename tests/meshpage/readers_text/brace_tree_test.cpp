@@ -296,8 +296,7 @@ TEST(BraceTree, ParsesAgainInTheSameTree) {
 }
 
 TEST(BraceTree, CutComments) {
-  // Lines are cut as the text files cut them: at CR LF pairs when there are
-  // two such lines or more, so each case has a second line.
+  // Lines are cut as the text files cut them: at CR LF, LF or a lone CR.
   const struct {
     const char* text;
     const char* marker;
@@ -315,6 +314,7 @@ TEST(BraceTree, CutComments) {
       {"a # \"b\r\nc # d\r\n", "#", "a \r\nc \r\n"},
       // LF-only text comes back with CR LF.
       {"a\nb # c\n", "#", "a\r\nb \r\n"},
+      {"a # x\nb\r\nc # y\rd\r\n", "#", "a \r\nb\r\nc \r\nd\r\n"},
       {"a // b\r\nc\r\n", "//", "a \r\nc\r\n"},
       {"a # b\r\nx\r\n", "", "a # b\r\nx\r\n"},
       {"", "#", ""},
