@@ -269,4 +269,7 @@ texture "$root/palms/palms.wrl" palmtop.png ""
 [ -f "$(dirname "$(find "$TMPDIR/Tarnwell.tmp" -name '*.qmo' | head -n 1)")/palmtop.png" ] ||
   { echo "FAIL palms.wrl: palmtop.png not copied"; status=1; }
 texture "$root/tex/tex.x3d" tex.png "texture not found: tex.png: $root/tex/tex.x3d"
+printf "#VRML V2.0 utf8\n$textured\n" '"palmtop.rgb"' >"$root/palms/rgb.wrl"
+texture "$root/palms/rgb.wrl" palmtop.rgb "texture in a format the page cannot show (SGI image): palmtop.rgb:\
+ $root/palms/rgb.wrl"
 exit $status
