@@ -6,16 +6,19 @@
 // up to the "kids" line of the world object; an object pass then reads every
 // polygon object ("OBJECT poly") as a block of its own, up to its "kids"
 // line: name, texture, location, vertices and surfaces. Each object becomes
-// one part: its vertices moved by its own location (a parent's is not
-// applied), faces from its surfaces with a texture coordinate per surface
-// corner, polylines from its line surfaces, the colour of the last surface
-// with a known material, its texture looked up once per name (one not found
-// keeps the name the file gives, said once; a textured part has no colour;
-// an object of lines only takes no texture), normals at 30 degrees; an
-// object with nothing to draw gives no part. The
-// model is turned a quarter turn about X and named after the path. Lines are
-// cut into tokens at blanks, tabs, CR and LF; a token that begins with a
-// quote runs to its closing quote, so a quoted name keeps its blanks.
+// one part per colour its surfaces' materials give (a surface of no known
+// material is white), in the order of their first surfaces: its vertices
+// moved by its own location (a parent's is not applied), faces from its
+// surfaces with a texture coordinate per surface corner, polylines from its
+// line surfaces, its texture looked up once per name (one not found keeps
+// the name the file gives, said once; a textured part keeps its colour, which
+// the page draws where the texture cannot be; a part of lines only takes no
+// texture), normals at 30 degrees; an object of one colour gives one part of
+// all its vertices, an object of several gives each part the vertices its
+// surfaces name; an object with nothing to draw gives no part. The model is
+// turned a quarter turn about X and named after the path. Lines are cut into
+// tokens at blanks, tabs, CR and LF; a token that begins with a quote runs
+// to its closing quote, so a quoted name keeps its blanks.
 //
 // A surface's type is the low four bits of its SURF flags (hexadecimal, as
 // "SURF 0x24"): a polygon (0) is one face; a triangle strip (4) gives one
@@ -56,7 +59,8 @@
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
-// The colour of a MATERIAL line without usable "rgb" values.
+// The colour of a MATERIAL line without usable "rgb" values, and of a
+// surface whose material is none of the file's.
 constexpr int32_t kAc3dDefaultColor = 0xFFFFFF;
 
 // Surface types: the low four bits of a SURF line's flags.
@@ -136,8 +140,14 @@ Ac3dHeader AC3D_ReadHeader(std::string_view text);
 int32_t AC3D_MaterialColor(std::string_view line);
 // Every polygon object from the given line on, in file order.
 std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine);
-// One object's part, before the model's turn; the object's lists move into
-// it. The texture path is the found file for the object's texture (empty: no
-// texture). Normals at 30 degrees unless normalsRedone.
-Gons AC3D_MakeGons(Ac3dObject&& object, const std::vector<int32_t>& colors, const Text& texturePath,
-                   bool normalsRedone = false);
+// One object's parts, before the model's turn: one per colour of its
+// surfaces (each its material's, kAc3dDefaultColor for a material none of
+// colors), in the order of their first surfaces. An object of one colour
+// gives one part, into which its lists move; each part of an object of
+// several gets the vertices its corners and points name, in order of first
+// use (an index that names none stays one that names none). Each part with
+// faces takes the texture path, the found file for the object's texture
+// (empty: no texture), and keeps its colour. Normals at 30 degrees unless
+// normalsRedone.
+std::vector<Gons> AC3D_MakeParts(Ac3dObject&& object, const std::vector<int32_t>& colors, const Text& texturePath,
+                                 bool normalsRedone = false);

@@ -272,4 +272,19 @@ texture "$root/tex/tex.x3d" tex.png "texture not found: tex.png: $root/tex/tex.x
 printf "#VRML V2.0 utf8\n$textured\n" '"palmtop.rgb"' >"$root/palms/rgb.wrl"
 texture "$root/palms/rgb.wrl" palmtop.rgb "texture in a format the page cannot show (SGI image): palmtop.rgb:\
  $root/palms/rgb.wrl"
+# AC3D: a texture not found or of a format the page cannot show leaves its
+# part in its material's colour (red), which the page draws in its place.
+mkdir -p "$root/car"
+printf '\001\332\000\001\000\003\000\010\000\010\000\003' >"$root/car/paint.rgb"
+for name in paint.rgb gone.png; do
+  printf "AC3Db\nMATERIAL \"red\" rgb 1 0 0  amb 0.2 0.2 0.2  emis 0 0 0  spec 0 0 0  shi 10  trans 0\nOBJECT world\nkids 1\n%b$quad" \
+    "OBJECT poly\nname \"body\"\ntexture \"$name\"\n" >"$root/car/${name%.*}.ac"
+done
+texture "$root/car/paint.ac" paint.rgb "texture in a format the page cannot show (SGI image): paint.rgb:\
+ $root/car/paint.ac"
+grep -q '^#   Kd 1 0 0 ' "$(find "$TMPDIR/Tarnwell.tmp" -name '*.qmo' | head -n 1)" ||
+  { echo "FAIL paint.ac: not kept red"; status=1; }
+texture "$root/car/gone.ac" gone.png "texture not found: gone.png: $root/car/gone.ac"
+grep -q '^#   Kd 1 0 0 ' "$(find "$TMPDIR/Tarnwell.tmp" -name '*.qmo' | head -n 1)" ||
+  { echo "FAIL gone.ac: not kept red"; status=1; }
 exit $status
