@@ -206,6 +206,26 @@ void ReadAgain(LineCursor lines, size_t n, Take take) {
   }
 }
 
+// A block's "texrep" and "texoff" (its last of each): a corner's texture
+// coordinate is (u * repeat.u + offset.u, v * repeat.v + offset.v).
+struct TexturePlacement {
+  Vec2d repeat{1, 1};
+  Vec2d offset{0, 0};
+
+  // A "texrep" or "texoff" line: its two numbers, when it has them.
+  void Take(const FirstTokens<4>& t) {
+    if (t.count >= 3) (t[0] == "texrep" ? repeat : offset) = Vec2d{ReadDouble(t[1]), ReadDouble(t[2])};
+  }
+  // The coordinates as read, placed; left as they are by the identity.
+  void Apply(std::vector<Vec2d>& uvs) const {
+    if (repeat == Vec2d{1, 1} && offset == Vec2d{0, 0}) return;
+    ParallelFor(uvs.size(), size_t{1} << 16, [&](size_t begin, size_t end) {
+      for (size_t k = begin; k < end; ++k)
+        uvs[k] = Vec2d{uvs[k].u * repeat.u + offset.u, uvs[k].v * repeat.v + offset.v};
+    });
+  }
+};
+
 // Lines per block of the parallel number passes.
 constexpr size_t kLinesPerBlock = 16384;
 // Surfaces per block of the parallel reference passes.
@@ -225,8 +245,9 @@ struct BlockLines {
   size_t corners = 0;                // the surfaces' corners
 
   // Runs on several threads. With sharedUvs, a file whose corners all give
-  // the same texture coordinate text gets one entry for them all.
-  void ReadNumbers(const LineReader& in, Ac3dObject& object, bool sharedUvs) {
+  // the same texture coordinate text gets one entry for them all. The
+  // texture coordinates are then repeated and offset as the block says.
+  void ReadNumbers(const LineReader& in, Ac3dObject& object, bool sharedUvs, const TexturePlacement& placement) {
     object.vertices.resize(vertexCount);
     ParallelFor(vertexStarts.size(), 1, [&](size_t b, size_t) {
       Vec3d* out = object.vertices.data() + b * kLinesPerBlock;
@@ -272,6 +293,7 @@ struct BlockLines {
       eachCorner(
           [&](size_t c, const FirstTokens<3>& t) { object.uvs[c] = Vec2d{ReadDouble(t[1]), ReadDouble(t[2])}; });
     }
+    placement.Apply(object.uvs);
     *this = BlockLines();
   }
 };
@@ -365,6 +387,8 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs, BlockEnd& end) {
   Ac3dObject object;
   BlockLines lines;
   Vec3d location;
+  TexturePlacement texturePlacement;
+  bool textured = false;  // a "texture" line was read
   std::string_view line;
   while (in.Next(line)) {
     const FirstTokens<4> t(line, kBlankSet);
@@ -382,7 +406,13 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs, BlockEnd& end) {
     if (key == "name") {
       object.name = Unquoted(t[1]);
     } else if (key == "texture") {
-      object.texture = Unquoted(t[1]);
+      // The first line is the texture; a later one names a layer not drawn.
+      const Text name = Unquoted(t[1]);
+      if (!textured) object.texture = name == kAc3dNoTexture ? Text() : name;
+      else if (!name.empty() && name != kAc3dNoTexture) ++object.laterTextures;
+      textured = true;
+    } else if (key == "texrep" || key == "texoff") {
+      texturePlacement.Take(t);
     } else if (key == "loc") {
       end.placement.Take(key, line);
       if (t.count >= 4) location = Vec3d(ReadDouble(t[1]), ReadDouble(t[2]), ReadDouble(t[3]));
@@ -394,7 +424,7 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs, BlockEnd& end) {
       ReadSurfaces(in, line, ReadInt32(t[1]), object, lines);
     }
   }
-  lines.ReadNumbers(in, object, sharedUvs);
+  lines.ReadNumbers(in, object, sharedUvs, texturePlacement);
   if (location != Vec3d(0, 0, 0))
     for (Vec3d& v : object.vertices) v = v + location;
   return object;
@@ -689,8 +719,14 @@ Ac3dHeader AC3D_ReadHeader(std::string_view text) {
 }
 
 Text Ac3dLeftOut::Line() const {
-  const LeftOutCount counts[] = {{loc, "loc"}, {rot, "rot"}};
-  return LeftOutLine("rot and the loc of an object with children are not applied", counts);
+  const LeftOutCount counts[] = {{loc, "loc"},
+                                 {rot, "rot"},
+                                 {textures, "texture line after an object's first",
+                                  "texture lines after an object's first"}};
+  TextList why;
+  if (loc > 0 || rot > 0) why.push_back("rot and the loc of an object with children are not applied");
+  if (textures > 0) why.push_back("only an object's first texture is drawn");
+  return LeftOutLine(Join(why, ", "), counts);
 }
 
 std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine) {
@@ -726,19 +762,24 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOption
   };
   GonsA model;
   LeftOut dumped;
+  uint64_t laterTextures = 0;
   // The conversion packs the model: corners that all give the same texture
   // coordinate may share one entry.
   const ObjectPass pass = ForEachObject(text, header, options.normalsRedone, [&](Ac3dObject&& object) {
     dumped.Add(object);
     // Lines take no texture: an object of lines only keeps its colour.
     const bool faces = !std::all_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine);
+    if (faces) laterTextures = AddCounts(laterTextures, object.laterTextures);
     const Text texture = object.texture.empty() || !faces ? Text() : lookUp(object.texture);
     bool kept = false;
     for (Gons& part : AC3D_MakeParts(std::move(object), header.colors, texture, options.normalsRedone))
       kept = KeepPart(model, std::move(part)) || kept;
     return kept;
   });
-  if (leftOut) *leftOut = pass.leftOut;
+  if (leftOut) {
+    *leftOut = pass.leftOut;
+    leftOut->textures = laterTextures;
+  }
   dumped.shortLists = pass.shortLists;
   dumped.Dump(path);
   pass.counts.Tell(path);

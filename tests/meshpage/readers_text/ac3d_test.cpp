@@ -463,6 +463,107 @@ TEST(Ac3dTest, TexturesNotDrawnKeepTheColour) {
   EXPECT_EQ(dump, std::vector<std::string>{"texture not found: gone.png: " + scratch.Join("m.ac")});
 }
 
+// An object's first "texture" line is its texture; the lines after it (the
+// layers base, tiled, skids and shad of the ".acc" variant) are counted
+// where they name a texture, and said once. "empty_texture_no_mapping"
+// names no texture: a first line of it leaves the object untextured, and it
+// is never looked for.
+TEST(Ac3dTest, TextureLines) {
+  testsupport::Scratch scratch;
+  for (const char* file : {"track.png", "tiled.png", "shad.png"}) scratch.Write(file, "png");
+  struct Case {
+    const char* what;
+    std::string lines;
+    std::string texture;  // the part's texture below the scratch folder, "" for none
+    uint64_t later;       // texture lines counted
+  } cases[] = {
+      {"one line", "texture \"track.png\"\n", "track.png", 0},
+      {"the four layers",
+       "texture \"track.png\" base\ntexture \"tiled.png\" tiled\ntexture empty_texture_no_mapping skids\n"
+       "texture \"shad.png\" shad\n",
+       "track.png", 2},
+      {"one texture in two layers", "texture track.png base\ntexture track.png tiled\n", "track.png", 1},
+      {"a first line of no texture",
+       "texture empty_texture_no_mapping base\ntexture \"tiled.png\" tiled\n", "", 1},
+      {"no texture at all", "texture \"empty_texture_no_mapping\"\n", "", 0},
+      {"a later line of no texture", "texture track.png\ntexture empty_texture_no_mapping\n", "track.png", 0},
+      {"a later line not found", "texture track.png\ntexture gone.png\n", "track.png", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = World(2, Quad("road", 0, 0, c.lines) + "kids 0\n" +
+                                          // Lines take no texture: their layers are not counted.
+                                          "OBJECT poly\n" + c.lines +
+                                          "numvert 2\n0 0 0\n1 0 0\nnumsurf 1\nSURF 0x02\nmat 0\nrefs 2\n"
+                                          "0 0 0\n1 0 0\nkids 0\n");
+    Ac3dLeftOut leftOut;
+    GonsA model;
+    const std::vector<std::string> dump = testsupport::DumpLinesOf(
+        [&] { model = AC3D_TextToGonsA(text, scratch.Join("m.ac"), {}, &leftOut); });
+    ASSERT_EQ(model.size(), 2u);
+    EXPECT_EQ(model[0].texture, c.texture.empty() ? "" : scratch.Join(c.texture));
+    EXPECT_EQ(model[0].color, 0x0000FF);
+    EXPECT_EQ(model[1].texture, "");
+    EXPECT_EQ(leftOut.textures, c.later);
+    // Nothing is looked for but the first texture.
+    EXPECT_EQ(dump, std::vector<std::string>());
+  }
+  // Through the entry, said once with the counts of every object.
+  const std::string layered =
+      Quad("road", 0, 0, "texture track.png base\ntexture tiled.png tiled\ntexture empty_texture_no_mapping\n") +
+      "kids 0\n";
+  const std::string text = World(3, layered + layered + Quad("kerb", 0, 0, "rot 0 1 0 -1 0 0 0 0 1\n") + "kids 0\n");
+  scratch.Write("m.ac", text);
+  const testsupport::Said said =
+      testsupport::SaidBy([&] { testsupport::ReadFile(AC3D_ToGonsA, scratch.Join("m.ac")); });
+  EXPECT_EQ(said, testsupport::SaidOnce("left out (rot and the loc of an object with children are not applied, only "
+                                        "an object's first texture is drawn): 1 rot, 2 texture lines after an "
+                                        "object's first: " +
+                                        scratch.Join("m.ac")));
+  EXPECT_EQ((Ac3dLeftOut{0, 0, 1}.Line()),
+            "left out (only an object's first texture is drawn): 1 texture line after an object's first");
+}
+
+// The texture coordinates are placed as the object's "texrep" and "texoff"
+// say: u * texrep + texoff, and the same for v; the last line of each
+// counts, one without two numbers is passed over. Read in full and for the
+// conversion (where corners that all give one coordinate share an entry).
+TEST(Ac3dTest, TextureRepeatAndOffset) {
+  struct Case {
+    const char* what;
+    std::string lines;
+    Vec2d first, last;  // of the corners (0, 0) and (0.5, 0.25)
+  } cases[] = {
+      {"neither", "", {0, 0}, {0.5, 0.25}},
+      {"a billboard of planks ten times across", "texrep 10 1\n", {0, 0}, {5, 0.25}},
+      {"repeated and offset", "texrep 2 4\ntexoff 0.5 -1\n", {0.5, -1}, {1.5, 0}},
+      {"offset only, after the vertices", "", {0.25, 0.5}, {0.75, 0.75}},
+      {"the last of each", "texrep 3 3\ntexoff 1 1\ntexrep 2 2\ntexoff 0 0\n", {0, 0}, {1, 0.5}},
+      {"one number is none", "texrep 8\ntexoff 1\n", {0, 0}, {0.5, 0.25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool after = std::string(c.what).find("after") != std::string::npos;
+    const std::string object = "OBJECT poly\n" + c.lines +
+                               "numvert 3\n0 0 0\n1 0 0\n1 1 0\n" + (after ? "texoff 0.25 0.5\n" : "") +
+                               "numsurf 1\nSURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0.5 0.25\nkids 0\n";
+    const GonsA model = AC3D_TextToGonsA(World(1, object), "m.ac");
+    ASSERT_EQ(model.size(), 1u);
+    const Gons& part = model[0];
+    ASSERT_EQ(part.faces.size(), 1u);
+    EXPECT_EQ(part.texCoords[static_cast<size_t>(part.faces[0][0].texCoord)], c.first);
+    EXPECT_EQ(part.texCoords[static_cast<size_t>(part.faces[0][1].texCoord)], c.first);
+    EXPECT_EQ(part.texCoords[static_cast<size_t>(part.faces[0][2].texCoord)], c.last);
+    // Every corner at (0.5, 0.25): one shared entry when read for the conversion.
+    std::string shared = object;
+    const std::string corners = "0 0 0\n1 0 0\n2 0.5 0.25\n";
+    shared.replace(shared.find(corners), corners.size(), "0 0.5 0.25\n1 0.5 0.25\n2 0.5 0.25\n");
+    const GonsA conversion = AC3D_TextToGonsA(World(1, shared), "m.ac", ReadOptions{.normalsRedone = true});
+    ASSERT_EQ(conversion.size(), 1u);
+    EXPECT_EQ(conversion[0].texCoords, std::vector<Vec2d>{c.last});
+  }
+}
+
 // Objects with nothing to draw between objects with content give no parts.
 TEST(Ac3dTest, EmptyObjectsGiveNoParts) {
   std::string objects;
