@@ -206,6 +206,26 @@ void ReadAgain(LineCursor lines, size_t n, Take take) {
   }
 }
 
+// A block's "texrep" and "texoff" (its last of each): a corner's texture
+// coordinate is (u * repeat.u + offset.u, v * repeat.v + offset.v).
+struct TexturePlacement {
+  Vec2d repeat{1, 1};
+  Vec2d offset{0, 0};
+
+  // A "texrep" or "texoff" line: its two numbers, when it has them.
+  void Take(const FirstTokens<4>& t) {
+    if (t.count >= 3) (t[0] == "texrep" ? repeat : offset) = Vec2d{ReadDouble(t[1]), ReadDouble(t[2])};
+  }
+  // The coordinates as read, placed; left as they are by the identity.
+  void Apply(std::vector<Vec2d>& uvs) const {
+    if (repeat == Vec2d{1, 1} && offset == Vec2d{0, 0}) return;
+    ParallelFor(uvs.size(), size_t{1} << 16, [&](size_t begin, size_t end) {
+      for (size_t k = begin; k < end; ++k)
+        uvs[k] = Vec2d{uvs[k].u * repeat.u + offset.u, uvs[k].v * repeat.v + offset.v};
+    });
+  }
+};
+
 // Lines per block of the parallel number passes.
 constexpr size_t kLinesPerBlock = 16384;
 // Surfaces per block of the parallel reference passes.
@@ -225,8 +245,9 @@ struct BlockLines {
   size_t corners = 0;                // the surfaces' corners
 
   // Runs on several threads. With sharedUvs, a file whose corners all give
-  // the same texture coordinate text gets one entry for them all.
-  void ReadNumbers(const LineReader& in, Ac3dObject& object, bool sharedUvs) {
+  // the same texture coordinate text gets one entry for them all. The
+  // texture coordinates are then repeated and offset as the block says.
+  void ReadNumbers(const LineReader& in, Ac3dObject& object, bool sharedUvs, const TexturePlacement& placement) {
     object.vertices.resize(vertexCount);
     ParallelFor(vertexStarts.size(), 1, [&](size_t b, size_t) {
       Vec3d* out = object.vertices.data() + b * kLinesPerBlock;
@@ -272,6 +293,7 @@ struct BlockLines {
       eachCorner(
           [&](size_t c, const FirstTokens<3>& t) { object.uvs[c] = Vec2d{ReadDouble(t[1]), ReadDouble(t[2])}; });
     }
+    placement.Apply(object.uvs);
     *this = BlockLines();
   }
 };
@@ -365,6 +387,8 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs, BlockEnd& end) {
   Ac3dObject object;
   BlockLines lines;
   Vec3d location;
+  TexturePlacement texturePlacement;
+  bool textured = false;  // a "texture" line was read
   std::string_view line;
   while (in.Next(line)) {
     const FirstTokens<4> t(line, kBlankSet);
@@ -382,7 +406,13 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs, BlockEnd& end) {
     if (key == "name") {
       object.name = Unquoted(t[1]);
     } else if (key == "texture") {
-      object.texture = Unquoted(t[1]);
+      // The first line is the texture; a later one names a layer not drawn.
+      const Text name = Unquoted(t[1]);
+      if (!textured) object.texture = name == kAc3dNoTexture ? Text() : name;
+      else if (!name.empty() && name != kAc3dNoTexture) ++object.laterTextures;
+      textured = true;
+    } else if (key == "texrep" || key == "texoff") {
+      texturePlacement.Take(t);
     } else if (key == "loc") {
       end.placement.Take(key, line);
       if (t.count >= 4) location = Vec3d(ReadDouble(t[1]), ReadDouble(t[2]), ReadDouble(t[3]));
@@ -394,7 +424,7 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs, BlockEnd& end) {
       ReadSurfaces(in, line, ReadInt32(t[1]), object, lines);
     }
   }
-  lines.ReadNumbers(in, object, sharedUvs);
+  lines.ReadNumbers(in, object, sharedUvs, texturePlacement);
   if (location != Vec3d(0, 0, 0))
     for (Vec3d& v : object.vertices) v = v + location;
   return object;
@@ -479,26 +509,32 @@ struct LeftOut {
   }
 };
 
-// The polyline of a line surface: its corners' vertices, a closed line
-// ending on its first one again; a line of one corner is that point (from
-// it to itself), as the model text draws a point.
-Polyline SurfaceLine(const Ac3dObject& object, const Ac3dSurface& surface) {
-  const auto from = object.indices.begin() + static_cast<std::ptrdiff_t>(surface.first);
-  Polyline line(from, from + static_cast<std::ptrdiff_t>(surface.count));
+// The polyline of a line surface: its corners' vertices (as vertexOf gives
+// them), a closed line ending on its first one again; a line of one corner
+// is that point (from it to itself), as the model text draws a point.
+template <class VertexOf>
+Polyline SurfaceLine(const Ac3dObject& object, const Ac3dSurface& surface, VertexOf vertexOf) {
+  Polyline line(surface.count);
+  for (uint32_t c = 0; c < surface.count; ++c) line[c] = vertexOf(object.indices[surface.first + c]);
   if (surface.type == kAc3dClosedLine || line.size() == 1) line.push_back(line.front());
   return line;
 }
 
-// The faces of one surface, each corner naming its own texture coordinate
-// (from `first` on in the part's), or with a shared one all the part's first:
-// a polygon is one face; a strip's triangle k takes corners k, k + 1, k + 2,
-// every odd one with its first two swapped so that all face the way the
-// strip does. A strip too short for a triangle is one face of its corners,
-// which the conversion leaves out and says.
-void AddSurfaceFaces(const Ac3dObject& object, const Ac3dSurface& surface, int32_t first, Gons& part) {
+// The faces of one surface, each corner naming its vertex as vertexOf gives
+// it and its own texture coordinate (from `first` on in the part's), or with
+// a shared one all the part's first: a polygon is one face; a strip's
+// triangle k takes corners k, k + 1, k + 2, every odd one with its first two
+// swapped so that all face the way the strip does. A strip too short for a
+// triangle is one face of its corners, which the conversion leaves out and
+// says.
+template <class VertexOf>
+void AddSurfaceFaces(const Ac3dObject& object, const Ac3dSurface& surface, int32_t first, Gons& part,
+                     VertexOf vertexOf) {
   const int32_t* indices = object.indices.data() + surface.first;
   const int32_t step = object.sharedUv ? 0 : 1;
-  auto corner = [&](size_t c) { return CornerIdx{indices[c], -1, first + step * static_cast<int32_t>(c)}; };
+  auto corner = [&](size_t c) {
+    return CornerIdx{vertexOf(indices[c]), -1, first + step * static_cast<int32_t>(c)};
+  };
   const size_t corners = surface.count;
   if (surface.type != kAc3dStrip || corners < 3) {
     Face& face = part.faces.emplace_back(corners);
@@ -509,6 +545,136 @@ void AddSurfaceFaces(const Ac3dObject& object, const Ac3dSurface& surface, int32
     const bool odd = k % 2 == 1;
     part.faces.push_back(Face{corner(odd ? k + 1 : k), corner(odd ? k : k + 1), corner(k + 2)});
   }
+}
+
+// A surface's colour: its material's, the default for a material none of the file's.
+int32_t SurfaceColor(const Ac3dSurface& surface, const std::vector<int32_t>& colors) {
+  return HasMaterial(surface.material, colors.size()) ? colors[static_cast<size_t>(surface.material)]
+                                                      : kAc3dDefaultColor;
+}
+
+// The colour of every surface of the object (the default for an object of
+// none); false when two differ.
+bool OneColor(const Ac3dObject& object, const std::vector<int32_t>& colors, int32_t& color) {
+  color = kAc3dDefaultColor;
+  if (object.surfaces.empty()) return true;
+  const int32_t material = object.surfaces.front().material;
+  color = SurfaceColor(object.surfaces.front(), colors);
+  for (const Ac3dSurface& surface : object.surfaces)
+    if (surface.material != material && SurfaceColor(surface, colors) != color) return false;
+  return true;
+}
+
+// The part's last touches: colour, name, texture (a part of lines only takes
+// none) and normals.
+void FinishPart(Gons& part, int32_t color, const Text& name, const Text& texturePath, bool normalsRedone) {
+  part.SetColor(color);
+  part.SetName(name);
+  if (!texturePath.empty() && !part.faces.empty()) part.SetTexture(texturePath);
+  if (!normalsRedone) CalcNormal(part, 30);
+}
+
+// An object of one colour: one part, into which its lists move.
+Gons WholePart(Ac3dObject&& object, int32_t color, const Text& texturePath, bool normalsRedone) {
+  Gons part;
+  part.vertices = std::move(object.vertices);
+  const bool anyLine = std::any_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine);
+  if (object.sharedUv) {
+    // One entry for every face corner, none without a face.
+    if (!std::all_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine))
+      part.texCoords = std::move(object.uvs);
+  } else if (!anyLine) {
+    // Without line surfaces every corner keeps its texture coordinate where it is.
+    part.texCoords = std::move(object.uvs);
+  }
+  part.faces.reserve(object.surfaces.size());
+  const auto same = [](int32_t i) { return i; };
+  for (const Ac3dSurface& surface : object.surfaces) {
+    if (IsAc3dLine(surface)) {
+      part.lines.push_back(SurfaceLine(object, surface, same));
+      continue;
+    }
+    int32_t first = object.sharedUv ? 0 : static_cast<int32_t>(surface.first);
+    if (anyLine && !object.sharedUv) {
+      first = static_cast<int32_t>(part.texCoords.size());
+      const auto from = object.uvs.begin() + static_cast<std::ptrdiff_t>(surface.first);
+      part.texCoords.insert(part.texCoords.end(), from, from + static_cast<std::ptrdiff_t>(surface.count));
+    }
+    AddSurfaceFaces(object, surface, first, part, same);
+  }
+  FinishPart(part, color, object.name, texturePath, normalsRedone);
+  return part;
+}
+
+// An object of several colours: a part per colour, in the order of their
+// first surfaces, each with its surfaces in file order and the vertices they
+// name. The surfaces are sorted into their parts by counting, and one map
+// from the object's vertices to a part's, cleared after each part, serves
+// them all: the work is linear in the object's size, however many colours.
+std::vector<Gons> PartsByColor(const Ac3dObject& object, const std::vector<int32_t>& colors,
+                               const Text& texturePath, bool normalsRedone) {
+  const std::vector<Ac3dSurface>& surfaces = object.surfaces;
+  std::vector<uint32_t> partOf(surfaces.size());
+  std::vector<int32_t> partColors;
+  std::unordered_map<int32_t, uint32_t> byColor;
+  // Runs of one material are the rule: the colour is looked up where the material changes.
+  int32_t material = 0;
+  uint32_t part = 0;
+  for (size_t s = 0; s < surfaces.size(); ++s) {
+    if (s == 0 || surfaces[s].material != material) {
+      material = surfaces[s].material;
+      const int32_t color = SurfaceColor(surfaces[s], colors);
+      const auto [it, added] = byColor.try_emplace(color, static_cast<uint32_t>(partColors.size()));
+      if (added) partColors.push_back(color);
+      part = it->second;
+    }
+    partOf[s] = part;
+  }
+  // The surfaces of part p are order[begin[p]] to order[begin[p + 1] - 1].
+  std::vector<uint32_t> begin(partColors.size() + 1, 0), order(surfaces.size());
+  for (uint32_t p : partOf) ++begin[p + 1];
+  for (size_t p = 1; p < begin.size(); ++p) begin[p] += begin[p - 1];
+  std::vector<uint32_t> next(begin.begin(), begin.end() - 1);
+  for (size_t s = 0; s < surfaces.size(); ++s) order[next[partOf[s]]++] = static_cast<uint32_t>(s);
+
+  const size_t vertexCount = object.vertices.size();
+  std::vector<int32_t> local(vertexCount, -1);
+  std::vector<int32_t> used;
+  std::vector<Gons> parts(partColors.size());
+  for (size_t p = 0; p < parts.size(); ++p) {
+    Gons& out = parts[p];
+    // An index that names no vertex of the object names none of the part's either.
+    const auto vertexOf = [&](int32_t i) {
+      if (!NamesEntry(i, vertexCount)) return i;
+      int32_t& mapped = local[static_cast<size_t>(i)];
+      if (mapped < 0) {
+        mapped = static_cast<int32_t>(out.vertices.size());
+        out.vertices.push_back(object.vertices[static_cast<size_t>(i)]);
+        used.push_back(i);
+      }
+      return mapped;
+    };
+    for (uint32_t k = begin[p]; k < begin[p + 1]; ++k) {
+      const Ac3dSurface& surface = surfaces[order[k]];
+      if (IsAc3dLine(surface)) {
+        out.lines.push_back(SurfaceLine(object, surface, vertexOf));
+        continue;
+      }
+      int32_t first = 0;
+      if (!object.sharedUv) {
+        first = static_cast<int32_t>(out.texCoords.size());
+        const auto from = object.uvs.begin() + static_cast<std::ptrdiff_t>(surface.first);
+        out.texCoords.insert(out.texCoords.end(), from, from + static_cast<std::ptrdiff_t>(surface.count));
+      } else if (out.texCoords.empty()) {
+        out.texCoords = object.uvs;
+      }
+      AddSurfaceFaces(object, surface, first, out, vertexOf);
+    }
+    for (int32_t v : used) local[static_cast<size_t>(v)] = -1;
+    used.clear();
+    FinishPart(out, partColors[p], object.name, texturePath, normalsRedone);
+  }
+  return parts;
 }
 
 }  // namespace
@@ -553,8 +719,14 @@ Ac3dHeader AC3D_ReadHeader(std::string_view text) {
 }
 
 Text Ac3dLeftOut::Line() const {
-  const LeftOutCount counts[] = {{loc, "loc"}, {rot, "rot"}};
-  return LeftOutLine("rot and the loc of an object with children are not applied", counts);
+  const LeftOutCount counts[] = {{loc, "loc"},
+                                 {rot, "rot"},
+                                 {textures, "texture line after an object's first",
+                                  "texture lines after an object's first"}};
+  TextList why;
+  if (loc > 0 || rot > 0) why.push_back("rot and the loc of an object with children are not applied");
+  if (textures > 0) why.push_back("only an object's first texture is drawn");
+  return LeftOutLine(Join(why, ", "), counts);
 }
 
 std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine) {
@@ -569,43 +741,13 @@ std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine)
   return objects;
 }
 
-Gons AC3D_MakeGons(Ac3dObject&& object, const std::vector<int32_t>& colors, const Text& texturePath,
-                   bool normalsRedone) {
-  Gons part;
-  part.vertices = std::move(object.vertices);
-  int32_t color = kAc3dDefaultColor;
-  const bool anyLine = std::any_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine);
-  if (object.sharedUv) {
-    // One entry for every face corner, none without a face.
-    if (!std::all_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine))
-      part.texCoords = std::move(object.uvs);
-  } else if (!anyLine) {
-    // Without line surfaces every corner keeps its texture coordinate where it is.
-    part.texCoords = std::move(object.uvs);
-  }
-  part.faces.reserve(object.surfaces.size());
-  for (const Ac3dSurface& surface : object.surfaces) {
-    if (HasMaterial(surface.material, colors.size())) color = colors[static_cast<size_t>(surface.material)];
-    if (IsAc3dLine(surface)) {
-      part.lines.push_back(SurfaceLine(object, surface));
-      continue;
-    }
-    int32_t first = object.sharedUv ? 0 : static_cast<int32_t>(surface.first);
-    if (anyLine && !object.sharedUv) {
-      first = static_cast<int32_t>(part.texCoords.size());
-      const auto from = object.uvs.begin() + static_cast<std::ptrdiff_t>(surface.first);
-      part.texCoords.insert(part.texCoords.end(), from, from + static_cast<std::ptrdiff_t>(surface.count));
-    }
-    AddSurfaceFaces(object, surface, first, part);
-  }
-  part.SetColor(color);
-  part.SetName(object.name);
-  if (!texturePath.empty()) {
-    part.SetTexture(texturePath);
-    part.SetColor(-1);
-  }
-  if (!normalsRedone) CalcNormal(part, 30);
-  return part;
+std::vector<Gons> AC3D_MakeParts(Ac3dObject&& object, const std::vector<int32_t>& colors, const Text& texturePath,
+                                 bool normalsRedone) {
+  std::vector<Gons> parts;
+  int32_t color;
+  if (OneColor(object, colors, color)) parts.push_back(WholePart(std::move(object), color, texturePath, normalsRedone));
+  else parts = PartsByColor(object, colors, texturePath, normalsRedone);
+  return parts;
 }
 
 GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options, Ac3dLeftOut* leftOut) {
@@ -620,16 +762,24 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOption
   };
   GonsA model;
   LeftOut dumped;
+  uint64_t laterTextures = 0;
   // The conversion packs the model: corners that all give the same texture
   // coordinate may share one entry.
   const ObjectPass pass = ForEachObject(text, header, options.normalsRedone, [&](Ac3dObject&& object) {
     dumped.Add(object);
     // Lines take no texture: an object of lines only keeps its colour.
     const bool faces = !std::all_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine);
+    if (faces) laterTextures = AddCounts(laterTextures, object.laterTextures);
     const Text texture = object.texture.empty() || !faces ? Text() : lookUp(object.texture);
-    return KeepPart(model, AC3D_MakeGons(std::move(object), header.colors, texture, options.normalsRedone));
+    bool kept = false;
+    for (Gons& part : AC3D_MakeParts(std::move(object), header.colors, texture, options.normalsRedone))
+      kept = KeepPart(model, std::move(part)) || kept;
+    return kept;
   });
-  if (leftOut) *leftOut = pass.leftOut;
+  if (leftOut) {
+    *leftOut = pass.leftOut;
+    leftOut->textures = laterTextures;
+  }
   dumped.shortLists = pass.shortLists;
   dumped.Dump(path);
   pass.counts.Tell(path);

@@ -161,6 +161,15 @@ printf "AC3Db\nOBJECT world\nkids 1\nOBJECT poly\nloc 0 0 5\nrot 1 0 0 0 1 0 0 0
 check "$root/instrument.ac" 0 2 "left out (rot and the loc of an object with children are not applied): 1 loc, 1 rot:\
  $root/instrument.ac"
 check "$root/own.ac" 0 1 ""
+# The variant that layers textures (".acc", read by its content): an object's
+# first texture line is its texture, the others that name one are said.
+mkdir -p "$root/track"
+printf '\211PNG\r\n\032\n rest of a png' >"$root/track/road.png"
+printf "AC3Db\nMATERIAL \"m\" rgb 1 1 1  amb 0.2 0.2 0.2  emis 0 0 0  spec 0 0 0  shi 10  trans 0\nOBJECT world\nkids 1\n%b$quad" \
+  'OBJECT poly\nname "road"\ntexture "road.png" base\ntexture "road.png" tiled\ntexture empty_texture_no_mapping skids\ntexture "shadow.png" shad\n' \
+  >"$root/track/track.acc"
+check "$root/track/track.acc" 0 1 "left out (only an object's first texture is drawn): 2 texture lines after an object's\
+ first: $root/track/track.acc"
 
 # AMF: colours other than a volume's own (its material's, its triangles') and
 # constellations are said where they would show; a file of volume colours
@@ -261,7 +270,7 @@ texture() {  # file, the map_Kd line's name, the line said (empty: none)
     echo "FAIL $file: not said once: meshpage: $said"; cat "$err"; status=1
   fi
   if [ "$(grep -c '^meshpage: texture' "$err" || true)" != "$([ -n "$said" ] && echo 1 || echo 0)" ] ||
-    grep -q "[\"']" "$err"; then
+    grep '^meshpage: texture' "$err" | grep -q "[\"']"; then
     echo "FAIL $file: texture lines"; cat "$err"; status=1
   fi
 }
@@ -269,4 +278,24 @@ texture "$root/palms/palms.wrl" palmtop.png ""
 [ -f "$(dirname "$(find "$TMPDIR/Tarnwell.tmp" -name '*.qmo' | head -n 1)")/palmtop.png" ] ||
   { echo "FAIL palms.wrl: palmtop.png not copied"; status=1; }
 texture "$root/tex/tex.x3d" tex.png "texture not found: tex.png: $root/tex/tex.x3d"
+printf "#VRML V2.0 utf8\n$textured\n" '"palmtop.rgb"' >"$root/palms/rgb.wrl"
+texture "$root/palms/rgb.wrl" palmtop.rgb "texture in a format the page cannot show (SGI image): palmtop.rgb:\
+ $root/palms/rgb.wrl"
+# AC3D: the layered track draws its first texture, said of nothing; a
+# texture not found or of a format the page cannot show leaves its part in
+# its material's colour (red), which the page draws in its place.
+texture "$root/track/track.acc" road.png ""
+mkdir -p "$root/car"
+printf '\001\332\000\001\000\003\000\010\000\010\000\003' >"$root/car/paint.rgb"
+for name in paint.rgb gone.png; do
+  printf "AC3Db\nMATERIAL \"red\" rgb 1 0 0  amb 0.2 0.2 0.2  emis 0 0 0  spec 0 0 0  shi 10  trans 0\nOBJECT world\nkids 1\n%b$quad" \
+    "OBJECT poly\nname \"body\"\ntexture \"$name\"\n" >"$root/car/${name%.*}.ac"
+done
+texture "$root/car/paint.ac" paint.rgb "texture in a format the page cannot show (SGI image): paint.rgb:\
+ $root/car/paint.ac"
+grep -q '^#   Kd 1 0 0 ' "$(find "$TMPDIR/Tarnwell.tmp" -name '*.qmo' | head -n 1)" ||
+  { echo "FAIL paint.ac: not kept red"; status=1; }
+texture "$root/car/gone.ac" gone.png "texture not found: gone.png: $root/car/gone.ac"
+grep -q '^#   Kd 1 0 0 ' "$(find "$TMPDIR/Tarnwell.tmp" -name '*.qmo' | head -n 1)" ||
+  { echo "FAIL gone.ac: not kept red"; status=1; }
 exit $status
