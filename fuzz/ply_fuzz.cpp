@@ -45,8 +45,9 @@ bool Same(const PlyData& a, const PlyData& b) {
 bool WordsReadAsNaN(std::string_view text, const PlyHeader& header, const PlyData& data) {
   const size_t element = PLY_FindElement(header, "vertex");
   if (element >= header.elements.size()) return true;
-  uint64_t begin = 0;
-  for (size_t e = 0; e < element; ++e) begin += header.elements[e].count;
+  DeclaredCount lines;
+  for (size_t e = 0; e < element; ++e) lines += header.elements[e].count;
+  const uint64_t begin = lines.value;
   const std::vector<PlyColumn> columns = PLY_VertexColumns(header.elements[element]);
   for (const PlyColumn& c : columns)
     if (c.list) return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/text_file.h"
@@ -21,11 +22,19 @@ struct LineRange {
   bool Has(uint64_t k) const { return k >= begin && k < end; }
 };
 
-LineRange RangeOf(const PlyHeader& header, size_t element) {
-  LineRange range;
-  for (size_t e = 0; e < element && e < header.elements.size(); ++e) range.begin += header.elements[e].count;
-  range.end = range.begin + (element < header.elements.size() ? header.elements[element].count : 0);
-  return range;
+// The end of each element's lines: the counts summed in declared order (a
+// sum beyond 64 bits reads as the largest number: no file has that many lines).
+std::vector<uint64_t> ElementEnds(const PlyHeader& header) {
+  std::vector<uint64_t> ends;
+  ends.reserve(header.elements.size());
+  DeclaredCount sum;
+  for (const PlyElement& element : header.elements) ends.push_back((sum += element.count).value);
+  return ends;
+}
+
+LineRange RangeOf(const std::vector<uint64_t>& ends, size_t element) {
+  if (element >= ends.size()) return LineRange{};
+  return LineRange{element == 0 ? 0 : ends[element - 1], ends[element]};
 }
 
 bool HasRole(const std::vector<PlyColumn>& columns, std::initializer_list<PlyRole> roles) {
@@ -40,8 +49,9 @@ class LineReader {
   LineReader(const PlyHeader& header, bool normals) {
     const size_t vertexElement = PLY_FindElement(header, "vertex");
     const size_t faceElement = PLY_FindElement(header, "face");
-    vertices_ = RangeOf(header, vertexElement);
-    faces_ = RangeOf(header, faceElement);
+    const std::vector<uint64_t> ends = ElementEnds(header);
+    vertices_ = RangeOf(ends, vertexElement);
+    faces_ = RangeOf(ends, faceElement);
     if (vertexElement < header.elements.size()) vertexColumns_ = PLY_VertexColumns(header.elements[vertexElement]);
     if (faceElement < header.elements.size()) faceColumns_ = PLY_FaceColumns(header.elements[faceElement]);
     if (!normals)

@@ -60,7 +60,7 @@ PlyHeader PLY_ReadHeader(std::string_view text) {
       // A name may hold blanks ("my tex.jpg"): the whole rest of the line.
       header.textureFiles.push_back(Text(TrimCSpace(afterSecond)));
     } else if (first == "element") {
-      header.elements.push_back(PlyElement{Text(second), static_cast<uint32_t>(std::max(ReadInt32(third), 0)), {}});
+      header.elements.push_back(PlyElement{Text(second), ReadDeclaredCount(third), {}});
     } else if (first == "property" && !header.elements.empty()) {
       PlyProperty property;
       if (second == "list") {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/text/text.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/model/vectors.h"
 
 // One declared property: "property <type> <name>", or "property list
@@ -25,7 +26,7 @@ struct PlyProperty {
 
 struct PlyElement {
   Text name;
-  uint32_t count = 0;  // as declared
+  DeclaredCount count;  // as written (a negative count declares none)
   std::vector<PlyProperty> properties;
 };
 

@@ -26,11 +26,13 @@ inline PlyData PLY_ReadDataInOrder(std::string_view text, const PlyHeader& heade
   const size_t vertexElement = PLY_FindElement(header, "vertex");
   const size_t faceElement = PLY_FindElement(header, "face");
   // The data lines (those that hold a token) of each element, in declared order.
+  // A sum beyond 64 bits reads as the largest number.
   auto range = [&](size_t element) {
-    uint64_t begin = 0;
+    DeclaredCount begin;
     for (size_t e = 0; e < element && e < header.elements.size(); ++e) begin += header.elements[e].count;
-    const uint64_t count = element < header.elements.size() ? header.elements[element].count : 0;
-    return std::pair<uint64_t, uint64_t>(begin, begin + count);
+    DeclaredCount end = begin;
+    if (element < header.elements.size()) end += header.elements[element].count;
+    return std::pair<uint64_t, uint64_t>(begin.value, end.value);
   };
   const auto [vertexBegin, vertexEnd] = range(vertexElement);
   const auto [faceBegin, faceEnd] = range(faceElement);

@@ -334,7 +334,8 @@ TEST(PlyTest, DumpLines) {
 // counts of other elements and of a binary file are not looked at.
 TEST(PlyTest, FilesThatEndBeforeTheirCounts) {
   const std::string vertices = "element vertex 3\n" + kXyz;
-  const std::string faces = "element face 2\nproperty list uchar int vertex_indices\n";
+  const std::string indexList = "property list uchar int vertex_indices\n";
+  const std::string faces = "element face 2\n" + indexList;
   const std::string twoFaces = "3 0 1 2\n3 2 1 0\n";
   struct Case {
     const char* what;
@@ -355,6 +356,17 @@ TEST(PlyTest, FilesThatEndBeforeTheirCounts) {
       {"no faces declared", vertices, "0 0 0\n", "1 of 3 vertices"},
       {"an element after the faces", vertices + faces + "element edge 4\nproperty int a\n", kTriangle + twoFaces,
        ""},
+      // Counts are said as written, whatever their size.
+      {"counts beyond 31 bits", "element vertex 2147483648\n" + kXyz + "element face 4000000000\n" + indexList,
+       kTriangle, "3 of 2147483648 vertices and 0 of 4000000000 faces"},
+      {"counts at and beyond 32 bits", "element vertex 4294967295\n" + kXyz + "element face 4294967296\n" +
+                                           indexList,
+       kTriangle, "3 of 4294967295 vertices and 0 of 4294967296 faces"},
+      {"counts at and beyond 64 bits",
+       "element vertex 18446744073709551615\n" + kXyz + "element face 18446744073709551616\n" + indexList,
+       kTriangle, "3 of 18446744073709551615 vertices and 0 of more than 18446744073709551615 faces"},
+      {"a count of many digits, after faces of many", faces + "element vertex 0099999999999999999999999\n" + kXyz,
+       twoFaces + kTriangle, "3 of more than 18446744073709551615 vertices"},
       {"a binary format line", vertices + faces, kTriangle, "", "binary_little_endian"},
   };
   for (const Case& c : cases) {
