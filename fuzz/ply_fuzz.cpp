@@ -36,7 +36,7 @@ bool Same(const PlyData& a, const PlyData& b) {
   return SameBits(a.positions, b.positions) && SameBits(a.normals, b.normals) && a.colors == b.colors &&
          a.indices == b.indices && a.indexEnds == b.indexEnds && SameBits(a.texcoords, b.texcoords) &&
          a.texcoordEnds == b.texcoordEnds && a.texnumbers == b.texnumbers && a.faceLines == b.faceLines &&
-         a.cutShort == b.cutShort;
+         a.cutShort == b.cutShort && a.faceColors == b.faceColors && a.passed == b.passed;
 }
 
 // A vertex field of x, y or z that holds no number reads as NaN: each vertex
