@@ -33,8 +33,8 @@ bool IsNumber(std::string_view token) {
 // The token with its enclosing quotes removed.
 Text Unquoted(std::string_view token) { return StripQuotes(Text(token)); }
 
-// A "kids" count: negative and missing read as none.
-uint64_t KidsCount(std::string_view token) { return static_cast<uint64_t>(std::max(ReadInt32(token), 0)); }
+// A "kids" count as written: negative and missing read as none.
+DeclaredCount KidsCount(std::string_view token) { return ReadDeclaredCount(token); }
 
 // Whether an object's "loc" and "rot" (the last of each in its block) would
 // move or turn what they place.
@@ -150,7 +150,8 @@ class LineReader {
   // What the counts declare and the lines hold: objects (OBJECT lines
   // against the sum of the "kids" counts), vertices, surfaces and corners.
   DeclaredCounts counts;
-  uint64_t objects = 0, kids = 0;
+  uint64_t objects = 0;
+  DeclaredCount kids;
 
  private:
   static uint32_t Kib(size_t bytes) { return static_cast<uint32_t>(std::min<size_t>(bytes / 1024, UINT32_MAX)); }
@@ -172,11 +173,11 @@ bool EndsBlock(std::string_view first) { return first == "kids" || first == "OBJ
 // surface's lines too, for a reference list); the line that ends the block is
 // held back. Returns how many were read.
 template <class Take>
-size_t ReadCounted(LineReader& in, std::string_view what, int32_t count, Take take) {
+size_t ReadCounted(LineReader& in, std::string_view what, const DeclaredCount& count, Take take) {
   std::string_view line;
-  int32_t read = 0;
+  size_t read = 0;
   auto where = DeclaredCounts::Where::kFileEnd;
-  while (read < count && in.Next(line)) {
+  while (count.Exceeds(read) && in.Next(line)) {
     const FirstTokens<3> t(line, kBlankSet);
     if (t.count == 0) continue;
     if (EndsBlock(t[0])) {
@@ -185,12 +186,12 @@ size_t ReadCounted(LineReader& in, std::string_view what, int32_t count, Take ta
       break;
     }
     if (t.count < 3) continue;
-    take(line, static_cast<size_t>(read));
+    take(line, read);
     ++read;
   }
-  if (read < count) ++in.shortLists;
-  in.counts.Add(what, static_cast<uint64_t>(std::max(count, 0)), static_cast<uint64_t>(read), where);
-  return static_cast<size_t>(read);
+  if (count.Exceeds(read)) ++in.shortLists;
+  in.counts.Add(what, count, read, where);
+  return read;
 }
 
 // The lines a counted list took, again from the line start of its first
@@ -299,7 +300,7 @@ struct BlockLines {
 };
 
 // "numvert n": the vertex lines.
-void ReadVertices(LineReader& in, int32_t count, BlockLines& lines) {
+void ReadVertices(LineReader& in, const DeclaredCount& count, BlockLines& lines) {
   lines.vertexStarts.clear();
   lines.vertexCount = ReadCounted(in, "vertices", count, [&](std::string_view line, size_t k) {
     if (k % kLinesPerBlock == 0) lines.vertexStarts.push_back(in.Offset(line));
@@ -309,7 +310,7 @@ void ReadVertices(LineReader& in, int32_t count, BlockLines& lines) {
 
 // "refs k": (index, u, v) lines, which replace the surface's corners (the
 // last ones of the object's).
-void ReadRefs(LineReader& in, int32_t count, size_t& start, size_t& end, Ac3dSurface& surface) {
+void ReadRefs(LineReader& in, const DeclaredCount& count, size_t& start, size_t& end, Ac3dSurface& surface) {
   surface.count = static_cast<uint32_t>(ReadCounted(in, "corners", count, [&](std::string_view line, size_t k) {
     if (k == 0) start = in.Offset(line);
     end = in.End(line);
@@ -321,14 +322,14 @@ void ReadRefs(LineReader& in, int32_t count, size_t& start, size_t& end, Ac3dSur
 // are stored or the lines end is dropped, with its corners. The line that
 // ends the block is held back for the block. The surfaces the lines hold are
 // those ended by a "SURF" line or the block's end, stored or of no corner.
-void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dObject& object,
+void ReadSurfaces(LineReader& in, std::string_view numsurf, const DeclaredCount& count, Ac3dObject& object,
                   BlockLines& lines) {
   std::vector<Ac3dSurface>& out = object.surfaces;
   out.clear();
   lines.refStarts.clear();
   // Room for the count, but no more than the bytes left could hold (a stored
   // surface takes a "refs" line and a line of three tokens: 12 bytes at least).
-  const size_t room = std::min<size_t>(static_cast<size_t>(std::max(count, 0)), in.BytesAfter(numsurf) / 12 + 1);
+  const size_t room = std::min<uint64_t>(count.value, in.BytesAfter(numsurf) / 12 + 1);
   out.reserve(room);
   lines.refStarts.reserve(room);
   Ac3dSurface current;
@@ -349,7 +350,7 @@ void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dO
   };
   std::string_view line;
   auto where = DeclaredCounts::Where::kFileEnd;
-  while (static_cast<int64_t>(out.size()) < count && in.Next(line)) {
+  while (count.Exceeds(out.size()) && in.Next(line)) {
     const FirstTokens<2> t(line, kBlankSet);
     if (t.count == 0) continue;
     const std::string_view key = t[0];
@@ -361,7 +362,7 @@ void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dO
       current.material = ReadInt32(t[1]);
       begun = true;
     } else if (key == "refs") {
-      ReadRefs(in, ReadInt32(t[1]), start, end, current);
+      ReadRefs(in, ReadDeclaredCount(t[1]), start, end, current);
       begun = true;
     } else if (EndsBlock(key)) {
       store();
@@ -371,15 +372,15 @@ void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dO
     }
   }
   lines.corners = current.first;
-  if (static_cast<int64_t>(out.size()) < count) ++in.shortLists;
-  in.counts.Add("surfaces", static_cast<uint64_t>(std::max(count, 0)), held, where);
+  if (count.Exceeds(out.size())) ++in.shortLists;
+  in.counts.Add("surfaces", count, held, where);
 }
 
 // How a block ended: its placement and its "kids" count (0 for a block cut
 // short).
 struct BlockEnd {
   Placement placement;
-  uint64_t kids = 0;
+  DeclaredCount kids;
 };
 
 // One "OBJECT poly" block, from the line after its OBJECT line to its end.
@@ -419,9 +420,9 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs, BlockEnd& end) {
     } else if (key == "rot") {
       end.placement.Take(key, line);
     } else if (key == "numvert") {
-      ReadVertices(in, ReadInt32(t[1]), lines);
+      ReadVertices(in, ReadDeclaredCount(t[1]), lines);
     } else if (key == "numsurf") {
-      ReadSurfaces(in, line, ReadInt32(t[1]), object, lines);
+      ReadSurfaces(in, line, ReadDeclaredCount(t[1]), object, lines);
     }
   }
   lines.ReadNumbers(in, object, sharedUvs, texturePlacement);
@@ -450,9 +451,9 @@ ObjectPass ForEachObject(std::string_view text, const Ac3dHeader& header, bool s
   for (const char* what : {"objects", "vertices", "surfaces", "corners"}) in.counts.Add(what, 0, 0);
   in.kids = header.kids;
   Hierarchy tree;
-  if (header.kids > 0) {
+  if (header.kids.value > 0) {
     tree.Begin();
-    tree.End(Placement{header.worldMoves, header.worldTurns}, header.kids, false);
+    tree.End(Placement{header.worldMoves, header.worldTurns}, header.kids.value, false);
   }
   bool open = false;  // a block passed over is open
   Placement placement;
@@ -461,9 +462,9 @@ ObjectPass ForEachObject(std::string_view text, const Ac3dHeader& header, bool s
     const FirstTokens<2> t(line, kBlankSet);
     const std::string_view key = t[0];
     if (key == "kids") {
-      const uint64_t kids = KidsCount(t[1]);
+      const DeclaredCount kids = KidsCount(t[1]);
       in.kids += kids;
-      if (open) tree.End(placement, kids, false);
+      if (open) tree.End(placement, kids.value, false);
       open = false;
       continue;
     }
@@ -481,7 +482,7 @@ ObjectPass ForEachObject(std::string_view text, const Ac3dHeader& header, bool s
       BlockEnd end;
       Ac3dObject object = ReadBlock(in, sharedUvs, end);
       const bool drawn = sink(std::move(object));
-      tree.End(end.placement, end.kids, drawn);
+      tree.End(end.placement, end.kids.value, drawn);
     }
   }
   if (open) tree.End(placement, 0, false);

@@ -67,6 +67,7 @@
 #include <vector>
 
 #include "lib/text/text.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
@@ -119,7 +120,7 @@ struct Ac3dObject {
 struct Ac3dHeader {
   std::vector<int32_t> colors;
   size_t objectLine = 0;
-  uint64_t kids = 0;
+  DeclaredCount kids;  // as written
   bool worldMoves = false;
   bool worldTurns = false;
 };

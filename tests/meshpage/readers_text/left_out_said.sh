@@ -8,8 +8,9 @@
 # written as without them, and so are the COLLADA primitives not read and
 # instances not followed, positions not read and other documents named; a
 # COLLADA file draws only the scene it names, from every library. The AMF
-# reader's colours and constellations and the MQO reader's mirrored objects
-# are said the same way.
+# reader's colours and constellations, the MQO reader's mirrored objects and
+# the PLY reader's elements other than vertex and face and face colours are
+# said the same way.
 # Usage: left_out_said.sh MESHPAGE
 set -euo pipefail
 meshpage=$1
@@ -210,6 +211,28 @@ check "$root/fish.mqo" 0 1 "left out (mirrored halves are not drawn): 1 object m
 check "$root/unmirrored.mqo" 0 1 ""
 check "$root/dot.mqo" 1 "" "nothing to draw (all its vertices lie on one point; left out (mirrored halves are not\
  drawn): 1 object mirrored), nothing written: $root/dot.mqo"
+
+# PLY: elements other than vertex and face (triangle strips, edges) and the
+# faces' own colours are not read: said, the model written as without them; a
+# file of strips alone gives them as why it gave no model.
+ply() {  # file, the header's elements after the vertices, the data lines after the vertices
+  printf 'ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n%bend_header\n%b' \
+    "$2" "0 0 0\n1 0 0\n1 1 0\n0 1 0\n$3" >"$root/$1"
+}
+ply_faces='element face 1\nproperty list uchar int vertex_indices\n'
+ply_strips='element tristrips 1\nproperty list int int vertex_indices\n'
+ply strips.ply "$ply_strips" '8 0 1 2 3 -1 1 2 3\n'
+ply stripped.ply "$ply_faces$ply_strips" '3 0 1 2\n6 0 1 2 -1 1 3\n'
+ply edged.ply "${ply_faces}element edge 2\nproperty int vertex1\nproperty int vertex2\n" '3 0 1 2\n0 1\n1 2\n'
+ply painted.ply "${ply_faces}property uchar red\nproperty uchar green\nproperty uchar blue\n" '3 0 1 2 255 0 0\n'
+ply plain.ply "$ply_faces" '3 0 1 2\n'
+elements='only vertex and face elements are read'
+check "$root/strips.ply" 1 "" "no model read from it (left out ($elements): 1 tristrips element of 2 strips), nothing\
+ written: $root/strips.ply"
+check "$root/stripped.ply" 0 1 "left out ($elements): 1 tristrips element of 2 strips: $root/stripped.ply"
+check "$root/edged.ply" 0 1 "left out ($elements): 2 edge elements: $root/edged.ply"
+check "$root/painted.ply" 0 1 "left out (face colours are not read): 1 face colour: $root/painted.ply"
+check "$root/plain.ply" 0 1 ""
 
 # Coordinates by USE: said by their node's kind, never as faces whose corners
 # name no vertex; a file of nothing else gives that as why it gave no model.

@@ -43,6 +43,8 @@ void ExpectSameData(const PlyData& a, const PlyData& b, const std::string& what)
   EXPECT_EQ(a.texnumbers, b.texnumbers) << what;
   EXPECT_EQ(a.faceLines, b.faceLines) << what;
   EXPECT_EQ(a.cutShort, b.cutShort) << what;
+  EXPECT_EQ(a.faceColors, b.faceColors) << what;
+  EXPECT_EQ(a.passed, b.passed) << what;
 }
 
 void ExpectSameModel(const GonsA& a, const GonsA& b, const std::string& what) {
