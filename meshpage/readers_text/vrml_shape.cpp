@@ -75,6 +75,9 @@ constexpr std::string_view kFaceSet = "IndexedFaceSet";
 void ReadFaces(BlockNode faceSet, const ShapeNames& names, Gons& part, VrmlDropped& dropped) {
   const std::vector<int32_t> corners = ParseIntBlocks(ListText(faceSet, "coordIndex"), kCommaSeparators);
   const std::vector<int32_t> texIndices = ParseIntBlocks(ListText(faceSet, names.texIndex), kCommaSeparators);
+  // Without texture indices, a VRML 2 face set's vertex indices name its
+  // texture coordinates too.
+  const bool texByVertex = !names.vrml1 && texIndices.empty() && !part.texCoords.empty();
 
   part.faces.reserve(static_cast<size_t>(std::count(corners.begin(), corners.end(), -1)) + 1);
   Face face;
@@ -89,10 +92,10 @@ void ReadFaces(BlockNode faceSet, const ShapeNames& names, Gons& part, VrmlDropp
       close();
       continue;
     }
+    int32_t t = texByVertex ? v : i < texIndices.size() ? texIndices[i] : -1;
     // Names no vertex: the conversion leaves the face out and says so (Pack
     // and merging keep the index as it is).
     if (!NamesEntry(v, part.vertices.size())) v = kNoVertex;
-    int32_t t = i < texIndices.size() ? texIndices[i] : -1;
     if (t != -1 && !NamesEntry(t, part.texCoords.size())) {
       ++dropped.texIndices;
       t = -1;

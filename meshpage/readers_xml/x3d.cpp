@@ -144,9 +144,11 @@ Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found, const
   if (const Xml_E* image = found[kImageTexture])
     part.SetTexture(reading.Texture(reading.Attribute(*image, "url")));
 
-  if (faceSet)
-    part.faces = SplitFaces(coords, ParseIntBlocks(reading.Attribute(*faceSet, "texCoordIndex"), kCommaSeparators),
-                            part.normals.size());
+  if (faceSet) {
+    // Without texture indices, the vertex indices name the texture coordinates too.
+    const std::vector<int32_t> texs = ParseIntBlocks(reading.Attribute(*faceSet, "texCoordIndex"), kCommaSeparators);
+    part.faces = SplitFaces(coords, texs.empty() && !part.texCoords.empty() ? coords : texs, part.normals.size());
+  }
   if (const Xml_E* lineSet = found[kLineSet])
     part.lines = SplitLines(ParseIntBlocks(reading.Attribute(*lineSet, "coordIndex"), kCommaSeparators));
   if (part.normals.empty() && !reading.lean) CalcNormal(part, 30);

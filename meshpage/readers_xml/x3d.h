@@ -9,7 +9,8 @@
 // "Coordinate", "Normal", "TextureCoordinate", "Material", "ImageTexture",
 // "IndexedFaceSet" and "IndexedLineSet" anywhere below the shape give its
 // vertices, normals (one per face), texture coordinates, colour, texture,
-// faces and polylines. A url of several entries gives, from a file, the
+// faces and polylines; a face set without texCoordIndex takes its texture
+// coordinates by its coordIndex. A url of several entries gives, from a file, the
 // first of them found beside it that is an image, else its first entry
 // (texture_urls.h); without a file, its first entry. The scene graph around
 // the shapes (transforms, groups, "USE", lights, views) has no effect; the

@@ -140,7 +140,9 @@ TEST(VrmlShape, TextureIndicesFollowTheCornerPositions) {
     size_t dropped;
   } cases[] = {
       {"0 1 2 -1 2 3 0", {{0, 1, 2}, {2, 3, 0}}, 0},
-      {nullptr, {{-1, -1, -1}, {-1, -1, -1}}, 0},
+      // Without the list, the vertex indices name the texture coordinates too.
+      {nullptr, {{0, 1, 2}, {2, 3, 0}}, 0},
+      {"", {{0, 1, 2}, {2, 3, 0}}, 0},
       {"3 2", {{3, 2, -1}, {-1, -1, -1}}, 0},
       {"0 1 4 -1 2 -7 0", {{0, 1, -1}, {2, -1, 0}}, 2},
   };
@@ -157,6 +159,37 @@ TEST(VrmlShape, TextureIndicesFollowTheCornerPositions) {
   const Gons part = ReadShape2(Shape2(FaceSet("0 1 2", kSquare, "texCoordIndex [ 0 1 2 ]")), &dropped);
   EXPECT_EQ(TexIndices(part), (Faces{{-1, -1, -1}}));
   EXPECT_EQ(dropped.texIndices, 3u);
+  // Fewer texture coordinates than the vertex indices name: those past them read as none.
+  VrmlDropped fewer;
+  const Gons short2 =
+      ReadShape2(Shape2(FaceSet("0 1 2 -1 2 3 0", kSquare, "texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1 ] }")),
+                 &fewer);
+  EXPECT_EQ(TexIndices(short2), (Faces{{0, 1, 2}, {2, -1, 0}}));
+  EXPECT_EQ(fewer.texIndices, 1u);
+}
+
+// A VRML 2 face set with texture coordinates and no texCoordIndex: each
+// corner takes the texture coordinate its vertex index names; a VRML 1 face
+// set without textureCoordIndex keeps none.
+TEST(VrmlShape, TextureCoordinatesByTheVertexIndices) {
+  const std::vector<Vec2d> uv = {{0.1, 0.2}, {0.9, 0.2}, {0.9, 0.8}, {0.1, 0.8}};
+  const std::string texCoords = "texCoord TextureCoordinate { point [ 0.1 0.2, 0.9 0.2, 0.9 0.8, 0.1 0.8 ] }";
+  const Gons part = ReadShape2(Shape2(FaceSet("3 2 1 -1 1 0 3 -1", kSquare, texCoords)));
+  EXPECT_EQ(VertexIndices(part), (Faces{{3, 2, 1}, {1, 0, 3}}));
+  const std::vector<std::vector<Vec2d>> expected = {{uv[3], uv[2], uv[1]}, {uv[1], uv[0], uv[3]}};
+  ASSERT_EQ(part.faces.size(), expected.size());
+  for (size_t f = 0; f < part.faces.size(); ++f) {
+    ASSERT_EQ(part.faces[f].size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+      const int32_t t = part.faces[f][k].texCoord;
+      ASSERT_TRUE(t >= 0 && t < static_cast<int32_t>(part.texCoords.size()));
+      EXPECT_EQ(part.texCoords[static_cast<size_t>(t)], expected[f][k]) << "face " << f << ", corner " << k;
+    }
+  }
+  BlockTree tree(Separator1("Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                            "TextureCoordinate2 { point [ 0 0, 1 0, 0 1 ] }\nIndexedFaceSet { coordIndex [ 0, 1, 2 ] }"),
+                 "{[");
+  EXPECT_EQ(TexIndices(VRML1_Shape(tree.Root().GetChild(0))), (Faces{{-1, -1, -1}}));
 }
 
 TEST(VrmlShape, Colour) {

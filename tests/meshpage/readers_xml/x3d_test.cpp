@@ -78,6 +78,15 @@ TEST(X3dTest, CornersTakeFaceNormalsAndTextureIndices) {
   EXPECT_EQ(part.faces[2][0], (CornerIdx{1, -1, -1}));
   EXPECT_EQ(part.normals.size(), 2u);  // given normals are kept, none computed
   EXPECT_EQ(part.texCoords.size(), 4u);
+  // Without texCoordIndex, the vertex indices name the texture coordinates too.
+  const Gons byVertex = ReadShape(
+      "<IndexedFaceSet coordIndex='3 2 1 -1 1 0 3'><Coordinate point='0 0 0 1 0 0 1 1 0 0 1 0'/>"
+      "<TextureCoordinate point='0.1 0.2 0.9 0.2 0.9 0.8 0.1 0.8'/></IndexedFaceSet>");
+  ASSERT_EQ(byVertex.faces.size(), 2u);
+  for (const Face& face : byVertex.faces)
+    for (const CornerIdx& c : face) EXPECT_EQ(c.texCoord, c.vertex);
+  EXPECT_EQ(byVertex.texCoords[static_cast<size_t>(byVertex.faces[1][1].texCoord)], Vec2d(0.1, 0.2));
+  EXPECT_EQ(ReadShape(kSquare).faces[0][0].texCoord, -1);  // no texture coordinates: none
 }
 
 TEST(X3dTest, ColourTable) {
