@@ -791,6 +791,51 @@ TEST(VrmlReader, RulesFromHeaderAndSignatures) {
   }
 }
 
+// The header is the first line of the comments opening the text that
+// begins with "#VRML" or "#X3D"; without one, the nodes give the version.
+TEST(VrmlReader, HeaderAfterCommentsOrNone) {
+  const struct {
+    const char* text;
+    bool header, vrml2;
+  } cases[] = {
+      {"#VRML V2.0 utf8\nShape { }", true, true},
+      {"# robot arm, part 3\n#VRML V2.0 utf8\nShape { }", true, true},
+      {"\n# a\n\n  # b\n#X3D V3.3 utf8\n", true, true},
+      {"# a\n#VRML V1.0 ascii\nSeparator { }", true, false},
+      {"#VRML_SIM R2020a utf8\n", true, true},
+      {"Shape { }\n#VRML V2.0 utf8\n", false, false},
+      {"# a\nTransform { }\n#VRML V2.0 utf8\n", false, false},
+      {"# exported as utf8\nShape { }", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    const VrmlRules rules = GetVrmlRules(c.text);
+    EXPECT_EQ(rules.header, c.header) << c.text;
+    EXPECT_EQ(rules.vrml2, c.vrml2) << c.text;
+  }
+}
+
+// The first node of one version only, in the order of the text.
+TEST(VrmlReader, NodesShowTheVersion) {
+  const struct {
+    std::string text;
+    bool vrml2;
+  } cases[] = {
+      {"Transform { children [ " + Triangle2("1 0 0", 0) + " ] }", true},
+      {"Group { children [ Inline { url \"a.wrl\" } ] }", true},
+      {"DEF Part Separator { " + Geometry1() + " }", false},
+      {"Group { Coordinate3 { point [ 0 0 0 ] } }", false},
+      {"Separator { } " + Triangle2("1 0 0", 0), false},
+      {Triangle2("1 0 0", 0) + "Separator { }", true},
+      {"Group { } Transform { }", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    BlockTree tree(c.text, "{[");
+    EXPECT_EQ(NodesShowVrml2(tree.Root()), c.vrml2) << c.text;
+  }
+}
+
 class VrmlFile : public ::testing::Test {
  protected:
   GonsA Read(const std::string& text, const std::string& name = "model.wrl") {
@@ -844,6 +889,38 @@ TEST_F(VrmlFile, VersionFromTheHeaderLineAlone) {
   const GonsA one = Read(kHeader1 + "# saved as utf8\n" + vrml1);
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0].vertices.size(), 3u);
+}
+
+// A file without a header is read as the version its nodes show, a header
+// after a comment as the header; a file of VRML 2 nodes under a VRML 1
+// header still reads as VRML 1.
+TEST_F(VrmlFile, VersionWithoutAHeaderOrAfterAComment) {
+  const std::string vrml2 = "Transform { children [ " + Triangle2("1 0 0", 0) + Triangle2("0 1 0", 5) + " ] }\n";
+  const std::string vrml1 = Separator1(Separator1("Material { diffuseColor 1 0 0 }\n" + Geometry1()) +
+                                       Separator1("Material { diffuseColor 0 1 0 }\n" + Geometry1(5)));
+  const struct {
+    const char* what;
+    std::string text;
+    size_t parts;
+  } cases[] = {
+      {"VRML 2 without a header", vrml2, 2},
+      {"VRML 2 without a header, after a comment", "# arm, part 3\n" + vrml2, 2},
+      {"VRML 2, the header after a comment", "# arm, part 3\n" + kHeader2 + vrml2, 2},
+      {"VRML 1 without a header", vrml1, 2},
+      {"VRML 1, the header after a comment", "# lamp\n" + kHeader1 + vrml1, 2},
+      {"VRML 2 nodes under a VRML 1 header", "# lamp\n" + kHeader1 + vrml2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GonsA model;
+    const testsupport::Said said = testsupport::SaidBy([&] { model = Read(c.text); });
+    ASSERT_EQ(model.size(), c.parts);
+    EXPECT_EQ(said, testsupport::Said());
+    if (c.parts == 0) continue;
+    EXPECT_EQ(model[0].GetColor(), 0x0000FF);
+    EXPECT_EQ(model[1].GetColor(), 0x00FF00);
+    EXPECT_EQ(model[1].vertices.size(), 3u);
+  }
 }
 
 TEST_F(VrmlFile, HashInsideAQuotedTextureName) {
