@@ -38,13 +38,6 @@ bool NamesGeometry(BlockNode shape) {
 
 }  // namespace
 
-std::optional<std::string_view> AfterLastWord(std::string_view text, std::string_view word) {
-  if (word.empty()) return std::nullopt;
-  for (size_t at = text.rfind(word); at != std::string_view::npos; at = at > 0 ? text.rfind(word, at - 1) : at - 1)
-    if (IsWholeWord(text, at, word.size())) return text.substr(at + word.size());
-  return std::nullopt;
-}
-
 // Walks the tree in the order of its text, block by block: a node's shapes
 // are known when its block closes, and a USE meets the last node of its name
 // closed before it.

@@ -20,36 +20,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "meshpage/io/parse_helpers.h"
 #include "meshpage/readers_text/brace_tree.h"
+#include "meshpage/readers_text/vrml_words.h"
 
-// The size characters at `at` are a whole word: between blanks or commas,
-// or at an end of the text.
-inline bool IsWholeWord(std::string_view text, size_t at, size_t size) {
-  const size_t end = at + size;
-  return (at == 0 || kCommaSet.Has(text[at - 1])) && (end == text.size() || kCommaSet.Has(text[end]));
-}
-
-// The text after the last whole word `word` of the text ("Roof" of
-// "geometry USE Roof" after "USE"); none when the word does not stand in it.
-std::optional<std::string_view> AfterLastWord(std::string_view text, std::string_view word);
-
-// Calls each(at, name) for every whole word "USE" of the text, at its place,
-// with the word after it (empty when none follows).
-template <class Each>
-void EachUse(std::string_view text, Each&& each) {
-  constexpr std::string_view kUse = "USE";
-  for (size_t at = text.find(kUse); at != std::string_view::npos; at = text.find(kUse, at + 1)) {
-    if (!IsWholeWord(text, at, kUse.size())) continue;
-    std::string_view rest = text.substr(at + kUse.size()), name;
-    NextToken(rest, kCommaSet, name);
-    each(at, name);
-  }
-}
+class VrmlProtos;
+struct VrmlProto;
 
 class VrmlDefs {
  public:

@@ -58,8 +58,10 @@ struct VrmlDropped {
   // the shapes of the nodes the USEs below it name (defs), and, when there
   // is no kind left out and the shape lacks coordinates or faces, its
   // Coordinate3 when that comes by USE, else the shape if a USE of a node
-  // without shapes stands below it. (The walkers count what lies outside the
-  // shapes.)
+  // without shapes stands below it. A shape drawn also counts the node its
+  // colour comes from by USE ("Material by USE", VRML 2 "Appearance by
+  // USE") and its geometry's "Color" or "ColorRGBA". (The walkers count what
+  // lies outside the shapes.)
   LeftOutNodes nodes;
   // The DEFs the USEs name; none when null. The walkers set it while they run.
   const VrmlDefs* defs = nullptr;

@@ -509,7 +509,7 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
            shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
                  "texCoord USE T coordIndex [ 0 1 2 ] }") +
            shape("IndexedLineSet { coord USE C coordIndex [ 0 1 ] }") + shape("USE Box"),
-       "1 IndexedLineSet, 1 Coordinate by USE, 2 shapes by USE", nullptr},
+       "1 IndexedLineSet, 1 Appearance by USE, 1 Coordinate by USE, 2 shapes by USE", nullptr},
       {"VRML 2 geometry is the first such node of a shape", true,
        shape("NurbsSweptSurface { trajectoryCurve NurbsCurve { } }") +
            Shape2("geometry Box { }\nchildren [ " + shape("Sphere { }") + " ]"),
@@ -550,6 +550,15 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
            Separator1("USE Corners\nIndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }") +
            Separator1(material + "USE Red\n" + Geometry1()),
        "2 shapes by USE", "1 shape by USE"},
+      {"VRML 1 a shape drawn with its colour by USE", false,
+       Separator1("DEF Red Material { diffuseColor 1 0 0 }\n" + Geometry1()) +
+           Separator1("USE Red\n" + Geometry1(1)) + Separator1(material + "USE Red\n" + Geometry1(2)) +
+           // The last before the face set is the shape's own, or comes after it.
+           Separator1("USE Red\n" + material + Geometry1(3)) +
+           Separator1(Geometry1(4) + "USE Red\nInfo { string \"after\" }") +
+           // Not drawn.
+           Separator1("USE Red\nCoordinate3 { point [ 0 0 0 ] }"),
+       "2 Material by USE, 1 shape by USE", "1 Material by USE"},
       {"VRML 1 groups by USE", false,
        "DEF Part Separator { " + material + Geometry1() + "Cube { } }\n" +
            Separator1("Transform { translation 1 0 0 }\nUSE Part") + "USE Part\n" +
