@@ -22,13 +22,15 @@
 // beside it that is an image, texture_urls.h).
 //
 // Only coordinates, texture coordinates, faces, one colour, one texture and
-// a name per part are read: normals, transforms, lights and viewpoints are not.
+// a name per part are read: normals, colour nodes, transforms, lights and
+// viewpoints are not, nor what a PROTO's declaration holds (vrml_protos.h).
 // Geometry of other kinds (Box, Text, IndexedLineSet, a PROTO's instance),
 // face sets it cannot read, Inline nodes, the shapes that come by USE (a
 // shape or group named again, a shape whose geometry is named) and the
-// coordinates that do (a face set's: it gives nothing), where the walk looks
-// for shapes, and the transforms that would move, turn or scale a shape
-// drawn (vrml_transforms.h) give one line with
+// coordinates that do (a face set's: it gives nothing), the colour nodes
+// and the materials by USE of shapes drawn, where the walk looks for
+// shapes, and the transforms that would move, turn or scale a shape drawn
+// (vrml_transforms.h) give one line with
 // their counts (LeftOutNodes::Tell: once per conversion, or the reason a
 // file the user chose gave no model). Blocks nested too deep (the file is
 // read up to there) and dropped texture indices give one line in the debug

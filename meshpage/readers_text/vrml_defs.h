@@ -14,6 +14,11 @@
 // chair four times holds four chairs. A USE names the last node of its name
 // whose block closed before the USE (a node does not hold itself).
 //
+// With the tree's PROTOs (vrml_protos.h), a declaration holds no DEF the
+// scene can name, and the shapes of an instance of a PROTO declared in the
+// file are those of its body and of the fields its body draws: a USE, or a
+// shape, in a field it does not draw stands for nothing.
+//
 // One pass over the tree builds the table (a hash lookup per DEF and USE);
 // it keeps one record per DEF. A USE is looked up by its place in the text
 // (a binary search). Counts that overflow stay at the largest count.
@@ -33,7 +38,7 @@ class VrmlDefs {
  public:
   // No DEFs: every USE stands for no shape.
   VrmlDefs() = default;
-  VrmlDefs(BlockNode root, bool vrml2);
+  VrmlDefs(BlockNode root, bool vrml2, const VrmlProtos* protos = nullptr);
 
   // The shapes of the node a USE names: name is the word after the USE, a
   // view into the tree's text. 0 when no such node closed before it.
@@ -43,8 +48,9 @@ class VrmlDefs {
   // node closed before it.
   std::string_view TypeOf(std::string_view name) const;
   // The shapes of the nodes every USE in a head (a view into the tree's
-  // text) names.
-  uint64_t ShapesUsedIn(std::string_view head) const;
+  // text) names; in the body of an instance (a head there), those in the
+  // fields its PROTO draws.
+  uint64_t ShapesUsedIn(std::string_view head, const VrmlProto* instance = nullptr) const;
 
  private:
   struct Def {

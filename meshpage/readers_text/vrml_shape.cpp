@@ -47,7 +47,11 @@ void ReadColor(BlockNode shape, Gons& part) {
   const std::string_view text = material.GetChild(0).GetName();
   const size_t at = text.find(kDiffuseColor);
   if (at == std::string_view::npos) return;
-  part.SetColor(ColorFromUnit255(ParseVec3d(text.substr(at + kDiffuseColor.size()), kBlankSet)));
+  const std::string_view value = text.substr(at + kDiffuseColor.size());
+  // A PROTO's field ("diffuseColor IS c") is no number.
+  std::string_view rest = value, first;
+  if (NextToken(rest, kCommaSet, first) && first == "IS") return;
+  part.SetColor(ColorFromUnit255(ParseVec3d(value, kBlankSet)));
 }
 
 // The texture field's value: one file name, or a list of alternatives in

@@ -8,8 +8,10 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/io/no_model_notes.h"
+#include "meshpage/readers_text/vrml_protos.h"
 #include "meshpage/readers_text/vrml_shape.h"
 #include "meshpage/readers_text/vrml_walkers.h"
+#include "meshpage/readers_text/vrml_words.h"
 #include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/recording_meters.h"
@@ -207,6 +209,9 @@ TEST(VrmlShape, Colour) {
       {"diffuseColor 1 0", 0x000000},
       // A list in brackets is a block of its own: the colour stays.
       {"diffuseColor [ 1 0 0 ]", kDefaultPartColor},
+      // A PROTO's field is no number.
+      {"diffuseColor IS c", kDefaultPartColor},
+      {"diffuseColor, IS c", kDefaultPartColor},
       {"specularColor 1 1 1", kDefaultPartColor},
   };
   for (const auto& c : cases) {
@@ -294,6 +299,24 @@ TEST(VrmlShape, Vrml1SeparatorUsesTheFirstCoordinatesBelowIt) {
   EXPECT_EQ(part.GetColor(), 0x00FF00);
   EXPECT_EQ(part.GetTexture(), "bark.png");
   EXPECT_EQ(part.GetName(), "");
+}
+
+TEST(VrmlWords, WordBeforeAndTheFieldOfALabel) {
+  const struct {
+    const char* text;
+    size_t at;
+    const char* word;
+  } words[] = {
+      {"geometry USE Roof", 9, "geometry"}, {"a,\tcoord , USE C", 11, "coord"}, {"USE C", 0, ""},
+      {"  ", 2, ""},                        {"x", 9, "x"},
+  };
+  for (const auto& w : words) EXPECT_EQ(WordBefore(w.text, w.at), w.word) << w.text;
+  BlockTree tree("Humanoid { name \"h\" joints [ USE a ] humanoidBody DEF hr Joint { } viewpoints Viewpoint { }"
+                 " skin USE s children, [ ] [ ] }",
+                 "{[");
+  std::vector<std::string> fields;
+  for (BlockNode field : tree.Root().GetChild(0).GetChild(0).Children()) fields.emplace_back(FieldOf(field));
+  EXPECT_EQ(fields, (std::vector<std::string>{"joints", "humanoidBody", "viewpoints", "children", ""}));
 }
 
 // ---- Walkers ----
@@ -514,10 +537,33 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
        shape("NurbsSweptSurface { trajectoryCurve NurbsCurve { } }") +
            Shape2("geometry Box { }\nchildren [ " + shape("Sphere { }") + " ]"),
        "1 Box, 1 NurbsSweptSurface", nullptr},
-      {"VRML 2 outside shapes nothing counts", true,
+      {"VRML 2 outside shapes nothing counts, nor in a PROTO's declaration", true,
        "PROTO Roof [ field SFNode g Box { } ] { " + shape("Sphere { }") + " }\nDEF Box Transform { }\n" + triangle,
-       "1 Sphere", nullptr},
+       "", nullptr},
       {"VRML 2 nothing left out", true, triangle + Shape2(Material2("diffuseColor 1 0 0")), "", nullptr},
+      {"VRML 2 a shape drawn with its colour by USE", true,
+       Shape2("appearance Appearance { material DEF Red Material { diffuseColor 1 0 0 } }\n" + FaceSet("0 1 2")) +
+           Shape2("appearance Appearance { material USE Red }\n" + FaceSet("0 1 2")) +
+           Shape2("appearance Appearance { texture ImageTexture { url \"a.png\" } material USE Red }\n" +
+                  FaceSet("0 1 2")) +
+           Shape2("appearance DEF Look Appearance { material USE Red }\n" + FaceSet("0 1 2")) +
+           Shape2("appearance USE Look\n" + FaceSet("0 1 2")) +
+           // Not drawn: what else it leaves out is said.
+           Shape2("appearance Appearance { material USE Red }\ngeometry Box { }") +
+           Shape2("appearance Appearance { material USE Red }\n" + FaceSet("")) +
+           // Its own Material before the USE is the one read.
+           Shape2("appearance Appearance { material Material { } material USE Red }\n" + FaceSet("0 1 2")),
+       "1 Box, 1 Appearance by USE, 3 Material by USE", nullptr},
+      {"VRML 2 colour nodes of shapes drawn", true,
+       shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+             "color Color { color [ 1 0 0 ] } colorPerVertex FALSE coordIndex [ 0 1 2 ] }") +
+           shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                 "color DEF C Color { color [ 1 0 0, 0 1 0, 0 0 1 ] } coordIndex [ 0 1 2 ] }") +
+           shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                 "color ColorRGBA { color [ 1 0 0 1 ] } colorPerVertex FALSE coordIndex [ 0 1 2 ] }") +
+           shape("IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0 ] }\n"
+                 "color Color { color [ 1 0 0 ] } coordIndex [ 0 1 ] }"),
+       "2 Color, 1 ColorRGBA, 1 IndexedLineSet", nullptr},
       {"VRML 2 shapes and groups by USE", true,
        "DEF Chair Transform { children [ " + triangle + Triangle2("1 0 0", 1) + " ] }\n" +
            "Transform { children [ USE Chair ] }\n" + "DEF Room Group { children [ USE Chair " +
@@ -628,6 +674,76 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
   VrmlDropped dropped{.nodes = VrmlLeftOut(VrmlRules{.vrml2 = true})};
   EXPECT_EQ(VRML2_Walk(tree.Root(), &dropped).size(), 1u);
   EXPECT_EQ(dropped.nodes.Counts(), std::to_string(depth) + " Transform");
+}
+
+// A PROTO's declaration is no scene content: its body is neither drawn nor
+// counted, and each instance of a PROTO declared in the file whose body
+// would draw (a Shape, an Inline, a drawing PROTO's instance) is said by the
+// PROTO's name; the fields of an instance that its body names with IS
+// (outside a Script) are read as ever, the others are no part of the scene:
+// a Humanoid's lists of its joints and segments by USE say nothing, nor
+// count in a USE of the Humanoid; a USE of an instance stands for the shapes
+// of its PROTO's body. An EXTERNPROTO's instance is said as
+// geometry and walked into elsewhere, as any node of an unknown type.
+TEST(VrmlWalkers, ProtoDeclarationsAndInstances) {
+  const std::string tri =
+      "PROTO Tri [ field SFColor c 1 0 0 ] { Shape { appearance Appearance { material Material { diffuseColor IS c } }\n"
+      "geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 ] } } }\n";
+  const std::string humanoidProtos =
+      "PROTO Joint [ exposedField SFVec3f center 0 0 0 exposedField MFNode children [ ] ]\n"
+      "{ Transform { center IS center children IS children } }\n"
+      "PROTO Segment [ exposedField MFNode children [ ] ] { Group { children IS children } }\n"
+      "PROTO Humanoid [ exposedField MFNode humanoidBody [ ] exposedField MFNode joints [ ]\n"
+      "  exposedField MFNode segments [ ] exposedField MFString info [ ] ]\n"
+      "{ Group { children [ Group { children IS humanoidBody } ] } }\n";
+  const std::string humanoid =
+      humanoidProtos + "DEF H Humanoid { info [ \"USE j1\" ]\nhumanoidBody [ DEF j1 Joint { children [\n" +
+      "  DEF s1 Segment { children [ " + Triangle2("1 0 0", 0) + " ] }\n" +
+      "  DEF j2 Joint { center 0 1 0 children [ DEF s2 Segment { children [ " + Triangle2("1 0 0", 5) +
+      " ] } ] } ] } ]\n" + "joints [ USE j1 USE j2 " + Triangle2("0 1 0", 9) + " ]\nsegments [ USE s1, USE s2 ] }\n";
+  const struct {
+    const char* what;
+    std::string text;
+    size_t parts, merged;  // of the per-shape and the merging walk
+    const char* counts;
+  } cases[] = {
+      {"instances beside a shape", tri + "Tri { } Tri { c 0 1 0 } Transform { children [ Tri { } ] }\n" +
+                                       Triangle2("1 0 0", 3),
+       1, 1, "3 Tri"},
+      {"instances alone", tri + "Tri { } Tri { } Tri { }", 0, 0, "3 Tri"},
+      {"a declaration alone", tri, 0, 0, ""},
+      {"an instance of a drawing PROTO in a body draws", tri + "PROTO Pair [ ] { Group { children [ Tri { } Tri { } ] } }\n"
+                                                               "Pair { }",
+       0, 0, "1 Pair"},
+      {"an instance by USE stands for its body's shapes",
+       tri + "PROTO Pair [ ] { Group { children [ Tri { } Tri { } ] } }\nDEF T Tri { } DEF P Pair { }\n"
+             "Transform { children [ USE T USE P ] }",
+       0, 0, "1 Pair, 1 Tri, 3 shapes by USE"},
+      {"a body of an Inline draws", "PROTO Far [ ] { Inline { url \"far.wrl\" } } Far { } Far { }", 0, 0, "2 Far"},
+      {"a Humanoid's lists", humanoid, 2, 2, ""},
+      {"a shape by USE elsewhere", humanoid + "Transform { children [ USE j2 USE H ] }", 2, 2, "3 shapes by USE"},
+      {"a field named in a Script only",
+       "PROTO Anim [ exposedField MFNode parts [ ] ] { Group { } DEF S Script { field MFNode p IS parts } }\n"
+       "Anim { parts [ " + Triangle2("1 0 0", 0) + " ] }",
+       0, 0, ""},
+      {"an EXTERNPROTO", "EXTERNPROTO Ext [ exposedField MFNode children ] [ \"ext.wrl#Ext\" \"x.wrl#Ext\" ]\n" +
+                             Shape2("geometry Ext { }") + "Ext { children [ " + Triangle2("1 0 0", 0) + " ] }",
+       1, 1, "1 Ext"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Walked walked = WalkBoth(c.text, true);
+    EXPECT_EQ(walked.parts, c.parts);
+    EXPECT_EQ(walked.walk, c.counts);
+    EXPECT_EQ(walked.merge, c.counts);
+    BlockTree tree(c.text, "{[");
+    const GonsA parts = VRML2_Walk(tree.Root()), merged = VRML2_Merge(tree.Root());
+    EXPECT_EQ(parts.size(), c.parts);
+    EXPECT_EQ(merged.size(), c.merged);
+    // Nothing is drawn black from a value given by IS, nor green from a list the scene does not draw.
+    for (const GonsA* model : {&parts, &merged})
+      for (const Gons& part : *model) EXPECT_EQ(part.GetColor(), 0x0000FF);
+  }
 }
 
 // A face set whose coordinates come by USE (VRML 2: "coord USE"; VRML 1: a
