@@ -73,8 +73,9 @@ class VrmlProtos::Builder {
         continue;
       }
       const std::string_view type = label.TypeWord();
-      if (in) {
-        if (!script) NoteFields(head, *in);
+      // A Script draws nothing of what it holds.
+      if (in && !script) {
+        NoteFields(head, *in);
         if (type == "Shape") in->shapes = AddCounts(in->shapes, 1);
         if (type == "Shape" || type == "Inline") {
           in->drawsBody = true;

@@ -14,15 +14,15 @@
 // interface and, when the urls are a list, a block of them. All of these
 // are declarations; what stands in them is never drawn or counted.
 //
-// The body of a PROTO declared in the file draws when it holds a Shape, an
-// Inline, or an instance of a PROTO declared before whose body draws; its
-// shapes are its Shapes and those of the bodies of the instances in it (a
-// USE of an instance stands for them). Its
-// fields are drawn where the body names them with "IS" (outside a Script,
-// which draws nothing): a field it does not name so (a Humanoid's "joints",
-// listing by USE the joints its "humanoidBody" holds) is no part of the
-// scene. An EXTERNPROTO's body lies in another file: its instances are no
-// PROTO's here (InstanceOf gives none).
+// A Script draws nothing of what it holds. Outside one, the body of a
+// PROTO declared in the file draws when it holds a Shape, an Inline, or an
+// instance of a PROTO declared before whose body draws; its shapes are its
+// Shapes and those of the bodies of the instances in it (a USE of an
+// instance stands for them). Its fields are drawn where the body names them
+// with "IS": a field it does not name so (a Humanoid's "joints", listing by
+// USE the joints its "humanoidBody" holds) is no part of the scene. An
+// EXTERNPROTO's body lies in another file: its instances are no PROTO's
+// here (InstanceOf gives none).
 //
 // An instance is a label whose type word names a PROTO declared before it,
 // the last of its name. One pass over the tree, in text order, builds the

@@ -719,6 +719,10 @@ TEST(VrmlWalkers, ProtoDeclarationsAndInstances) {
        tri + "PROTO Pair [ ] { Group { children [ Tri { } Tri { } ] } }\nDEF T Tri { } DEF P Pair { }\n"
              "Transform { children [ USE T USE P ] }",
        0, 0, "1 Pair, 1 Tri, 3 shapes by USE"},
+      {"what a Script in a body holds draws nothing",
+       tri + "PROTO Ctl [ exposedField MFNode kids [ ] ] { Group { } DEF S Script { field SFNode n Tri { } } }\n"
+             "Ctl { }",
+       0, 0, ""},
       {"a body of an Inline draws", "PROTO Far [ ] { Inline { url \"far.wrl\" } } Far { } Far { }", 0, 0, "2 Far"},
       {"a Humanoid's lists", humanoid, 2, 2, ""},
       {"a shape by USE elsewhere", humanoid + "Transform { children [ USE j2 USE H ] }", 2, 2, "3 shapes by USE"},
