@@ -254,7 +254,7 @@ printf '#VRML V2.0 utf8\n%s\n%s\n%s\n' \
   "Humanoid { humanoidBody [ DEF j1 Joint { children [ $(tri 0) DEF j2 Joint { children [ $(tri 2) ] } ] } ] joints [ USE j1 USE j2 ] }" \
   >"$root/humanoid.wrl"
 printf 'Transform { children [ %s ] }\n' "$(tri 0)" >"$root/part.wrl"
-printf '# arm, part 2\n#VRML V2.0 utf8\nTransform { children [ %s ] }\n' "$(tri 0)" >"$root/part2.wrl"
+printf '# arm: elbow link\n#VRML V2.0 utf8\nTransform { children [ %s ] }\n' "$(tri 0)" >"$root/part2.wrl"
 check "$root/colours.wrl" 0 6 "left out (only IndexedFaceSet shapes are read, $use: 3 Color, 3 Material by USE:\
  $root/colours.wrl"
 check "$root/tris.wrl" 1 "" "no model read from it (left out (only IndexedFaceSet shapes are read, $use: 3 Tri),\

@@ -928,7 +928,7 @@ TEST(VrmlReader, HeaderAfterCommentsOrNone) {
     bool header, vrml2;
   } cases[] = {
       {"#VRML V2.0 utf8\nShape { }", true, true},
-      {"# robot arm, part 3\n#VRML V2.0 utf8\nShape { }", true, true},
+      {"# robot arm: shoulder link\n#VRML V2.0 utf8\nShape { }", true, true},
       {"\n# a\n\n  # b\n#X3D V3.3 utf8\n", true, true},
       {"# a\n#VRML V1.0 ascii\nSeparator { }", true, false},
       {"#VRML_SIM R2020a utf8\n", true, true},
@@ -1033,8 +1033,8 @@ TEST_F(VrmlFile, VersionWithoutAHeaderOrAfterAComment) {
     size_t parts;
   } cases[] = {
       {"VRML 2 without a header", vrml2, 2},
-      {"VRML 2 without a header, after a comment", "# arm, part 3\n" + vrml2, 2},
-      {"VRML 2, the header after a comment", "# arm, part 3\n" + kHeader2 + vrml2, 2},
+      {"VRML 2 without a header, after a comment", "# arm: shoulder link\n" + vrml2, 2},
+      {"VRML 2, the header after a comment", "# arm: shoulder link\n" + kHeader2 + vrml2, 2},
       {"VRML 1 without a header", vrml1, 2},
       {"VRML 1, the header after a comment", "# lamp\n" + kHeader1 + vrml1, 2},
       {"VRML 2 nodes under a VRML 1 header", "# lamp\n" + kHeader1 + vrml2, 0},
