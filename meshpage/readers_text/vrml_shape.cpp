@@ -166,7 +166,7 @@ std::string_view GeometryType(std::string_view head) {
 // leaves out is counted as LeftOutNodes::AddShape says. Its colour comes by
 // USE when a USE in its "appearance" or "material" field stands before its
 // first Material, the one read; its geometry's colours are a "Color" (or
-// "ColorRGBA") node.
+// "ColorRGBA") node, or a "color" field's node by USE.
 void CountLeftOut2(BlockNode shape, std::string_view coordinatesByUse, bool drawn, LeftOutNodes& leftOut) {
   ShapeSeen seen;
   seen.coordinatesByUse = coordinatesByUse;
@@ -190,6 +190,8 @@ void CountLeftOut2(BlockNode shape, std::string_view coordinatesByUse, bool draw
     EachUse(head, [&](size_t at, std::string_view) {
       const std::string_view field = WordBefore(head, at);
       if (field == "geometry") seen.byUse = true;
+      // A colour node by USE is not read either.
+      if (field == "color" && seen.colors.empty()) seen.colors = "Color";
       if (field != "appearance" && field != "material") return;
       if (materialUse && !std::less<>()(head.data() + at, materialUse)) return;
       materialUse = head.data() + at;

@@ -561,9 +561,11 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
                  "color DEF C Color { color [ 1 0 0, 0 1 0, 0 0 1 ] } coordIndex [ 0 1 2 ] }") +
            shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
                  "color ColorRGBA { color [ 1 0 0 1 ] } colorPerVertex FALSE coordIndex [ 0 1 2 ] }") +
+           shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                 "color USE C coordIndex [ 0 1 2 ] }") +
            shape("IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0 ] }\n"
                  "color Color { color [ 1 0 0 ] } coordIndex [ 0 1 ] }"),
-       "2 Color, 1 ColorRGBA, 1 IndexedLineSet", nullptr},
+       "3 Color, 1 ColorRGBA, 1 IndexedLineSet", nullptr},
       {"VRML 2 shapes and groups by USE", true,
        "DEF Chair Transform { children [ " + triangle + Triangle2("1 0 0", 1) + " ] }\n" +
            "Transform { children [ USE Chair ] }\n" + "DEF Room Group { children [ USE Chair " +
