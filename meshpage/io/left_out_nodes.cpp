@@ -13,6 +13,8 @@ static_assert(std::is_sorted(std::begin(kVrml1Geometry), std::end(kVrml1Geometry
 static_assert(std::is_sorted(std::begin(kX3dGeometry), std::end(kX3dGeometry)));
 static_assert(std::is_sorted(std::begin(kTransformNodes), std::end(kTransformNodes)));
 static_assert(std::is_sorted(std::begin(kCoordinateNodes), std::end(kCoordinateNodes)));
+static_assert(std::is_sorted(std::begin(kMaterialNodes), std::end(kMaterialNodes)));
+static_assert(std::is_sorted(std::begin(kNodesByUse), std::end(kNodesByUse)));
 static_assert(std::size(kX3dGeometry) <= LeftOutNodes::kMaxKinds);
 
 size_t KindIndex(std::span<const std::string_view> sorted, std::string_view kind) {
@@ -241,7 +243,11 @@ void LeftOutNodes::AddFaceSetsAfterFirst(uint64_t faceSets) {
 void LeftOutNodes::AddShapesByUse(uint64_t shapes) { shapesByUse_ = AddCounts(shapesByUse_, shapes); }
 
 void LeftOutNodes::AddCoordinatesByUse(std::string_view kind) {
-  AddAt(std::span(kCoordinateNodes), coordinatesByUse_, kind, 1);
+  if (KindIndex(kCoordinateNodes, kind) < std::size(kCoordinateNodes)) AddAt(std::span(kNodesByUse), nodesByUse_, kind, 1);
+}
+
+void LeftOutNodes::AddMaterialByUse(std::string_view kind) {
+  if (KindIndex(kMaterialNodes, kind) < std::size(kMaterialNodes)) AddAt(std::span(kNodesByUse), nodesByUse_, kind, 1);
 }
 
 void LeftOutNodes::AddTransform(std::string_view kind, uint64_t n) {
@@ -254,11 +260,14 @@ void LeftOutNodes::AddShape(const ShapeSeen& shape) {
   else if (shape.byUse) AddShapesByUse(1);
   else if (!shape.coordinatesByUse.empty()) AddCoordinatesByUse(shape.coordinatesByUse);
   else if (shape.kind >= 0 && !shape.coordinate && shape.coordinateDouble) AddOther("CoordinateDouble");
+  if (!shape.drawn) return;
+  AddMaterialByUse(shape.materialByUse);
+  if (!shape.colors.empty()) AddOther(shape.colors);
 }
 
 bool LeftOutNodes::Empty() const {
   return shapesByUse_ == 0 && faceSetsAfterFirst_ == 0 && others_.empty() && laterOthers_ == 0 && AllZero(counts_) &&
-         AllZero(transforms_) && AllZero(coordinatesByUse_);
+         AllZero(transforms_) && AllZero(nodesByUse_);
 }
 
 std::vector<LeftOutCount> LeftOutNodes::CountList() const {
@@ -273,10 +282,10 @@ std::vector<LeftOutCount> LeftOutNodes::CountList() const {
                    [](const LeftOutCount& a, const LeftOutCount& b) { return a.one < b.one; });
   list.push_back({laterOthers_, "node of another kind", "nodes of other kinds"});
   list.push_back({faceSetsAfterFirst_, "IndexedFaceSet after a shape's first"});
-  static constexpr std::string_view kByUse[] = {"Coordinate by USE", "Coordinate3 by USE",
-                                                "CoordinateDouble by USE"};
-  static_assert(std::size(kByUse) == std::size(kCoordinateNodes));
-  for (size_t k = 0; k < coordinatesByUse_.size(); ++k) list.push_back({coordinatesByUse_[k], kByUse[k]});
+  static constexpr std::string_view kByUse[] = {"Appearance by USE", "Coordinate by USE", "Coordinate3 by USE",
+                                                "CoordinateDouble by USE", "Material by USE"};
+  static_assert(std::size(kByUse) == std::size(kNodesByUse));
+  for (size_t k = 0; k < nodesByUse_.size(); ++k) list.push_back({nodesByUse_[k], kByUse[k]});
   list.push_back({shapesByUse_, "shape by USE", "shapes by USE"});
   return list;
 }

@@ -144,9 +144,11 @@ Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found, const
   if (const Xml_E* image = found[kImageTexture])
     part.SetTexture(reading.Texture(reading.Attribute(*image, "url")));
 
-  if (faceSet)
-    part.faces = SplitFaces(coords, ParseIntBlocks(reading.Attribute(*faceSet, "texCoordIndex"), kCommaSeparators),
-                            part.normals.size());
+  if (faceSet) {
+    // Without texture indices, the vertex indices name the texture coordinates too.
+    const std::vector<int32_t> texs = ParseIntBlocks(reading.Attribute(*faceSet, "texCoordIndex"), kCommaSeparators);
+    part.faces = SplitFaces(coords, texs.empty() && !part.texCoords.empty() ? coords : texs, part.normals.size());
+  }
   if (const Xml_E* lineSet = found[kLineSet])
     part.lines = SplitLines(ParseIntBlocks(reading.Attribute(*lineSet, "coordIndex"), kCommaSeparators));
   if (part.normals.empty() && !reading.lean) CalcNormal(part, 30);
@@ -194,12 +196,14 @@ class ShapeTaker : public ChildlessOwnerDropper {
 
 // One open shape of the count: its level, whether it found its geometry
 // (the first element below it of a geometry kind, or a PROTO's instance as
-// geometry), and what it holds; seen.byUse tells whether it or its geometry
-// names its node by USE, seen.coordinatesByUse whether its first
-// "Coordinate" does.
+// geometry) and a "Material", and what it holds; seen.byUse tells whether
+// it or its geometry names its node by USE, seen.coordinatesByUse whether
+// its first "Coordinate" does, seen.materialByUse whether its first
+// "Material", or an "Appearance" before it, does.
 struct OpenShape {
   size_t level;
   bool geometry = false;
+  bool material = false;
   ShapeSeen seen = {};
 };
 
@@ -289,6 +293,7 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
     if (child.Name() == kShape) {
       shapes.push_back(OpenShape{.level = levels.size()});
       shapes.back().seen.byUse = ByUse(child);
+      shapes.back().seen.drawn = drawn.count(&child) > 0;
       if (moving > counted && drawn.count(&child) > 0) {
         leftOut.AddTransform("Transform", moving - counted);
         counted = moving;
@@ -302,6 +307,12 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
         if (ByUse(child)) seen.coordinatesByUse = "Coordinate";
       }
       seen.coordinateDouble = seen.coordinateDouble || child.Name() == "CoordinateDouble";
+      if (seen.colors.empty() && (child.Name() == "Color" || child.Name() == "ColorRGBA")) seen.colors = child.Name();
+      if (!shape.material && (child.Name() == "Material" || child.Name() == "Appearance") && ByUse(child)) {
+        seen.materialByUse = child.Name();
+        shape.material = true;
+      }
+      shape.material = shape.material || child.Name() == "Material";
     } else if (ByUse(child)) {
       const auto def = defs.find(reading.Attribute(child, "USE"));
       const uint64_t used = def != defs.end() ? def->second : 0;

@@ -9,7 +9,8 @@
 // "Coordinate", "Normal", "TextureCoordinate", "Material", "ImageTexture",
 // "IndexedFaceSet" and "IndexedLineSet" anywhere below the shape give its
 // vertices, normals (one per face), texture coordinates, colour, texture,
-// faces and polylines. A url of several entries gives, from a file, the
+// faces and polylines; a face set without texCoordIndex takes its texture
+// coordinates by its coordIndex. A url of several entries gives, from a file, the
 // first of them found beside it that is an image, else its first entry
 // (texture_urls.h); without a file, its first entry. The scene graph around
 // the shapes (transforms, groups, "USE", lights, views) has no effect; the
@@ -56,7 +57,10 @@ GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options = {}, si
 // "IndexedFaceSet" nor an "IndexedLineSet"; else the shape when it or that
 // element names its node by USE; else its first "Coordinate" when that does
 // ("Coordinate by USE"); else a "CoordinateDouble" where the shape has no
-// "Coordinate". Outside the
+// "Coordinate"; and of a shape drawn, its first "Material", or an
+// "Appearance" before it, when that names its node by USE ("Material by
+// USE", "Appearance by USE"), and its first "Color" or "ColorRGBA", which is
+// not read. Outside the
 // shapes: every "Inline", and every other element by USE, as the shapes of
 // the last element of its DEF name that ended before it (the shapes below
 // that have geometry or are by USE, and those its own USEs stand for); and

@@ -65,7 +65,11 @@ TEST(LeftOutNodesTest, TheLine) {
        "1 CoordinateDouble by USE, 1 shape by USE"},
       {"coordinates by USE alone", {"%Coordinate3"}, false,
        "left out (only IndexedFaceSet shapes are read, USE is not followed): 1 Coordinate3 by USE"},
-      {"no coordinate kind", {"%Box", "%coordinate", "%TextureCoordinate"}, false, ""},
+      {"no coordinate kind", {"%Box", "%coordinate", "%TextureCoordinate", "%Material"}, false, ""},
+      {"material nodes by USE among the coordinates",
+       {"&Material", "&Appearance", "%CoordinateDouble", "&Material", "&Coordinate", "&ImageTexture", "USE"}, false,
+       "left out (only IndexedFaceSet shapes are read, USE is not followed): 1 Appearance by USE, "
+       "1 CoordinateDouble by USE, 2 Material by USE, 1 shape by USE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -77,6 +81,7 @@ TEST(LeftOutNodesTest, TheLine) {
       else if (node[0] == '@') leftOut.AddInline(node.substr(1));
       else if (node[0] == '~') leftOut.AddTransform(node.substr(1));
       else if (node[0] == '%') leftOut.AddCoordinatesByUse(node.substr(1));
+      else if (node[0] == '&') leftOut.AddMaterialByUse(node.substr(1));
       else leftOut.AddIfLeftOut(node);
     EXPECT_EQ(leftOut.Line(), c.line);
     EXPECT_EQ(leftOut.Empty(), std::string(c.line).empty());
@@ -172,11 +177,12 @@ TEST(LeftOutNodesTest, TransformChanges) {
 
 // A shape says one thing it leaves out: its geometry's kind not read, else
 // the other type of its geometry, else itself by USE (it or its geometry),
-// else its coordinates by USE, else its CoordinateDouble.
+// else its coordinates by USE, else its CoordinateDouble; a shape drawn
+// also its colour by USE and its colour node.
 TEST(LeftOutNodesTest, WhatAShapeLeavesOut) {
   const LeftOutNodes kinds(kX3dGeometry, kReadsFaceSets);
   const int box = kinds.KindOf("Box"), faces = kinds.KindOf("IndexedFaceSet");
-  // kind, other, byUse, coordinatesByUse, coordinate, coordinateDouble
+  // kind, other, byUse, coordinatesByUse, coordinate, coordinateDouble, drawn, materialByUse, colors
   const struct {
     ShapeSeen seen;
     const char* counts;
@@ -189,6 +195,11 @@ TEST(LeftOutNodesTest, WhatAShapeLeavesOut) {
       {{faces, "", false, "", false, true}, "1 CoordinateDouble"},
       {{faces, "", false, "", true, true}, ""},
       {{faces, "", false, "", false, false}, ""},
+      {{faces, "", false, "", true, false, true, "Material", "Color"}, "1 Color, 1 Material by USE"},
+      {{faces, "", false, "", true, false, true, "Appearance", ""}, "1 Appearance by USE"},
+      {{faces, "", false, "", true, false, true, "", "ColorRGBA"}, "1 ColorRGBA"},
+      {{faces, "", false, "", true, false, false, "Material", "Color"}, ""},
+      {{box, "", false, "", false, false, false, "Material", "Color"}, "1 Box"},
   };
   for (const auto& c : cases) {
     LeftOutNodes leftOut(kX3dGeometry, kReadsFaceSets);

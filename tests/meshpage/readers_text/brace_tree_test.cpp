@@ -175,6 +175,22 @@ TEST(BraceTree, ChildrenByIndexAndInOrder) {
   EXPECT_EQ(body.GetChild(1).GetChild(0).GetName(), "z");
 }
 
+// A label knows the bracket that opened its block, also one left open; a
+// body and the empty node have none.
+TEST(BraceTree, OpenerOfALabel) {
+  BlockTree tree("a { b [ 1 ] c (x) } d < e [", "{[(<");
+  const BlockNode a = tree.Root().GetChild(0);
+  EXPECT_EQ(a.Opener(), '{');
+  EXPECT_EQ(a.GetChild(0).GetChild(0).Opener(), '[');
+  EXPECT_EQ(a.GetChild(0).GetChild(1).Opener(), '(');
+  const BlockNode d = tree.Root().GetChild(1);
+  EXPECT_EQ(d.Opener(), '<');
+  EXPECT_EQ(d.GetChild(0).GetChild(0).Opener(), '[');
+  EXPECT_EQ(a.GetChild(0).Opener(), '\0');
+  EXPECT_EQ(tree.Root().Opener(), '\0');
+  EXPECT_EQ(BlockNode().Opener(), '\0');
+}
+
 TEST(BraceTree, TypeWord) {
   const std::string longHead = std::string(kLongHead - 6, 'x') + " Shape";
   const std::string shortHead = std::string(kLongHead - 7, 'x') + " Shape";

@@ -264,6 +264,38 @@ for file in coords.wrl coords.x3dv coords1.wrl coords.x3d coords2.x3d; do
   fi
 done
 
+# VRML as the file means it: a material by USE and a Color node are said
+# where a shape is drawn; a PROTO's body is no content, its instances are
+# said by the PROTO's name; a Humanoid's lists of its joints by USE are no
+# shapes by USE; a file without a header, or with it after a comment, is
+# read as its nodes show.
+tri() {  # x, the appearance and the face set's other fields
+  printf 'Shape { %s geometry IndexedFaceSet { coord Coordinate { point [ %s 0 0, %s 0 0, %s 1 0 ] } %s coordIndex [ 0 1 2 ] } }' \
+    "${2:-}" "$1" "$(($1 + 1))" "$1" "${3:-}"
+}
+red='appearance Appearance { material DEF RED Material { diffuseColor 1 0 0 } }'
+used='appearance Appearance { material USE RED }'
+colored='color Color { color [ 1 1 1 ] } colorPerVertex FALSE'
+printf '#VRML V2.0 utf8\n%s\n%s\n%s\n%s\n%s\n%s\n' "$(tri 0 "$red")" "$(tri 2 "$used")" "$(tri 4 "$used")" \
+  "$(tri 6 "" "$colored")" "$(tri 8 "" "$colored")" "$(tri 10 "$used" "$colored")" >"$root/colours.wrl"
+printf '#VRML V2.0 utf8\nPROTO Tri [ field SFColor c 1 0 0 ] { %s }\nTri { } Tri { c 0 1 0 } Tri { }\n' \
+  "$(tri 0 'appearance Appearance { material Material { diffuseColor IS c } }')" >"$root/tris.wrl"
+printf '#VRML V2.0 utf8\n%s\n%s\n%s\n' \
+  'PROTO Joint [ exposedField MFNode children [ ] ] { Transform { children IS children } }' \
+  'PROTO Humanoid [ exposedField MFNode humanoidBody [ ] exposedField MFNode joints [ ] ] { Group { children IS humanoidBody } }' \
+  "Humanoid { humanoidBody [ DEF j1 Joint { children [ $(tri 0) DEF j2 Joint { children [ $(tri 2) ] } ] } ] joints [ USE j1 USE j2 ] }" \
+  >"$root/humanoid.wrl"
+printf 'Transform { children [ %s ] }\n' "$(tri 0)" >"$root/part.wrl"
+printf '# arm: elbow link\n#VRML V2.0 utf8\nTransform { children [ %s ] }\n' "$(tri 0)" >"$root/part2.wrl"
+check "$root/colours.wrl" 0 6 "left out (only IndexedFaceSet shapes are read, $use: 3 Color, 3 Material by USE:\
+ $root/colours.wrl"
+check "$root/tris.wrl" 1 "" "no model read from it (left out (only IndexedFaceSet shapes are read, $use: 3 Tri),\
+ nothing written: $root/tris.wrl"
+check "$root/humanoid.wrl" 0 2 ""
+check "$root/part.wrl" 0 1 ""
+check "$root/part2.wrl" 0 1 ""
+if grep -q 'no faces' "$root/tris.wrl.err"; then echo "FAIL tris.wrl: said as no faces"; status=1; fi
+
 # A texture named by a list of alternatives: the first entry found that is
 # an image is copied beside the page; with none, the first is said by itself.
 # No quote reaches the .qmo.

@@ -78,6 +78,15 @@ TEST(X3dTest, CornersTakeFaceNormalsAndTextureIndices) {
   EXPECT_EQ(part.faces[2][0], (CornerIdx{1, -1, -1}));
   EXPECT_EQ(part.normals.size(), 2u);  // given normals are kept, none computed
   EXPECT_EQ(part.texCoords.size(), 4u);
+  // Without texCoordIndex, the vertex indices name the texture coordinates too.
+  const Gons byVertex = ReadShape(
+      "<IndexedFaceSet coordIndex='3 2 1 -1 1 0 3'><Coordinate point='0 0 0 1 0 0 1 1 0 0 1 0'/>"
+      "<TextureCoordinate point='0.1 0.2 0.9 0.2 0.9 0.8 0.1 0.8'/></IndexedFaceSet>");
+  ASSERT_EQ(byVertex.faces.size(), 2u);
+  for (const Face& face : byVertex.faces)
+    for (const CornerIdx& c : face) EXPECT_EQ(c.texCoord, c.vertex);
+  EXPECT_EQ(byVertex.texCoords[static_cast<size_t>(byVertex.faces[1][1].texCoord)], Vec2d(0.1, 0.2));
+  EXPECT_EQ(ReadShape(kSquare).faces[0][0].texCoord, -1);  // no texture coordinates: none
 }
 
 TEST(X3dTest, ColourTable) {
@@ -233,7 +242,20 @@ TEST(X3dTest, LeftOutOfTheShapesBelowTheScene) {
            shape("<IndexedFaceSet USE='f'/>") +
            shape("<IndexedFaceSet coordIndex='0 1 2'><Coordinate USE='c'/></IndexedFaceSet>") +
            shape("<Appearance USE='red'/>" + kSquare) + shape("<Box USE='b'/>") + "<Shape USE=''/>",
-       "1 Box, 1 Coordinate by USE, 4 shapes by USE"},
+       "1 Box, 1 Appearance by USE, 1 Coordinate by USE, 4 shapes by USE"},
+      {"colours by USE and colour nodes of shapes drawn",
+       shape("<Appearance><Material DEF='red' diffuseColor='1 0 0'/></Appearance>" + kSquare) +
+           shape("<Appearance><Material USE='red'/></Appearance>" + kSquare) +
+           shape("<Appearance DEF='look'><Material USE='red'/></Appearance>" + kSquare) +
+           shape("<Appearance USE='look'/>" + lines) +
+           shape("<Appearance><Material/><Material USE='red'/></Appearance>" + kSquare) +
+           shape("<Appearance><Material USE='red'/></Appearance><Box/>") +
+           shape("<IndexedFaceSet coordIndex='0 1 2' colorPerVertex='false'><Color color='1 0 0'/>"
+                 "<Coordinate point='0 0 0 1 0 0 0 1 0'/></IndexedFaceSet>") +
+           shape("<IndexedLineSet coordIndex='0 1'><ColorRGBA color='1 0 0 1 0 1 0 1'/>"
+                 "<Coordinate point='0 0 0 1 0 0'/></IndexedLineSet>") +
+           shape("<IndexedFaceSet coordIndex='0 1 2'><Color color='1 0 0'/><Coordinate USE='c'/></IndexedFaceSet>"),
+       "1 Box, 1 Color, 1 ColorRGBA, 1 Appearance by USE, 1 Coordinate by USE, 2 Material by USE"},
       {"a shape's geometry is the first such element",
        shape("<NurbsSweptSurface><NurbsCurve containerField='trajectoryCurve'/></NurbsSweptSurface>") +
            shape("<Box/><Shape><Sphere/></Shape>"),
