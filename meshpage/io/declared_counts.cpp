@@ -5,7 +5,6 @@
 
 #include "lib/text/strings.h"
 #include "meshpage/io/left_out_nodes.h"
-#include "meshpage/io/referenced_files.h"
 
 namespace {
 
@@ -63,6 +62,8 @@ Text DeclaredCounts::Shortfall() const {
 
 void DeclaredCounts::Tell(const Text& path) const {
   if (!Short()) return;
-  TellOnce(Shortfall() + " read, " + (inside_ ? "the file holds fewer than it declares" : "the file ends before the rest"),
-           path);
+  // Held for the conversion's line while it lives: it may be why nothing is drawn.
+  TellLeftOutOf(
+      Shortfall() + " read, " + (inside_ ? "the file holds fewer than it declares" : "the file ends before the rest"),
+      path);
 }

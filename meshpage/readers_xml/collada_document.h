@@ -206,11 +206,17 @@ struct DAE_Elsewhere {
   static constexpr size_t kMaxNames = 64;
   std::map<Text, uint64_t, std::less<>> counts;  // by "<kind> of <document>"
   uint64_t later = 0;
+  // Of the later ones, those that take away what would be drawn (TakesAway).
+  uint64_t laterTakingAway = 0;
   // One reference of the kind (an element's name) to the document.
   void Add(std::string_view kind, const Text& document);
   // The other's counts too.
   void Add(const DAE_Elsewhere& other);
   bool Empty() const { return counts.empty() && later == 0; }
+  // Whether a reference of the counted name ("<kind> of <document>") takes
+  // away what would be drawn: every kind but a material's ("instance_material")
+  // and an effect's ("instance_effect"), which only colour what is drawn.
+  static bool TakesAway(std::string_view name);
   bool operator==(const DAE_Elsewhere&) const = default;
 
  private:

@@ -173,13 +173,17 @@ GonsA DAE_FileToGonsA(const ReadContext& context) {
   DAE_LeftOut leftOut;
   TextList imagesNotFound;
   GonsA model = to_GonsA(std::move(doc), &leftOut, &imagesNotFound);
-  TellLeftOut(leftOut.Line(), context, !model.empty());
+  TellLeftOut(leftOut.Line(), leftOut.RemovedLine(), context, !model.empty());
   for (const Text& id : imagesNotFound) TellOnce(kDaeImageNotInFile + id, source.Path());
   NameAfterPath(model, source.Path());
   return ResolveTexturePaths(std::move(model));
 }
 
-Text DAE_LeftOut::Line() const {
+Text DAE_LeftOut::Line() const { return LineOf(false); }
+
+Text DAE_LeftOut::RemovedLine() const { return LineOf(true); }
+
+Text DAE_LeftOut::LineOf(bool removedOnly) const {
   // Each count with the key it is sorted by: its kind, or "positions" for
   // every stride (they stay in their own order).
   struct Keyed {
@@ -217,13 +221,17 @@ Text DAE_LeftOut::Line() const {
     keyed.push_back({"positions", {others, "positions source of another stride", "positions sources of other strides"}});
   }
   add(instances, DAE_UnfollowedInstances::kKinds, "instance_node and instance_controller are not followed");
-  if (!elsewhere.Empty()) {
-    why.push_back("other documents are not read");
-    for (const auto& [name, n] : elsewhere.counts) keyed.push_back({name, {n, name}});
+  {
     constexpr std::string_view kLater = "instance of another document";
-    keyed.push_back({kLater, {elsewhere.later, kLater, "instances of other documents"}});
+    const size_t before = keyed.size();
+    for (const auto& [name, n] : elsewhere.counts)
+      if (!removedOnly || DAE_Elsewhere::TakesAway(name)) keyed.push_back({name, {n, name}});
+    const uint64_t later = removedOnly ? elsewhere.laterTakingAway : elsewhere.later;
+    if (later > 0) keyed.push_back({kLater, {later, kLater, "instances of other documents"}});
+    if (keyed.size() > before) why.push_back("other documents are not read");
   }
-  add(transforms, DAE_UnappliedTransforms::kKinds, "node transforms other than matrix are not applied");
+  if (!removedOnly)
+    add(transforms, DAE_UnappliedTransforms::kKinds, "node transforms other than matrix are not applied");
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
   std::vector<LeftOutCount> counts;
   counts.reserve(keyed.size());

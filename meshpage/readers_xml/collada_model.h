@@ -24,7 +24,8 @@
 // identity and a summary of the document to the error stream, and dumps
 // every placed part before and after such a placement and the finished model
 // (DumpQMO); after kDaeMaxPlacementDumps such placements one line says that
-// the rest are neither printed nor dumped. Geometries are found by id through
+// the rest are neither printed nor dumped. A refusal gives only what took
+// away what would be drawn (DAE_LeftOut::RemovedLine). Geometries are found by id through
 // an index, so work grows with the instances, not with instances x
 // geometries. A document whose instances would build a model many times
 // larger than its own geometries (a crafted file instancing a mesh millions
@@ -69,6 +70,13 @@ struct DAE_LeftOut {
   // the reasons of the kinds counted only, the counts in alphabetical order
   // of their kinds (the positions' by stride); empty when nothing counted.
   Text Line() const;
+  // The same of only what takes away what would be drawn: without the
+  // transforms and the materials and effects of other documents, which
+  // change where or in what colour it is drawn.
+  Text RemovedLine() const;
+
+ private:
+  Text LineOf(bool removedOnly) const;
 };
 
 // The document's model (unnamed). A document the caller gives up lends its
