@@ -223,6 +223,18 @@ struct DAE_Elsewhere {
   void AddNamed(const Text& name, uint64_t n);
 };
 
+// An effect that is not read, having no "profile_COMMON": its id and the
+// kind of its first profile (a place in kKinds, kOther for any other).
+struct DAE_UnreadEffect {
+  // The kinds, sorted.
+  static constexpr std::string_view kKinds[] = {"profile_BRIDGE", "profile_CG", "profile_GLES", "profile_GLES2",
+                                                "profile_GLSL"};
+  static constexpr size_t kOther = std::size(kKinds);
+  Text id;
+  size_t profile = kOther;
+  bool operator==(const DAE_UnreadEffect&) const = default;
+};
+
 // One instance met in a node ("instance_geometry" or "instance_node"),
 // flattened out of the node tree: the id of the node that holds it, the id it
 // names (the reference), the node's whole transform, and its material
@@ -290,6 +302,8 @@ class DAE_Document {
   std::vector<DAE_UnreadPrimitives> unreadPrimitives;
   // The references to other documents of the visual scene read and of its "scene".
   DAE_Elsewhere elsewhere;
+  // The effects not read (no "profile_COMMON"), in document order.
+  std::vector<DAE_UnreadEffect> unreadEffects;
 };
 
 // What a mesh's "vertices" element declares: 0 for each semantic it has an

@@ -52,8 +52,9 @@ GonsA DAE_FileToGonsA(const ReadContext& context);
 // DAE_UnreadPrimitives::kKinds) and their positions not read (by stride),
 // its instances not followed (DAE_UnfollowedInstances::kKinds), its
 // references to other documents and those of the materials its parts take
-// (each material once), and the transform elements not applied that would
-// change its model (DAE_UnappliedTransforms::kKinds).
+// (each material once), the effects not read that those materials take (by
+// profile, each effect once), and the transform elements not applied that
+// would change its model (DAE_UnappliedTransforms::kKinds).
 struct DAE_LeftOut {
   // The strides said each, the smallest first; those of the others together.
   static constexpr size_t kMaxStrides = 8;
@@ -61,18 +62,21 @@ struct DAE_LeftOut {
   std::map<int32_t, uint64_t> positionStrides;  // geometries whose positions are not read, by stride
   std::array<uint64_t, std::size(DAE_UnfollowedInstances::kKinds)> instances{};
   DAE_Elsewhere elsewhere;
+  // Effects not read, by DAE_UnreadEffect::profile.
+  std::array<uint64_t, DAE_UnreadEffect::kOther + 1> profiles{};
   std::array<uint64_t, std::size(DAE_UnappliedTransforms::kKinds)> transforms{};
   // "left out (only polylist and triangles are read, only positions of
   // stride 3 are read, instance_node and instance_controller are not
-  // followed, other documents are not read, node transforms other than
-  // matrix are not applied): 1 instance_geometry of other.dae, 1
-  // instance_node, 2 lines, 1 positions source of stride 2, 1 translate",
-  // the reasons of the kinds counted only, the counts in alphabetical order
-  // of their kinds (the positions' by stride); empty when nothing counted.
+  // followed, other documents are not read, only profile_COMMON effects are
+  // read, node transforms other than matrix are not applied): 1
+  // instance_geometry of other.dae, 1 instance_node, 2 lines, 1 positions
+  // source of stride 2, 1 profile_CG effect, 1 translate", the reasons of
+  // the kinds counted only, the counts in alphabetical order of their kinds
+  // (the positions' by stride); empty when nothing counted.
   Text Line() const;
   // The same of only what takes away what would be drawn: without the
-  // transforms and the materials and effects of other documents, which
-  // change where or in what colour it is drawn.
+  // transforms, the effects and the materials and effects of other
+  // documents, which change where or in what colour it is drawn.
   Text RemovedLine() const;
 
  private:

@@ -169,6 +169,19 @@ check "$root/offset.dae" 1 "" "no model read from it (0 of 1 face read, the file
 if grep -q 'declares: ' "$root/offset.dae.err"; then echo "FAIL offset.dae: said on its own"; status=1; fi
 check "$root/turned.dae" 1 "" "nothing to draw (all its vertices lie on one point), nothing written: $root/turned.dae"
 
+# An effect without profile_COMMON is not read (its part is drawn in the
+# default colour): said by its profile; one with profile_COMMON beside is read.
+bound='<instance_geometry url="#m"><bind_material><technique_common><instance_material symbol="m" target="#mat"/></technique_common></bind_material></instance_geometry>'
+for profile in profile_CG profile_GLSL profile_GLES profile_COMMON; do
+  effect="<$profile><technique sid=\"t\"/></$profile>"
+  [ $profile = profile_COMMON ] && effect='<profile_CG/><profile_COMMON><technique sid="t"><lambert><diffuse><color>1 0 0 1</color></diffuse></lambert></technique></profile_COMMON>'
+  dae "$profile.dae" "$(dae_geometry m '<triangles count="1" material="m"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>')" "<visual_scene id=\"s\"><node>$bound</node></visual_scene>" \
+    "<library_effects><effect id=\"fx\">$effect</effect></library_effects><library_materials><material id=\"mat\"><instance_effect url=\"#fx\"/></material></library_materials>"
+done
+for profile in profile_CG profile_GLSL profile_GLES; do
+  check "$root/$profile.dae" 0 1 "left out (only profile_COMMON effects are read): 1 $profile effect: $root/$profile.dae"
+done
+check "$root/profile_COMMON.dae" 0 1 ""
 
 # AC3D: a group's loc does not move its kids and no rot is applied; an
 # object's own loc moves its own vertices and is not said.
