@@ -60,10 +60,6 @@ Held& CurrentHeld() {
   return held;
 }
 
-}  // namespace
-
-namespace {
-
 // Held while a scope lives, else said at once.
 void HoldOrTell(HeldLine entry) {
   Held& held = CurrentHeld();

@@ -7,9 +7,11 @@
 // "matrix" elements). What the conversion leaves out of the scene drawn is
 // said in one line by kind (DAE_LeftOut, TellLeftOut): the primitives and
 // positions not read of the geometries it names, its instances not followed,
-// what it and the materials its parts take name in other documents, and the
-// other transform elements of the nodes around the instances placed that
-// change what they place. A part whose
+// what it and the materials its parts take name in other documents, the
+// effects of other profiles than the common one that those materials take,
+// and the other transform elements of the nodes around the instances placed
+// that change what they place; a refusal gives only what took away what
+// would be drawn (DAE_LeftOut::RemovedLine). A part whose
 // material symbol the instance binds to a material of the document takes
 // that material (with its effect's colour and texture image) and the
 // geometry's id as its name; any other part keeps its own material (the
@@ -24,8 +26,7 @@
 // identity and a summary of the document to the error stream, and dumps
 // every placed part before and after such a placement and the finished model
 // (DumpQMO); after kDaeMaxPlacementDumps such placements one line says that
-// the rest are neither printed nor dumped. A refusal gives only what took
-// away what would be drawn (DAE_LeftOut::RemovedLine). Geometries are found by id through
+// the rest are neither printed nor dumped. Geometries are found by id through
 // an index, so work grows with the instances, not with instances x
 // geometries. A document whose instances would build a model many times
 // larger than its own geometries (a crafted file instancing a mesh millions
