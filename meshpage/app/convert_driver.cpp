@@ -271,7 +271,7 @@ bool ConvertFile(const Text& path) {
   // gave each texture found, and say each name once.
   const ReferencedFilesScope lookups;
   // The readers' left-out lines wait until the stages know whether anything is drawn.
-  const HeldLeftOutScope leftOut;
+  const HeldLeftOutScope leftOut(path);
   const bool written = ConvertStages(path);
   // The big lists' memory serves the stages of one conversion, not the next.
   ReleaseBigBlocks();

@@ -6,7 +6,7 @@
 #include "lib/parse/chars.h"
 #include "lib/parse/numbers.h"
 #include "lib/text/strings.h"
-#include "meshpage/io/referenced_files.h"
+#include "meshpage/io/left_out_nodes.h"
 
 namespace {
 
@@ -94,6 +94,8 @@ Text DeclaredCounts::Shortfall() const {
 
 void DeclaredCounts::Tell(const Text& path) const {
   if (!Short()) return;
-  TellOnce(Shortfall() + " read, " + (inside_ ? "the file holds fewer than it declares" : "the file ends before the rest"),
-           path);
+  // Held for the conversion's line while it lives: it may be why nothing is drawn.
+  TellLeftOutOf(
+      Shortfall() + " read, " + (inside_ ? "the file holds fewer than it declares" : "the file ends before the rest"),
+      path);
 }

@@ -66,6 +66,9 @@ class DeclaredCounts {
   // "meshpage: <Shortfall> read, <where>: <path>" on the error stream and in
   // the debug dump, once per line while a referenced-files scope lives (the
   // same file may reach its reader twice); nothing when nothing falls short.
+  // While the conversion holds the readers' left-out lines it holds this one
+  // too (TellLeftOutOf): a file from which nothing is drawn gives it in its
+  // one line.
   void Tell(const Text& path) const;
 
  private:

@@ -45,6 +45,7 @@ namespace {
 
 struct HeldLine {
   Text line;
+  Text removed;  // what a refusal gives of it
   Text modelPath;
   bool unpacked;  // from a file unpacked from an archive
   bool operator==(const HeldLine&) const = default;
@@ -52,6 +53,7 @@ struct HeldLine {
 
 struct Held {
   bool open = false;
+  Text chosen;
   std::vector<HeldLine> lines;
 };
 
@@ -60,28 +62,39 @@ Held& CurrentHeld() {
   return held;
 }
 
+// Held while a scope lives, else said at once.
+void HoldOrTell(HeldLine entry) {
+  Held& held = CurrentHeld();
+  if (!held.open) {
+    TellOnce(entry.line, entry.modelPath);
+    return;
+  }
+  if (std::find(held.lines.begin(), held.lines.end(), entry) == held.lines.end())
+    held.lines.push_back(std::move(entry));
+}
+
 }  // namespace
 
-void TellLeftOut(const Text& line, const ReadContext& context, bool modelRead) {
+void TellLeftOut(const Text& line, const Text& removed, const ReadContext& context, bool modelRead) {
   if (line.empty()) return;
   // The conversion's line says why the file gave nothing.
   if (!modelRead && context.Depth() == 0) {
-    NoteWhyNoModel(line);
-    return;
-  }
-  Held& held = CurrentHeld();
-  if (!held.open) {
-    TellOnce(line, context.Path());
+    NoteWhyNoModel(removed);
     return;
   }
   // A file unpacked from an archive is said even when it gives nothing:
   // the archive may give a model from another file.
-  const HeldLine entry{line, context.Path(), context.Depth() > 0};
-  if (std::find(held.lines.begin(), held.lines.end(), entry) == held.lines.end()) held.lines.push_back(entry);
+  HoldOrTell({line, removed, context.Path(), context.Depth() > 0});
 }
 
-HeldLeftOutScope::HeldLeftOutScope() : outermost_(!CurrentHeld().open) {
-  if (outermost_) CurrentHeld() = Held{true, {}};
+void TellLeftOutOf(const Text& line, const Text& modelPath) {
+  if (line.empty()) return;
+  const Text& chosen = CurrentHeld().chosen;
+  HoldOrTell({line, line, modelPath, !chosen.empty() && modelPath != chosen});
+}
+
+HeldLeftOutScope::HeldLeftOutScope(const Text& chosen) : outermost_(!CurrentHeld().open) {
+  if (outermost_) CurrentHeld() = Held{true, chosen, {}};
 }
 
 HeldLeftOutScope::~HeldLeftOutScope() {
@@ -91,7 +104,8 @@ HeldLeftOutScope::~HeldLeftOutScope() {
 TextList HeldLeftOut() {
   TextList out;
   for (const HeldLine& h : CurrentHeld().lines) {
-    const Text said = h.unpacked ? GetFileName(h.modelPath) + ": " + h.line : h.line;
+    if (h.removed.empty()) continue;
+    const Text said = h.unpacked ? GetFileName(h.modelPath) + ": " + h.removed : h.removed;
     if (std::find(out.begin(), out.end(), said) == out.end()) out.push_back(said);
   }
   return out;
@@ -300,4 +314,20 @@ Text LeftOutNodes::Line() const {
   return LeftOutLine(why, CountList());
 }
 
-void LeftOutNodes::Tell(const ReadContext& context, bool modelRead) const { TellLeftOut(Line(), context, modelRead); }
+Text LeftOutNodes::RemovedLine() const {
+  // A fresh tally of the counts of shapes not drawn: whatever else is
+  // counted stays out.
+  LeftOutNodes removed(kinds_, read_);
+  removed.counts_ = counts_;
+  removed.others_ = others_;
+  removed.laterOthers_ = laterOthers_;
+  removed.inline_ = inline_;
+  removed.faceSetsAfterFirst_ = faceSetsAfterFirst_;
+  removed.shapesByUse_ = shapesByUse_;
+  removed.coordinatesByUse_ = coordinatesByUse_;
+  return removed.Line();
+}
+
+void LeftOutNodes::Tell(const ReadContext& context, bool modelRead) const {
+  TellLeftOut(Line(), RemovedLine(), context, modelRead);
+}

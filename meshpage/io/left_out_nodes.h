@@ -136,7 +136,21 @@ Text LeftOutLine(std::string_view why, std::span<const LeftOutCount> counts);
 // anything; without one it is said with the file's path on the error
 // stream, once per conversion (TellOnce: reader selection may hand a file to
 // its reader twice).
-void TellLeftOut(const Text& line, const ReadContext& context, bool modelRead);
+//
+// `removed` is the part of the line that took away what would be drawn (a
+// Box, faces not read), the line itself for the three-argument form: a
+// refusal gives only it, since what removed nothing (a transform not
+// applied, a colour not read) is never why nothing is drawn. Empty when
+// nothing the line counts removed anything.
+void TellLeftOut(const Text& line, const Text& removed, const ReadContext& context, bool modelRead);
+inline void TellLeftOut(const Text& line, const ReadContext& context, bool modelRead) {
+  TellLeftOut(line, line, context, modelRead);
+}
+// A line of what a reader without its context left out that took away what
+// would be drawn ("0 of 4 faces read, ...", DeclaredCounts::Tell): held as
+// TellLeftOut holds it (named in a refusal by the file's name when it is
+// not the file the scope was opened for), else said at once (TellOnce).
+void TellLeftOutOf(const Text& line, const Text& modelPath);
 
 // A file from which nothing is drawn gets one line, its refusal, and that
 // holds what was left out; so the conversion holds the readers' left-out
@@ -151,7 +165,8 @@ void TellLeftOut(const Text& line, const ReadContext& context, bool modelRead);
 // thread that runs the conversion.
 class HeldLeftOutScope {
  public:
-  HeldLeftOutScope();
+  // chosen: the file the conversion reads; any other is one unpacked from it.
+  explicit HeldLeftOutScope(const Text& chosen = {});
   ~HeldLeftOutScope();
   HeldLeftOutScope(const HeldLeftOutScope&) = delete;
   HeldLeftOutScope& operator=(const HeldLeftOutScope&) = delete;
@@ -160,10 +175,11 @@ class HeldLeftOutScope {
   bool outermost_;
 };
 // The lines held, each once, in the order they came, as a refusal gives
-// them: a line of a file unpacked from an archive after the file's name
-// ("boxes.x3d: left out (...): 2 Box"); empty outside a scope.
+// them: only what removed something, a line of a file unpacked from an
+// archive after the file's name ("boxes.x3d: left out (...): 2 Box"); empty
+// outside a scope.
 TextList HeldLeftOut();
-// Says every line held (TellOnce, with its model's path) and lets them go.
+// Says every line held whole (TellOnce, with its model's path) and lets them go.
 void TellHeldLeftOut();
 
 // How a transform's value is written.
@@ -241,7 +257,10 @@ class LeftOutNodes {
   // ", transforms are not applied" once a transform did); empty when nothing
   // was left out.
   Text Line() const;
-  // The line told as TellLeftOut tells it.
+  // The line of only what takes away a shape that would be drawn: the
+  // transforms not applied (and anything else that changes no shape) left out.
+  Text RemovedLine() const;
+  // The line told as TellLeftOut tells it, RemovedLine as what removed something.
   void Tell(const ReadContext& context, bool modelRead) const;
 
  private:

@@ -793,6 +793,7 @@ GonsA AC3D_ToGonsA(const ReadContext& context) {
   Ac3dLeftOut leftOut;
   // Only the text is read from here on: the bytes' memory goes back.
   GonsA model = AC3D_TextToGonsA(context.Source().KeepTextOnly(), context.Path(), context.Options(), &leftOut);
-  TellLeftOut(leftOut.Line(), context, !model.empty());
+  // A placement not applied takes nothing away: never why nothing is drawn.
+  TellLeftOut(leftOut.Line(), Text(), context, !model.empty());
   return model;
 }

@@ -296,4 +296,44 @@ TEST(LeftOutNodesTest, HeldUntilTheConversionKnows) {
   EXPECT_TRUE(HeldLeftOut().empty());
 }
 
+// A refusal gives only what took something away: the transforms not applied
+// stay out of it (and a line of nothing else is no reason at all), while the
+// whole line is said when something is drawn. A line from a reader without
+// its context (a file's declared counts) is held the same way, named by its
+// file when it is not the one the scope was opened for.
+TEST(LeftOutNodesTest, ARefusalGivesOnlyWhatTookSomethingAway) {
+  LeftOutNodes boxes(kX3dGeometry, kReadsFaceSets), moved(kX3dGeometry, kReadsFaceSets);
+  boxes.AddIfLeftOut("Box");
+  boxes.AddShapesByUse(2);
+  boxes.AddCoordinatesByUse("Coordinate");
+  boxes.AddInline("Inline");
+  for (LeftOutNodes* n : {&boxes, &moved}) n->AddTransform("Transform", 3);
+  EXPECT_EQ(boxes.RemovedLine(), "left out (only IndexedFaceSet shapes are read, USE and Inline are not followed): "
+                                 "1 Box, 1 Inline, 1 Coordinate by USE, 2 shapes by USE");
+  EXPECT_EQ(moved.RemovedLine(), "");
+  EXPECT_NE(moved.Line(), "");
+
+  ModelSource house("in/house.wrl"), shed("unpacked/a.zip/shed.wrl");
+  const ReadContext chosen(house, nullptr, 0), unpacked(shed, nullptr, 1);
+  const ReferencedFilesScope once;
+  const NoModelNotesScope notes;
+  const HeldLeftOutScope held("in/house.wrl");
+  const std::string cut = "0 of 2 faces read, the file ends before the rest";
+  const testsupport::Said said = testsupport::SaidBy([&] {
+    moved.Tell(chosen, false);  // no model, and nothing taken away: no reason
+    moved.Tell(unpacked, true);
+    boxes.Tell(unpacked, true);
+    TellLeftOutOf(cut, "in/house.wrl");
+    TellLeftOutOf(cut, "unpacked/a.zip/shed.wrl");
+  });
+  EXPECT_EQ(said, testsupport::Said());
+  EXPECT_EQ(NoModelNotes(), TextList{});
+  EXPECT_EQ(HeldLeftOut(), (TextList{"shed.wrl: " + boxes.RemovedLine(), cut, "shed.wrl: " + cut}));
+  const testsupport::Said told = testsupport::SaidBy([] { TellHeldLeftOut(); });
+  EXPECT_EQ(told.stream, (std::vector<std::string>{"meshpage: " + moved.Line() + ": unpacked/a.zip/shed.wrl",
+                                                   "meshpage: " + boxes.Line() + ": unpacked/a.zip/shed.wrl",
+                                                   "meshpage: " + cut + ": in/house.wrl",
+                                                   "meshpage: " + cut + ": unpacked/a.zip/shed.wrl"}));
+}
+
 }  // namespace

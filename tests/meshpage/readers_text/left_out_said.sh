@@ -95,10 +95,11 @@ check() {  # file, exit status, faces written (empty: no model), the line said (
   if [ "$got" != "$want" ]; then
     echo "FAIL $file: exit status $got, not $want"; cat "$err"; status=1; return
   fi
-  local lines
+  local lines want_lines=0
   lines=$(grep '^meshpage:' "$err" | grep -c 'left out (' || true)
+  case $said in *'left out ('*) want_lines=1 ;; esac
   if [ -n "$said" ]; then
-    if [ "$(grep -cFx "meshpage: $said" "$err" || true)" != 1 ] || [ "$lines" != 1 ]; then
+    if [ "$(grep -cFx "meshpage: $said" "$err" || true)" != 1 ] || [ "$lines" != "$want_lines" ]; then
       echo "FAIL $file: not said once: meshpage: $said"; cat "$err"; status=1
     fi
   elif [ "$lines" != 0 ]; then
@@ -152,6 +153,37 @@ check "$root/elsewhere.dae" 1 "" "no model read from it (left out (other documen
  of other.dae), nothing written: $root/elsewhere.dae"
 if grep -q 'one point' "$root/flat.dae.err"; then echo "FAIL flat.dae: said as one point"; status=1; fi
 
+# A refusal names what left nothing to draw, never a transform not applied:
+# a triangle whose input offset names no index of <p> is short of its count
+# (said in the one line, not in one of its own); one whose corners lie on
+# one point is that.
+one_geometry() {  # file, the triangles' input offset and indices, the node's transform
+  printf '<?xml version="1.0"?>\n<COLLADA><library_geometries>%s</library_geometries>%s</COLLADA>\n' \
+    "$(dae_geometry g "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"$2\"/><p>$3</p></triangles>")" \
+    "<library_visual_scenes><visual_scene id=\"s\"><node>$4<instance_geometry url=\"#g\"/></node></visual_scene></library_visual_scenes>" \
+    >"$root/$1"
+}
+one_geometry offset.dae 3 '0 1 2' '<translate>0 0 4</translate>'
+one_geometry turned.dae 0 '0 0 0' '<rotate>0 0 1 30</rotate>'
+check "$root/offset.dae" 1 "" "no model read from it (0 of 1 face read, the file holds fewer than it declares),\
+ nothing written: $root/offset.dae"
+if grep -q 'declares: ' "$root/offset.dae.err"; then echo "FAIL offset.dae: said on its own"; status=1; fi
+check "$root/turned.dae" 1 "" "nothing to draw (all its vertices lie on one point), nothing written: $root/turned.dae"
+
+# An effect without profile_COMMON is not read (its part is drawn in the
+# default colour): said by its profile; one with profile_COMMON beside is read.
+bound='<instance_geometry url="#m"><bind_material><technique_common><instance_material symbol="m" target="#mat"/></technique_common></bind_material></instance_geometry>'
+for profile in profile_CG profile_GLSL profile_GLES profile_COMMON; do
+  effect="<$profile><technique sid=\"t\"/></$profile>"
+  [ $profile = profile_COMMON ] && effect='<profile_CG/><profile_COMMON><technique sid="t"><lambert><diffuse><color>1 0 0 1</color></diffuse></lambert></technique></profile_COMMON>'
+  dae "$profile.dae" "$(dae_geometry m '<triangles count="1" material="m"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>')" "<visual_scene id=\"s\"><node>$bound</node></visual_scene>" \
+    "<library_effects><effect id=\"fx\">$effect</effect></library_effects><library_materials><material id=\"mat\"><instance_effect url=\"#fx\"/></material></library_materials>"
+done
+for profile in profile_CG profile_GLSL profile_GLES; do
+  check "$root/$profile.dae" 0 1 "left out (only profile_COMMON effects are read): 1 $profile effect: $root/$profile.dae"
+done
+check "$root/profile_COMMON.dae" 0 1 ""
+
 # AC3D: a group's loc does not move its kids and no rot is applied; an
 # object's own loc moves its own vertices and is not said.
 quad='numvert 4\n0 0 0\n1 0 0\n1 1 0\n0 1 0\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 4\n0 0 0\n1 0 0\n2 1 1\n3 0 1\nkids 0\n'
@@ -195,8 +227,8 @@ colors='only a volume'"'"'s own color is read'
 check "$root/halves.amf" 0 2 "left out ($colors, constellations are not placed): 1 constellation, 1 triangle color,\
  1 volume color by material: $root/halves.amf"
 check "$root/own.amf" 0 1 ""
-check "$root/point.amf" 1 "" "nothing to draw (all its vertices lie on one point; left out ($colors): 1 volume color\
- by material), nothing written: $root/point.amf"
+# A colour not read takes nothing away: it is no reason why nothing is drawn.
+check "$root/point.amf" 1 "" "nothing to draw (all its vertices lie on one point), nothing written: $root/point.amf"
 
 # MQO: an object with a mirror above 0 is drawn as the half the file stores
 # and said; one with mirror 0 is not.
