@@ -324,7 +324,15 @@ Text LeftOutNodes::RemovedLine() const {
   removed.inline_ = inline_;
   removed.faceSetsAfterFirst_ = faceSetsAfterFirst_;
   removed.shapesByUse_ = shapesByUse_;
-  removed.coordinatesByUse_ = coordinatesByUse_;
+  // Coordinates by USE leave their set nothing; a colour by USE or a colour
+  // node leaves the shape drawn.
+  for (size_t k = 0; k < nodesByUse_.size(); ++k)
+    if (KindIndex(kCoordinateNodes, kNodesByUse[k]) < std::size(kCoordinateNodes))
+      removed.nodesByUse_[k] = nodesByUse_[k];
+  for (std::string_view colors : kColorNodes) {
+    const auto it = removed.others_.find(colors);
+    if (it != removed.others_.end()) removed.others_.erase(it);
+  }
   return removed.Line();
 }
 

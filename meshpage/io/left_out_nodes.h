@@ -82,6 +82,8 @@ inline constexpr std::string_view kTransformNodes[] = {"MatrixTransform", "Rotat
 inline constexpr std::string_view kCoordinateNodes[] = {"Coordinate", "Coordinate3", "CoordinateDouble"};
 // The nodes a shape's colour comes from (VRML 1 has no Appearance), sorted.
 inline constexpr std::string_view kMaterialNodes[] = {"Appearance", "Material"};
+// The colour nodes of a face or line set, which are not read, sorted.
+inline constexpr std::string_view kColorNodes[] = {"Color", "ColorRGBA"};
 // The nodes said when a USE stands in their place: the coordinate and
 // material nodes, sorted.
 inline constexpr std::string_view kNodesByUse[] = {"Appearance", "Coordinate", "Coordinate3", "CoordinateDouble",

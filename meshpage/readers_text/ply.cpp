@@ -213,8 +213,9 @@ constexpr size_t kNamedElements = 64;
 
 // "left out (...): 1 tristrips element of 2 strips, 3 edge elements, 12 face
 // colours": the passed-over elements by name, in the order first met, and the
-// faces with colours; empty when nothing was left out.
-Text LeftOutLine(const PlyHeader& header, const PlyData& data) {
+// faces with colours (not withColours: the elements alone, what took faces or
+// lines away); empty when nothing was left out.
+Text LeftOutLine(const PlyHeader& header, const PlyData& data, bool withColours) {
   struct Named {
     std::string_view name;
     uint64_t entries = 0, strips = 0;
@@ -242,16 +243,18 @@ Text LeftOutLine(const PlyHeader& header, const PlyData& data) {
     counts.push_back({n.entries, words.back().first, words.back().second});
   }
   counts.push_back({later, "element of other kinds", "elements of other kinds"});
-  counts.push_back({data.faceColors, "face colour", "face colours"});
+  const uint64_t faceColors = withColours ? data.faceColors : 0;
+  counts.push_back({faceColors, "face colour", "face colours"});
   TextList why;
   if (!data.passed.empty()) why.push_back("only vertex and face elements are read");
-  if (data.faceColors > 0) why.push_back("face colours are not read");
+  if (faceColors > 0) why.push_back("face colours are not read");
   return LeftOutLine(Join(why, ", "), counts);
 }
 
 }  // namespace
 
-GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options, Text* leftOut) {
+GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options, Text* leftOut,
+                      Text* removed) {
   const PlyHeader header = PLY_ReadHeader(text);
   const PlyData data = PLY_ReadData(text, header, !options.normalsRedone);
 
@@ -267,7 +270,8 @@ GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
              " face lines cut short (lists longer than their lines): their faces name no vertex   " + path);
   // A binary file is not read: its counts say nothing of its lines.
   if (!header.binary) ElementsCutShort(header, data).Tell(path);
-  if (leftOut) *leftOut = header.binary ? Text() : LeftOutLine(header, data);
+  if (leftOut) *leftOut = header.binary ? Text() : LeftOutLine(header, data, true);
+  if (removed) *removed = header.binary ? Text() : LeftOutLine(header, data, false);
   GonsA model = parts.Finish();
   NameAfterPath(model, path);
   return model;
@@ -275,8 +279,9 @@ GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
 
 GonsA PLY_ToGonsA(const ReadContext& context) {
   // Only the text is read from here on: the bytes' memory goes back.
-  Text leftOut;
-  GonsA model = PLY_TextToGonsA(context.Source().KeepTextOnly(), context.Path(), context.Options(), &leftOut);
-  TellLeftOut(leftOut, context, !model.empty());
+  Text leftOut, removed;
+  GonsA model =
+      PLY_TextToGonsA(context.Source().KeepTextOnly(), context.Path(), context.Options(), &leftOut, &removed);
+  TellLeftOut(leftOut, removed, context, !model.empty());
   return model;
 }

@@ -54,6 +54,7 @@
 GonsA PLY_ToGonsA(const ReadContext& context);
 // The reader over decoded text; the path names the model and finds its
 // textures. With leftOut, the line of what is left out goes there (empty
-// when nothing is).
+// when nothing is); with removed, the line of what took faces or lines away
+// (the elements not read; face colours take nothing away).
 GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {},
-                      Text* leftOut = nullptr);
+                      Text* leftOut = nullptr, Text* removed = nullptr);

@@ -184,7 +184,7 @@ void CountLeftOut2(BlockNode shape, std::string_view coordinatesByUse, bool draw
       }
       seen.coordinate = seen.coordinate || type == "Coordinate";
       seen.coordinateDouble = seen.coordinateDouble || type == "CoordinateDouble";
-      if (seen.colors.empty() && (type == "Color" || type == "ColorRGBA")) seen.colors = type;
+      if (seen.colors.empty() && KindIndex(kColorNodes, type) < std::size(kColorNodes)) seen.colors = type;
       if (type == "Material" && (!material || std::less<>()(head.data(), material))) material = head.data();
     }
     EachUse(head, [&](size_t at, std::string_view) {

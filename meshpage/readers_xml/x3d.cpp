@@ -307,7 +307,7 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
         if (ByUse(child)) seen.coordinatesByUse = "Coordinate";
       }
       seen.coordinateDouble = seen.coordinateDouble || child.Name() == "CoordinateDouble";
-      if (seen.colors.empty() && (child.Name() == "Color" || child.Name() == "ColorRGBA")) seen.colors = child.Name();
+      if (seen.colors.empty() && KindIndex(kColorNodes, child.Name()) < std::size(kColorNodes)) seen.colors = child.Name();
       if (!shape.material && (child.Name() == "Material" || child.Name() == "Appearance") && ByUse(child)) {
         seen.materialByUse = child.Name();
         shape.material = true;

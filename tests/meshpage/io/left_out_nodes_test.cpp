@@ -312,6 +312,14 @@ TEST(LeftOutNodesTest, ARefusalGivesOnlyWhatTookSomethingAway) {
                                  "1 Box, 1 Inline, 1 Coordinate by USE, 2 shapes by USE");
   EXPECT_EQ(moved.RemovedLine(), "");
   EXPECT_NE(moved.Line(), "");
+  // A shape drawn without its colour by USE or its colour node is no shape taken away.
+  for (std::string_view colour : {"Material", "Appearance"}) {
+    LeftOutNodes grey(kX3dGeometry, kReadsFaceSets);
+    grey.AddShape(ShapeSeen{.drawn = true, .materialByUse = colour, .colors = "Color"});
+    grey.AddShape(ShapeSeen{.drawn = true, .colors = "ColorRGBA"});
+    EXPECT_NE(grey.Line(), "") << colour;
+    EXPECT_EQ(grey.RemovedLine(), "") << colour;
+  }
 
   ModelSource house("in/house.wrl"), shed("unpacked/a.zip/shed.wrl");
   const ReadContext chosen(house, nullptr, 0), unpacked(shed, nullptr, 1);

@@ -309,6 +309,9 @@ TEST(PlyTest, WhatIsNotReadIsSaid) {
     std::string header, data;
     std::string said;  // empty for nothing
     FacePoints points;
+    // What of it took faces away, as a refusal would give it: face colours
+    // take nothing away. Null: all of `said`.
+    const char* removed = nullptr;
   } cases[] = {
       {"faces alone", vertices + faces, square + "3 0 1 2\n", "", triangle},
       {"strips alone", vertices + strips, square + "6 0 1 2 -1 1 2 3\n", kElements + "1 tristrips element of 2 strips",
@@ -329,25 +332,26 @@ TEST(PlyTest, WhatIsNotReadIsSaid) {
        square + "0 1\n1 2\n2 0\n9\n3 0 1 2\n", kElements + "3 edge elements, 1 material element", triangle},
       {"face colours", vertices + "element face 2\nproperty list uchar int vertex_indices\n" + colours,
        square + "3 0 1 2 255 0 0\n3 0 2 3 0 255 0\n", "left out (face colours are not read): 2 face colours",
-       {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}}},
+       {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, ""},
       {"a face line without its colour", vertices + "element face 2\nproperty list uchar int vertex_indices\n" + colours,
        square + "3 0 1 2 255 0 0\n3 0 2 3\n", "left out (face colours are not read): 1 face colour",
-       {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}}},
+       {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, ""},
       {"vertex colours are read", "element vertex 3\n" + kXyz + colours + faces,
        "0 0 0 255 0 0\n1 0 0 255 0 0\n1 1 0 255 0 0\n3 0 1 2\n", "", triangle},
       {"everything", vertices + strips + "element face 1\nproperty list uchar int vertex_indices\n" + colours + edges,
        square + "5 0 1 2 -1 3\n3 0 1 2 9 9 9\n0 1\n1 2\n2 0\n",
        "left out (only vertex and face elements are read, face colours are not read): 1 tristrips element of 2 "
        "strips, 3 edge elements, 1 face colour",
-       triangle},
+       triangle, "left out (only vertex and face elements are read): 1 tristrips element of 2 strips, 3 edge elements"},
       {"an element of no lines", vertices + faces + "element edge 0\nproperty int a\n", square + "3 0 1 2\n", "",
        triangle},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Text leftOut = "unset";
-    const GonsA model = PLY_TextToGonsA(Ply(c.header, c.data), "s.ply", {}, &leftOut);
+    Text leftOut = "unset", removed = "unset";
+    const GonsA model = PLY_TextToGonsA(Ply(c.header, c.data), "s.ply", {}, &leftOut, &removed);
     EXPECT_EQ(leftOut, c.said);
+    EXPECT_EQ(removed, c.removed ? c.removed : c.said);
     FacePoints points;
     for (const Gons& part : model)
       for (const auto& face : CornerPoints(part)) points.push_back(face);
