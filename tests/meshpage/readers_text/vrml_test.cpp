@@ -735,6 +735,12 @@ TEST(VrmlWalkers, ProtoDeclarationsAndInstances) {
       "  DEF s1 Segment { children [ " + Triangle2("1 0 0", 0) + " ] }\n" +
       "  DEF j2 Joint { center 0 1 0 children [ DEF s2 Segment { children [ " + Triangle2("1 0 0", 5) +
       " ] } ] } ] } ]\n" + "joints [ USE j1 USE j2 " + Triangle2("0 1 0", 9) + " ]\nsegments [ USE s1, USE s2 ] }\n";
+  // X3D's own humanoid lists its joints and segments as the PROTO does.
+  const std::string hanim =
+      "DEF H HAnimHumanoid { skeleton [ DEF j1 HAnimJoint { children [\n  DEF s1 HAnimSegment { children [ " +
+      Triangle2("1 0 0", 0) + " ] }\n  DEF j2 HAnimJoint { center 0 1 0 children [ DEF s2 HAnimSegment { children [ " +
+      Triangle2("1 0 0", 5) + " ] } ] } ] } ]\njoints [ USE j1 USE j2 ] segments [ USE s1, USE s2 ]\n" +
+      "sites [ DEF t1 HAnimSite { children [ " + Triangle2("0 1 0", 9) + " ] } ] viewpoints USE t1 }\n";
   const struct {
     const char* what;
     std::string text;
@@ -760,6 +766,9 @@ TEST(VrmlWalkers, ProtoDeclarationsAndInstances) {
       {"a body of an Inline draws", "PROTO Far [ ] { Inline { url \"far.wrl\" } } Far { } Far { }", 0, 0, "2 Far"},
       {"a Humanoid's lists", humanoid, 2, 2, ""},
       {"a shape by USE elsewhere", humanoid + "Transform { children [ USE j2 USE H ] }", 2, 2, "3 shapes by USE"},
+      {"an HAnimHumanoid's lists", hanim, 2, 2, ""},
+      {"an HAnimHumanoid's shape by USE elsewhere", hanim + "Transform { children [ USE j2 USE H USE t1 ] }", 2, 2,
+       "4 shapes by USE"},
       {"a field named in a Script only",
        "PROTO Anim [ exposedField MFNode parts [ ] ] { Group { } DEF S Script { field MFNode p IS parts } }\n"
        "Anim { parts [ " + Triangle2("1 0 0", 0) + " ] }",
