@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -196,16 +197,37 @@ class ShapeTaker : public ChildlessOwnerDropper {
 
 // One open shape of the count: its level, whether it found its geometry
 // (the first element below it of a geometry kind, or a PROTO's instance as
-// geometry) and a "Material", and what it holds; seen.byUse tells whether
-// it or its geometry names its node by USE, seen.coordinatesByUse whether
-// its first "Coordinate" does, seen.materialByUse whether its first
-// "Material", or an "Appearance" before it, does.
+// geometry), a "Material", an "ImageTexture" and a "TextureCoordinate", and
+// what it holds; seen.byUse tells whether it or its geometry names its node
+// by USE, seen.coordinatesByUse whether its first "Coordinate" does,
+// seen.materialByUse whether its first "Material", or an "Appearance"
+// before it, does, seen.textureByUse and seen.texCoordinatesByUse whether
+// its first "ImageTexture" or "TextureCoordinate", or another texture or
+// texture coordinate node before it, does.
 struct OpenShape {
   size_t level;
   bool geometry = false;
   bool material = false;
+  bool texture = false;
+  bool texCoordinates = false;
   ShapeSeen seen = {};
 };
+
+// The element's kind in the table when it names its node by USE; empty
+// else.
+std::string_view KindByUse(const Xml_E& e, std::span<const std::string_view> kinds) {
+  const size_t at = KindIndex(kinds, e.Name());
+  return at < kinds.size() && ByUse(e) ? kinds[at] : std::string_view();
+}
+
+// The first node of a role by USE before the one the shape reads (read):
+// its kind into byUse, once; found tells whether the role is settled.
+void NoteByUse(const Xml_E& e, std::span<const std::string_view> kinds, std::string_view read, bool& found,
+               std::string_view& byUse) {
+  if (found) return;
+  byUse = KindByUse(e, kinds);
+  found = !byUse.empty() || e.Name() == read;
+}
 
 // A shape's geometry, when it has none yet: the child when it is of a
 // geometry kind, or an instance of a PROTO in the geometry field.
@@ -313,6 +335,8 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
         shape.material = true;
       }
       shape.material = shape.material || child.Name() == "Material";
+      NoteByUse(child, kTextureNodes, "ImageTexture", shape.texture, seen.textureByUse);
+      NoteByUse(child, kTextureCoordinateNodes, "TextureCoordinate", shape.texCoordinates, seen.texCoordinatesByUse);
     } else if (ByUse(child)) {
       const auto def = defs.find(reading.Attribute(child, "USE"));
       const uint64_t used = def != defs.end() ? def->second : 0;

@@ -59,9 +59,12 @@ GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options = {}, si
 // ("Coordinate by USE"); else a "CoordinateDouble" where the shape has no
 // "Coordinate"; and of a shape drawn, its first "Material", or an
 // "Appearance" before it, when that names its node by USE ("Material by
-// USE", "Appearance by USE"), and its first "Color" or "ColorRGBA", which is
-// not read. Outside the
-// shapes: every "Inline", and every other element by USE, as the shapes of
+// USE", "Appearance by USE"), its first "ImageTexture" and its first
+// "TextureCoordinate", or another texture or texture coordinate node before
+// them (kTextureNodes, kTextureCoordinateNodes), when that names its node by
+// USE ("ImageTexture by USE", "TextureCoordinate by USE"), and its first
+// "Color" or "ColorRGBA", which is not read. Outside the shapes: every
+// "Inline", and every other element by USE, as the shapes of
 // the last element of its DEF name that ended before it (the shapes below
 // that have geometry or are by USE, and those its own USEs stand for); and
 // every "Transform" (not by USE) whose translation, rotation or scale

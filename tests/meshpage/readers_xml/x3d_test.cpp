@@ -256,6 +256,24 @@ TEST(X3dTest, LeftOutOfTheShapesBelowTheScene) {
                  "<Coordinate point='0 0 0 1 0 0'/></IndexedLineSet>") +
            shape("<IndexedFaceSet coordIndex='0 1 2'><Color color='1 0 0'/><Coordinate USE='c'/></IndexedFaceSet>"),
        "1 Box, 1 Color, 1 ColorRGBA, 1 Appearance by USE, 1 Coordinate by USE, 2 Material by USE"},
+      {"textures and texture coordinates by USE of shapes drawn",
+       shape("<Appearance><ImageTexture DEF='wood' url='\"w.png\"'/></Appearance><IndexedFaceSet coordIndex='0 1 2'>"
+             "<Coordinate point='0 0 0 1 0 0 0 1 0'/><TextureCoordinate DEF='tc' point='0 0 1 0 0 1'/></IndexedFaceSet>") +
+           shape("<Appearance><ImageTexture USE='wood'/></Appearance><IndexedFaceSet coordIndex='0 1 2'>"
+                 "<Coordinate point='0 0 0 1 0 0 0 1 0'/><TextureCoordinate USE='tc'/></IndexedFaceSet>") +
+           shape("<Appearance><Material/><PixelTexture USE='px'/></Appearance>" + kSquare) +
+           shape("<IndexedFaceSet coordIndex='0 1 2'><Coordinate point='0 0 0 1 0 0 0 1 0'/>"
+                 "<TextureCoordinateGenerator USE='g'/></IndexedFaceSet>") +
+           // Its own before the USE is the one read; a whole appearance by
+           // USE is said once.
+           shape("<Appearance><ImageTexture url='a.png'/><ImageTexture USE='wood'/></Appearance>" + kSquare) +
+           shape("<Appearance USE='look'/>" + kSquare) +
+           // Not drawn.
+           shape("<Appearance><ImageTexture USE='wood'/></Appearance><Box/>") +
+           shape("<Appearance><ImageTexture USE='wood'/></Appearance><IndexedFaceSet coordIndex='0 1 2'>"
+                 "<Coordinate USE='c'/></IndexedFaceSet>"),
+       "1 Box, 1 Appearance by USE, 1 Coordinate by USE, 1 ImageTexture by USE, 1 PixelTexture by USE, "
+       "1 TextureCoordinate by USE, 1 TextureCoordinateGenerator by USE"},
       {"a shape's geometry is the first such element",
        shape("<NurbsSweptSurface><NurbsCurve containerField='trajectoryCurve'/></NurbsSweptSurface>") +
            shape("<Box/><Shape><Sphere/></Shape>"),
