@@ -14,6 +14,8 @@ static_assert(std::is_sorted(std::begin(kX3dGeometry), std::end(kX3dGeometry)));
 static_assert(std::is_sorted(std::begin(kTransformNodes), std::end(kTransformNodes)));
 static_assert(std::is_sorted(std::begin(kCoordinateNodes), std::end(kCoordinateNodes)));
 static_assert(std::is_sorted(std::begin(kMaterialNodes), std::end(kMaterialNodes)));
+static_assert(std::is_sorted(std::begin(kTextureNodes), std::end(kTextureNodes)));
+static_assert(std::is_sorted(std::begin(kTextureCoordinateNodes), std::end(kTextureCoordinateNodes)));
 static_assert(std::is_sorted(std::begin(kNodesByUse), std::end(kNodesByUse)));
 static_assert(std::size(kX3dGeometry) <= LeftOutNodes::kMaxKinds);
 
@@ -264,6 +266,12 @@ void LeftOutNodes::AddMaterialByUse(std::string_view kind) {
   if (KindIndex(kMaterialNodes, kind) < std::size(kMaterialNodes)) AddAt(std::span(kNodesByUse), nodesByUse_, kind, 1);
 }
 
+void LeftOutNodes::AddTextureByUse(std::string_view kind) {
+  if (KindIndex(kTextureNodes, kind) < std::size(kTextureNodes) ||
+      KindIndex(kTextureCoordinateNodes, kind) < std::size(kTextureCoordinateNodes))
+    AddAt(std::span(kNodesByUse), nodesByUse_, kind, 1);
+}
+
 void LeftOutNodes::AddTransform(std::string_view kind, uint64_t n) {
   AddAt(std::span(kTransformNodes), transforms_, kind, n);
 }
@@ -276,6 +284,8 @@ void LeftOutNodes::AddShape(const ShapeSeen& shape) {
   else if (shape.kind >= 0 && !shape.coordinate && shape.coordinateDouble) AddOther("CoordinateDouble");
   if (!shape.drawn) return;
   AddMaterialByUse(shape.materialByUse);
+  AddTextureByUse(shape.textureByUse);
+  AddTextureByUse(shape.texCoordinatesByUse);
   if (!shape.colors.empty()) AddOther(shape.colors);
 }
 
@@ -296,9 +306,26 @@ std::vector<LeftOutCount> LeftOutNodes::CountList() const {
                    [](const LeftOutCount& a, const LeftOutCount& b) { return a.one < b.one; });
   list.push_back({laterOthers_, "node of another kind", "nodes of other kinds"});
   list.push_back({faceSetsAfterFirst_, "IndexedFaceSet after a shape's first"});
-  static constexpr std::string_view kByUse[] = {"Appearance by USE", "Coordinate by USE", "Coordinate3 by USE",
-                                                "CoordinateDouble by USE", "Material by USE"};
-  static_assert(std::size(kByUse) == std::size(kNodesByUse));
+  static constexpr std::string_view kByUse[] = {"Appearance by USE",
+                                                "Coordinate by USE",
+                                                "Coordinate3 by USE",
+                                                "CoordinateDouble by USE",
+                                                "ImageTexture by USE",
+                                                "Material by USE",
+                                                "MovieTexture by USE",
+                                                "MultiTexture by USE",
+                                                "MultiTextureCoordinate by USE",
+                                                "PixelTexture by USE",
+                                                "Texture2 by USE",
+                                                "TextureCoordinate by USE",
+                                                "TextureCoordinate2 by USE",
+                                                "TextureCoordinateGenerator by USE"};
+  static_assert(std::size(kByUse) == std::size(kNodesByUse) && [] {
+    for (size_t k = 0; k < std::size(kByUse); ++k)
+      if (!kByUse[k].starts_with(kNodesByUse[k]) || kByUse[k].substr(kNodesByUse[k].size()) != " by USE")
+        return false;
+    return true;
+  }());
   for (size_t k = 0; k < nodesByUse_.size(); ++k) list.push_back({nodesByUse_[k], kByUse[k]});
   list.push_back({shapesByUse_, "shape by USE", "shapes by USE"});
   return list;
@@ -324,8 +351,8 @@ Text LeftOutNodes::RemovedLine() const {
   removed.inline_ = inline_;
   removed.faceSetsAfterFirst_ = faceSetsAfterFirst_;
   removed.shapesByUse_ = shapesByUse_;
-  // Coordinates by USE leave their set nothing; a colour by USE or a colour
-  // node leaves the shape drawn.
+  // Coordinates by USE leave their set nothing; a colour or texture by USE,
+  // texture coordinates by USE or a colour node leave the shape drawn.
   for (size_t k = 0; k < nodesByUse_.size(); ++k)
     if (KindIndex(kCoordinateNodes, kNodesByUse[k]) < std::size(kCoordinateNodes))
       removed.nodesByUse_[k] = nodesByUse_[k];

@@ -12,7 +12,8 @@
 // again, or a shape whose geometry is named), coordinate nodes that come by
 // USE (a face or line set's, which then gives nothing) and the material or
 // appearance of a shape drawn that comes by USE (drawn without its colour),
-// which it does not follow, the colour nodes of shapes drawn (a "Color" of
+// and its texture or texture coordinates by USE (drawn without them), which
+// it does not follow, the colour nodes of shapes drawn (a "Color" of
 // a face set), which it does not read, and transform nodes that move, turn
 // or scale shapes it reads (IsShapeDrawn), which it does not apply.
 //
@@ -30,8 +31,8 @@
 // A table holds a language's geometry node kinds, sorted. The kinds are said
 // in alphabetical order (whatever the file's order), those of the table, the
 // transforms and the others together, then the face sets a shape left after
-// its first, the coordinate and material nodes by USE, the shapes by USE
-// last. Counting a
+// its first, the nodes by USE (coordinate, material and texture nodes, in
+// alphabetical order), the shapes by USE last. Counting a
 // kind of the table, a transform or coordinates is a few compares and
 // allocates nothing; another kind costs a name kept once. The readers count only where they look for shapes
 // (vrml_shape.h, vrml_walkers.h, vrml_transforms.h, x3d.h).
@@ -84,10 +85,19 @@ inline constexpr std::string_view kCoordinateNodes[] = {"Coordinate", "Coordinat
 inline constexpr std::string_view kMaterialNodes[] = {"Appearance", "Material"};
 // The colour nodes of a face or line set, which are not read, sorted.
 inline constexpr std::string_view kColorNodes[] = {"Color", "ColorRGBA"};
-// The nodes said when a USE stands in their place: the coordinate and
-// material nodes, sorted.
-inline constexpr std::string_view kNodesByUse[] = {"Appearance", "Coordinate", "Coordinate3", "CoordinateDouble",
-                                                   "Material"};
+// The texture nodes of VRML 2 and X3D, and of VRML 1 ("Texture2"), sorted.
+inline constexpr std::string_view kTextureNodes[] = {"ImageTexture", "MovieTexture", "MultiTexture", "PixelTexture",
+                                                     "Texture2"};
+// The texture coordinate nodes of VRML 2 and X3D, and of VRML 1
+// ("TextureCoordinate2"), sorted.
+inline constexpr std::string_view kTextureCoordinateNodes[] = {"MultiTextureCoordinate", "TextureCoordinate",
+                                                               "TextureCoordinate2", "TextureCoordinateGenerator"};
+// The nodes said when a USE stands in their place: the coordinate,
+// material, texture and texture coordinate nodes, sorted.
+inline constexpr std::string_view kNodesByUse[] = {
+    "Appearance",   "Coordinate",   "Coordinate3",            "CoordinateDouble",  "ImageTexture",
+    "Material",     "MovieTexture", "MultiTexture",           "MultiTextureCoordinate",
+    "PixelTexture", "Texture2",     "TextureCoordinate",      "TextureCoordinate2", "TextureCoordinateGenerator"};
 
 // The kind's place in a sorted table of kinds (exact, case-sensitive); the
 // table's size for a word of no kind.
@@ -104,8 +114,10 @@ inline uint64_t AddCounts(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MA
 // empty when they do not); whether it has coordinates of its own, and
 // whether a CoordinateDouble stands below it. Of a shape drawn (with faces
 // or lines) also: the kind of the node its colour comes from by USE (of
-// kMaterialNodes), and the type of a colour node of its geometry ("Color",
-// "ColorRGBA"), which is not read; empty when there is none.
+// kMaterialNodes), the type of a colour node of its geometry ("Color",
+// "ColorRGBA"), which is not read, and the kinds of the nodes its texture
+// (of kTextureNodes) and its texture coordinates (of
+// kTextureCoordinateNodes) come from by USE; empty when there is none.
 struct ShapeSeen {
   int kind = -1;
   std::string_view other;
@@ -116,6 +128,8 @@ struct ShapeSeen {
   bool drawn = false;
   std::string_view materialByUse = {};
   std::string_view colors = {};
+  std::string_view textureByUse = {};
+  std::string_view texCoordinatesByUse = {};
 };
 
 // One count of a left-out line: "105 Box", or with its plural "9 build items".
@@ -237,6 +251,10 @@ class LeftOutNodes {
   // A shape's colour by USE of a node of the kind (one of kMaterialNodes;
   // any other counts nothing): it is drawn without it.
   void AddMaterialByUse(std::string_view kind);
+  // A shape's texture or texture coordinates by USE of a node of the kind
+  // (one of kTextureNodes or kTextureCoordinateNodes; any other counts
+  // nothing): it is drawn without them.
+  void AddTextureByUse(std::string_view kind);
   // Transform nodes (of a kind of kTransformNodes; any other counts nothing)
   // that change a shape the reader reads: the line says transforms are not
   // applied.
@@ -245,14 +263,16 @@ class LeftOutNodes {
   // read; else the other type of its geometry; else the shape, when it or
   // its geometry comes by USE; else the coordinate node its coordinates
   // come from by USE (it gives nothing then); else a CoordinateDouble that
-  // stands in place of its coordinates. A shape drawn also counts the node
-  // its colour comes from by USE and its colour node.
+  // stands in place of its coordinates. A shape drawn also counts the nodes
+  // its colour, texture and texture coordinates come from by USE and its
+  // colour node.
   void AddShape(const ShapeSeen& shape);
 
   bool Empty() const;
   // "105 Box, 1 Color, 1 Cylinder, 1 MyBox, 2 Transform, 1 IndexedFaceSet
-  // after a shape's first, 2 Coordinate by USE, 4 Material by USE, 9 shapes
-  // by USE"; empty when nothing was left out.
+  // after a shape's first, 2 Coordinate by USE, 1 ImageTexture by USE, 4
+  // Material by USE, 1 TextureCoordinate by USE, 9 shapes by USE"; empty
+  // when nothing was left out.
   Text Counts() const;
   // "left out (only IndexedFaceSet shapes are read, USE is not followed):
   // <Counts>" ("USE and Inline are not followed" once an Inline counted, and

@@ -28,8 +28,8 @@
 // face sets it cannot read, Inline nodes, the shapes that come by USE (a
 // shape or group named again, a shape whose geometry is named) and the
 // coordinates that do (a face set's: it gives nothing), the colour nodes
-// and the materials by USE of shapes drawn, where the walk looks for
-// shapes, and the transforms that would move, turn or scale a shape drawn
+// and the materials, textures and texture coordinates by USE of shapes
+// drawn, where the walk looks for shapes, and the transforms that would move, turn or scale a shape drawn
 // (vrml_transforms.h) give one line with
 // their counts (LeftOutNodes::Tell: once per conversion, or the reason a
 // file the user chose gave no model). Blocks nested too deep (the file is

@@ -33,8 +33,19 @@ std::string_view DeclarationKeyword(BlockNode label) {
 }  // namespace
 
 bool VrmlProto::Draws(std::string_view field) const {
-  return std::binary_search(drawnFields.begin(), drawnFields.end(), field);
+  return std::binary_search(drawnFields.begin(), drawnFields.end(), field) != drawsOthers;
 }
+
+namespace {
+
+// The lists of an HAnimHumanoid name nodes that its skeleton holds.
+const VrmlProto& HAnimHumanoid() {
+  static const VrmlProto humanoid{
+      .name = "HAnimHumanoid", .drawnFields = {"joints", "segments", "sites", "viewpoints"}, .drawsOthers = true};
+  return humanoid;
+}
+
+}  // namespace
 
 std::string_view FieldOf(BlockNode label) {
   const std::string_view head = label.GetName();
@@ -73,6 +84,7 @@ class VrmlProtos::Builder {
         continue;
       }
       const std::string_view type = label.TypeWord();
+      protos_.humanoids_ = protos_.humanoids_ || type == "HAnimHumanoid";
       // A Script draws nothing of what it holds.
       if (in && !script) {
         NoteFields(head, *in);
@@ -133,13 +145,13 @@ bool VrmlProtos::IsDeclaration(BlockNode label) const {
 }
 
 const VrmlProto* VrmlProtos::InstanceOf(BlockNode label) const {
-  if (protos_.empty() || !label.IsLabel() || IsDeclaration(label)) return nullptr;
+  if ((protos_.empty() && !humanoids_) || !label.IsLabel() || IsDeclaration(label)) return nullptr;
   const std::string_view name = label.TypeWord();
   const char* const opener = OpenerOf(label);
   // The first PROTO past those of the name declared before the label, and the one before.
   const auto after = std::upper_bound(protos_.begin(), protos_.end(), name, [&](std::string_view n, const VrmlProto& p) {
     return n != p.name ? n < p.name : std::less<>()(opener, p.declared);
   });
-  if (after == protos_.begin() || std::prev(after)->name != name) return nullptr;
-  return &*std::prev(after);
+  if (after != protos_.begin() && std::prev(after)->name == name) return &*std::prev(after);
+  return humanoids_ && name == HAnimHumanoid().name ? &HAnimHumanoid() : nullptr;
 }

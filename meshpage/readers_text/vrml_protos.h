@@ -24,6 +24,11 @@
 // EXTERNPROTO's body lies in another file: its instances are no PROTO's
 // here (InstanceOf gives none).
 //
+// An HAnimHumanoid (of X3D) is taken as an instance of a PROTO whose body
+// draws every field but its lists of the nodes its skeleton holds
+// ("joints", "segments", "sites", "viewpoints", mostly by USE), unless the
+// file declares a PROTO of that name.
+//
 // An instance is a label whose type word names a PROTO declared before it,
 // the last of its name. One pass over the tree, in text order, builds the
 // table; a lookup is a binary search.
@@ -40,6 +45,7 @@ struct VrmlProto {
   bool drawsBody = false;
   uint64_t shapes = 0;  // the Shapes of its body, those of the drawing PROTOs' instances in it too
   std::vector<std::string_view> drawnFields = {};  // sorted, each once
+  bool drawsOthers = false;                         // drawnFields lists the fields it does not draw
 
   // The body names the field with IS (outside a Script).
   bool Draws(std::string_view field) const;
@@ -51,18 +57,19 @@ class VrmlProtos {
   VrmlProtos() = default;
   explicit VrmlProtos(BlockNode root);
 
-  bool Empty() const { return protos_.empty() && declarations_.empty(); }
+  bool Empty() const { return protos_.empty() && declarations_.empty() && !humanoids_; }
   // The label opens a PROTO's interface or body, or an EXTERNPROTO's
   // interface or url list.
   bool IsDeclaration(BlockNode label) const;
-  // The PROTO declared in the file that the label is an instance of; null
-  // for none.
+  // The PROTO declared in the file that the label is an instance of (an
+  // HAnimHumanoid's own, see above); null for none.
   const VrmlProto* InstanceOf(BlockNode label) const;
 
  private:
   class Builder;
   std::vector<VrmlProto> protos_;            // by name, then by where they are declared
   std::vector<const char*> declarations_;    // the labels' openers, in text order
+  bool humanoids_ = false;                   // an HAnimHumanoid stands in the tree
 };
 
 // The field a label in a node's body gives its value to: "joints" of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 
 #include "lib/parse/chars.h"
 #include "meshpage/io/number_blocks.h"
@@ -161,19 +162,52 @@ std::string_view GeometryType(std::string_view head) {
   return NextToken(*rest, kCommaSet, more) ? std::string_view() : type;
 }
 
+// Of the nodes of one role in a VRML 2 shape (its material, texture or
+// texture coordinates): the first of its own, the one read, and the first
+// USE in a field that takes such a node, with the kind of the node it names.
+class FirstOwnOrUse {
+ public:
+  void Own(const char* at) {
+    if (!own_ || std::less<>()(at, own_)) own_ = at;
+  }
+  void Use(const char* at, std::string_view kind) {
+    if (use_ && !std::less<>()(at, use_)) return;
+    use_ = at;
+    kind_ = kind;
+  }
+  // The kind of the node named when the USE stands before the node read.
+  std::string_view ByUse() const { return use_ && (!own_ || std::less<>()(use_, own_)) ? kind_ : std::string_view(); }
+
+ private:
+  const char* own_ = nullptr;
+  const char* use_ = nullptr;
+  std::string_view kind_;
+};
+
+// The kind of the node a USE names when the DEFs know it as one of the
+// table's, else the kind the field takes most ("texture USE T": an
+// ImageTexture).
+std::string_view KindNamed(const VrmlDefs* defs, std::string_view name, std::span<const std::string_view> kinds,
+                           std::string_view otherwise) {
+  const std::string_view type = defs ? defs->TypeOf(name) : std::string_view();
+  const size_t at = KindIndex(kinds, type);
+  return at < kinds.size() ? kinds[at] : otherwise;
+}
+
 // A VRML 2 shape's geometry is the first node below it of a geometry kind,
 // or of another type in the geometry field (a PROTO's instance); what it
 // leaves out is counted as LeftOutNodes::AddShape says. Its colour comes by
 // USE when a USE in its "appearance" or "material" field stands before its
-// first Material, the one read; its geometry's colours are a "Color" (or
-// "ColorRGBA") node, or a "color" field's node by USE.
-void CountLeftOut2(BlockNode shape, std::string_view coordinatesByUse, bool drawn, LeftOutNodes& leftOut) {
+// first Material, the one read, and so do its texture and texture
+// coordinates, by a USE in the "texture" or "texCoord" field before its
+// first ImageTexture or TextureCoordinate; its geometry's colours are a
+// "Color" (or "ColorRGBA") node, or a "color" field's node by USE.
+void CountLeftOut2(BlockNode shape, std::string_view coordinatesByUse, const VrmlDefs* defs, bool drawn,
+                   LeftOutNodes& leftOut) {
   ShapeSeen seen;
   seen.coordinatesByUse = coordinatesByUse;
   seen.drawn = drawn;
-  const char* material = nullptr;     // the first Material's label, in the text
-  const char* materialUse = nullptr;  // the first USE of an appearance or material
-  std::string_view materialUseKind;
+  FirstOwnOrUse material, texture, texCoordinates;
   auto visit = [&](BlockNode node) {
     const std::string_view head = node.GetName();
     if (node.IsLabel()) {
@@ -185,23 +219,48 @@ void CountLeftOut2(BlockNode shape, std::string_view coordinatesByUse, bool draw
       seen.coordinate = seen.coordinate || type == "Coordinate";
       seen.coordinateDouble = seen.coordinateDouble || type == "CoordinateDouble";
       if (seen.colors.empty() && KindIndex(kColorNodes, type) < std::size(kColorNodes)) seen.colors = type;
-      if (type == "Material" && (!material || std::less<>()(head.data(), material))) material = head.data();
+      if (type == "Material") material.Own(head.data());
+      else if (type == kVrml2Names.texture) texture.Own(head.data());
+      else if (type == kVrml2Names.texCoordinate) texCoordinates.Own(head.data());
     }
-    EachUse(head, [&](size_t at, std::string_view) {
+    EachUse(head, [&](size_t at, std::string_view name) {
       const std::string_view field = WordBefore(head, at);
+      const char* const where = head.data() + at;
       if (field == "geometry") seen.byUse = true;
       // A colour node by USE is not read either.
-      if (field == "color" && seen.colors.empty()) seen.colors = "Color";
-      if (field != "appearance" && field != "material") return;
-      if (materialUse && !std::less<>()(head.data() + at, materialUse)) return;
-      materialUse = head.data() + at;
-      materialUseKind = field == "material" ? "Material" : "Appearance";
+      else if (field == "color" && seen.colors.empty()) seen.colors = "Color";
+      else if (field == "appearance") material.Use(where, "Appearance");
+      else if (field == "material") material.Use(where, "Material");
+      else if (field == "texture") texture.Use(where, KindNamed(defs, name, kTextureNodes, kVrml2Names.texture));
+      else if (field == "texCoord")
+        texCoordinates.Use(where, KindNamed(defs, name, kTextureCoordinateNodes, kVrml2Names.texCoordinate));
     });
   };
   EachBelow(shape, visit);
-  if (materialUse && (!material || std::less<>()(materialUse, material))) seen.materialByUse = materialUseKind;
+  seen.materialByUse = material.ByUse();
+  seen.textureByUse = texture.ByUse();
+  seen.texCoordinatesByUse = texCoordinates.ByUse();
   leftOut.AddShape(seen);
 }
+
+// Of the nodes of one role in a VRML 1 shape (its material, texture or
+// texture coordinates): the last before the face set read, its own or a
+// USE of a node DEF'd as one.
+class LastBefore {
+ public:
+  explicit LastBefore(const char* faceSetAt) : faceSetAt_(faceSetAt) {}
+  void Note(const char* where, bool use) {
+    if (!faceSetAt_ || !std::less<>()(where, faceSetAt_) || (last_ && std::less<>()(where, last_))) return;
+    last_ = where;
+    byUse_ = use;
+  }
+  bool ByUse() const { return byUse_; }
+
+ private:
+  const char* faceSetAt_;  // null: no face set read
+  const char* last_ = nullptr;
+  bool byUse_ = false;
+};
 
 // A VRML 1 shape (a separator) may hold many nodes: each of a kind not read
 // counts, and so do a WWWInline and the face sets after the one read. The
@@ -210,20 +269,20 @@ void CountLeftOut2(BlockNode shape, std::string_view coordinatesByUse, bool draw
 // USE, else the shape when a USE of a node that holds no shape stands below
 // it (a node named in place of its coordinates or face set). A shape drawn
 // takes its colour by USE when, of its Materials and the USEs of nodes
-// DEF'd as one, the last before the face set read is a USE.
+// DEF'd as one, the last before the face set read is a USE; and so its
+// texture (Texture2) and its texture coordinates (TextureCoordinate2).
 void CountLeftOut1(BlockNode shape, BlockNode faceSetRead, std::string_view coordinatesByUse, const VrmlDefs* defs,
                    bool drawn, LeftOutNodes& leftOut) {
   const bool read = faceSetRead != BlockNode();
   bool kindLeftOut = false, byUse = false;
   uint64_t used = 0, faceSetsAfter = 0;
   const std::string_view faceSetHead = faceSetRead.GetName();
-  const char* const faceSetAt = faceSetHead.data() + faceSetHead.size();
-  const char* material = nullptr;  // the last Material, or USE of one, before the face set read
-  bool materialByUse = false;
-  auto setsMaterial = [&](const char* where, bool use) {
-    if (!read || !std::less<>()(where, faceSetAt) || (material && std::less<>()(where, material))) return;
-    material = where;
-    materialByUse = use;
+  const char* const faceSetAt = read ? faceSetHead.data() + faceSetHead.size() : nullptr;
+  LastBefore material(faceSetAt), texture(faceSetAt), texCoordinates(faceSetAt);
+  auto note = [&](std::string_view type, const char* where, bool use) {
+    if (type == "Material") material.Note(where, use);
+    else if (type == kVrml1Names.texture) texture.Note(where, use);
+    else if (type == kVrml1Names.texCoordinate) texCoordinates.Note(where, use);
   };
   auto visit = [&](BlockNode node) {
     const std::string_view head = node.GetName();
@@ -232,13 +291,13 @@ void CountLeftOut1(BlockNode shape, BlockNode faceSetRead, std::string_view coor
       if (leftOut.AddIfLeftOut(type)) kindLeftOut = true;
       else if (type == "WWWInline") leftOut.AddInline(type);
       else if (read && type == kFaceSet && node != faceSetRead) ++faceSetsAfter;
-      else if (type == "Material") setsMaterial(head.data() + head.size(), false);
+      else note(type, head.data() + head.size(), false);
     }
     EachUse(head, [&](size_t at, std::string_view name) {
       const uint64_t shapes = defs ? defs->ShapesOf(name) : 0;
       if (shapes > 0) used = AddCounts(used, shapes);
       else byUse = true;
-      if (defs && defs->TypeOf(name) == "Material") setsMaterial(head.data() + at, true);
+      if (defs) note(defs->TypeOf(name), head.data() + at, true);
     });
   };
   EachBelow(shape, visit);
@@ -246,7 +305,10 @@ void CountLeftOut1(BlockNode shape, BlockNode faceSetRead, std::string_view coor
   if (!kindLeftOut && !read && !coordinatesByUse.empty()) leftOut.AddCoordinatesByUse(coordinatesByUse);
   else if (!kindLeftOut && !read && byUse) leftOut.AddShapesByUse(1);
   leftOut.AddShapesByUse(used);
-  if (drawn && materialByUse) leftOut.AddMaterialByUse("Material");
+  if (!drawn) return;
+  if (material.ByUse()) leftOut.AddMaterialByUse("Material");
+  if (texture.ByUse()) leftOut.AddTextureByUse(kVrml1Names.texture);
+  if (texCoordinates.ByUse()) leftOut.AddTextureByUse(kVrml1Names.texCoordinate);
 }
 
 // The part of a shape with its coordinates.
@@ -283,7 +345,7 @@ Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, b
   const bool drawn = IsShapeDrawn(part);
   if (dropped && names.vrml1)
     CountLeftOut1(shape, hasFaces ? faceSet : BlockNode(), coordinatesByUse, defs, drawn, dropped->nodes);
-  else if (dropped) CountLeftOut2(shape, coordinatesByUse, drawn, dropped->nodes);
+  else if (dropped) CountLeftOut2(shape, coordinatesByUse, defs, drawn, dropped->nodes);
   if (dropped && drawn) {
     // What a transform places: a VRML 2 shape, a VRML 1 face set.
     const std::string_view at = (names.vrml1 ? faceSet : shape).GetName();

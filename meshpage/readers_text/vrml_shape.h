@@ -22,8 +22,9 @@
 // brackets gives the entry VrmlDropped::urls chooses (texture_urls.h; its
 // first entry without one). A VRML 2 face set without texture indices
 // takes its texture coordinates by its vertex indices. USE references are
-// not followed (a colour by USE stays 0xC0C0C0; "diffuseColor IS c", a
-// PROTO's field, reads as no colour), colour nodes ("Color") are not read,
+// not followed (a colour by USE stays 0xC0C0C0, a texture or texture
+// coordinates by USE give none; "diffuseColor IS c", a PROTO's field, reads
+// as no colour), colour nodes ("Color") are not read,
 // no transform is applied, and normals in the file are not read. What that
 // leaves out of the shape is counted (VrmlDropped::nodes), and where a
 // shape drawn stands is kept (VrmlDropped::read).
@@ -63,7 +64,10 @@ struct VrmlDropped {
   // Coordinate3 when that comes by USE, else the shape if a USE of a node
   // without shapes stands below it. A shape drawn also counts the node its
   // colour comes from by USE ("Material by USE", VRML 2 "Appearance by
-  // USE") and its geometry's "Color" or "ColorRGBA". (The walkers count what
+  // USE"), the nodes its texture and texture coordinates come from by USE
+  // (by the type of the node the DEF names: "ImageTexture by USE",
+  // "TextureCoordinate by USE"; VRML 1 "Texture2 by USE",
+  // "TextureCoordinate2 by USE") and its geometry's "Color" or "ColorRGBA". (The walkers count what
   // lies outside the shapes.)
   LeftOutNodes nodes;
   // The DEFs the USEs name; none when null. The walkers set it while they run.

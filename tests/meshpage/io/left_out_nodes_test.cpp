@@ -21,7 +21,9 @@ TEST(LeftOutNodesTest, TheLine) {
     const char* what;
     // "USE" for a shape by USE, "+Name" for a kind outside the table,
     // "@Name" for an Inline, "#" for a face set after a shape's first,
-    // "~Name" for a transform node, "%Name" for coordinates by USE.
+    // "~Name" for a transform node, "%Name" for coordinates by USE, "&Name"
+    // for a material by USE, "^Name" for a texture or texture coordinates
+    // by USE.
     std::vector<std::string> nodes;
     bool x3dReader;    // the XML X3D reader's kinds read
     const char* line;  // empty: nothing said
@@ -70,6 +72,15 @@ TEST(LeftOutNodesTest, TheLine) {
        {"&Material", "&Appearance", "%CoordinateDouble", "&Material", "&Coordinate", "&ImageTexture", "USE"}, false,
        "left out (only IndexedFaceSet shapes are read, USE is not followed): 1 Appearance by USE, "
        "1 CoordinateDouble by USE, 2 Material by USE, 1 shape by USE"},
+      {"textures and their coordinates by USE among the nodes by USE",
+       {"^TextureCoordinate", "^ImageTexture", "&Material", "USE", "^Texture2", "^TextureCoordinate2", "^ImageTexture",
+        "%Coordinate", "^PixelTexture", "^MultiTextureCoordinate", "^TextureCoordinateGenerator"},
+       false,
+       "left out (only IndexedFaceSet shapes are read, USE is not followed): 1 Coordinate by USE, "
+       "2 ImageTexture by USE, 1 Material by USE, 1 MultiTextureCoordinate by USE, 1 PixelTexture by USE, "
+       "1 Texture2 by USE, 1 TextureCoordinate by USE, 1 TextureCoordinate2 by USE, "
+       "1 TextureCoordinateGenerator by USE, 1 shape by USE"},
+      {"no texture kind", {"^Material", "^Appearance", "^Coordinate", "^texture", "^Box"}, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,6 +93,7 @@ TEST(LeftOutNodesTest, TheLine) {
       else if (node[0] == '~') leftOut.AddTransform(node.substr(1));
       else if (node[0] == '%') leftOut.AddCoordinatesByUse(node.substr(1));
       else if (node[0] == '&') leftOut.AddMaterialByUse(node.substr(1));
+      else if (node[0] == '^') leftOut.AddTextureByUse(node.substr(1));
       else leftOut.AddIfLeftOut(node);
     EXPECT_EQ(leftOut.Line(), c.line);
     EXPECT_EQ(leftOut.Empty(), std::string(c.line).empty());
@@ -178,11 +190,13 @@ TEST(LeftOutNodesTest, TransformChanges) {
 // A shape says one thing it leaves out: its geometry's kind not read, else
 // the other type of its geometry, else itself by USE (it or its geometry),
 // else its coordinates by USE, else its CoordinateDouble; a shape drawn
-// also its colour by USE and its colour node.
+// also its colour, texture and texture coordinates by USE and its colour
+// node.
 TEST(LeftOutNodesTest, WhatAShapeLeavesOut) {
   const LeftOutNodes kinds(kX3dGeometry, kReadsFaceSets);
   const int box = kinds.KindOf("Box"), faces = kinds.KindOf("IndexedFaceSet");
-  // kind, other, byUse, coordinatesByUse, coordinate, coordinateDouble, drawn, materialByUse, colors
+  // kind, other, byUse, coordinatesByUse, coordinate, coordinateDouble, drawn, materialByUse, colors,
+  // textureByUse, texCoordinatesByUse
   const struct {
     ShapeSeen seen;
     const char* counts;
@@ -200,6 +214,12 @@ TEST(LeftOutNodesTest, WhatAShapeLeavesOut) {
       {{faces, "", false, "", true, false, true, "", "ColorRGBA"}, "1 ColorRGBA"},
       {{faces, "", false, "", true, false, false, "Material", "Color"}, ""},
       {{box, "", false, "", false, false, false, "Material", "Color"}, "1 Box"},
+      {{faces, "", false, "", true, false, true, "", "", "ImageTexture", "TextureCoordinate"},
+       "1 ImageTexture by USE, 1 TextureCoordinate by USE"},
+      {{faces, "", false, "", true, false, true, "Appearance", "", "", "TextureCoordinateGenerator"},
+       "1 Appearance by USE, 1 TextureCoordinateGenerator by USE"},
+      {{faces, "", false, "", true, false, false, "", "", "ImageTexture", "TextureCoordinate"}, ""},
+      {{box, "", false, "", false, false, false, "", "", "Texture2", "TextureCoordinate2"}, "1 Box"},
   };
   for (const auto& c : cases) {
     LeftOutNodes leftOut(kX3dGeometry, kReadsFaceSets);
@@ -317,6 +337,8 @@ TEST(LeftOutNodesTest, ARefusalGivesOnlyWhatTookSomethingAway) {
     LeftOutNodes grey(kX3dGeometry, kReadsFaceSets);
     grey.AddShape(ShapeSeen{.drawn = true, .materialByUse = colour, .colors = "Color"});
     grey.AddShape(ShapeSeen{.drawn = true, .colors = "ColorRGBA"});
+    grey.AddTextureByUse("ImageTexture");
+    grey.AddTextureByUse("TextureCoordinate");
     EXPECT_NE(grey.Line(), "") << colour;
     EXPECT_EQ(grey.RemovedLine(), "") << colour;
   }

@@ -328,6 +328,46 @@ check "$root/part.wrl" 0 1 ""
 check "$root/part2.wrl" 0 1 ""
 if grep -q 'no faces' "$root/tris.wrl.err"; then echo "FAIL tris.wrl: said as no faces"; status=1; fi
 
+# A texture and texture coordinates by USE are said by the node the DEF
+# names where a shape is drawn; X3D's own humanoid lists its joints by USE
+# as the PROTO does; in XML X3D a PROTO's body is no content either, its
+# instances said by the PROTO's name.
+wood='appearance Appearance { texture DEF WOOD ImageTexture { url "wood.png" } }'
+printf '#VRML V2.0 utf8\n%s\n%s\n' "$(tri 0 "$wood" 'texCoord DEF TC TextureCoordinate { point [ 0 0, 1 0, 0 1 ] }')" \
+  "$(tri 2 'appearance Appearance { texture USE WOOD }' 'texCoord USE TC')" >"$root/wood.wrl"
+printf '#VRML V1.0 ascii\nSeparator { DEF WOOD Texture2 { filename "wood.png" }\n%s\n%s\n}\n%s\n' \
+  'DEF TC TextureCoordinate2 { point [ 0 0, 1 0, 0 1 ] }' 'Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }' \
+  'Separator { USE WOOD USE TC Coordinate3 { point [ 2 0 0, 3 0 0, 2 1 0 ] } IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } }' \
+  >"$root/wood1.wrl"
+xtri() {  # the appearance, the face set's other children
+  printf '<Shape><Appearance>%s</Appearance><IndexedFaceSet coordIndex="0 1 2"><Coordinate point="0 0 0 1 0 0 0 1 0"/>%s%s' \
+    "$1" "$2" '</IndexedFaceSet></Shape>'
+}
+printf '<?xml version="1.0"?>\n<X3D><Scene>%s%s</Scene></X3D>\n' \
+  "$(xtri '<ImageTexture DEF="wood" url="wood.png"/>' '<TextureCoordinate DEF="tc" point="0 0 1 0 0 1"/>')" \
+  "$(xtri '<ImageTexture USE="wood"/>' '<TextureCoordinate USE="tc"/>')" >"$root/wood.x3d"
+printf '<?xml version="1.0"?>\n<X3D><Scene><ProtoDeclare name="Tri"><ProtoInterface>%s</ProtoInterface><ProtoBody>%s%s\n' \
+  '<field name="c" type="SFColor" value="1 0 0" accessType="initializeOnly"/>' \
+  "$(xtri '<Material><IS><connect nodeField="diffuseColor" protoField="c"/></IS></Material>' '')" \
+  '</ProtoBody></ProtoDeclare><ProtoInstance name="Tri"/><ProtoInstance name="Tri"/><ProtoInstance name="Tri"/></Scene></X3D>' \
+  >"$root/tris.x3d"
+printf '<?xml version="1.0"?>\n<X3D><Scene><HAnimHumanoid><HAnimJoint DEF="j1" containerField="skeleton">%s%s%s\n' \
+  "<HAnimSegment>$(xtri '' '')</HAnimSegment><HAnimJoint DEF=\"j2\"><HAnimSegment>$(xtri '' '')</HAnimSegment>" \
+  '</HAnimJoint></HAnimJoint><HAnimJoint USE="j1" containerField="joints"/><HAnimJoint USE="j2" containerField="joints"/>' \
+  '</HAnimHumanoid></Scene></X3D>' >"$root/humanoid.x3d"
+printf '#X3D V3.3 utf8\nPROFILE Full\nHAnimHumanoid { skeleton [ DEF j1 HAnimJoint { children [ %s ] } ] joints [ USE j1 ] }\n' \
+  "$(tri 0)" >"$root/humanoid.x3dv"
+check "$root/wood.wrl" 0 2 "left out (only IndexedFaceSet shapes are read, $use: 1 ImageTexture by USE,\
+ 1 TextureCoordinate by USE: $root/wood.wrl"
+check "$root/wood1.wrl" 0 2 "left out (only IndexedFaceSet shapes are read, $use: 1 Texture2 by USE,\
+ 1 TextureCoordinate2 by USE: $root/wood1.wrl"
+check "$root/wood.x3d" 0 2 "left out (only IndexedFaceSet and IndexedLineSet shapes are read, $use:\
+ 1 ImageTexture by USE, 1 TextureCoordinate by USE: $root/wood.x3d"
+check "$root/tris.x3d" 1 "" "no model read from it (left out (only IndexedFaceSet and IndexedLineSet shapes are\
+ read, $use: 3 Tri), nothing written: $root/tris.x3d"
+check "$root/humanoid.x3d" 0 2 ""
+check "$root/humanoid.x3dv" 0 1 ""
+
 # A texture named by a list of alternatives: the first entry found that is
 # an image is copied beside the page; with none, the first is said by itself.
 # No quote reaches the .qmo.

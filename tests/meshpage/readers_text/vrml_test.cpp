@@ -532,7 +532,8 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
            shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
                  "texCoord USE T coordIndex [ 0 1 2 ] }") +
            shape("IndexedLineSet { coord USE C coordIndex [ 0 1 ] }") + shape("USE Box"),
-       "1 IndexedLineSet, 1 Appearance by USE, 1 Coordinate by USE, 2 shapes by USE", nullptr},
+       "1 IndexedLineSet, 1 Appearance by USE, 1 Coordinate by USE, 1 TextureCoordinate by USE, 2 shapes by USE",
+       nullptr},
       {"VRML 2 geometry is the first such node of a shape", true,
        shape("NurbsSweptSurface { trajectoryCurve NurbsCurve { } }") +
            Shape2("geometry Box { }\nchildren [ " + shape("Sphere { }") + " ]"),
@@ -554,6 +555,27 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
            // Its own Material before the USE is the one read.
            Shape2("appearance Appearance { material Material { } material USE Red }\n" + FaceSet("0 1 2")),
        "1 Box, 1 Appearance by USE, 3 Material by USE", nullptr},
+      {"VRML 2 a shape drawn with its texture or texture coordinates by USE", true,
+       Shape2("appearance Appearance { texture DEF Wood ImageTexture { url \"w.png\" } }\n" +
+              FaceSet("0 1 2", kSquare, "texCoord DEF TC TextureCoordinate { point [ 0 0, 1 0, 0 1, 1 1 ] }")) +
+           Shape2("appearance Appearance { texture USE Wood }\n" + FaceSet("0 1 2", kSquare, "texCoord USE TC")) +
+           Shape2("appearance Appearance { texture DEF Px PixelTexture { image 1 1 1 0xFF } }\n" +
+                  FaceSet("0 1 2", kSquare, "texCoord DEF G TextureCoordinateGenerator { mode \"SPHERE\" }")) +
+           Shape2("appearance Appearance { texture USE Px }\n" + FaceSet("0 1 2", kSquare, "texCoord USE G")) +
+           // A name of no DEF: the node a texture field takes most.
+           Shape2("appearance Appearance { texture USE Nowhere }\n" + FaceSet("0 1 2")) +
+           // Its own texture before the USE is the one read; a whole
+           // appearance by USE is said once.
+           Shape2("appearance Appearance { texture ImageTexture { url \"a.png\" } texture USE Wood }\n" +
+                  FaceSet("0 1 2", kSquare, "texCoord TextureCoordinate { point [ 0 0 ] } texCoord USE TC")) +
+           Shape2("appearance DEF Look Appearance { texture USE Wood }\n" + FaceSet("0 1 2")) +
+           Shape2("appearance USE Look\n" + FaceSet("0 1 2")) +
+           // Not drawn: what else it leaves out is said.
+           Shape2("appearance Appearance { texture USE Wood }\ngeometry Box { }") +
+           Shape2("appearance Appearance { texture USE Wood }\n" + FaceSet("", kSquare, "texCoord USE TC")),
+       "1 Box, 1 Appearance by USE, 3 ImageTexture by USE, 1 PixelTexture by USE, 1 TextureCoordinate by USE, "
+       "1 TextureCoordinateGenerator by USE",
+       nullptr},
       {"VRML 2 colour nodes of shapes drawn", true,
        shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
              "color Color { color [ 1 0 0 ] } colorPerVertex FALSE coordIndex [ 0 1 2 ] }") +
@@ -607,6 +629,16 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
            // Not drawn.
            Separator1("USE Red\nCoordinate3 { point [ 0 0 0 ] }"),
        "2 Material by USE, 1 shape by USE", "1 Material by USE"},
+      {"VRML 1 a shape drawn with its texture or texture coordinates by USE", false,
+       Separator1(material + "DEF Wood Texture2 { filename \"w.png\" }\n" +
+                  "DEF TC TextureCoordinate2 { point [ 0 0, 1 0, 0 1 ] }\n" + Geometry1()) +
+           Separator1(material + "USE Wood\nUSE TC\n" + Geometry1(1)) +
+           // The last before the face set is the shape's own, or comes after it.
+           Separator1(material + "USE Wood\nTexture2 { filename \"o.png\" }\n" + Geometry1(2) + "USE TC") +
+           Separator1(material + "TextureCoordinate2 { point [ 0 0 ] }\nUSE TC\n" + Geometry1(3)) +
+           // Not drawn.
+           Separator1(material + "USE Wood\nCoordinate3 { point [ 0 0 0 ] }"),
+       "1 Texture2 by USE, 2 TextureCoordinate2 by USE, 1 shape by USE", nullptr},
       {"VRML 1 groups by USE", false,
        "DEF Part Separator { " + material + Geometry1() + "Cube { } }\n" +
            Separator1("Transform { translation 1 0 0 }\nUSE Part") + "USE Part\n" +
@@ -703,6 +735,12 @@ TEST(VrmlWalkers, ProtoDeclarationsAndInstances) {
       "  DEF s1 Segment { children [ " + Triangle2("1 0 0", 0) + " ] }\n" +
       "  DEF j2 Joint { center 0 1 0 children [ DEF s2 Segment { children [ " + Triangle2("1 0 0", 5) +
       " ] } ] } ] } ]\n" + "joints [ USE j1 USE j2 " + Triangle2("0 1 0", 9) + " ]\nsegments [ USE s1, USE s2 ] }\n";
+  // X3D's own humanoid lists its joints and segments as the PROTO does.
+  const std::string hanim =
+      "DEF H HAnimHumanoid { skeleton [ DEF j1 HAnimJoint { children [\n  DEF s1 HAnimSegment { children [ " +
+      Triangle2("1 0 0", 0) + " ] }\n  DEF j2 HAnimJoint { center 0 1 0 children [ DEF s2 HAnimSegment { children [ " +
+      Triangle2("1 0 0", 5) + " ] } ] } ] } ]\njoints [ USE j1 USE j2 ] segments [ USE s1, USE s2 ]\n" +
+      "sites [ DEF t1 HAnimSite { children [ " + Triangle2("0 1 0", 9) + " ] } ] viewpoints USE t1 }\n";
   const struct {
     const char* what;
     std::string text;
@@ -728,6 +766,9 @@ TEST(VrmlWalkers, ProtoDeclarationsAndInstances) {
       {"a body of an Inline draws", "PROTO Far [ ] { Inline { url \"far.wrl\" } } Far { } Far { }", 0, 0, "2 Far"},
       {"a Humanoid's lists", humanoid, 2, 2, ""},
       {"a shape by USE elsewhere", humanoid + "Transform { children [ USE j2 USE H ] }", 2, 2, "3 shapes by USE"},
+      {"an HAnimHumanoid's lists", hanim, 2, 2, ""},
+      {"an HAnimHumanoid's shape by USE elsewhere", hanim + "Transform { children [ USE j2 USE H USE t1 ] }", 2, 2,
+       "4 shapes by USE"},
       {"a field named in a Script only",
        "PROTO Anim [ exposedField MFNode parts [ ] ] { Group { } DEF S Script { field MFNode p IS parts } }\n"
        "Anim { parts [ " + Triangle2("1 0 0", 0) + " ] }",
