@@ -4,8 +4,9 @@
 // hang or allocate by a count; texture coordinates and normals of every
 // corner are in their part (vertex indices go through as the file has them,
 // and the merging leaves each one of the part's or none); every line surface
-// is a polyline of two entries at least. Placements left out are counted
-// only where something is drawn: a model without parts counts none.
+// is a polyline of two entries at least. Placements and texture lines left
+// out are counted only where something is drawn: a model without parts
+// counts none.
 //
 // Run with scripts/fuzz.sh ac3d.
 #include <cstddef>
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       [&](std::string_view text) {
         Ac3dLeftOut leftOut;
         GonsA model = AC3D_TextToGonsA(text, "/nonexistent/fuzz/model.ac", options, &leftOut);
-        if (model.empty() && (leftOut.loc > 0 || leftOut.rot > 0)) std::abort();
+        if (model.empty() && (leftOut.loc > 0 || leftOut.rot > 0 || leftOut.textures > 0)) std::abort();
         for (const Gons& part : model)
           for (const Polyline& line : part.lines)
             if (line.size() < 2) std::abort();

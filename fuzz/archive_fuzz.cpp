@@ -1,7 +1,9 @@
 // The archive reader on crafted archives: the input is a ZIP file that the
 // ZIP reader unpacks (in process: no tool is on PATH) and whose candidate
 // files go through reader selection, archives inside archives included.
-// Nothing may be written outside the program's work folder.
+// Nothing may be written outside the program's work folder. The ".zip" and
+// ".zae" files inside, which are not opened, are named only when nothing
+// gives a model, in one short note.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "meshpage/archive/archive_readers.h"
 #include "meshpage/archive/unpack_budget.h"
 #include "meshpage/archive/zip_archive.h"
+#include "meshpage/io/no_model_notes.h"
 #include "platform/file_tree.h"
 
 namespace {
@@ -76,7 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One budget for everything the input unpacks, as in a conversion.
   const UnpackBudgetScope budget(r.input);
   ModelSource source(r.input);
-  ZIP_FileToGonsA(ReadContext(source, &ImportModelAt, 0));
+  const NoModelNotesScope notes;
+  const GonsA model = ZIP_FileToGonsA(ReadContext(source, &ImportModelAt, 0));
+  for (const Text& note : NoModelNotes())
+    if ((note.ends_with(" is an archive inside the archive and is not opened") ||
+         note.ends_with(" are archives inside the archive and are not opened")) &&
+        (!model.empty() || note.size() > 2048))
+      __builtin_trap();
   // The folders it took are given up, as a conversion gives them up at its end.
   ReleaseTakenFolders();
   // Whatever the archive named, nothing landed beside the work folders.

@@ -16,7 +16,10 @@
 // another stride than 3 (and none of stride 3) gives no part; positions are
 // said of no more geometries than leave them out, and references to other
 // documents as the scene read counts them and at most once more per material
-// whose effect another document holds. An image id said as naming no image
+// whose effect another document holds. The effects without the common
+// profile are said each once at most, around a model built. The line a
+// refusal gives holds all that takes something away and nothing else (no
+// transform, effect, or material or effect of another document). An image id said as naming no image
 // is one that a material's effect names and that names no image of the
 // document, each said once. The input's first bytes as a colour read the
 // same written inline, given by a parameter (float3, float4 or color, in the
@@ -175,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (viewed.geometries.size() != doc.geometries.size() || viewed.sceneNodes.size() != doc.sceneNodes.size() ||
       viewed.unapplied.size() != doc.unapplied.size() || viewed.unfollowed != doc.unfollowed ||
       viewed.unreadPrimitives != doc.unreadPrimitives || !(viewed.elsewhere == doc.elsewhere) ||
+      viewed.unreadEffects != doc.unreadEffects ||
       ListToText(viewed.images) != ListToText(doc.images) || ListToText(viewed.effects) != ListToText(doc.effects))
     std::abort();
   for (size_t g = 0; g < doc.geometries.size(); ++g) {
@@ -203,6 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::array<uint64_t, std::size(DAE_UnreadPrimitives::kKinds)> unread{};
   const std::vector<DAE_UnreadPrimitives> unreadGeometries = doc.unreadPrimitives;
   const uint64_t sceneElsewhere = References(doc.elsewhere);
+  const size_t unreadEffects = doc.unreadEffects.size();
   uint64_t materialsElsewhere = 0;
   for (const DAE_Material& material : doc.materials) materialsElsewhere += !material.Document().empty();
   for (const DAE_UnreadPrimitives& geometry : doc.unreadPrimitives)
@@ -234,8 +239,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Text line = leftOut.Line();
   if (line.empty() != (leftOut.primitives == decltype(leftOut.primitives){} && leftOut.positionStrides.empty() &&
                        leftOut.instances == decltype(leftOut.instances){} && leftOut.elsewhere.Empty() &&
+                       leftOut.profiles == decltype(leftOut.profiles){} &&
                        leftOut.transforms == decltype(leftOut.transforms){}))
     std::abort();
+  // A refusal's part says only what takes something away: without the
+  // transforms, the effects not read and the materials and effects of other
+  // documents, which take nothing away.
+  const Text removed = leftOut.RemovedLine();
+  DAE_LeftOut takingAway = leftOut;
+  takingAway.transforms = {};
+  takingAway.profiles = {};
+  std::erase_if(takingAway.elsewhere.counts, [](const auto& c) { return !DAE_Elsewhere::TakesAway(c.first); });
+  takingAway.elsewhere.later = takingAway.elsewhere.laterTakingAway;
+  if (removed != takingAway.Line() || (!removed.empty() && line.empty())) std::abort();
+  // Each effect not read is said at most once.
+  uint64_t saidEffects = 0;
+  for (const uint64_t n : leftOut.profiles) saidEffects += n;
+  if (saidEffects > unreadEffects || (model.empty() && saidEffects > 0)) std::abort();
   // Positions are said of no more geometries than leave them out, and what
   // other documents hold no more often than the scene and the materials name it.
   uint64_t unreadPositions = 0, saidPositions = 0;
@@ -260,7 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ListToText(split.libraryNodes) != ListToText(joined.libraryNodes) ||
         ListToText(split.sceneNodes) != ListToText(joined.sceneNodes) ||
         split.unapplied.size() != joined.unapplied.size() || split.unfollowed != joined.unfollowed ||
-        split.unreadPrimitives != joined.unreadPrimitives || !(split.elsewhere == joined.elsewhere))
+        split.unreadPrimitives != joined.unreadPrimitives || !(split.elsewhere == joined.elsewhere) ||
+        split.unreadEffects != joined.unreadEffects)
       std::abort();
     DAE_LeftOut joinedOut, splitOut;
     const GonsA joinedModel = to_GonsA(std::move(joined), &joinedOut);

@@ -5,11 +5,13 @@
 // The model is also read in small blocks of lines on two threads, which must
 // give the model of the reading in one block, and read as the conversion reads
 // it (left unpacked, without normals), which must give the same box and, once
-// packed and given normals, the same model.
+// packed and given normals, the same model. The model and library written
+// again with their line ends mixed read to the same model.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,6 +21,8 @@
 #include "fuzz/support/coordinate_checks.h"
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
+#include "fuzz/support/line_ends.h"
+#include "lib/text/encoding.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/normals.h"
@@ -39,6 +43,29 @@ GonsA Read(const std::string& path, bool lean, size_t blockBytes) {
 }
 
 GonsA Convert(GonsA model) { return CalcPackedNormals(PackAll(std::move(model)), 30); }
+
+// The bytes are their own decoded text (so that the text rewritten is the file's).
+bool DecodedAsTheyAre(std::string_view bytes) {
+  const auto* begin = reinterpret_cast<const uint8_t*>(bytes.data());
+  return DecodeText(Bytes(begin, begin + bytes.size())) == bytes;
+}
+
+// The model and library with their line ends mixed read to the model. Only
+// for texts that decoding leaves as they are, and short enough that the head
+// the reader looks for its markers in holds them whole however their line
+// ends are written.
+void CheckMixedLineEnds(std::string_view model, std::string_view library, std::string_view choices,
+                        const GonsA& plain) {
+  if (model.size() >= 8192 || !DecodedAsTheyAre(model) || !DecodedAsTheyAre(library)) return;
+  const std::string mixed = fuzzsupport::MixLineEnds(model, choices);
+  const std::string mixedLibrary = fuzzsupport::MixLineEnds(library, choices);
+  if (!DecodedAsTheyAre(mixed) || !DecodedAsTheyAre(mixedLibrary)) return;
+  fuzzsupport::FuzzFolder& folder = fuzzsupport::Folder();
+  const std::string path = folder.Fresh("model.obj", mixed);
+  folder.Write("model.mtl", mixedLibrary);
+  fuzzsupport::Check(fuzzsupport::SameModel(testsupport::ReadFile(OBJ_ToGonsA, path), plain),
+                     "an OBJ and its library with their line ends mixed read the same");
+}
 
 }  // namespace
 
@@ -73,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool same = read.size() == seven.size();
   for (size_t k = 0; same && k < read.size(); ++k) same = fuzzsupport::SameButSeven(read[k], seven[k]);
   fuzzsupport::Check(same, "an OBJ vertex field that holds no number reads as NaN");
+  CheckMixedLineEnds(model, library, fuzzsupport::AsText(data, size), plain);
   return 0;
 }

@@ -36,7 +36,7 @@ bool Same(const PlyData& a, const PlyData& b) {
   return SameBits(a.positions, b.positions) && SameBits(a.normals, b.normals) && a.colors == b.colors &&
          a.indices == b.indices && a.indexEnds == b.indexEnds && SameBits(a.texcoords, b.texcoords) &&
          a.texcoordEnds == b.texcoordEnds && a.texnumbers == b.texnumbers && a.faceLines == b.faceLines &&
-         a.cutShort == b.cutShort;
+         a.cutShort == b.cutShort && a.faceColors == b.faceColors && a.passed == b.passed;
 }
 
 // A vertex field of x, y or z that holds no number reads as NaN: each vertex
@@ -45,8 +45,9 @@ bool Same(const PlyData& a, const PlyData& b) {
 bool WordsReadAsNaN(std::string_view text, const PlyHeader& header, const PlyData& data) {
   const size_t element = PLY_FindElement(header, "vertex");
   if (element >= header.elements.size()) return true;
-  uint64_t begin = 0;
-  for (size_t e = 0; e < element; ++e) begin += header.elements[e].count;
+  DeclaredCount lines;
+  for (size_t e = 0; e < element; ++e) lines += header.elements[e].count;
+  const uint64_t begin = lines.value;
   const std::vector<PlyColumn> columns = PLY_VertexColumns(header.elements[element]);
   for (const PlyColumn& c : columns)
     if (c.list) return true;

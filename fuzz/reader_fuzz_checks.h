@@ -1,7 +1,8 @@
 // Checks the text-reader fuzz targets share: every part has something to
-// draw, and every corner of a part names one of its normals and texture
+// draw, every corner of a part names one of its normals and texture
 // coordinates or none (-1), and its vertex as the reader or the merging
-// promises.
+// promises, and the text with its line ends written mixed reads to the same
+// model.
 //
 //   return fuzz::RunTextReader(data, size, [](std::string_view t) { return PLY_TextToGonsA(t, "/x/m.ply"); },
 //                              fuzz::Vertices::kInPart, fuzz::Vertices::kInPart);
@@ -9,9 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "fuzz/support/fuzz_input.h"
+#include "fuzz/support/line_ends.h"
+#include "fuzz/support/same_parts.h"
 #include "lib/log_sink/log_sink.h"
 #include "lib/text/encoding.h"
 #include "meshpage/model/geometry.h"
@@ -52,6 +57,9 @@ int RunTextReader(const uint8_t* data, size_t size, Read read, Vertices asRead, 
   GonsA model = read(std::string_view(text));
   CheckDrawing(model);
   CheckCorners(model, asRead);
+  const std::string mixed = fuzzsupport::MixLineEnds(text, fuzzsupport::AsText(data, size));
+  fuzzsupport::Check(fuzzsupport::SameModel(read(std::string_view(mixed)), model),
+                     "a text with its line ends mixed reads to the same model");
   model = CalcNormals(PackAll(std::move(model)), 30);
   CheckCorners(model, merged);
   return 0;

@@ -2,17 +2,21 @@
 // option (which must leave out only the normals), and its ASCII parser on the
 // same bytes as text (content may send the file to the binary parser).
 // The parts are checked against a plain grouping of the facets by colour, and
-// the ASCII faces against the loops of the text, counted apart from the reader.
+// the ASCII faces against the loops of the text, counted apart from the reader;
+// the text with its line ends written mixed gives the same ASCII model.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/support/coordinate_checks.h"
 #include "fuzz/support/fuzz_folder.h"
 #include "fuzz/support/fuzz_input.h"
+#include "fuzz/support/line_ends.h"
+#include "fuzz/support/same_parts.h"
 #include "meshpage/io/model_source.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/text_file.h"
@@ -196,5 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::Check(same, "an ASCII STL vertex field that holds no number reads as NaN");
   fuzzsupport::Check(FacesAsLoops(text, ascii, asciiModel),
                      "ASCII STL faces are the loops of three or more vertices, with all their corners");
+  const std::string mixed = fuzzsupport::MixLineEnds(text, text);
+  fuzzsupport::Check(fuzzsupport::SameModel(STL_ToGonsA(STL_ParseASCII(mixed)), asciiModel),
+                     "an ASCII STL with its line ends mixed reads the same");
   return 0;
 }

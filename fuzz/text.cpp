@@ -5,14 +5,23 @@
 // Promises kept: decoded text ends at its first zero; UTF-8 and UTF-16 turn
 // into each other and back unchanged where both are well formed; a character
 // converted to code page 932 comes back as itself or as "_"; code page 932
-// text converted to UTF-16 and back reads the same.
+// text converted to UTF-16 and back reads the same. In the code page 932
+// build the text is also cut into lines: each line ends at CR LF, LF or a lone
+// CR; blocks of lines of any size hold the same lines; the text with its line
+// ends mixed gives the same lines.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzz/support/fuzz_input.h"
 #include "lib/text/encoding.h"
 #include "platform/text_codec.h"
+#if TW_NARROW
+#include "fuzz/support/line_ends.h"
+#include "meshpage/io/text_file.h"
+#endif
 
 namespace {
 
@@ -62,6 +71,48 @@ void CodePage932(std::string_view bytes, std::u16string_view units) {
   plat::Cp932ToUtf8Exact(bytes, out);
 }
 
+#if TW_NARROW
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::string_view line;
+  for (LineCursor c(text); c.Next(line);) lines.push_back(line);
+  return lines;
+}
+
+// A line end is CR LF, LF or a lone CR (one not followed by LF).
+bool OneLineEnd(std::string_view text, size_t from, size_t to) {
+  const std::string_view end = text.substr(from, to - from);
+  if (end == "\r") return to >= text.size() || text[to] != '\n';
+  return end == "\r\n" || end == "\n";
+}
+
+void Lines(std::string_view text, std::string_view choices) {
+  const std::vector<std::string_view> lines = LinesOf(text);
+  // The lines and one line end after each (but perhaps the last) make the text.
+  size_t at = 0;
+  for (const std::string_view line : lines) {
+    const size_t begin = static_cast<size_t>(line.data() - text.data());
+    Check(begin == 0 || OneLineEnd(text, at, begin), "lines stand one line end apart");
+    at = begin + line.size();
+  }
+  Check(at == text.size() || OneLineEnd(text, at, text.size()), "the last line ends the text or one line end does");
+  // From the start or a later line start, in blocks of a few bytes.
+  const size_t bytes = 1 + (choices.empty() ? 0 : static_cast<unsigned char>(choices[0]) % 64);
+  const size_t skip = lines.empty() || choices.size() < 2 ? 0 : static_cast<unsigned char>(choices[1]) % lines.size();
+  const size_t from = skip == 0 ? 0 : static_cast<size_t>(lines[skip].data() - text.data());
+  std::vector<std::string_view> inBlocks;
+  for (const LineBlock& block : CutLineBlocks(text, bytes, from)) {
+    Check(block.firstLine == inBlocks.size(), "a block's first line is the number of lines before it");
+    std::string_view line;
+    for (LineCursor c = LineCursor::Slice(text, block); c.Next(line);) inBlocks.push_back(line);
+    Check(inBlocks.size() - block.firstLine == block.lines, "a block holds the lines it counts");
+  }
+  Check(std::vector<std::string_view>(lines.begin() + static_cast<std::ptrdiff_t>(skip), lines.end()) == inBlocks,
+        "blocks of lines hold the text's lines");
+  Check(LinesOf(fuzzsupport::MixLineEnds(text, choices)) == lines, "a text with its line ends mixed has the same lines");
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -97,5 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Utf8AndUtf16(bytes, units);
   CodePage932(bytes, units);
+#if TW_NARROW
+  Lines(text, bytes);
+#endif
   return 0;
 }

@@ -4,7 +4,8 @@
 // holds more raw bytes or records than the input has, and every index of a
 // part points into its lists or is -1. The walk that reads the objects one at
 // a time gives the model the tree gives, and read for the conversion the
-// same model once packed, without normals.
+// same model once packed, without normals. A chunk said to be shorter than
+// its header is one whose header lies whole inside the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzchecks::CheckTree(root, size, 0);
   const GonsA model = ThreeDS_ToGonsA(root);
   fuzzchecks::CheckParts(model);
-  fuzzchecks::CheckSameModel(model, ThreeDS_BytesToGonsA(ChunkBytes3DS(data, size)));
+  DeclaredCounts counts;
+  ShortChunks3DS shortChunks;
+  fuzzchecks::CheckSameModel(model, ThreeDS_BytesToGonsA(ChunkBytes3DS(data, size), {}, &counts, &shortChunks));
+  if (shortChunks.count > 0 &&
+      (shortChunks.length >= kChunkHeaderSize || shortChunks.offset + kChunkHeaderSize > size ||
+       shortChunks.Line().empty()))
+    std::abort();
   // Read for the conversion: unpacked and without normals, packed the same.
   const GonsA lean = ThreeDS_BytesToGonsA(ChunkBytes3DS(data, size), ReadOptions{.normalsRedone = true});
   GonsA full = model;

@@ -9,6 +9,9 @@
 // text before its first Coordinate (a plain search of the text) gives
 // nothing. The number lists read in small blocks are the lists read in one
 // piece; texture url lists split as fuzz/support/texture_url_checks.h says.
+// The text with its line ends written mixed reads to the same rules and parts.
+// No label is both a PROTO's declaration and an instance, and the version a
+// file without a header shows is read from its nodes.
 // Run with scripts/fuzz.sh vrml.
 #include <cmath>
 #include <cstddef>
@@ -22,6 +25,7 @@
 
 #include "fuzz/reader_fuzz_checks.h"
 #include "fuzz/support/coordinate_checks.h"
+#include "fuzz/support/line_ends.h"
 #include "fuzz/support/same_parts.h"
 #include "fuzz/support/texture_url_checks.h"
 #include "lib/text/encoding.h"
@@ -31,6 +35,7 @@
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_text/brace_tree.h"
 #include "meshpage/readers_text/vrml.h"
+#include "meshpage/readers_text/vrml_protos.h"
 #include "meshpage/readers_text/vrml_walkers.h"
 
 namespace {
@@ -69,6 +74,17 @@ void CheckCoordinatesByUse(BlockNode node) {
   if (to <= from || !NamesCoordByUse(std::string_view(from, static_cast<size_t>(to - from)))) return;
   const Gons part = VRML2_Shape(node);
   if (!part.vertices.empty() || !part.faces.empty()) std::abort();
+}
+
+void CheckProtoLabels(BlockNode node, const VrmlProtos& protos) {
+  for (BlockNode child : node.Children()) {
+    if (child.IsLabel()) {
+      fuzzsupport::Check(!protos.IsDeclaration(child) || !protos.InstanceOf(child),
+                         "a PROTO's declaration is no instance");
+      (void)FieldOf(child);
+    }
+    CheckProtoLabels(child, protos);
+  }
 }
 
 void CheckNumberLists(std::string_view text, size_t blockBytes) {
@@ -117,8 +133,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Both VRML 2 walks read the same shapes.
   if (leftOut[0] != leftOut[1]) std::abort();
   CheckCoordinatesByUse(root);
+  CheckProtoLabels(root, VrmlProtos(root));
+  (void)NodesShowVrml2(root);
   CheckNumberLists(text, 1 + size % 13);
   fuzzsupport::CheckTextureUrl(text);
+  // The text with its line ends mixed: the same rules and parts.
+  const Text mixed = fuzzsupport::MixLineEnds(text, fuzzsupport::AsText(data, size));
+  const VrmlRules mixedRules = GetVrmlRules(mixed);
+  fuzzsupport::Check(mixedRules.vrml2 == rules.vrml2 && mixedRules.turn == rules.turn &&
+                         mixedRules.scale == rules.scale && mixedRules.merge == rules.merge,
+                     "a VRML text with its line ends mixed has the same rules");
+  const BlockTree mixedTree(CutComments(mixed, "#"), "{[");
+  for (GonsA (*walk)(BlockNode, VrmlDropped*, bool) : {VRML2_Walk, VRML1_Walk})
+    fuzzsupport::Check(fuzzsupport::SameModel(walk(mixedTree.Root(), nullptr, normalsRedone),
+                                              walk(root, nullptr, normalsRedone)),
+                       "a VRML text with its line ends mixed reads to the same parts");
   // The same text cut with the openers of the MQO reader, searched.
   tree.Parse(std::string_view(text), "{[(<");
   for (const char* word : {"Object", "vertex", "V", "UV"}) {

@@ -271,7 +271,7 @@ bool ConvertFile(const Text& path) {
   // gave each texture found, and say each name once.
   const ReferencedFilesScope lookups;
   // The readers' left-out lines wait until the stages know whether anything is drawn.
-  const HeldLeftOutScope leftOut;
+  const HeldLeftOutScope leftOut(path);
   const bool written = ConvertStages(path);
   // The big lists' memory serves the stages of one conversion, not the next.
   ReleaseBigBlocks();
@@ -420,10 +420,15 @@ GonsA CopyTextures(GonsA model, const Text& outputPath, TextList* begun) {
   std::vector<std::pair<Text, Text>> images;  // each source and the file taken for it
   for (const Text& source : GetTextures(model)) {
     Text chosen = TextureFileFor(source);
-    if (IsTextureImage(chosen))
+    if (IsTextureImage(chosen)) {
       images.emplace_back(source, std::move(chosen));
-    else
-      unused(source, "texture not an image", chosen == source ? Text() : " (" + GetFileName(chosen) + " beside it)");
+      continue;
+    }
+    // An image of a format the page cannot show is said as such, not as no image.
+    const Text format = UnshownImageFormat(chosen);
+    const Text why = format.empty() ? Text("texture not an image")
+                                    : "texture in a format the page cannot show (" + format + ")";
+    unused(source, why, chosen == source ? Text() : " (" + GetFileName(chosen) + " beside it)");
   }
   for (const auto& [source, chosen] : images) {
     // A TGA with nothing a browser draws beside it goes as a PNG; one that

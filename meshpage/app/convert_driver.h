@@ -58,8 +58,10 @@ GonsA RenameTextures(GonsA model, const TextList& oldPaths, const TextList& newP
 // safe 7-bit names (distinct per source file, and none that a name kept for a
 // texture not used would load) and points the parts at the copies. A found
 // texture that is not an image file, or whose copy fails, is treated as one
-// not found: "texture not an image: <name>: <model path>" or "texture not
-// copied: <name>: <model path>" on the error stream once per conversion for
+// not found: "texture not an image: <name>: <model path>" ("texture in a
+// format the page cannot show (SGI image): ..." for an image of such a
+// format) or "texture not copied: <name>: <model path>" on the error stream
+// once per conversion for
 // each name a model gives it (ReferencesTo, with the model that names it; the
 // path itself and the model's name outside a lookup scope), and the parts keep
 // the first name as the model wrote it (KeptTextureName), so that no folder

@@ -7,8 +7,11 @@
 #include "lib/files/file_lists.h"
 #include "lib/files/file_ops.h"
 #include "lib/files/file_records.h"
+#include "lib/files/paths.h"
 #include "lib/log_sink/log_sink.h"
+#include "lib/text/strings.h"
 #include "meshpage/archive/zip_extract.h"
+#include "meshpage/io/no_model_notes.h"
 #include "meshpage/io/referenced_files.h"
 
 namespace {
@@ -18,6 +21,37 @@ const std::vector<const char*> kZaeCandidates = {"dae"};
 const std::vector<const char*> kZipCandidates = {"qmo", "dae", "3ds",  "obj", "x3d",   "x3dv", "ply",
                                                  "ac",  "mqo", "nxr",  "qmo", "qx3",   "wrl",  "amf",
                                                  "3mf", "model", "stl", "dxf", "qpx", "mbl", "mba"};
+
+// Archives inside an archive, which are never candidates.
+const std::vector<const char*> kNestedArchives = {"zip", "zae"};
+// The most names the note of nested archives gives; the others are counted.
+constexpr size_t kNestedNamed = 4;
+
+// Why an archive gave no model when it holds archives: they are not
+// opened. "pickup.zip is an archive inside the archive and is not opened",
+// "a.zip and b.zae are archives inside ...", by name in alphabetical order.
+void NoteNestedArchives(const TextList& tree) {
+  TextList names;
+  for (const Text& entry : tree) {
+    // Subfolders end in a separator.
+    if (entry.empty() || IsSeparator(entry.back())) continue;
+    const Text ext = GetExtLower(entry);
+    if (std::find(kNestedArchives.begin(), kNestedArchives.end(), ext) != kNestedArchives.end())
+      names.push_back(GetFileName(entry));
+  }
+  if (names.empty()) return;
+  std::sort(names.begin(), names.end());
+  const size_t count = names.size();
+  if (count > kNestedNamed) {
+    names.resize(kNestedNamed);
+    names.push_back(ToRadixDigits(count - kNestedNamed, 10) + " more");
+  }
+  const Text last = names.back();
+  names.pop_back();
+  const Text listed = names.empty() ? last : Join(names, ", ") + " and " + last;
+  NoteWhyNoModel(listed + (count == 1 ? " is an archive inside the archive and is not opened"
+                                      : " are archives inside the archive and are not opened"));
+}
 
 // The first file of each extension, in list order, until one gives a model.
 GonsA ReadFirstOf(const Text& folder, const std::vector<const char*>& extensions, const ReadContext& context) {
@@ -33,6 +67,7 @@ GonsA ReadFirstOf(const Text& folder, const std::vector<const char*>& extensions
     GonsA model = context.Import(files.front());
     if (!model.empty()) return model;
   }
+  NoteNestedArchives(tree);
   return GonsA();
 }
 

@@ -3,9 +3,11 @@
 // looks for one candidate file per extension of its list, in the list's order,
 // and hands each candidate back to reader selection (ReadContext::Import, one
 // nesting level deeper) until one gives a model with parts. A folder given in
-// place of an archive is searched as it is. Archives inside archives are
-// opened at most four levels deep: an archive that already lies inside four
-// others gives no model.
+// place of an archive is searched as it is. A ".zip" or ".zae" file inside
+// is no candidate and is not opened; when nothing gives a model, the note of
+// why (NoteWhyNoModel) names such files. A package inside (an AMF or 3MF
+// file, which are ZIP archives) is read, archives nested at most four levels
+// deep: one that already lies inside four others gives no model.
 //
 //   {.name = "ZIP", .zipSignature = true, .entry = ZIP_FileToGonsA}   // a reader table row
 #pragma once

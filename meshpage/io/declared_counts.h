@@ -22,6 +22,30 @@
 
 #include "lib/text/text.h"
 
+// A count as a file declares it: its value, or only that it is beyond 64
+// bits (the value is then UINT64_MAX, which serves as a bound).
+struct DeclaredCount {
+  uint64_t value = 0;
+  bool beyond = false;
+
+  DeclaredCount() = default;
+  DeclaredCount(uint64_t n) : value(n) {}  // NOLINT: any count converts
+
+  // Sums and products stay beyond once they pass 64 bits.
+  DeclaredCount& operator+=(const DeclaredCount& other);
+  friend DeclaredCount operator*(const DeclaredCount& a, const DeclaredCount& b);
+  bool operator==(const DeclaredCount&) const = default;
+  // Whether the count is more than n.
+  bool Exceeds(uint64_t n) const { return beyond || value > n; }
+  // "4000000000", or "more than 18446744073709551615".
+  Text Said() const;
+};
+
+// The count a decimal text declares, read as the readers read a count: C
+// white space, a "+", then digits, however many. A minus sign or no digit
+// declares nothing (0): a negative count holds no entries.
+DeclaredCount ReadDeclaredCount(std::string_view text);
+
 class DeclaredCounts {
  public:
   // Where a list or length falls short: at the end of the file (the file
@@ -31,7 +55,7 @@ class DeclaredCounts {
   // One list of a kind (a string literal in the plural: it is kept as a
   // view) that declares `declared` entries of which the file holds `held`;
   // said in the singular when one is declared ("0 of 1 triangle").
-  void Add(std::string_view what, uint64_t declared, uint64_t held, Where where = Where::kFileEnd);
+  void Add(std::string_view what, const DeclaredCount& declared, uint64_t held, Where where = Where::kFileEnd);
   // Another tally's kinds added to this one's, in its order.
   void Add(const DeclaredCounts& other);
 
@@ -42,12 +66,16 @@ class DeclaredCounts {
   // "meshpage: <Shortfall> read, <where>: <path>" on the error stream and in
   // the debug dump, once per line while a referenced-files scope lives (the
   // same file may reach its reader twice); nothing when nothing falls short.
+  // While the conversion holds the readers' left-out lines it holds this one
+  // too (TellLeftOutOf): a file from which nothing is drawn gives it in its
+  // one line.
   void Tell(const Text& path) const;
 
  private:
   struct Kind {
     std::string_view what;
-    uint64_t declared = 0, held = 0;
+    DeclaredCount declared;
+    uint64_t held = 0;
   };
   std::vector<Kind> kinds_;
   bool inside_ = false;  // a shortfall lies inside the file

@@ -13,6 +13,10 @@ static_assert(std::is_sorted(std::begin(kVrml1Geometry), std::end(kVrml1Geometry
 static_assert(std::is_sorted(std::begin(kX3dGeometry), std::end(kX3dGeometry)));
 static_assert(std::is_sorted(std::begin(kTransformNodes), std::end(kTransformNodes)));
 static_assert(std::is_sorted(std::begin(kCoordinateNodes), std::end(kCoordinateNodes)));
+static_assert(std::is_sorted(std::begin(kMaterialNodes), std::end(kMaterialNodes)));
+static_assert(std::is_sorted(std::begin(kTextureNodes), std::end(kTextureNodes)));
+static_assert(std::is_sorted(std::begin(kTextureCoordinateNodes), std::end(kTextureCoordinateNodes)));
+static_assert(std::is_sorted(std::begin(kNodesByUse), std::end(kNodesByUse)));
 static_assert(std::size(kX3dGeometry) <= LeftOutNodes::kMaxKinds);
 
 size_t KindIndex(std::span<const std::string_view> sorted, std::string_view kind) {
@@ -43,6 +47,7 @@ namespace {
 
 struct HeldLine {
   Text line;
+  Text removed;  // what a refusal gives of it
   Text modelPath;
   bool unpacked;  // from a file unpacked from an archive
   bool operator==(const HeldLine&) const = default;
@@ -50,6 +55,7 @@ struct HeldLine {
 
 struct Held {
   bool open = false;
+  Text chosen;
   std::vector<HeldLine> lines;
 };
 
@@ -58,28 +64,39 @@ Held& CurrentHeld() {
   return held;
 }
 
+// Held while a scope lives, else said at once.
+void HoldOrTell(HeldLine entry) {
+  Held& held = CurrentHeld();
+  if (!held.open) {
+    TellOnce(entry.line, entry.modelPath);
+    return;
+  }
+  if (std::find(held.lines.begin(), held.lines.end(), entry) == held.lines.end())
+    held.lines.push_back(std::move(entry));
+}
+
 }  // namespace
 
-void TellLeftOut(const Text& line, const ReadContext& context, bool modelRead) {
+void TellLeftOut(const Text& line, const Text& removed, const ReadContext& context, bool modelRead) {
   if (line.empty()) return;
   // The conversion's line says why the file gave nothing.
   if (!modelRead && context.Depth() == 0) {
-    NoteWhyNoModel(line);
-    return;
-  }
-  Held& held = CurrentHeld();
-  if (!held.open) {
-    TellOnce(line, context.Path());
+    NoteWhyNoModel(removed);
     return;
   }
   // A file unpacked from an archive is said even when it gives nothing:
   // the archive may give a model from another file.
-  const HeldLine entry{line, context.Path(), context.Depth() > 0};
-  if (std::find(held.lines.begin(), held.lines.end(), entry) == held.lines.end()) held.lines.push_back(entry);
+  HoldOrTell({line, removed, context.Path(), context.Depth() > 0});
 }
 
-HeldLeftOutScope::HeldLeftOutScope() : outermost_(!CurrentHeld().open) {
-  if (outermost_) CurrentHeld() = Held{true, {}};
+void TellLeftOutOf(const Text& line, const Text& modelPath) {
+  if (line.empty()) return;
+  const Text& chosen = CurrentHeld().chosen;
+  HoldOrTell({line, line, modelPath, !chosen.empty() && modelPath != chosen});
+}
+
+HeldLeftOutScope::HeldLeftOutScope(const Text& chosen) : outermost_(!CurrentHeld().open) {
+  if (outermost_) CurrentHeld() = Held{true, chosen, {}};
 }
 
 HeldLeftOutScope::~HeldLeftOutScope() {
@@ -89,7 +106,8 @@ HeldLeftOutScope::~HeldLeftOutScope() {
 TextList HeldLeftOut() {
   TextList out;
   for (const HeldLine& h : CurrentHeld().lines) {
-    const Text said = h.unpacked ? GetFileName(h.modelPath) + ": " + h.line : h.line;
+    if (h.removed.empty()) continue;
+    const Text said = h.unpacked ? GetFileName(h.modelPath) + ": " + h.removed : h.removed;
     if (std::find(out.begin(), out.end(), said) == out.end()) out.push_back(said);
   }
   return out;
@@ -241,7 +259,17 @@ void LeftOutNodes::AddFaceSetsAfterFirst(uint64_t faceSets) {
 void LeftOutNodes::AddShapesByUse(uint64_t shapes) { shapesByUse_ = AddCounts(shapesByUse_, shapes); }
 
 void LeftOutNodes::AddCoordinatesByUse(std::string_view kind) {
-  AddAt(std::span(kCoordinateNodes), coordinatesByUse_, kind, 1);
+  if (KindIndex(kCoordinateNodes, kind) < std::size(kCoordinateNodes)) AddAt(std::span(kNodesByUse), nodesByUse_, kind, 1);
+}
+
+void LeftOutNodes::AddMaterialByUse(std::string_view kind) {
+  if (KindIndex(kMaterialNodes, kind) < std::size(kMaterialNodes)) AddAt(std::span(kNodesByUse), nodesByUse_, kind, 1);
+}
+
+void LeftOutNodes::AddTextureByUse(std::string_view kind) {
+  if (KindIndex(kTextureNodes, kind) < std::size(kTextureNodes) ||
+      KindIndex(kTextureCoordinateNodes, kind) < std::size(kTextureCoordinateNodes))
+    AddAt(std::span(kNodesByUse), nodesByUse_, kind, 1);
 }
 
 void LeftOutNodes::AddTransform(std::string_view kind, uint64_t n) {
@@ -254,11 +282,16 @@ void LeftOutNodes::AddShape(const ShapeSeen& shape) {
   else if (shape.byUse) AddShapesByUse(1);
   else if (!shape.coordinatesByUse.empty()) AddCoordinatesByUse(shape.coordinatesByUse);
   else if (shape.kind >= 0 && !shape.coordinate && shape.coordinateDouble) AddOther("CoordinateDouble");
+  if (!shape.drawn) return;
+  AddMaterialByUse(shape.materialByUse);
+  AddTextureByUse(shape.textureByUse);
+  AddTextureByUse(shape.texCoordinatesByUse);
+  if (!shape.colors.empty()) AddOther(shape.colors);
 }
 
 bool LeftOutNodes::Empty() const {
   return shapesByUse_ == 0 && faceSetsAfterFirst_ == 0 && others_.empty() && laterOthers_ == 0 && AllZero(counts_) &&
-         AllZero(transforms_) && AllZero(coordinatesByUse_);
+         AllZero(transforms_) && AllZero(nodesByUse_);
 }
 
 std::vector<LeftOutCount> LeftOutNodes::CountList() const {
@@ -273,10 +306,27 @@ std::vector<LeftOutCount> LeftOutNodes::CountList() const {
                    [](const LeftOutCount& a, const LeftOutCount& b) { return a.one < b.one; });
   list.push_back({laterOthers_, "node of another kind", "nodes of other kinds"});
   list.push_back({faceSetsAfterFirst_, "IndexedFaceSet after a shape's first"});
-  static constexpr std::string_view kByUse[] = {"Coordinate by USE", "Coordinate3 by USE",
-                                                "CoordinateDouble by USE"};
-  static_assert(std::size(kByUse) == std::size(kCoordinateNodes));
-  for (size_t k = 0; k < coordinatesByUse_.size(); ++k) list.push_back({coordinatesByUse_[k], kByUse[k]});
+  static constexpr std::string_view kByUse[] = {"Appearance by USE",
+                                                "Coordinate by USE",
+                                                "Coordinate3 by USE",
+                                                "CoordinateDouble by USE",
+                                                "ImageTexture by USE",
+                                                "Material by USE",
+                                                "MovieTexture by USE",
+                                                "MultiTexture by USE",
+                                                "MultiTextureCoordinate by USE",
+                                                "PixelTexture by USE",
+                                                "Texture2 by USE",
+                                                "TextureCoordinate by USE",
+                                                "TextureCoordinate2 by USE",
+                                                "TextureCoordinateGenerator by USE"};
+  static_assert(std::size(kByUse) == std::size(kNodesByUse) && [] {
+    for (size_t k = 0; k < std::size(kByUse); ++k)
+      if (!kByUse[k].starts_with(kNodesByUse[k]) || kByUse[k].substr(kNodesByUse[k].size()) != " by USE")
+        return false;
+    return true;
+  }());
+  for (size_t k = 0; k < nodesByUse_.size(); ++k) list.push_back({nodesByUse_[k], kByUse[k]});
   list.push_back({shapesByUse_, "shape by USE", "shapes by USE"});
   return list;
 }
@@ -291,4 +341,28 @@ Text LeftOutNodes::Line() const {
   return LeftOutLine(why, CountList());
 }
 
-void LeftOutNodes::Tell(const ReadContext& context, bool modelRead) const { TellLeftOut(Line(), context, modelRead); }
+Text LeftOutNodes::RemovedLine() const {
+  // A fresh tally of the counts of shapes not drawn: whatever else is
+  // counted stays out.
+  LeftOutNodes removed(kinds_, read_);
+  removed.counts_ = counts_;
+  removed.others_ = others_;
+  removed.laterOthers_ = laterOthers_;
+  removed.inline_ = inline_;
+  removed.faceSetsAfterFirst_ = faceSetsAfterFirst_;
+  removed.shapesByUse_ = shapesByUse_;
+  // Coordinates by USE leave their set nothing; a colour or texture by USE,
+  // texture coordinates by USE or a colour node leave the shape drawn.
+  for (size_t k = 0; k < nodesByUse_.size(); ++k)
+    if (KindIndex(kCoordinateNodes, kNodesByUse[k]) < std::size(kCoordinateNodes))
+      removed.nodesByUse_[k] = nodesByUse_[k];
+  for (std::string_view colors : kColorNodes) {
+    const auto it = removed.others_.find(colors);
+    if (it != removed.others_.end()) removed.others_.erase(it);
+  }
+  return removed.Line();
+}
+
+void LeftOutNodes::Tell(const ReadContext& context, bool modelRead) const {
+  TellLeftOut(Line(), RemovedLine(), context, modelRead);
+}

@@ -9,10 +9,13 @@
 // geometry nodes of the kinds it does not read (a Box, a Text, the instance
 // of a PROTO), face sets it cannot read, Inline nodes, whose files it does
 // not read, shapes that come by USE (a shape, or a group of them, named
-// again, or a shape whose geometry is named) and coordinate nodes that come
-// by USE (a face or line set's, which then gives nothing), which it does not
-// follow, and transform nodes that move, turn or scale shapes it reads
-// (IsShapeDrawn), which it does not apply.
+// again, or a shape whose geometry is named), coordinate nodes that come by
+// USE (a face or line set's, which then gives nothing) and the material or
+// appearance of a shape drawn that comes by USE (drawn without its colour),
+// and its texture or texture coordinates by USE (drawn without them), which
+// it does not follow, the colour nodes of shapes drawn (a "Color" of
+// a face set), which it does not read, and transform nodes that move, turn
+// or scale shapes it reads (IsShapeDrawn), which it does not apply.
 //
 //   LeftOutNodes leftOut(kX3dGeometry, kReadsFaceSets);
 //   leftOut.AddIfLeftOut(word);   // a node's type: "Box" counts, "Transform" and "IndexedFaceSet" not
@@ -28,7 +31,8 @@
 // A table holds a language's geometry node kinds, sorted. The kinds are said
 // in alphabetical order (whatever the file's order), those of the table, the
 // transforms and the others together, then the face sets a shape left after
-// its first, the coordinate nodes by USE, the shapes by USE last. Counting a
+// its first, the nodes by USE (coordinate, material and texture nodes, in
+// alphabetical order), the shapes by USE last. Counting a
 // kind of the table, a transform or coordinates is a few compares and
 // allocates nothing; another kind costs a name kept once. The readers count only where they look for shapes
 // (vrml_shape.h, vrml_walkers.h, vrml_transforms.h, x3d.h).
@@ -77,6 +81,23 @@ inline constexpr std::string_view kTransformNodes[] = {"MatrixTransform", "Rotat
                                                        "Translation"};
 // The coordinate nodes of VRML 2 and X3D, and of VRML 1 ("Coordinate3"), sorted.
 inline constexpr std::string_view kCoordinateNodes[] = {"Coordinate", "Coordinate3", "CoordinateDouble"};
+// The nodes a shape's colour comes from (VRML 1 has no Appearance), sorted.
+inline constexpr std::string_view kMaterialNodes[] = {"Appearance", "Material"};
+// The colour nodes of a face or line set, which are not read, sorted.
+inline constexpr std::string_view kColorNodes[] = {"Color", "ColorRGBA"};
+// The texture nodes of VRML 2 and X3D, and of VRML 1 ("Texture2"), sorted.
+inline constexpr std::string_view kTextureNodes[] = {"ImageTexture", "MovieTexture", "MultiTexture", "PixelTexture",
+                                                     "Texture2"};
+// The texture coordinate nodes of VRML 2 and X3D, and of VRML 1
+// ("TextureCoordinate2"), sorted.
+inline constexpr std::string_view kTextureCoordinateNodes[] = {"MultiTextureCoordinate", "TextureCoordinate",
+                                                               "TextureCoordinate2", "TextureCoordinateGenerator"};
+// The nodes said when a USE stands in their place: the coordinate,
+// material, texture and texture coordinate nodes, sorted.
+inline constexpr std::string_view kNodesByUse[] = {
+    "Appearance",   "Coordinate",   "Coordinate3",            "CoordinateDouble",  "ImageTexture",
+    "Material",     "MovieTexture", "MultiTexture",           "MultiTextureCoordinate",
+    "PixelTexture", "Texture2",     "TextureCoordinate",      "TextureCoordinate2", "TextureCoordinateGenerator"};
 
 // The kind's place in a sorted table of kinds (exact, case-sensitive); the
 // table's size for a word of no kind.
@@ -91,7 +112,12 @@ inline uint64_t AddCounts(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MA
 // (a PROTO's instance); whether it or its geometry comes by USE; the kind of
 // the coordinate node its coordinates come from by USE (of kCoordinateNodes;
 // empty when they do not); whether it has coordinates of its own, and
-// whether a CoordinateDouble stands below it.
+// whether a CoordinateDouble stands below it. Of a shape drawn (with faces
+// or lines) also: the kind of the node its colour comes from by USE (of
+// kMaterialNodes), the type of a colour node of its geometry ("Color",
+// "ColorRGBA"), which is not read, and the kinds of the nodes its texture
+// (of kTextureNodes) and its texture coordinates (of
+// kTextureCoordinateNodes) come from by USE; empty when there is none.
 struct ShapeSeen {
   int kind = -1;
   std::string_view other;
@@ -99,6 +125,11 @@ struct ShapeSeen {
   std::string_view coordinatesByUse;
   bool coordinate = false;
   bool coordinateDouble = false;
+  bool drawn = false;
+  std::string_view materialByUse = {};
+  std::string_view colors = {};
+  std::string_view textureByUse = {};
+  std::string_view texCoordinatesByUse = {};
 };
 
 // One count of a left-out line: "105 Box", or with its plural "9 build items".
@@ -121,7 +152,21 @@ Text LeftOutLine(std::string_view why, std::span<const LeftOutCount> counts);
 // anything; without one it is said with the file's path on the error
 // stream, once per conversion (TellOnce: reader selection may hand a file to
 // its reader twice).
-void TellLeftOut(const Text& line, const ReadContext& context, bool modelRead);
+//
+// `removed` is the part of the line that took away what would be drawn (a
+// Box, faces not read), the line itself for the three-argument form: a
+// refusal gives only it, since what removed nothing (a transform not
+// applied, a colour not read) is never why nothing is drawn. Empty when
+// nothing the line counts removed anything.
+void TellLeftOut(const Text& line, const Text& removed, const ReadContext& context, bool modelRead);
+inline void TellLeftOut(const Text& line, const ReadContext& context, bool modelRead) {
+  TellLeftOut(line, line, context, modelRead);
+}
+// A line of what a reader without its context left out that took away what
+// would be drawn ("0 of 4 faces read, ...", DeclaredCounts::Tell): held as
+// TellLeftOut holds it (named in a refusal by the file's name when it is
+// not the file the scope was opened for), else said at once (TellOnce).
+void TellLeftOutOf(const Text& line, const Text& modelPath);
 
 // A file from which nothing is drawn gets one line, its refusal, and that
 // holds what was left out; so the conversion holds the readers' left-out
@@ -136,7 +181,8 @@ void TellLeftOut(const Text& line, const ReadContext& context, bool modelRead);
 // thread that runs the conversion.
 class HeldLeftOutScope {
  public:
-  HeldLeftOutScope();
+  // chosen: the file the conversion reads; any other is one unpacked from it.
+  explicit HeldLeftOutScope(const Text& chosen = {});
   ~HeldLeftOutScope();
   HeldLeftOutScope(const HeldLeftOutScope&) = delete;
   HeldLeftOutScope& operator=(const HeldLeftOutScope&) = delete;
@@ -145,10 +191,11 @@ class HeldLeftOutScope {
   bool outermost_;
 };
 // The lines held, each once, in the order they came, as a refusal gives
-// them: a line of a file unpacked from an archive after the file's name
-// ("boxes.x3d: left out (...): 2 Box"); empty outside a scope.
+// them: only what removed something, a line of a file unpacked from an
+// archive after the file's name ("boxes.x3d: left out (...): 2 Box"); empty
+// outside a scope.
 TextList HeldLeftOut();
-// Says every line held (TellOnce, with its model's path) and lets them go.
+// Says every line held whole (TellOnce, with its model's path) and lets them go.
 void TellHeldLeftOut();
 
 // How a transform's value is written.
@@ -201,6 +248,13 @@ class LeftOutNodes {
   // A face or line set's coordinates by USE of a node of the kind (one of
   // kCoordinateNodes; any other counts nothing): the set gives nothing.
   void AddCoordinatesByUse(std::string_view kind);
+  // A shape's colour by USE of a node of the kind (one of kMaterialNodes;
+  // any other counts nothing): it is drawn without it.
+  void AddMaterialByUse(std::string_view kind);
+  // A shape's texture or texture coordinates by USE of a node of the kind
+  // (one of kTextureNodes or kTextureCoordinateNodes; any other counts
+  // nothing): it is drawn without them.
+  void AddTextureByUse(std::string_view kind);
   // Transform nodes (of a kind of kTransformNodes; any other counts nothing)
   // that change a shape the reader reads: the line says transforms are not
   // applied.
@@ -209,20 +263,26 @@ class LeftOutNodes {
   // read; else the other type of its geometry; else the shape, when it or
   // its geometry comes by USE; else the coordinate node its coordinates
   // come from by USE (it gives nothing then); else a CoordinateDouble that
-  // stands in place of its coordinates.
+  // stands in place of its coordinates. A shape drawn also counts the nodes
+  // its colour, texture and texture coordinates come from by USE and its
+  // colour node.
   void AddShape(const ShapeSeen& shape);
 
   bool Empty() const;
-  // "105 Box, 1 Cylinder, 1 MyBox, 2 Transform, 1 IndexedFaceSet after a
-  // shape's first, 2 Coordinate by USE, 9 shapes by USE"; empty when nothing
-  // was left out.
+  // "105 Box, 1 Color, 1 Cylinder, 1 MyBox, 2 Transform, 1 IndexedFaceSet
+  // after a shape's first, 2 Coordinate by USE, 1 ImageTexture by USE, 4
+  // Material by USE, 1 TextureCoordinate by USE, 9 shapes by USE"; empty
+  // when nothing was left out.
   Text Counts() const;
   // "left out (only IndexedFaceSet shapes are read, USE is not followed):
   // <Counts>" ("USE and Inline are not followed" once an Inline counted, and
   // ", transforms are not applied" once a transform did); empty when nothing
   // was left out.
   Text Line() const;
-  // The line told as TellLeftOut tells it.
+  // The line of only what takes away a shape that would be drawn: the
+  // transforms not applied (and anything else that changes no shape) left out.
+  Text RemovedLine() const;
+  // The line told as TellLeftOut tells it, RemovedLine as what removed something.
   void Tell(const ReadContext& context, bool modelRead) const;
 
  private:
@@ -238,5 +298,5 @@ class LeftOutNodes {
   uint64_t faceSetsAfterFirst_ = 0;
   uint64_t shapesByUse_ = 0;
   std::array<uint64_t, std::size(kTransformNodes)> transforms_{};
-  std::array<uint64_t, std::size(kCoordinateNodes)> coordinatesByUse_{};
+  std::array<uint64_t, std::size(kNodesByUse)> nodesByUse_{};
 };

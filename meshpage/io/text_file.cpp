@@ -15,11 +15,19 @@
 
 namespace {
 
+// The first c in [from, to); `to` when there is none.
+size_t FindChar(std::string_view text, size_t from, char c, size_t to) {
+  if (from >= to) return to;
+  const void* p = std::memchr(text.data() + from, c, to - from);
+  return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : to;
+}
+
 // The first c at or after from; the text's size when there is none.
-size_t FindChar(std::string_view text, size_t from, char c) {
-  if (from >= text.size()) return text.size();
-  const void* p = std::memchr(text.data() + from, c, text.size() - from);
-  return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : text.size();
+size_t FindChar(std::string_view text, size_t from, char c) { return FindChar(text, from, c, text.size()); }
+
+// The bytes of the line end at `at` (a CR or LF): 2 for CR LF, else 1.
+size_t LineEndLength(std::string_view text, size_t at) {
+  return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
 }
 
 size_t FindPair(std::string_view text, size_t from) {
@@ -64,26 +72,24 @@ std::FILE* OpenWaiting(const Text& path, const char* mode, int tries) {
 }
 
 // The cut follows the library tokenizer: a line that starts with a quote runs
-// to its closing quote and on to the next CR or LF (in the pair road too,
-// where the cut then skips two characters); the empty rest after the last line
-// end is not a line.
+// to its closing quote and on to the next line end; the empty rest after the
+// last line end is not a line.
 bool LineCursor::Cutter::Next(std::string_view& line) {
   if (pos >= text.size()) return false;
   const char c = text[pos];
-  size_t end;
+  size_t from = pos;
   if (c == '"' || c == '\'') {
     const size_t close = text.find(c, pos + 1);
-    end = close == std::string_view::npos ? close : FindLineEndChar(close + 1);
-  } else {
-    end = pairs ? FindPair(text, pos) : FindLineEndChar(pos);
+    from = close == std::string_view::npos ? text.size() : close + 1;
   }
+  const size_t end = pairs ? FindPair(text, from) : FindLineEndChar(from);
   if (end == std::string_view::npos) {
     line = text.substr(pos);
     pos = text.size();
     return true;
   }
   line = text.substr(pos, end - pos);
-  pos = end + (pairs ? 2 : 1);
+  pos = end + (pairs ? 2 : LineEndLength(text, end));
   return true;
 }
 
@@ -97,13 +103,7 @@ size_t LineCursor::Cutter::FindLineEndChar(size_t from) {
   return end < text.size() ? end : std::string_view::npos;
 }
 
-LineCursor::LineCursor(std::string_view text) {
-  cutter_.text = text;
-  Cutter probe{text, 0, true};
-  std::string_view line;
-  const bool two = probe.Next(line) && probe.Next(line);
-  cutter_.pairs = two;
-}
+LineCursor::LineCursor(std::string_view text) { cutter_.text = text; }
 
 LineCursor LineCursor::AtPairs(std::string_view text) {
   LineCursor cursor(std::string_view{});
@@ -126,47 +126,41 @@ bool HasQuote(std::string_view text) {
 }
 
 // The first line start at or after target, for a text in which no line
-// begins with a quote (so every line end ends a line); its size for none.
-size_t NextLineStart(std::string_view text, size_t begin, size_t target, bool pairs) {
+// begins with a quote (so every line end ends a line); its size for none. A
+// target between the CR and LF of a pair is no line start.
+size_t NextLineStart(std::string_view text, size_t target) {
   const size_t n = text.size();
   if (target >= n) return n;
-  if (pairs) {
-    for (size_t i = target >= begin + 2 ? target - 2 : begin; i + 1 < n; ++i)
-      if (text[i] == '\r' && text[i + 1] == '\n') return i + 2;
-    return n;
-  }
   for (size_t i = target - 1; i < n; ++i)
-    if (text[i] == '\r' || text[i] == '\n') return i + 1;
+    if (text[i] == '\r' || text[i] == '\n') return i + LineEndLength(text, i);
   return n;
 }
 
 // The lines of the block [begin, end) of such a text: one, and one more
-// after each line end that is not the block's last character(s).
-size_t CountLines(std::string_view text, size_t begin, size_t end, bool pairs) {
+// after each line end that is not the block's last: an LF, or a CR not
+// followed by an LF (each found by a search, which is faster than a look at
+// every byte).
+size_t CountLines(std::string_view text, size_t begin, size_t end) {
   size_t lines = 1;
-  if (pairs) {
-    for (size_t i = begin; i + 2 < end; ++i) lines += text[i] == '\r' && text[i + 1] == '\n';
-  } else {
-    for (size_t i = begin; i + 1 < end; ++i) lines += text[i] == '\r' || text[i] == '\n';
-  }
+  const size_t last = end - 1;
+  for (size_t i = begin; (i = FindChar(text, i, '\n', last)) < last; ++i) ++lines;
+  for (size_t i = begin; (i = FindChar(text, i, '\r', last)) < last; ++i) lines += text[i + 1] != '\n';
   return lines;
 }
 
 // The blocks found line by line: a line that begins with a quote may run
 // across line ends.
-std::vector<LineBlock> CutLineBlocksInOrder(std::string_view text, size_t bytes, size_t from, bool pairs) {
+std::vector<LineBlock> CutLineBlocksInOrder(std::string_view text, size_t bytes, size_t from) {
   std::vector<LineBlock> blocks;
-  LineCursor cursor = LineCursor::Slice(text, LineBlock{from, text.size(), 0, 0, pairs});
+  LineCursor cursor = LineCursor::Slice(text, LineBlock{from, text.size(), 0, 0, false});
   LineBlock block;
   block.begin = from;
-  block.pairs = pairs;
   std::string_view line;
   size_t lineIndex = 0;
   while (cursor.Next(line)) {
     ++lineIndex;
     ++block.lines;
-    // A quoted line in the pair cut may step one past the end.
-    const size_t offset = std::min(cursor.Offset(), text.size());
+    const size_t offset = cursor.Offset();
     if (offset - block.begin >= bytes) {
       block.end = offset;
       blocks.push_back(block);
@@ -187,19 +181,18 @@ std::vector<LineBlock> CutLineBlocksInOrder(std::string_view text, size_t bytes,
 std::vector<LineBlock> CutLineBlocks(std::string_view text, size_t bytes, size_t from) {
   bytes = std::max<size_t>(bytes, 1);
   from = std::min(from, text.size());
-  const bool pairs = LineCursor(text).CutsAtPairs();
-  if (HasQuote(text.substr(from))) return CutLineBlocksInOrder(text, bytes, from, pairs);
+  if (HasQuote(text.substr(from))) return CutLineBlocksInOrder(text, bytes, from);
   // Without quotes each block ends at the first line start at least `bytes`
   // after its start, found by one short search; the lines are counted on
   // several threads.
   std::vector<LineBlock> blocks;
   for (size_t begin = from; begin < text.size();) {
-    const size_t end = NextLineStart(text, begin, begin + std::min(bytes, text.size() - begin), pairs);
-    blocks.push_back(LineBlock{begin, end, 0, 0, pairs});
+    const size_t end = NextLineStart(text, begin + std::min(bytes, text.size() - begin));
+    blocks.push_back(LineBlock{begin, end, 0, 0, false});
     begin = end;
   }
   ParallelFor(blocks.size(), 1, [&](size_t from, size_t to) {
-    for (size_t b = from; b < to; ++b) blocks[b].lines = CountLines(text, blocks[b].begin, blocks[b].end, pairs);
+    for (size_t b = from; b < to; ++b) blocks[b].lines = CountLines(text, blocks[b].begin, blocks[b].end);
   });
   size_t line = 0;
   for (LineBlock& block : blocks) {
@@ -229,9 +222,8 @@ bool TextFile::SetText(const char* text) {
 }
 
 TextList TextFile::GetLines() {
-  // Lines given by SetLines stay as they are; only lines cut from the text are cut again.
-  if (lines_.empty() || (lines_.size() < 2 && !text_.empty())) {
-    lines_.clear();
+  // Lines given by SetLines stay as they are.
+  if (lines_.empty()) {
     std::string_view line;
     for (LineCursor cursor(text_); cursor.Next(line);) lines_.emplace_back(line);
   }

@@ -2,10 +2,10 @@
 //
 // ReadTextLines loads a whole file, decodes it whatever its encoding into
 // code page 932 and cuts it into lines; TextFile is the object behind it.
-// Lines end at each CR LF pair; a text that gives fewer than two lines that
-// way is cut at every single CR and LF instead (LF-only and CR-only files).
-// A line that begins with a double or single quote runs to the next same
-// quote (across line ends) and from there to the next CR or LF.
+// A line ends at CR LF, at a lone LF or at a lone CR, whatever the other
+// lines of the text end with (LF CR is two line ends). A line that begins
+// with a double or single quote runs to the next same quote (across line
+// ends) and from there to the next line end.
 //
 // LineCursor walks the same lines as views into the text without copying;
 // the OBJ reader uses it on files with millions of lines. CutLineBlocks
@@ -25,38 +25,38 @@
 #include "platform/fs.h"
 
 // A run of whole lines of a text: the bytes [begin, end), holding lines
-// firstLine .. firstLine + lines - 1 (0-based), cut at CR LF pairs or not.
+// firstLine .. firstLine + lines - 1 (0-based), cut at every line end or, for
+// a text whose lines were joined with CR LF, at CR LF pairs only.
 struct LineBlock {
   size_t begin = 0;
   size_t end = 0;
   size_t firstLine = 0;
   size_t lines = 0;
-  bool pairs = true;
+  bool pairs = false;
 };
 
 // The lines of a text as views, cut as TextFile::GetLines cuts them.
 class LineCursor {
  public:
   explicit LineCursor(std::string_view text);
-  // The lines of a text cut at CR LF pairs only, however few there are, as
-  // the library's SplitLines cuts at the whole "\r\n" (the chunk bodies of a
-  // text whose lines were joined with CR LF).
+  // The lines of a text cut at CR LF pairs only, as the library's SplitLines
+  // cuts at the whole "\r\n" (the chunk bodies of a text whose lines were
+  // joined with CR LF): a quoted line runs on to the next pair too.
   static LineCursor AtPairs(std::string_view text);
   // The lines of one block of the text (as CutLineBlocks made it).
   static LineCursor Slice(std::string_view text, const LineBlock& block);
   // The next line; false at the end.
   bool Next(std::string_view& line);
-  // Where the next line starts; at or past the end of the text after the
-  // last line.
+  // Where the next line starts; the end of the text after the last line.
   size_t Offset() const { return cutter_.pos; }
-  // The lines end at CR LF pairs only (else at every CR and LF).
+  // The lines end at CR LF pairs only (AtPairs; else at every line end).
   bool CutsAtPairs() const { return cutter_.pairs; }
 
  private:
   struct Cutter {
     std::string_view text;
     size_t pos = 0;
-    bool pairs = true;  // cut at CR LF pairs; else at every CR and LF
+    bool pairs = false;  // cut at CR LF pairs only; else at every line end
     // The next CR and LF found so far (the text's size for none; npos
     // before the first search). Searches only move forward.
     size_t nextCr = std::string_view::npos;

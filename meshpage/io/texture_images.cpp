@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "lib/bytes/byte_reader.h"
 #include "lib/files/paths.h"
 #include "lib/pixels/tga_decode.h"
 #include "meshpage/io/model_source.h"
@@ -28,6 +29,17 @@ bool PlausibleTga(const Bytes& head) {
   return (h.colourMapType == 0 || h.colourMapType == 1) && typeOk && depthOk && h.width > 0 && h.height > 0;
 }
 
+// An SGI image header: the magic 474 (01 DA), then, big-endian, the storage
+// (0 verbatim, 1 run-length), the bytes a channel (1 or 2), the dimension (1
+// to 3) and the sizes, each at least 1 where the dimension uses it.
+bool SaneSgi(const Bytes& head) {
+  const ByteReader r(head.data(), head.size());
+  const int storage = r.U8At(2), channelBytes = r.U8At(3);
+  const unsigned dimension = r.U16BEAt(4), x = r.U16BEAt(6), y = r.U16BEAt(8), z = r.U16BEAt(10);
+  return head.size() >= 12 && r.U16BEAt(0) == 0x01DA && storage <= 1 && (channelBytes == 1 || channelBytes == 2) &&
+         dimension >= 1 && dimension <= 3 && x >= 1 && (dimension < 2 || y >= 1) && (dimension < 3 || z >= 1);
+}
+
 }  // namespace
 
 bool IsTextureImage(const Text& path) {
@@ -39,3 +51,5 @@ bool IsTextureImage(const Text& path) {
   if (StartsWith(head, {'R', 'I', 'F', 'F', -1, -1, -1, -1, 'W', 'E', 'B', 'P'})) return true;
   return GetExtLower(path) == "tga" && PlausibleTga(head);
 }
+
+Text UnshownImageFormat(const Text& path) { return SaneSgi(ReadHead(path, 12)) ? Text("SGI image") : Text(); }

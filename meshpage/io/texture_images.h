@@ -2,6 +2,7 @@
 // draw, told by its first bytes alone.
 //
 //   if (IsTextureImage(found)) ...   // PNG, JPEG, GIF, BMP, WebP, or a plausible ".tga"
+//   UnshownImageFormat(found)        // "SGI image": an image, though not one the page shows
 //
 // The conversion copies only such files beside the page; a url list takes
 // its first entry that is one (texture_urls.h).
@@ -14,3 +15,9 @@
 // (a browser may draw what it holds; the page draws the part in its colour
 // when it cannot).
 bool IsTextureImage(const Text& path);
+
+// The name of an image format the file holds that the page cannot show, told
+// by its first bytes: "SGI image" (the magic 01 DA and a header of sane
+// fields); empty for any other file, so that a file of such a name that holds
+// something else is never called an image.
+Text UnshownImageFormat(const Text& path);

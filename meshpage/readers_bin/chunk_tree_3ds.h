@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "lib/text/text.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/model/vectors.h"
 
 // The chunk ids the readers know (the element names of the XML form in
@@ -61,6 +62,9 @@ class Chunk3DS {
   Bytes data;                      // a raw chunk's bytes after its header
   std::vector<Chunk3DS> children;  // in file order
   uint16_t word = 0;               // the count of a counted chunk
+  // The XML form's count as written, which its word holds only the low 16
+  // bits of (ThreeDS_CountLists says it).
+  DeclaredCount countWritten;
   uint32_t value = 0;              // a packed colour 0x00BBGGRR
   Text name;
   std::vector<Vec3f> vertices;

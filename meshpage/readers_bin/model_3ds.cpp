@@ -164,16 +164,16 @@ void ThreeDS_CountLists(const Chunk3DS& chunk, DeclaredCounts& counts, DeclaredC
   // Only the chunks of a mesh nest, a few levels deep.
   switch (chunk.id) {
     case kChunkVertexList:
-      counts.Add(kThreeDSListsSaid[0], chunk.word, chunk.vertices.size(), where);
+      counts.Add(kThreeDSListsSaid[0], chunk.countWritten, chunk.vertices.size(), where);
       break;
     case kChunkMappingCoords:
-      counts.Add(kThreeDSListsSaid[1], chunk.word, chunk.texCoords.size(), where);
+      counts.Add(kThreeDSListsSaid[1], chunk.countWritten, chunk.texCoords.size(), where);
       break;
     case kChunkFaceList:
-      counts.Add(kThreeDSListsSaid[2], chunk.word, chunk.faces.size(), where);
+      counts.Add(kThreeDSListsSaid[2], chunk.countWritten, chunk.faces.size(), where);
       break;
     case kChunkMeshMatGroup:
-      counts.Add(kThreeDSListsSaid[3], chunk.word, chunk.faceNumbers.size(), where);
+      counts.Add(kThreeDSListsSaid[3], chunk.countWritten, chunk.faceNumbers.size(), where);
       break;
     default:
       break;

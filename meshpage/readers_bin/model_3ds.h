@@ -52,8 +52,9 @@ bool ThreeDS_ObjectHasParts(const Chunk3DS& object);
 // face and material group lists.
 inline constexpr const char* kThreeDSListsSaid[] = {"vertices", "texture coordinates", "faces",
                                                     "faces of material groups"};
-// The counted lists of a chunk's subtree against the entries they hold, into
-// counts (where: a shortfall's place, the same for all of them).
+// The counted lists of a chunk's subtree (their counts as the XML form
+// writes them, countWritten) against the entries they hold, into counts
+// (where: a shortfall's place, the same for all of them).
 void ThreeDS_CountLists(const Chunk3DS& chunk, DeclaredCounts& counts,
                         DeclaredCounts::Where where = DeclaredCounts::Where::kInside);
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "lib/bytes/byte_reader.h"
+#include "lib/text/strings.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/readers_bin/model_3ds.h"
 
@@ -95,8 +97,21 @@ class ChunkWalk {
  public:
   // With counts, the walk tallies there the lengths and counts its chunks
   // declare against what their parents and the file hold.
-  explicit ChunkWalk(ChunkBytes3DS bytes, DeclaredCounts* counts = nullptr)
-      : bytes_(bytes), file_(bytes), counts_(counts) {}
+  // With shortChunks, there the chunks too short for their headers.
+  explicit ChunkWalk(ChunkBytes3DS bytes, DeclaredCounts* counts = nullptr, ShortChunks3DS* shortChunks = nullptr)
+      : bytes_(bytes), file_(bytes), counts_(counts), shortChunks_(shortChunks) {}
+
+  // The length field as written (0 when not inside the buffer).
+  uint32_t WrittenLength(size_t offset) const {
+    ByteReader in = file_.SubAt(offset, kChunkHeaderSize);
+    in.Skip(2);
+    return in.U32LE();
+  }
+
+  // A chunk at offset whose length is less than its header's: tallied.
+  void NoteShort(size_t offset, uint16_t id, uint32_t length, uint16_t parentId, bool root) const {
+    if (shortChunks_) shortChunks_->Add(ShortChunks3DS{1, offset, id, length, parentId, root});
+  }
 
   Chunk3DS Header(size_t offset) const {
     ByteReader in = file_.SubAt(offset, kChunkHeaderSize);
@@ -189,9 +204,11 @@ class ChunkWalk {
 
   // Calls visit(offset, id) for each child from `first` (counted from the
   // chunk's start) to the chunk's end, cut at the end of the file, until it
-  // returns false; a child that reaches the end ends the walk. Offsets are
-  // 64-bit: nothing wraps around. A child longer than the room its parent
-  // leaves it is tallied (by the bytes it has there).
+  // returns false; a child that reaches the end ends the walk, and so does
+  // one whose length is less than its header though the header lies whole
+  // inside the parent (tallied). Offsets are 64-bit: nothing wraps around.
+  // A child longer than the room its parent leaves it is tallied (by the
+  // bytes it has there).
   template <class Visit>
   void EachChild(size_t offset, uint32_t length, uint64_t first, int depth, Visit visit) const {
     if (depth >= kChunk3DSMaxDepth) return;
@@ -199,9 +216,12 @@ class ChunkWalk {
     const uint64_t end = std::min<uint64_t>(parentEnd, file_.Size());
     for (uint64_t at = uint64_t{offset} + first; at < end;) {
       const Chunk3DS header = Header(static_cast<size_t>(at));
+      const uint32_t written = WrittenLength(static_cast<size_t>(at));
+      const bool tooShort = written < kChunkHeaderSize && at + kChunkHeaderSize <= end;
+      if (tooShort) NoteShort(static_cast<size_t>(at), header.id, written, Header(offset).id, false);
       if (counts_ && at + header.length > parentEnd)
         counts_->Add(kBytesSaid, header.length, end - at, DeclaredCounts::Where::kInside);
-      if (!visit(static_cast<size_t>(at), header.id)) return;
+      if (!visit(static_cast<size_t>(at), header.id) || tooShort) return;
       at += header.length;
     }
   }
@@ -226,6 +246,7 @@ class ChunkWalk {
   ChunkBytes3DS bytes_;
   ByteReader file_;
   DeclaredCounts* counts_;
+  ShortChunks3DS* shortChunks_;
 };
 
 Chunk3DS ParseAs(ChunkBytes3DS bytes, size_t offset, Kind kind) { return ChunkWalk(bytes).Parse(offset, kind, 0); }
@@ -273,13 +294,41 @@ Text ReadCString3DS(ChunkBytes3DS bytes, size_t start, size_t limit) {
 
 uint16_t ReadWord3DS(ChunkBytes3DS bytes, size_t offset) { return ByteReader(bytes).SubAt(offset, 2).U16LE(); }
 
-GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options, DeclaredCounts* counts) {
+void ShortChunks3DS::Add(const ShortChunks3DS& other) {
+  if (other.count == 0) return;
+  if (count == 0 || other.offset < offset) {
+    const uint64_t before = count;
+    *this = other;
+    count += before;
+  } else {
+    count += other.count;
+  }
+}
+
+Text ShortChunks3DS::Line() const {
+  if (count == 0) return Text();
+  Text line = "chunk " + ToRadixStringPad(id, 16, 4) + " at byte " + ToRadixDigits(offset, 10) +
+              " gives its length as " + ToRadixDigits(length, 10) + ", less than its " +
+              ToRadixDigits(kChunkHeaderSize, 10) + "-byte header: " +
+              (root ? Text("the file is not read") : "chunk " + ToRadixStringPad(parentId, 16, 4) + " is read up to it");
+  if (count > 1)
+    line += "; " + SayCount({count - 1, "more chunk too short for its header ends its parent",
+                             "more chunks too short for their headers end their parents"});
+  return line;
+}
+
+GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options, DeclaredCounts* counts,
+                           ShortChunks3DS* shortChunks) {
   DeclaredCounts own;
   if (!counts) counts = &own;
-  const ChunkWalk walk(bytes, counts);
+  ShortChunks3DS ownShort;
+  if (!shortChunks) shortChunks = &ownShort;
+  const ChunkWalk walk(bytes, counts, shortChunks);
   // The walk the tree takes down to the first editor chunk and its children,
   // at the same depths.
   const Chunk3DS main = walk.Header(0);
+  if (main.id == kChunkMain3DS && bytes.size() >= kChunkHeaderSize && walk.WrittenLength(0) < kChunkHeaderSize)
+    walk.NoteShort(0, main.id, walk.WrittenLength(0), 0, true);
   if (main.id != kChunkMain3DS || main.length < kChunkHeaderSize) return GonsA();
   // The bytes said are those of the chunks that run past the file or their parent.
   counts->Add(kBytesSaid, 0, 0);
@@ -312,15 +361,19 @@ GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options, Decl
   const size_t ahead = 2 * static_cast<size_t>(WorkerThreads());
   std::vector<ThreeDS_ModelMaker::ObjectParts> made(ahead);
   std::vector<DeclaredCounts> objectCounts(ahead);
+  std::vector<ShortChunks3DS> objectShort(ahead);
   ParallelInOrder(
       objects.size(), ahead,
       [&](size_t i) {
         DeclaredCounts& tally = objectCounts[i % ahead] = DeclaredCounts();
-        made[i % ahead] = maker.MakeParts(ChunkWalk(bytes, &tally).Parse(objects[i], Kind::kObject, childDepth));
+        ShortChunks3DS& shortTally = objectShort[i % ahead] = ShortChunks3DS();
+        made[i % ahead] =
+            maker.MakeParts(ChunkWalk(bytes, &tally, &shortTally).Parse(objects[i], Kind::kObject, childDepth));
       },
       [&](size_t i) {
         maker.Add(std::move(made[i % ahead]));
         counts->Add(objectCounts[i % ahead]);
+        shortChunks->Add(objectShort[i % ahead]);
       });
   return maker.Take();
 }
@@ -335,7 +388,9 @@ GonsA ThreeDS_FileToGonsA(const ReadContext& context) {
   const ReadOptions& options = context.Options();
   const Bytes* bytes = WholeFile(source);
   DeclaredCounts counts;
-  GonsA model = bytes ? ThreeDS_BytesToGonsA(*bytes, options, &counts) : GonsA();
+  ShortChunks3DS shortChunks;
+  GonsA model = bytes ? ThreeDS_BytesToGonsA(*bytes, options, &counts, &shortChunks) : GonsA();
   counts.Tell(source.Path());
+  TellLeftOut(shortChunks.Line(), context, !model.empty());
   return ThreeDS_FileModel(std::move(model), source.Path());
 }

@@ -13,11 +13,15 @@
 //
 // Hostile files: every read stays inside both its chunk and the buffer; a
 // declared length running past the end of the file is honoured up to the
-// end; a length below the header size ends that chunk (its fields and
-// children are absent, the walk moves on by that length, by 1 for 0); counted
-// lists hold the records that are really there, whatever the count says. The
-// file entry says once what the file holds less of than it declares (a
-// length past the file or past its parent, a list shorter than its count).
+// end; a length below the header size (0 to 5) ends that chunk (its fields
+// and children are absent) and, when its header lies whole inside its
+// parent, its parent's walk too: where the next chunk would begin is not
+// known, and bytes read as headers from inside a chunk give nonsense;
+// counted lists hold the records that are really there, whatever the count
+// says. The file entry says once what the file holds less of than it
+// declares (a length past the file or past its parent, a list shorter than
+// its count), and once, naming the first of them, the chunks too short for
+// their headers (ShortChunks3DS).
 // Only the chunks named above nest (at most six levels), and the walk never
 // goes deeper than kChunk3DSMaxDepth.
 #pragma once
@@ -36,6 +40,25 @@ inline constexpr int kChunk3DSMaxDepth = 64;
 
 using ChunkBytes3DS = std::span<const uint8_t>;
 
+// The chunks whose length is less than their header's 6 bytes, each of
+// which ends its parent's walk (the root's: the file's): the first in the
+// file, and how many there are.
+struct ShortChunks3DS {
+  uint64_t count = 0;
+  size_t offset = 0;     // the first's, from the start of the file
+  uint16_t id = 0;
+  uint32_t length = 0;   // as written
+  uint16_t parentId = 0;
+  bool root = false;     // the first is the file's own chunk
+
+  void Add(const ShortChunks3DS& other);
+  // "chunk 4110 at byte 52 gives its length as 3, less than its 6-byte
+  // header: chunk 4100 is read up to it" (for the root "the file is not
+  // read"), then "; 2 more chunks too short for their headers end their
+  // parents"; empty when there is none.
+  Text Line() const;
+};
+
 // ThreeDS_BytesToGonsA of the file's bytes (none for a file below 6 bytes,
 // one that cannot be read whole, or one of 4 GiB or more), the model named
 // after the path (modified flag set) and its texture names resolved beside
@@ -50,7 +73,10 @@ GonsA ThreeDS_FileToGonsA(const ReadContext& context);
 // end of the file and of each chunk that runs past its parent's end against
 // the room there is for it; and the counts of the vertex, texture-coordinate,
 // face and material group lists against the records there.
-GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options = {}, DeclaredCounts* counts = nullptr);
+// With shortChunks, the chunks it meets whose length is less than their
+// header's go there.
+GonsA ThreeDS_BytesToGonsA(ChunkBytes3DS bytes, const ReadOptions& options = {}, DeclaredCounts* counts = nullptr,
+                           ShortChunks3DS* shortChunks = nullptr);
 
 // The file's tree; the empty chunk for a file below 6 bytes, one that cannot
 // be read whole, or one of 4 GiB or more. The root's id is not checked.
@@ -58,7 +84,8 @@ Chunk3DS ReadChunks3DS(ModelSource& source);
 // The root chunk at offset 0 with its subtree.
 Chunk3DS ParseMain3DS(ChunkBytes3DS bytes);
 
-// Id and length alone; a field not inside the buffer reads 0, a length of 0 as 1.
+// Id and length alone; a field not inside the buffer reads 0, a length of 0
+// as 1 (a length below 6 ends the walk of its parent all the same).
 Chunk3DS ReadChunkHeader3DS(ChunkBytes3DS bytes, size_t offset);
 // The header and, for a length above 6, the bytes after it up to the chunk's
 // end (cut at the end of the buffer).

@@ -33,8 +33,8 @@ bool IsNumber(std::string_view token) {
 // The token with its enclosing quotes removed.
 Text Unquoted(std::string_view token) { return StripQuotes(Text(token)); }
 
-// A "kids" count: negative and missing read as none.
-uint64_t KidsCount(std::string_view token) { return static_cast<uint64_t>(std::max(ReadInt32(token), 0)); }
+// A "kids" count as written: negative and missing read as none.
+DeclaredCount KidsCount(std::string_view token) { return ReadDeclaredCount(token); }
 
 // Whether an object's "loc" and "rot" (the last of each in its block) would
 // move or turn what they place.
@@ -150,7 +150,8 @@ class LineReader {
   // What the counts declare and the lines hold: objects (OBJECT lines
   // against the sum of the "kids" counts), vertices, surfaces and corners.
   DeclaredCounts counts;
-  uint64_t objects = 0, kids = 0;
+  uint64_t objects = 0;
+  DeclaredCount kids;
 
  private:
   static uint32_t Kib(size_t bytes) { return static_cast<uint32_t>(std::min<size_t>(bytes / 1024, UINT32_MAX)); }
@@ -172,11 +173,11 @@ bool EndsBlock(std::string_view first) { return first == "kids" || first == "OBJ
 // surface's lines too, for a reference list); the line that ends the block is
 // held back. Returns how many were read.
 template <class Take>
-size_t ReadCounted(LineReader& in, std::string_view what, int32_t count, Take take) {
+size_t ReadCounted(LineReader& in, std::string_view what, const DeclaredCount& count, Take take) {
   std::string_view line;
-  int32_t read = 0;
+  size_t read = 0;
   auto where = DeclaredCounts::Where::kFileEnd;
-  while (read < count && in.Next(line)) {
+  while (count.Exceeds(read) && in.Next(line)) {
     const FirstTokens<3> t(line, kBlankSet);
     if (t.count == 0) continue;
     if (EndsBlock(t[0])) {
@@ -185,12 +186,12 @@ size_t ReadCounted(LineReader& in, std::string_view what, int32_t count, Take ta
       break;
     }
     if (t.count < 3) continue;
-    take(line, static_cast<size_t>(read));
+    take(line, read);
     ++read;
   }
-  if (read < count) ++in.shortLists;
-  in.counts.Add(what, static_cast<uint64_t>(std::max(count, 0)), static_cast<uint64_t>(read), where);
-  return static_cast<size_t>(read);
+  if (count.Exceeds(read)) ++in.shortLists;
+  in.counts.Add(what, count, read, where);
+  return read;
 }
 
 // The lines a counted list took, again from the line start of its first
@@ -205,6 +206,26 @@ void ReadAgain(LineCursor lines, size_t n, Take take) {
     take(k++, t);
   }
 }
+
+// A block's "texrep" and "texoff" (its last of each): a corner's texture
+// coordinate is (u * repeat.u + offset.u, v * repeat.v + offset.v).
+struct TexturePlacement {
+  Vec2d repeat{1, 1};
+  Vec2d offset{0, 0};
+
+  // A "texrep" or "texoff" line: its two numbers, when it has them.
+  void Take(const FirstTokens<4>& t) {
+    if (t.count >= 3) (t[0] == "texrep" ? repeat : offset) = Vec2d{ReadDouble(t[1]), ReadDouble(t[2])};
+  }
+  // The coordinates as read, placed; left as they are by the identity.
+  void Apply(std::vector<Vec2d>& uvs) const {
+    if (repeat == Vec2d{1, 1} && offset == Vec2d{0, 0}) return;
+    ParallelFor(uvs.size(), size_t{1} << 16, [&](size_t begin, size_t end) {
+      for (size_t k = begin; k < end; ++k)
+        uvs[k] = Vec2d{uvs[k].u * repeat.u + offset.u, uvs[k].v * repeat.v + offset.v};
+    });
+  }
+};
 
 // Lines per block of the parallel number passes.
 constexpr size_t kLinesPerBlock = 16384;
@@ -225,8 +246,9 @@ struct BlockLines {
   size_t corners = 0;                // the surfaces' corners
 
   // Runs on several threads. With sharedUvs, a file whose corners all give
-  // the same texture coordinate text gets one entry for them all.
-  void ReadNumbers(const LineReader& in, Ac3dObject& object, bool sharedUvs) {
+  // the same texture coordinate text gets one entry for them all. The
+  // texture coordinates are then repeated and offset as the block says.
+  void ReadNumbers(const LineReader& in, Ac3dObject& object, bool sharedUvs, const TexturePlacement& placement) {
     object.vertices.resize(vertexCount);
     ParallelFor(vertexStarts.size(), 1, [&](size_t b, size_t) {
       Vec3d* out = object.vertices.data() + b * kLinesPerBlock;
@@ -272,12 +294,13 @@ struct BlockLines {
       eachCorner(
           [&](size_t c, const FirstTokens<3>& t) { object.uvs[c] = Vec2d{ReadDouble(t[1]), ReadDouble(t[2])}; });
     }
+    placement.Apply(object.uvs);
     *this = BlockLines();
   }
 };
 
 // "numvert n": the vertex lines.
-void ReadVertices(LineReader& in, int32_t count, BlockLines& lines) {
+void ReadVertices(LineReader& in, const DeclaredCount& count, BlockLines& lines) {
   lines.vertexStarts.clear();
   lines.vertexCount = ReadCounted(in, "vertices", count, [&](std::string_view line, size_t k) {
     if (k % kLinesPerBlock == 0) lines.vertexStarts.push_back(in.Offset(line));
@@ -287,7 +310,7 @@ void ReadVertices(LineReader& in, int32_t count, BlockLines& lines) {
 
 // "refs k": (index, u, v) lines, which replace the surface's corners (the
 // last ones of the object's).
-void ReadRefs(LineReader& in, int32_t count, size_t& start, size_t& end, Ac3dSurface& surface) {
+void ReadRefs(LineReader& in, const DeclaredCount& count, size_t& start, size_t& end, Ac3dSurface& surface) {
   surface.count = static_cast<uint32_t>(ReadCounted(in, "corners", count, [&](std::string_view line, size_t k) {
     if (k == 0) start = in.Offset(line);
     end = in.End(line);
@@ -299,14 +322,14 @@ void ReadRefs(LineReader& in, int32_t count, size_t& start, size_t& end, Ac3dSur
 // are stored or the lines end is dropped, with its corners. The line that
 // ends the block is held back for the block. The surfaces the lines hold are
 // those ended by a "SURF" line or the block's end, stored or of no corner.
-void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dObject& object,
+void ReadSurfaces(LineReader& in, std::string_view numsurf, const DeclaredCount& count, Ac3dObject& object,
                   BlockLines& lines) {
   std::vector<Ac3dSurface>& out = object.surfaces;
   out.clear();
   lines.refStarts.clear();
   // Room for the count, but no more than the bytes left could hold (a stored
   // surface takes a "refs" line and a line of three tokens: 12 bytes at least).
-  const size_t room = std::min<size_t>(static_cast<size_t>(std::max(count, 0)), in.BytesAfter(numsurf) / 12 + 1);
+  const size_t room = std::min<uint64_t>(count.value, in.BytesAfter(numsurf) / 12 + 1);
   out.reserve(room);
   lines.refStarts.reserve(room);
   Ac3dSurface current;
@@ -327,7 +350,7 @@ void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dO
   };
   std::string_view line;
   auto where = DeclaredCounts::Where::kFileEnd;
-  while (static_cast<int64_t>(out.size()) < count && in.Next(line)) {
+  while (count.Exceeds(out.size()) && in.Next(line)) {
     const FirstTokens<2> t(line, kBlankSet);
     if (t.count == 0) continue;
     const std::string_view key = t[0];
@@ -339,7 +362,7 @@ void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dO
       current.material = ReadInt32(t[1]);
       begun = true;
     } else if (key == "refs") {
-      ReadRefs(in, ReadInt32(t[1]), start, end, current);
+      ReadRefs(in, ReadDeclaredCount(t[1]), start, end, current);
       begun = true;
     } else if (EndsBlock(key)) {
       store();
@@ -349,15 +372,15 @@ void ReadSurfaces(LineReader& in, std::string_view numsurf, int32_t count, Ac3dO
     }
   }
   lines.corners = current.first;
-  if (static_cast<int64_t>(out.size()) < count) ++in.shortLists;
-  in.counts.Add("surfaces", static_cast<uint64_t>(std::max(count, 0)), held, where);
+  if (count.Exceeds(out.size())) ++in.shortLists;
+  in.counts.Add("surfaces", count, held, where);
 }
 
 // How a block ended: its placement and its "kids" count (0 for a block cut
 // short).
 struct BlockEnd {
   Placement placement;
-  uint64_t kids = 0;
+  DeclaredCount kids;
 };
 
 // One "OBJECT poly" block, from the line after its OBJECT line to its end.
@@ -365,6 +388,8 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs, BlockEnd& end) {
   Ac3dObject object;
   BlockLines lines;
   Vec3d location;
+  TexturePlacement texturePlacement;
+  bool textured = false;  // a "texture" line was read
   std::string_view line;
   while (in.Next(line)) {
     const FirstTokens<4> t(line, kBlankSet);
@@ -382,19 +407,25 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs, BlockEnd& end) {
     if (key == "name") {
       object.name = Unquoted(t[1]);
     } else if (key == "texture") {
-      object.texture = Unquoted(t[1]);
+      // The first line is the texture; a later one names a layer not drawn.
+      const Text name = Unquoted(t[1]);
+      if (!textured) object.texture = name == kAc3dNoTexture ? Text() : name;
+      else if (!name.empty() && name != kAc3dNoTexture) ++object.laterTextures;
+      textured = true;
+    } else if (key == "texrep" || key == "texoff") {
+      texturePlacement.Take(t);
     } else if (key == "loc") {
       end.placement.Take(key, line);
       if (t.count >= 4) location = Vec3d(ReadDouble(t[1]), ReadDouble(t[2]), ReadDouble(t[3]));
     } else if (key == "rot") {
       end.placement.Take(key, line);
     } else if (key == "numvert") {
-      ReadVertices(in, ReadInt32(t[1]), lines);
+      ReadVertices(in, ReadDeclaredCount(t[1]), lines);
     } else if (key == "numsurf") {
-      ReadSurfaces(in, line, ReadInt32(t[1]), object, lines);
+      ReadSurfaces(in, line, ReadDeclaredCount(t[1]), object, lines);
     }
   }
-  lines.ReadNumbers(in, object, sharedUvs);
+  lines.ReadNumbers(in, object, sharedUvs, texturePlacement);
   if (location != Vec3d(0, 0, 0))
     for (Vec3d& v : object.vertices) v = v + location;
   return object;
@@ -420,9 +451,9 @@ ObjectPass ForEachObject(std::string_view text, const Ac3dHeader& header, bool s
   for (const char* what : {"objects", "vertices", "surfaces", "corners"}) in.counts.Add(what, 0, 0);
   in.kids = header.kids;
   Hierarchy tree;
-  if (header.kids > 0) {
+  if (header.kids.value > 0) {
     tree.Begin();
-    tree.End(Placement{header.worldMoves, header.worldTurns}, header.kids, false);
+    tree.End(Placement{header.worldMoves, header.worldTurns}, header.kids.value, false);
   }
   bool open = false;  // a block passed over is open
   Placement placement;
@@ -431,9 +462,9 @@ ObjectPass ForEachObject(std::string_view text, const Ac3dHeader& header, bool s
     const FirstTokens<2> t(line, kBlankSet);
     const std::string_view key = t[0];
     if (key == "kids") {
-      const uint64_t kids = KidsCount(t[1]);
+      const DeclaredCount kids = KidsCount(t[1]);
       in.kids += kids;
-      if (open) tree.End(placement, kids, false);
+      if (open) tree.End(placement, kids.value, false);
       open = false;
       continue;
     }
@@ -451,7 +482,7 @@ ObjectPass ForEachObject(std::string_view text, const Ac3dHeader& header, bool s
       BlockEnd end;
       Ac3dObject object = ReadBlock(in, sharedUvs, end);
       const bool drawn = sink(std::move(object));
-      tree.End(end.placement, end.kids, drawn);
+      tree.End(end.placement, end.kids.value, drawn);
     }
   }
   if (open) tree.End(placement, 0, false);
@@ -479,26 +510,32 @@ struct LeftOut {
   }
 };
 
-// The polyline of a line surface: its corners' vertices, a closed line
-// ending on its first one again; a line of one corner is that point (from
-// it to itself), as the model text draws a point.
-Polyline SurfaceLine(const Ac3dObject& object, const Ac3dSurface& surface) {
-  const auto from = object.indices.begin() + static_cast<std::ptrdiff_t>(surface.first);
-  Polyline line(from, from + static_cast<std::ptrdiff_t>(surface.count));
+// The polyline of a line surface: its corners' vertices (as vertexOf gives
+// them), a closed line ending on its first one again; a line of one corner
+// is that point (from it to itself), as the model text draws a point.
+template <class VertexOf>
+Polyline SurfaceLine(const Ac3dObject& object, const Ac3dSurface& surface, VertexOf vertexOf) {
+  Polyline line(surface.count);
+  for (uint32_t c = 0; c < surface.count; ++c) line[c] = vertexOf(object.indices[surface.first + c]);
   if (surface.type == kAc3dClosedLine || line.size() == 1) line.push_back(line.front());
   return line;
 }
 
-// The faces of one surface, each corner naming its own texture coordinate
-// (from `first` on in the part's), or with a shared one all the part's first:
-// a polygon is one face; a strip's triangle k takes corners k, k + 1, k + 2,
-// every odd one with its first two swapped so that all face the way the
-// strip does. A strip too short for a triangle is one face of its corners,
-// which the conversion leaves out and says.
-void AddSurfaceFaces(const Ac3dObject& object, const Ac3dSurface& surface, int32_t first, Gons& part) {
+// The faces of one surface, each corner naming its vertex as vertexOf gives
+// it and its own texture coordinate (from `first` on in the part's), or with
+// a shared one all the part's first: a polygon is one face; a strip's
+// triangle k takes corners k, k + 1, k + 2, every odd one with its first two
+// swapped so that all face the way the strip does. A strip too short for a
+// triangle is one face of its corners, which the conversion leaves out and
+// says.
+template <class VertexOf>
+void AddSurfaceFaces(const Ac3dObject& object, const Ac3dSurface& surface, int32_t first, Gons& part,
+                     VertexOf vertexOf) {
   const int32_t* indices = object.indices.data() + surface.first;
   const int32_t step = object.sharedUv ? 0 : 1;
-  auto corner = [&](size_t c) { return CornerIdx{indices[c], -1, first + step * static_cast<int32_t>(c)}; };
+  auto corner = [&](size_t c) {
+    return CornerIdx{vertexOf(indices[c]), -1, first + step * static_cast<int32_t>(c)};
+  };
   const size_t corners = surface.count;
   if (surface.type != kAc3dStrip || corners < 3) {
     Face& face = part.faces.emplace_back(corners);
@@ -509,6 +546,136 @@ void AddSurfaceFaces(const Ac3dObject& object, const Ac3dSurface& surface, int32
     const bool odd = k % 2 == 1;
     part.faces.push_back(Face{corner(odd ? k + 1 : k), corner(odd ? k : k + 1), corner(k + 2)});
   }
+}
+
+// A surface's colour: its material's, the default for a material none of the file's.
+int32_t SurfaceColor(const Ac3dSurface& surface, const std::vector<int32_t>& colors) {
+  return HasMaterial(surface.material, colors.size()) ? colors[static_cast<size_t>(surface.material)]
+                                                      : kAc3dDefaultColor;
+}
+
+// The colour of every surface of the object (the default for an object of
+// none); false when two differ.
+bool OneColor(const Ac3dObject& object, const std::vector<int32_t>& colors, int32_t& color) {
+  color = kAc3dDefaultColor;
+  if (object.surfaces.empty()) return true;
+  const int32_t material = object.surfaces.front().material;
+  color = SurfaceColor(object.surfaces.front(), colors);
+  for (const Ac3dSurface& surface : object.surfaces)
+    if (surface.material != material && SurfaceColor(surface, colors) != color) return false;
+  return true;
+}
+
+// The part's last touches: colour, name, texture (a part of lines only takes
+// none) and normals.
+void FinishPart(Gons& part, int32_t color, const Text& name, const Text& texturePath, bool normalsRedone) {
+  part.SetColor(color);
+  part.SetName(name);
+  if (!texturePath.empty() && !part.faces.empty()) part.SetTexture(texturePath);
+  if (!normalsRedone) CalcNormal(part, 30);
+}
+
+// An object of one colour: one part, into which its lists move.
+Gons WholePart(Ac3dObject&& object, int32_t color, const Text& texturePath, bool normalsRedone) {
+  Gons part;
+  part.vertices = std::move(object.vertices);
+  const bool anyLine = std::any_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine);
+  if (object.sharedUv) {
+    // One entry for every face corner, none without a face.
+    if (!std::all_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine))
+      part.texCoords = std::move(object.uvs);
+  } else if (!anyLine) {
+    // Without line surfaces every corner keeps its texture coordinate where it is.
+    part.texCoords = std::move(object.uvs);
+  }
+  part.faces.reserve(object.surfaces.size());
+  const auto same = [](int32_t i) { return i; };
+  for (const Ac3dSurface& surface : object.surfaces) {
+    if (IsAc3dLine(surface)) {
+      part.lines.push_back(SurfaceLine(object, surface, same));
+      continue;
+    }
+    int32_t first = object.sharedUv ? 0 : static_cast<int32_t>(surface.first);
+    if (anyLine && !object.sharedUv) {
+      first = static_cast<int32_t>(part.texCoords.size());
+      const auto from = object.uvs.begin() + static_cast<std::ptrdiff_t>(surface.first);
+      part.texCoords.insert(part.texCoords.end(), from, from + static_cast<std::ptrdiff_t>(surface.count));
+    }
+    AddSurfaceFaces(object, surface, first, part, same);
+  }
+  FinishPart(part, color, object.name, texturePath, normalsRedone);
+  return part;
+}
+
+// An object of several colours: a part per colour, in the order of their
+// first surfaces, each with its surfaces in file order and the vertices they
+// name. The surfaces are sorted into their parts by counting, and one map
+// from the object's vertices to a part's, cleared after each part, serves
+// them all: the work is linear in the object's size, however many colours.
+std::vector<Gons> PartsByColor(const Ac3dObject& object, const std::vector<int32_t>& colors,
+                               const Text& texturePath, bool normalsRedone) {
+  const std::vector<Ac3dSurface>& surfaces = object.surfaces;
+  std::vector<uint32_t> partOf(surfaces.size());
+  std::vector<int32_t> partColors;
+  std::unordered_map<int32_t, uint32_t> byColor;
+  // Runs of one material are the rule: the colour is looked up where the material changes.
+  int32_t material = 0;
+  uint32_t part = 0;
+  for (size_t s = 0; s < surfaces.size(); ++s) {
+    if (s == 0 || surfaces[s].material != material) {
+      material = surfaces[s].material;
+      const int32_t color = SurfaceColor(surfaces[s], colors);
+      const auto [it, added] = byColor.try_emplace(color, static_cast<uint32_t>(partColors.size()));
+      if (added) partColors.push_back(color);
+      part = it->second;
+    }
+    partOf[s] = part;
+  }
+  // The surfaces of part p are order[begin[p]] to order[begin[p + 1] - 1].
+  std::vector<uint32_t> begin(partColors.size() + 1, 0), order(surfaces.size());
+  for (uint32_t p : partOf) ++begin[p + 1];
+  for (size_t p = 1; p < begin.size(); ++p) begin[p] += begin[p - 1];
+  std::vector<uint32_t> next(begin.begin(), begin.end() - 1);
+  for (size_t s = 0; s < surfaces.size(); ++s) order[next[partOf[s]]++] = static_cast<uint32_t>(s);
+
+  const size_t vertexCount = object.vertices.size();
+  std::vector<int32_t> local(vertexCount, -1);
+  std::vector<int32_t> used;
+  std::vector<Gons> parts(partColors.size());
+  for (size_t p = 0; p < parts.size(); ++p) {
+    Gons& out = parts[p];
+    // An index that names no vertex of the object names none of the part's either.
+    const auto vertexOf = [&](int32_t i) {
+      if (!NamesEntry(i, vertexCount)) return i;
+      int32_t& mapped = local[static_cast<size_t>(i)];
+      if (mapped < 0) {
+        mapped = static_cast<int32_t>(out.vertices.size());
+        out.vertices.push_back(object.vertices[static_cast<size_t>(i)]);
+        used.push_back(i);
+      }
+      return mapped;
+    };
+    for (uint32_t k = begin[p]; k < begin[p + 1]; ++k) {
+      const Ac3dSurface& surface = surfaces[order[k]];
+      if (IsAc3dLine(surface)) {
+        out.lines.push_back(SurfaceLine(object, surface, vertexOf));
+        continue;
+      }
+      int32_t first = 0;
+      if (!object.sharedUv) {
+        first = static_cast<int32_t>(out.texCoords.size());
+        const auto from = object.uvs.begin() + static_cast<std::ptrdiff_t>(surface.first);
+        out.texCoords.insert(out.texCoords.end(), from, from + static_cast<std::ptrdiff_t>(surface.count));
+      } else if (out.texCoords.empty()) {
+        out.texCoords = object.uvs;
+      }
+      AddSurfaceFaces(object, surface, first, out, vertexOf);
+    }
+    for (int32_t v : used) local[static_cast<size_t>(v)] = -1;
+    used.clear();
+    FinishPart(out, partColors[p], object.name, texturePath, normalsRedone);
+  }
+  return parts;
 }
 
 }  // namespace
@@ -553,8 +720,14 @@ Ac3dHeader AC3D_ReadHeader(std::string_view text) {
 }
 
 Text Ac3dLeftOut::Line() const {
-  const LeftOutCount counts[] = {{loc, "loc"}, {rot, "rot"}};
-  return LeftOutLine("rot and the loc of an object with children are not applied", counts);
+  const LeftOutCount counts[] = {{loc, "loc"},
+                                 {rot, "rot"},
+                                 {textures, "texture line after an object's first",
+                                  "texture lines after an object's first"}};
+  TextList why;
+  if (loc > 0 || rot > 0) why.push_back("rot and the loc of an object with children are not applied");
+  if (textures > 0) why.push_back("only an object's first texture is drawn");
+  return LeftOutLine(Join(why, ", "), counts);
 }
 
 std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine) {
@@ -569,43 +742,13 @@ std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine)
   return objects;
 }
 
-Gons AC3D_MakeGons(Ac3dObject&& object, const std::vector<int32_t>& colors, const Text& texturePath,
-                   bool normalsRedone) {
-  Gons part;
-  part.vertices = std::move(object.vertices);
-  int32_t color = kAc3dDefaultColor;
-  const bool anyLine = std::any_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine);
-  if (object.sharedUv) {
-    // One entry for every face corner, none without a face.
-    if (!std::all_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine))
-      part.texCoords = std::move(object.uvs);
-  } else if (!anyLine) {
-    // Without line surfaces every corner keeps its texture coordinate where it is.
-    part.texCoords = std::move(object.uvs);
-  }
-  part.faces.reserve(object.surfaces.size());
-  for (const Ac3dSurface& surface : object.surfaces) {
-    if (HasMaterial(surface.material, colors.size())) color = colors[static_cast<size_t>(surface.material)];
-    if (IsAc3dLine(surface)) {
-      part.lines.push_back(SurfaceLine(object, surface));
-      continue;
-    }
-    int32_t first = object.sharedUv ? 0 : static_cast<int32_t>(surface.first);
-    if (anyLine && !object.sharedUv) {
-      first = static_cast<int32_t>(part.texCoords.size());
-      const auto from = object.uvs.begin() + static_cast<std::ptrdiff_t>(surface.first);
-      part.texCoords.insert(part.texCoords.end(), from, from + static_cast<std::ptrdiff_t>(surface.count));
-    }
-    AddSurfaceFaces(object, surface, first, part);
-  }
-  part.SetColor(color);
-  part.SetName(object.name);
-  if (!texturePath.empty()) {
-    part.SetTexture(texturePath);
-    part.SetColor(-1);
-  }
-  if (!normalsRedone) CalcNormal(part, 30);
-  return part;
+std::vector<Gons> AC3D_MakeParts(Ac3dObject&& object, const std::vector<int32_t>& colors, const Text& texturePath,
+                                 bool normalsRedone) {
+  std::vector<Gons> parts;
+  int32_t color;
+  if (OneColor(object, colors, color)) parts.push_back(WholePart(std::move(object), color, texturePath, normalsRedone));
+  else parts = PartsByColor(object, colors, texturePath, normalsRedone);
+  return parts;
 }
 
 GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options, Ac3dLeftOut* leftOut) {
@@ -620,16 +763,24 @@ GonsA AC3D_TextToGonsA(std::string_view text, const Text& path, const ReadOption
   };
   GonsA model;
   LeftOut dumped;
+  uint64_t laterTextures = 0;
   // The conversion packs the model: corners that all give the same texture
   // coordinate may share one entry.
   const ObjectPass pass = ForEachObject(text, header, options.normalsRedone, [&](Ac3dObject&& object) {
     dumped.Add(object);
     // Lines take no texture: an object of lines only keeps its colour.
     const bool faces = !std::all_of(object.surfaces.begin(), object.surfaces.end(), IsAc3dLine);
+    if (faces) laterTextures = AddCounts(laterTextures, object.laterTextures);
     const Text texture = object.texture.empty() || !faces ? Text() : lookUp(object.texture);
-    return KeepPart(model, AC3D_MakeGons(std::move(object), header.colors, texture, options.normalsRedone));
+    bool kept = false;
+    for (Gons& part : AC3D_MakeParts(std::move(object), header.colors, texture, options.normalsRedone))
+      kept = KeepPart(model, std::move(part)) || kept;
+    return kept;
   });
-  if (leftOut) *leftOut = pass.leftOut;
+  if (leftOut) {
+    *leftOut = pass.leftOut;
+    leftOut->textures = laterTextures;
+  }
   dumped.shortLists = pass.shortLists;
   dumped.Dump(path);
   pass.counts.Tell(path);
@@ -642,6 +793,7 @@ GonsA AC3D_ToGonsA(const ReadContext& context) {
   Ac3dLeftOut leftOut;
   // Only the text is read from here on: the bytes' memory goes back.
   GonsA model = AC3D_TextToGonsA(context.Source().KeepTextOnly(), context.Path(), context.Options(), &leftOut);
-  TellLeftOut(leftOut.Line(), context, !model.empty());
+  // A placement not applied takes nothing away: never why nothing is drawn.
+  TellLeftOut(leftOut.Line(), Text(), context, !model.empty());
   return model;
 }

@@ -6,16 +6,29 @@
 // up to the "kids" line of the world object; an object pass then reads every
 // polygon object ("OBJECT poly") as a block of its own, up to its "kids"
 // line: name, texture, location, vertices and surfaces. Each object becomes
-// one part: its vertices moved by its own location (a parent's is not
-// applied), faces from its surfaces with a texture coordinate per surface
-// corner, polylines from its line surfaces, the colour of the last surface
-// with a known material, its texture looked up once per name (one not found
-// keeps the name the file gives, said once; a textured part has no colour;
-// an object of lines only takes no texture), normals at 30 degrees; an
-// object with nothing to draw gives no part. The
-// model is turned a quarter turn about X and named after the path. Lines are
-// cut into tokens at blanks, tabs, CR and LF; a token that begins with a
-// quote runs to its closing quote, so a quoted name keeps its blanks.
+// one part per colour its surfaces' materials give (a surface of no known
+// material is white), in the order of their first surfaces: its vertices
+// moved by its own location (a parent's is not applied), faces from its
+// surfaces with a texture coordinate per surface corner, polylines from its
+// line surfaces, its texture looked up once per name (one not found keeps
+// the name the file gives, said once; a textured part keeps its colour, which
+// the page draws where the texture cannot be; a part of lines only takes no
+// texture), normals at 30 degrees; an object of one colour gives one part of
+// all its vertices, an object of several gives each part the vertices its
+// surfaces name; an object with nothing to draw gives no part. The model is
+// turned a quarter turn about X and named after the path. Lines are cut into
+// tokens at blanks, tabs, CR and LF; a token that begins with a quote runs
+// to its closing quote, so a quoted name keeps its blanks.
+//
+// Textures: an object's first "texture" line is its texture; the name
+// "empty_texture_no_mapping" says it has none. The lines after it (the
+// variant of the format that layers textures, ".acc", writes four: base,
+// tiled, skids, shad, each with its own pair of texture coordinates on the
+// "refs" lines) are not drawn: those that name a texture are counted, each
+// object's with faces, and said in the left-out line ("2 texture lines after
+// an object's first"). The first pair of texture coordinates on a reference
+// line is its corner's, as "texrep" and "texoff" give it: u * texrep + texoff,
+// and the same for v.
 //
 // A surface's type is the low four bits of its SURF flags (hexadecimal, as
 // "SURF 0x24"): a polygon (0) is one face; a triangle strip (4) gives one
@@ -32,7 +45,8 @@
 // line (TellLeftOut):
 //
 //   meshpage: left out (rot and the loc of an object with children are not
-//   applied): 2 loc, 1 rot: <path>
+//   applied, only an object's first texture is drawn): 2 loc, 1 rot, 3
+//   texture lines after an object's first: <path>
 //
 // The hierarchy comes from the "kids" counts (objects in pre-order, each
 // followed by its kids), walked with a stack of the open objects as the
@@ -53,11 +67,15 @@
 #include <vector>
 
 #include "lib/text/text.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/io/read_context.h"
 #include "meshpage/model/gons.h"
 
-// The colour of a MATERIAL line without usable "rgb" values.
+// The colour of a MATERIAL line without usable "rgb" values, and of a
+// surface whose material is none of the file's.
 constexpr int32_t kAc3dDefaultColor = 0xFFFFFF;
+// The texture name that says an object (or a layer) has no texture.
+constexpr std::string_view kAc3dNoTexture = "empty_texture_no_mapping";
 
 // Surface types: the low four bits of a SURF line's flags.
 enum Ac3dSurfaceType : int32_t {
@@ -85,12 +103,13 @@ inline bool IsAc3dLine(const Ac3dSurface& surface) {
 // other in two lists, so a surface costs no memory of its own.
 struct Ac3dObject {
   Text name;     // its "name" value, enclosing quotes removed
-  Text texture;  // its "texture" value, the same way
+  Text texture;  // its first "texture" value, the same way; empty for kAc3dNoTexture
   std::vector<Vec3d> vertices;        // in file order, already moved by the block's location
   std::vector<Ac3dSurface> surfaces;  // in file order
   std::vector<int32_t> indices;       // each surface corner's vertex index
-  std::vector<Vec2d> uvs;             // each surface corner's texture coordinate
+  std::vector<Vec2d> uvs;             // each surface corner's texture coordinate, after texrep and texoff
   bool sharedUv = false;              // uvs holds one entry, every corner's
+  uint64_t laterTextures = 0;         // "texture" lines after the first that name a texture
 };
 
 // What the header pass finds: one colour per MATERIAL line, the line
@@ -101,20 +120,24 @@ struct Ac3dObject {
 struct Ac3dHeader {
   std::vector<int32_t> colors;
   size_t objectLine = 0;
-  uint64_t kids = 0;
+  DeclaredCount kids;  // as written
   bool worldMoves = false;
   bool worldTurns = false;
 };
 
-// The placements the reader does not apply that would change its model:
-// the "loc" of an object with kids below which a part is drawn, and each
-// "rot" other than the identity of an object that gives a part or below
-// which one is drawn; each object's once.
+// What the reader leaves out that would change its model: the "loc" of an
+// object with kids below which a part is drawn, and each "rot" other than
+// the identity of an object that gives a part or below which one is drawn,
+// each object's once; the "texture" lines after an object's first that name
+// a texture, of the objects with faces.
 struct Ac3dLeftOut {
   uint64_t loc = 0;
   uint64_t rot = 0;
-  // "left out (rot and the loc of an object with children are not applied):
-  // 2 loc, 1 rot"; empty when nothing counted.
+  uint64_t textures = 0;
+  // "left out (rot and the loc of an object with children are not applied,
+  // only an object's first texture is drawn): 2 loc, 1 rot, 3 texture lines
+  // after an object's first", each reason only with its counts; empty when
+  // nothing counted.
   Text Line() const;
 };
 
@@ -136,8 +159,14 @@ Ac3dHeader AC3D_ReadHeader(std::string_view text);
 int32_t AC3D_MaterialColor(std::string_view line);
 // Every polygon object from the given line on, in file order.
 std::vector<Ac3dObject> AC3D_ReadObjects(std::string_view text, size_t fromLine);
-// One object's part, before the model's turn; the object's lists move into
-// it. The texture path is the found file for the object's texture (empty: no
-// texture). Normals at 30 degrees unless normalsRedone.
-Gons AC3D_MakeGons(Ac3dObject&& object, const std::vector<int32_t>& colors, const Text& texturePath,
-                   bool normalsRedone = false);
+// One object's parts, before the model's turn: one per colour of its
+// surfaces (each its material's, kAc3dDefaultColor for a material none of
+// colors), in the order of their first surfaces. An object of one colour
+// gives one part, into which its lists move; each part of an object of
+// several gets the vertices its corners and points name, in order of first
+// use (an index that names none stays one that names none). Each part with
+// faces takes the texture path, the found file for the object's texture
+// (empty: no texture), and keeps its colour. Normals at 30 degrees unless
+// normalsRedone.
+std::vector<Gons> AC3D_MakeParts(Ac3dObject&& object, const std::vector<int32_t>& colors, const Text& texturePath,
+                                 bool normalsRedone = false);

@@ -68,6 +68,11 @@ std::string_view BlockNode::GetName() const {
   return kind_ == Kind::kLabel ? tree_->Span(b.labelBegin, b.labelEnd) : tree_->Span(b.bodyBegin, b.bodyEnd);
 }
 
+char BlockNode::Opener() const {
+  if (kind_ != Kind::kLabel) return '\0';
+  return tree_->text_[tree_->blocks_[block_].labelEnd];
+}
+
 int BlockNode::ChildCount() const {
   if (kind_ == Kind::kEmpty) return 0;
   return kind_ == Kind::kLabel ? 1 : static_cast<int>(tree_->blocks_[block_].children);

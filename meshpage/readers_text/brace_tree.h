@@ -66,6 +66,9 @@ class BlockNode {
   // A label node (the text before a bracket: a node's field and type), not
   // a body or the empty node.
   bool IsLabel() const { return kind_ == Kind::kLabel; }
+  // The bracket that opened a label's block ('{' of "Shape {", '[' of
+  // "point ["); '\0' for a body or the empty node.
+  char Opener() const;
   std::string_view GetName() const;
   int ChildCount() const;
   // The child at the index; the empty node when the index is negative or not

@@ -172,8 +172,7 @@ class ObjectReader {
   // The count after a chunk's keyword ("vertex 8 {") against what it holds.
   void Count(const BlockNode& chunk, std::string_view what, size_t held) {
     if (!counts_) return;
-    const int32_t declared = ReadInt32(AfterKeyword(chunk.GetName()));
-    counts_->Add(what, static_cast<uint64_t>(std::max(declared, 0)), held, DeclaredCounts::Where::kInside);
+    counts_->Add(what, ReadDeclaredCount(AfterKeyword(chunk.GetName())), held, DeclaredCounts::Where::kInside);
   }
 
   // Runs on several threads: the body's lines are cut into runs, each run's
@@ -320,13 +319,13 @@ std::vector<GonsMtl> MQO_Materials(const BlockNode& root, DeclaredCounts* counts
   for (BlockNode chunk : root.Children()) {
     const std::string_view head = chunk.GetName();
     if (MQO_ChunkKeyword(head) != "Material") continue;
-    const int32_t count = ReadInt32(AfterKeyword(head));
+    const DeclaredCount count = ReadDeclaredCount(AfterKeyword(head));
     // Lines 0 to count - 1 of the body; an empty line uses up its place.
     std::string_view body = BodyText(chunk), line;
     body.remove_prefix(std::min(body.size(), body.find_first_not_of(" \t\n\v\f\r")));
     LineCursor lines = LineCursor::AtPairs(body);
-    int32_t k = 0;
-    for (; k < count && lines.Next(line); ++k) {
+    uint64_t k = 0;
+    for (; count.Exceeds(k) && lines.Next(line); ++k) {
       GonsMtl material;
       std::string_view rest = line, name;
       if (NextToken(rest, kBlankSet, name)) {
@@ -340,9 +339,7 @@ std::vector<GonsMtl> MQO_Materials(const BlockNode& root, DeclaredCounts* counts
       }
       materials.push_back(std::move(material));
     }
-    if (counts)
-      counts->Add("materials", static_cast<uint64_t>(std::max(count, 0)), static_cast<uint64_t>(k),
-                  DeclaredCounts::Where::kInside);
+    if (counts) counts->Add("materials", count, k, DeclaredCounts::Where::kInside);
   }
   return materials;
 }

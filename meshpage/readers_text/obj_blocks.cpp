@@ -225,16 +225,16 @@ void ContinuedLines::GoOn(std::string_view& line, size_t& fileLines) {
 std::vector<LineBlock> CutBlocks(std::string_view text, size_t bytes) {
   std::vector<LineBlock> blocks = CutLineBlocks(text, bytes);
   // The last character of a block's last line stands before its line end
-  // (two bytes in the pair cut, else one). Where the line is empty that is a
-  // byte of the line end before it, or of a quoted line's cut: then the
-  // blocks are joined without need, which changes nothing read.
+  // (CR LF, or one byte); for an empty line that is a byte of the line end
+  // before it, never a backslash.
   std::vector<LineBlock> whole;
   whole.reserve(blocks.size());
   for (const LineBlock& block : blocks) {
     if (!whole.empty()) {
       LineBlock& last = whole.back();
-      const size_t before = last.pairs ? 3 : 2;
-      if (last.end >= before && text[last.end - before] == '\\') {
+      const size_t end = last.end;
+      const size_t before = end >= 2 && text[end - 1] == '\n' && text[end - 2] == '\r' ? 3 : 2;
+      if (end >= before && text[end - before] == '\\') {
         last.end = block.end;
         last.lines += block.lines;
         continue;

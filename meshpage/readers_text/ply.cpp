@@ -7,6 +7,7 @@
 #include "lib/messages/message_base.h"
 #include "lib/text/strings.h"
 #include "meshpage/io/declared_counts.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
@@ -206,9 +207,54 @@ DeclaredCounts ElementsCutShort(const PlyHeader& header, const PlyData& data) {
   return counts;
 }
 
+// Elements passed over are named each, up to this many names; the entries
+// of any later name are said together.
+constexpr size_t kNamedElements = 64;
+
+// "left out (...): 1 tristrips element of 2 strips, 3 edge elements, 12 face
+// colours": the passed-over elements by name, in the order first met, and the
+// faces with colours (not withColours: the elements alone, what took faces or
+// lines away); empty when nothing was left out.
+Text LeftOutLine(const PlyHeader& header, const PlyData& data, bool withColours) {
+  struct Named {
+    std::string_view name;
+    uint64_t entries = 0, strips = 0;
+  };
+  std::vector<Named> named;
+  uint64_t later = 0;
+  for (const PlyData::Passed& p : data.passed) {
+    const std::string_view name = header.elements[p.element].name;
+    auto at = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.name == name; });
+    if (at == named.end() && named.size() == kNamedElements) {
+      later += p.entries;
+      continue;
+    }
+    if (at == named.end()) at = named.insert(named.end(), Named{name});
+    at->entries += p.entries;
+    at->strips += p.strips;
+  }
+  // The words of each count, kept while the counts refer to them.
+  std::vector<std::pair<Text, Text>> words;
+  words.reserve(named.size());
+  std::vector<LeftOutCount> counts;
+  for (const Named& n : named) {
+    const Text strips = n.name == "tristrips" && n.strips > 0 ? " of " + SayCount({n.strips, "strip", "strips"}) : Text();
+    words.emplace_back(Text(n.name) + " element" + strips, Text(n.name) + " elements" + strips);
+    counts.push_back({n.entries, words.back().first, words.back().second});
+  }
+  counts.push_back({later, "element of other kinds", "elements of other kinds"});
+  const uint64_t faceColors = withColours ? data.faceColors : 0;
+  counts.push_back({faceColors, "face colour", "face colours"});
+  TextList why;
+  if (!data.passed.empty()) why.push_back("only vertex and face elements are read");
+  if (faceColors > 0) why.push_back("face colours are not read");
+  return LeftOutLine(Join(why, ", "), counts);
+}
+
 }  // namespace
 
-GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options) {
+GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options, Text* leftOut,
+                      Text* removed) {
   const PlyHeader header = PLY_ReadHeader(text);
   const PlyData data = PLY_ReadData(text, header, !options.normalsRedone);
 
@@ -224,6 +270,8 @@ GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
              " face lines cut short (lists longer than their lines): their faces name no vertex   " + path);
   // A binary file is not read: its counts say nothing of its lines.
   if (!header.binary) ElementsCutShort(header, data).Tell(path);
+  if (leftOut) *leftOut = header.binary ? Text() : LeftOutLine(header, data, true);
+  if (removed) *removed = header.binary ? Text() : LeftOutLine(header, data, false);
   GonsA model = parts.Finish();
   NameAfterPath(model, path);
   return model;
@@ -231,5 +279,9 @@ GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions
 
 GonsA PLY_ToGonsA(const ReadContext& context) {
   // Only the text is read from here on: the bytes' memory goes back.
-  return PLY_TextToGonsA(context.Source().KeepTextOnly(), context.Path(), context.Options());
+  Text leftOut, removed;
+  GonsA model =
+      PLY_TextToGonsA(context.Source().KeepTextOnly(), context.Path(), context.Options(), &leftOut, &removed);
+  TellLeftOut(leftOut, removed, context, !model.empty());
+  return model;
 }

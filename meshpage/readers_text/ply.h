@@ -28,7 +28,16 @@
 // the header names, and one without has none. A part with a texture has no
 // colour; parts without normals get them at 30 degrees. The model is not
 // turned.
-// The header's counts only divide the lines: nothing is allocated by them.
+// What the file holds that is not read is said in one line (TellLeftOut):
+// the entries of elements other than the vertex and face elements (a
+// "tristrips" element with the strips of its lists, an "edge" element) and
+// faces that give a colour of their own; the model is the same without them.
+//   meshpage: left out (only vertex and face elements are read, face colours
+//   are not read): 1 tristrips element of 2 strips, 3 edge elements, 12 face
+//   colours: <path>
+// A file that draws nothing else gives it as why no model was read.
+// The header's counts only divide the lines: nothing is allocated by them,
+// and they are said as written when the file holds fewer.
 // The data lines are read on several threads (see ply_data.h); the parts
 // are then made in file order on the calling thread.
 #pragma once
@@ -43,5 +52,9 @@
 // options.normalsRedone the parts get no normals (neither the file's nor
 // computed ones): the caller makes them afresh.
 GonsA PLY_ToGonsA(const ReadContext& context);
-// The reader over decoded text; the path names the model and finds its textures.
-GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {});
+// The reader over decoded text; the path names the model and finds its
+// textures. With leftOut, the line of what is left out goes there (empty
+// when nothing is); with removed, the line of what took faces or lines away
+// (the elements not read; face colours take nothing away).
+GonsA PLY_TextToGonsA(std::string_view text, const Text& path, const ReadOptions& options = {},
+                      Text* leftOut = nullptr, Text* removed = nullptr);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "meshpage/io/parse_helpers.h"
 #include "meshpage/io/text_file.h"
@@ -21,11 +23,28 @@ struct LineRange {
   bool Has(uint64_t k) const { return k >= begin && k < end; }
 };
 
-LineRange RangeOf(const PlyHeader& header, size_t element) {
-  LineRange range;
-  for (size_t e = 0; e < element && e < header.elements.size(); ++e) range.begin += header.elements[e].count;
-  range.end = range.begin + (element < header.elements.size() ? header.elements[element].count : 0);
-  return range;
+// The end of each element's lines: the counts summed in declared order (a
+// sum beyond 64 bits reads as the largest number: no file has that many lines).
+std::vector<uint64_t> ElementEnds(const PlyHeader& header) {
+  std::vector<uint64_t> ends;
+  ends.reserve(header.elements.size());
+  DeclaredCount sum;
+  for (const PlyElement& element : header.elements) ends.push_back((sum += element.count).value);
+  return ends;
+}
+
+LineRange RangeOf(const std::vector<uint64_t>& ends, size_t element) {
+  if (element >= ends.size()) return LineRange{};
+  return LineRange{element == 0 ? 0 : ends[element - 1], ends[element]};
+}
+
+void AddPassed(std::vector<PlyData::Passed>& passed, const PlyData::Passed& more) {
+  if (!passed.empty() && passed.back().element == more.element) {
+    passed.back().entries += more.entries;
+    passed.back().strips += more.strips;
+  } else {
+    passed.push_back(more);
+  }
 }
 
 bool HasRole(const std::vector<PlyColumn>& columns, std::initializer_list<PlyRole> roles) {
@@ -34,14 +53,17 @@ bool HasRole(const std::vector<PlyColumn>& columns, std::initializer_list<PlyRol
   return false;
 }
 
-// What the lines of the vertex and face elements fill.
+// What the lines of the vertex and face elements fill, and the tallies of
+// the other elements' lines.
 class LineReader {
  public:
-  LineReader(const PlyHeader& header, bool normals) {
+  LineReader(const PlyHeader& header, bool normals) : ends_(ElementEnds(header)) {
     const size_t vertexElement = PLY_FindElement(header, "vertex");
     const size_t faceElement = PLY_FindElement(header, "face");
-    vertices_ = RangeOf(header, vertexElement);
-    faces_ = RangeOf(header, faceElement);
+    vertices_ = RangeOf(ends_, vertexElement);
+    faces_ = RangeOf(ends_, faceElement);
+    for (size_t e = 0; e < header.elements.size(); ++e)
+      if (header.elements[e].name == "tristrips") strips_.emplace_back(e, PLY_FaceColumns(header.elements[e]));
     if (vertexElement < header.elements.size()) vertexColumns_ = PLY_VertexColumns(header.elements[vertexElement]);
     if (faceElement < header.elements.size()) faceColumns_ = PLY_FaceColumns(header.elements[faceElement]);
     if (!normals)
@@ -56,7 +78,8 @@ class LineReader {
 
   const LineRange& Vertices() const { return vertices_; }
   const LineRange& Faces() const { return faces_; }
-  uint64_t End() const { return std::max(vertices_.end, faces_.end); }
+  // The end of the last element's lines.
+  uint64_t End() const { return ends_.empty() ? 0 : ends_.back(); }
 
   // Room for count vertices.
   void SizeVertices(PlyData& data, size_t count) const {
@@ -65,7 +88,8 @@ class LineReader {
     if (colors_) data.colors.resize(count);
   }
 
-  // Data line k: a vertex goes to its place in data, a face after those in faces.
+  // Data line k: a vertex goes to its place in data, a face after those in
+  // faces, a line of another element into the tallies of faces.
   void Line(uint64_t k, std::string_view line, PlyData& data, PlyData& faces) const {
     if (vertices_.Has(k)) {
       const size_t v = static_cast<size_t>(k - vertices_.begin);
@@ -76,14 +100,31 @@ class LineReader {
     } else if (faces_.Has(k)) {
       ++faces.faceLines;
       int32_t texnumber = -1;
-      if (!PLY_ReadFaceInto(faceColumns_, line, faces.indices, faces.texcoords, texnumber)) ++faces.cutShort;
+      bool colored = false;
+      if (!PLY_ReadFaceInto(faceColumns_, line, faces.indices, faces.texcoords, texnumber, &colored)) ++faces.cutShort;
+      faces.faceColors += colored;
       faces.indexEnds.push_back(faces.indices.size());
       if (texcoords_) faces.texcoordEnds.push_back(faces.texcoords.size());
       if (texnumbers_) faces.texnumbers.push_back(texnumber);
+    } else {
+      Pass(k, line, faces);
     }
   }
 
  private:
+  // A line of another element: counted, with its strips in a tristrips element.
+  void Pass(uint64_t k, std::string_view line, PlyData& faces) const {
+    const auto end = std::upper_bound(ends_.begin(), ends_.end(), k);
+    if (end == ends_.end()) return;
+    PlyData::Passed passed{static_cast<size_t>(end - ends_.begin()), 1, 0};
+    const auto strips = std::lower_bound(strips_.begin(), strips_.end(), passed.element,
+                                         [](const auto& s, size_t e) { return s.first < e; });
+    if (strips != strips_.end() && strips->first == passed.element) passed.strips = PLY_CountStrips(strips->second, line);
+    AddPassed(faces.passed, passed);
+  }
+
+  std::vector<uint64_t> ends_;
+  std::vector<std::pair<size_t, std::vector<PlyColumn>>> strips_;  // the tristrips elements' columns
   LineRange vertices_, faces_;
   std::vector<PlyColumn> vertexColumns_, faceColumns_;
   bool normals_ = false, colors_ = false, texcoords_ = false, texnumbers_ = false;
@@ -116,6 +157,8 @@ void JoinFaces(std::vector<Block>& blocks, PlyData& data) {
                      starts[b].texnumbers + f.texnumbers.size()};
     data.faceLines += f.faceLines;
     data.cutShort += f.cutShort;
+    data.faceColors += f.faceColors;
+    for (const PlyData::Passed& passed : f.passed) AddPassed(data.passed, passed);
   }
   const Start& total = starts.back();
   data.indices.resize(total.indices);
@@ -171,10 +214,7 @@ PlyData PLY_ReadData(std::string_view text, const PlyHeader& header, bool normal
   }
   ParallelFor(blocks.size(), 1, [&](size_t b, size_t) {
     Block& block = blocks[b];
-    const uint64_t blockEnd = block.firstLine + block.lines;
-    const bool any = (block.firstLine < vertices.end && blockEnd > vertices.begin) ||
-                     (block.firstLine < faces.end && blockEnd > faces.begin);
-    if (!any) return;
+    if (block.lines == 0 || block.firstLine >= reader.End()) return;
     uint64_t k = block.firstLine;
     ForEachLine(text, block.text, [&](std::string_view line) {
       if (!HasToken(line)) return;

@@ -6,7 +6,8 @@
 //
 // The lines that hold a token (blank lines do not count) belong to the
 // elements in declared order, as many to each as its count says; lines past
-// the last element are passed over. PLY_ReadData cuts the text after the
+// the last element are passed over, and so are the lines of other elements
+// (only counted). PLY_ReadData cuts the text after the
 // header into blocks of about blockBytes bytes at line starts and reads them
 // on several threads; the blocks depend only on the text, so the result is
 // the same on any number of threads. Lines are cut as LineCursor cuts them
@@ -40,6 +41,17 @@ struct PlyData {
   // Face lines read, and those of them cut short (lists longer than the line).
   size_t faceLines = 0;
   size_t cutShort = 0;
+  // What is there and not read, for the conversion to say: the face lines
+  // that give a colour of their own, and, in file order, the data lines of
+  // each element passed over (any but the vertex and face elements read),
+  // with the strips in a "tristrips" element's lists (PLY_CountStrips).
+  struct Passed {
+    size_t element = 0;  // its place in the header
+    uint64_t entries = 0, strips = 0;
+    bool operator==(const Passed&) const = default;
+  };
+  size_t faceColors = 0;
+  std::vector<Passed> passed;
 
   size_t FaceCount() const { return indexEnds.size(); }
   size_t IndexBegin(size_t f) const { return f == 0 ? 0 : indexEnds[f - 1]; }
@@ -55,3 +67,4 @@ inline constexpr size_t kPlyBlockBytes = size_t{1} << 18;
 // normals: false leaves the vertices' normals out (they are not read).
 PlyData PLY_ReadData(std::string_view text, const PlyHeader& header, bool normals,
                      size_t blockBytes = kPlyBlockBytes);
+

@@ -60,7 +60,7 @@ PlyHeader PLY_ReadHeader(std::string_view text) {
       // A name may hold blanks ("my tex.jpg"): the whole rest of the line.
       header.textureFiles.push_back(Text(TrimCSpace(afterSecond)));
     } else if (first == "element") {
-      header.elements.push_back(PlyElement{Text(second), static_cast<uint32_t>(std::max(ReadInt32(third), 0)), {}});
+      header.elements.push_back(PlyElement{Text(second), ReadDeclaredCount(third), {}});
     } else if (first == "property" && !header.elements.empty()) {
       PlyProperty property;
       if (second == "list") {
@@ -116,6 +116,9 @@ std::vector<PlyColumn> PLY_FaceColumns(const PlyElement& element) {
     if (p.list && (p.name == "vertex_indices" || p.name == "vertex_index")) column.role = PlyRole::kIndices;
     if (p.list && p.name == "texcoord") column.role = PlyRole::kTexcoord;
     if (!p.list && p.name == "texnumber") column.role = PlyRole::kTexnumber;
+    if (!p.list && p.name == "red") column.role = PlyRole::kRed;
+    if (!p.list && p.name == "green") column.role = PlyRole::kGreen;
+    if (!p.list && p.name == "blue") column.role = PlyRole::kBlue;
     columns.push_back(column);
   }
   return columns;
@@ -149,7 +152,7 @@ PlyVertex PLY_ReadVertex(const std::vector<PlyColumn>& columns, std::string_view
 }
 
 bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view line, std::vector<int32_t>& indices,
-                      std::vector<Vec2d>& texcoords, int32_t& texnumber) {
+                      std::vector<Vec2d>& texcoords, int32_t& texnumber, bool* colored) {
   const size_t indicesBefore = indices.size(), texcoordsBefore = texcoords.size();
   auto drop = [&] {
     indices.resize(indicesBefore);
@@ -158,11 +161,14 @@ bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view li
     return false;
   };
   texnumber = -1;
+  if (colored) *colored = false;
   std::string_view rest = line, token;
   for (const PlyColumn& column : columns) {
     if (!NextToken(rest, kBlankSet, token)) break;
     if (!column.list) {
       if (column.role == PlyRole::kTexnumber) texnumber = ReadInt32(token);
+      const bool color = column.role == PlyRole::kRed || column.role == PlyRole::kGreen || column.role == PlyRole::kBlue;
+      if (color && colored) *colored = true;
       continue;
     }
     const int32_t count = ReadInt32(token);
@@ -184,4 +190,28 @@ bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view li
     }
   }
   return true;
+}
+
+uint64_t PLY_CountStrips(const std::vector<PlyColumn>& columns, std::string_view line) {
+  std::string_view rest = line, token;
+  for (const PlyColumn& column : columns) {
+    if (!NextToken(rest, kBlankSet, token)) return 0;
+    if (!column.list) continue;
+    const int32_t count = ReadInt32(token);
+    if (count < 0) return 0;
+    if (column.role != PlyRole::kIndices) {
+      if (!SkipValues(rest, count)) return 0;
+      continue;
+    }
+    uint64_t strips = 0;
+    bool inStrip = false;
+    for (int32_t k = 0; k < count; ++k) {
+      if (!NextToken(rest, kBlankSet, token)) return 0;
+      const bool index = ReadInt32(token) >= 0;
+      if (index && !inStrip) ++strips;
+      inStrip = index;
+    }
+    return strips;
+  }
+  return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/text/text.h"
+#include "meshpage/io/declared_counts.h"
 #include "meshpage/model/vectors.h"
 
 // One declared property: "property <type> <name>", or "property list
@@ -25,7 +26,7 @@ struct PlyProperty {
 
 struct PlyElement {
   Text name;
-  uint32_t count = 0;  // as declared
+  DeclaredCount count;  // as written (a negative count declares none)
   std::vector<PlyProperty> properties;
 };
 
@@ -71,7 +72,8 @@ bool PLY_IsBinaryHeader(std::string_view head);
 // The first element of that name; the element count when there is none.
 size_t PLY_FindElement(const PlyHeader& header, std::string_view name);
 // The columns of a vertex element ("x" ... "alpha") and of a face element
-// (lists "vertex_indices" or "vertex_index" and "texcoord", "texnumber").
+// (lists "vertex_indices" or "vertex_index" and "texcoord", "texnumber";
+// "red", "green" and "blue" only to be said as not read).
 std::vector<PlyColumn> PLY_VertexColumns(const PlyElement& element);
 std::vector<PlyColumn> PLY_FaceColumns(const PlyElement& element);
 // One data line; fields whose values the line lacks keep their defaults.
@@ -80,6 +82,12 @@ PlyVertex PLY_ReadVertex(const std::vector<PlyColumn>& columns, std::string_view
 // False when a list's count is negative or more than the values left on the
 // line (the line is cut short): its face is then one corner index that names
 // no vertex (-1), without texture coordinates, for the conversion to leave
-// out and say (the corners are not known; none is made per count).
+// out and say (the corners are not known; none is made per count). With
+// colored, whether the line gives a value to a red, green or blue column
+// (a face's own colour, which is not read: the conversion says so).
 bool PLY_ReadFaceInto(const std::vector<PlyColumn>& columns, std::string_view line, std::vector<int32_t>& indices,
-                      std::vector<Vec2d>& texcoords, int32_t& texnumber);
+                      std::vector<Vec2d>& texcoords, int32_t& texnumber, bool* colored = nullptr);
+// The strips of one line of a "tristrips" element, read by the element's
+// face columns: the runs of indices in its vertex index list between the
+// negative ones that end a strip (0 when the line is cut short).
+uint64_t PLY_CountStrips(const std::vector<PlyColumn>& columns, std::string_view line);

@@ -93,7 +93,7 @@ class RecordReader {
           break;
         case 'C': {
           const FirstTokens<3> f(line, NextField);
-          CountBlock(ReadInt32(f[1]), ReadInt32(f[2]));
+          CountBlock(f[1], f[2]);
           break;
         }
         case 'M':
@@ -131,7 +131,7 @@ class RecordReader {
     const FirstTokens<3> f(line, NextField);
     if (f.count < 3) {
       // A count line reads as "C," followed by it: its fields are the counts.
-      CountBlock(ReadInt32(f[0]), ReadInt32(f[1]));
+      CountBlock(f[0], f[1]);
       return;
     }
     --i_;
@@ -168,13 +168,16 @@ class RecordReader {
   // ends the block there, and so does a P, L, F or C line where a row would
   // begin: that line is read next as a record. M and T lines where a row
   // would begin set the degrees and knots of the net.
-  // The points the block declares against those read go to the counts.
-  void CountBlock(int32_t rows, int32_t points) {
+  // The points the block declares (as written, however many) against those
+  // read go to the counts.
+  void CountBlock(std::string_view rowsText, std::string_view pointsText) {
+    const int32_t rows = ReadInt32(rowsText), points = ReadInt32(pointsText);
+    const DeclaredCount declaredRows = ReadDeclaredCount(rowsText);
     EmitRows();
     if (rows == 0) return;
     if (points == 0) {
       std::vector<Vec4d> row = ReadPoints(lines_, i_, rows);
-      Count(rows, row.size());
+      Count(declaredRows, row.size());
       if (row.empty()) return;
       const bool complete = static_cast<int64_t>(row.size()) == rows;
       rows_.push_back(std::move(row));
@@ -205,7 +208,7 @@ class RecordReader {
       }
       ++i_;
     }
-    Count(int64_t{rows} * (points > 0 ? points : 0), held);
+    Count(declaredRows * ReadDeclaredCount(pointsText), held);
     if (rows_.empty()) return;
     if (pending_.degreeU == 0 && pending_.degreeV == 0) pending_.degreeU = pending_.degreeV = 2;
     EmitRows();
@@ -213,9 +216,9 @@ class RecordReader {
 
   // A block that declares `declared` points and holds `held`: short at the
   // end of the lines, or where a record line ends it.
-  void Count(int64_t declared, uint64_t held) {
-    if (!counts_ || declared <= 0) return;
-    counts_->Add("control points", static_cast<uint64_t>(declared), held,
+  void Count(const DeclaredCount& declared, uint64_t held) {
+    if (!counts_ || declared == DeclaredCount(0)) return;
+    counts_->Add("control points", declared, held,
                  i_ >= lines_.size() ? DeclaredCounts::Where::kFileEnd : DeclaredCounts::Where::kInside);
   }
 

@@ -336,10 +336,11 @@ GonsA SolidToGonsA(const StlSolid& solid, bool shareNormals) {
 }
 
 // What became of ASCII loops that do not hold three vertices; empty when
-// every loop held three.
-Text LoopsLine(const StlSolid& solid) {
+// every loop held three. Only the loops left out with leftOutOnly: those
+// drawn as polygons took nothing away.
+Text LoopsLine(const StlSolid& solid, bool leftOutOnly = false) {
   const LeftOutCount counts[] = {
-      {solid.longLoops.size(), "facet of more than three vertices drawn as a polygon",
+      {leftOutOnly ? 0 : solid.longLoops.size(), "facet of more than three vertices drawn as a polygon",
        "facets of more than three vertices drawn as polygons"},
       {solid.shortLoops, "facet of fewer than three vertices left out", "facets of fewer than three vertices left out"},
   };
@@ -482,7 +483,7 @@ GonsA STL_FileToGonsA(const ReadContext& context) {
     // Facets make a model, so the file is not asked for again: its memory goes back.
     if (!solid.facets.empty()) source.Release();
     model = SolidToGonsA(solid, !context.Options().normalsRedone);
-    TellLeftOut(LoopsLine(solid), context, !model.empty());
+    TellLeftOut(LoopsLine(solid), LoopsLine(solid, true), context, !model.empty());
   }
   NameAfterPath(model, source.Path());
   return model;

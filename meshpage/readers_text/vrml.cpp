@@ -1,5 +1,8 @@
 #include "meshpage/readers_text/vrml.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "lib/log_sink/log_sink.h"
@@ -13,22 +16,56 @@
 
 namespace {
 
-// The first line that is not blank: "#VRML V2.0 utf8".
-std::string_view HeaderLine(std::string_view text) {
+// The header, "#VRML V2.0 utf8": the first line of the comments and blank
+// lines that open the text that begins with "#VRML" or "#X3D"; none when
+// the text opens with another line.
+std::optional<std::string_view> HeaderLine(std::string_view text) {
   std::string_view line;
-  for (LineCursor lines(text); lines.Next(line);)
-    if (!TrimCSpace(line).empty()) return line;
-  return {};
+  for (LineCursor lines(text); lines.Next(line);) {
+    const std::string_view trimmed = TrimCSpace(line);
+    if (trimmed.empty()) continue;
+    if (trimmed[0] != '#') break;
+    if (trimmed.starts_with("#VRML") || trimmed.starts_with("#X3D")) return line;
+  }
+  return std::nullopt;
 }
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// Nodes of one version only.
+constexpr std::string_view kVrml2Nodes[] = {"Appearance", "Box",    "Coordinate", "ImageTexture",
+                                            "Inline",     "Shape",  "TextureCoordinate"};
+constexpr std::string_view kVrml1Nodes[] = {"AsciiText", "Coordinate3",        "Cube",      "Separator",
+                                            "Texture2",  "TextureCoordinate2", "TransformSeparator", "WWWInline"};
+
+bool IsOneOf(std::span<const std::string_view> words, std::string_view word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// The version of the first node below the node, in the order of the text,
+// that only one version has; none when no such node stands there.
+std::optional<bool> FirstNodeOfOneVersion(BlockNode node) {
+  for (BlockNode child : node.Children()) {
+    if (child.IsLabel()) {
+      const std::string_view type = child.TypeWord();
+      if (IsOneOf(kVrml2Nodes, type)) return true;
+      if (IsOneOf(kVrml1Nodes, type)) return false;
+    }
+    if (const std::optional<bool> vrml2 = FirstNodeOfOneVersion(child)) return vrml2;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool NodesShowVrml2(BlockNode root) { return FirstNodeOfOneVersion(root).value_or(false); }
 
 VrmlRules GetVrmlRules(std::string_view text) {
   VrmlRules rules;
   // The header alone: "utf8" in a later comment or a texture name says nothing.
-  rules.vrml2 = Contains(HeaderLine(text), "utf8");
+  const std::optional<std::string_view> header = HeaderLine(text);
+  rules.header = header.has_value();
+  rules.vrml2 = header && Contains(*header, "utf8");
   if (Contains(text, "Cobblewright") || Contains(text, "VELKARN")) {
     rules.turn = false;
     rules.scale = 1.0;
@@ -68,6 +105,7 @@ GonsA WRL_ToGonsA(const ReadContext& context) {
       source.Release();
       tree.Parse(std::move(clean), "{[");
     }
+    if (!rules.header) rules.vrml2 = NodesShowVrml2(tree.Root());
     if (tree.Cut())
       DumpLine("WRL_ToGonsA   blocks nested deeper than " + ToRadixDigits(kMaxBlockDepth, 10) +
                " levels, read up to there   " + path);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "meshpage/io/left_out_nodes.h"
+#include "meshpage/readers_text/vrml_protos.h"
 
 namespace {
 
@@ -38,23 +39,20 @@ bool NamesGeometry(BlockNode shape) {
 
 }  // namespace
 
-std::optional<std::string_view> AfterLastWord(std::string_view text, std::string_view word) {
-  if (word.empty()) return std::nullopt;
-  for (size_t at = text.rfind(word); at != std::string_view::npos; at = at > 0 ? text.rfind(word, at - 1) : at - 1)
-    if (IsWholeWord(text, at, word.size())) return text.substr(at + word.size());
-  return std::nullopt;
-}
-
 // Walks the tree in the order of its text, block by block: a node's shapes
 // are known when its block closes, and a USE meets the last node of its name
 // closed before it.
 class VrmlDefs::Builder {
  public:
-  Builder(std::vector<Def>& defs, bool vrml2) : defs_(defs), vrml2_(vrml2) {}
+  Builder(std::vector<Def>& defs, bool vrml2, const VrmlProtos* protos)
+      : defs_(defs), vrml2_(vrml2), protos_(protos && !protos->Empty() ? protos : nullptr) {}
 
-  uint64_t UsedIn(std::string_view head) const {
+  // The shapes the USEs of a head stand for; in the body of an instance,
+  // those in the fields its PROTO draws.
+  uint64_t UsedIn(std::string_view head, const VrmlProto* instance) const {
     uint64_t shapes = 0;
-    EachUse(head, [&](size_t, std::string_view name) {
+    EachUse(head, [&](size_t use, std::string_view name) {
+      if (instance && !instance->Draws(WordBefore(head, use))) return;
       if (const auto at = last_.find(name); at != last_.end()) shapes = AddCounts(shapes, defs_[at->second].shapes);
     });
     return shapes;
@@ -63,22 +61,28 @@ class VrmlDefs::Builder {
   // The shapes of the label's block; the USEs in its own head stand before
   // it, for the node around it to count.
   uint64_t Block(BlockNode label, bool inShape) {
+    if (protos_ && protos_->IsDeclaration(label)) return 0;
+    const VrmlProto* const instance = protos_ && !inShape ? protos_->InstanceOf(label) : nullptr;
     const std::string_view type = label.TypeWord();
     const bool isShape = vrml2_ ? type == "Shape" : std::binary_search(std::begin(kVrml1Geometry),
                                                                        std::end(kVrml1Geometry), type);
     uint64_t shapes = 0;
     if (isShape && !inShape && (!vrml2_ || NamesGeometry(label))) shapes = 1;
+    // An instance stands for the shapes of its PROTO's body too.
+    if (instance) shapes = instance->shapes;
     // Nothing in a VRML 2 shape holds a shape: a USE there names its
     // geometry or coordinates.
     const bool inside = inShape || (vrml2_ && isShape);
     std::string_view closing;
     for (BlockNode body : label.Children()) {
       for (BlockNode child : body.Children()) {
-        if (!inside) shapes = AddCounts(shapes, UsedIn(child.GetName()));
-        shapes = AddCounts(shapes, Block(child, inside));
+        if (!inside) shapes = AddCounts(shapes, UsedIn(child.GetName(), instance));
+        // A field of the instance that its PROTO does not draw keeps its DEFs, not its shapes.
+        const uint64_t below = Block(child, inside);
+        if (!instance || instance->Draws(FieldOf(child))) shapes = AddCounts(shapes, below);
       }
       closing = body.GetName();
-      if (!inside) shapes = AddCounts(shapes, UsedIn(closing));
+      if (!inside) shapes = AddCounts(shapes, UsedIn(closing, instance));
     }
     if (const std::string_view name = BlockDefName(label.GetName()); !name.empty()) {
       last_[name] = defs_.size();
@@ -90,11 +94,12 @@ class VrmlDefs::Builder {
  private:
   std::vector<Def>& defs_;
   bool vrml2_;
+  const VrmlProtos* protos_;  // null without PROTOs
   std::unordered_map<std::string_view, size_t> last_;  // the last DEF of each name so far
 };
 
-VrmlDefs::VrmlDefs(BlockNode root, bool vrml2) {
-  Builder builder(defs_, vrml2);
+VrmlDefs::VrmlDefs(BlockNode root, bool vrml2, const VrmlProtos* protos) {
+  Builder builder(defs_, vrml2, protos);
   for (BlockNode label : root.Children()) builder.Block(label, false);
   std::sort(defs_.begin(), defs_.end(), [](const Def& a, const Def& b) {
     return a.name != b.name ? a.name < b.name : std::less<>()(a.closed, b.closed);
@@ -120,9 +125,11 @@ std::string_view VrmlDefs::TypeOf(std::string_view name) const {
   return def ? def->type : std::string_view();
 }
 
-uint64_t VrmlDefs::ShapesUsedIn(std::string_view head) const {
+uint64_t VrmlDefs::ShapesUsedIn(std::string_view head, const VrmlProto* instance) const {
   uint64_t shapes = 0;
   if (defs_.empty()) return shapes;
-  EachUse(head, [&](size_t, std::string_view name) { shapes = AddCounts(shapes, ShapesOf(name)); });
+  EachUse(head, [&](size_t at, std::string_view name) {
+    if (!instance || instance->Draws(WordBefore(head, at))) shapes = AddCounts(shapes, ShapesOf(name));
+  });
   return shapes;
 }

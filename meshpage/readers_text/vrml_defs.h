@@ -14,48 +14,31 @@
 // chair four times holds four chairs. A USE names the last node of its name
 // whose block closed before the USE (a node does not hold itself).
 //
+// With the tree's PROTOs (vrml_protos.h), a declaration holds no DEF the
+// scene can name, and the shapes of an instance of a PROTO declared in the
+// file are those of its body and of the fields its body draws: a USE, or a
+// shape, in a field it does not draw stands for nothing.
+//
 // One pass over the tree builds the table (a hash lookup per DEF and USE);
 // it keeps one record per DEF. A USE is looked up by its place in the text
 // (a binary search). Counts that overflow stay at the largest count.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "meshpage/io/parse_helpers.h"
 #include "meshpage/readers_text/brace_tree.h"
+#include "meshpage/readers_text/vrml_words.h"
 
-// The size characters at `at` are a whole word: between blanks or commas,
-// or at an end of the text.
-inline bool IsWholeWord(std::string_view text, size_t at, size_t size) {
-  const size_t end = at + size;
-  return (at == 0 || kCommaSet.Has(text[at - 1])) && (end == text.size() || kCommaSet.Has(text[end]));
-}
-
-// The text after the last whole word `word` of the text ("Roof" of
-// "geometry USE Roof" after "USE"); none when the word does not stand in it.
-std::optional<std::string_view> AfterLastWord(std::string_view text, std::string_view word);
-
-// Calls each(at, name) for every whole word "USE" of the text, at its place,
-// with the word after it (empty when none follows).
-template <class Each>
-void EachUse(std::string_view text, Each&& each) {
-  constexpr std::string_view kUse = "USE";
-  for (size_t at = text.find(kUse); at != std::string_view::npos; at = text.find(kUse, at + 1)) {
-    if (!IsWholeWord(text, at, kUse.size())) continue;
-    std::string_view rest = text.substr(at + kUse.size()), name;
-    NextToken(rest, kCommaSet, name);
-    each(at, name);
-  }
-}
+class VrmlProtos;
+struct VrmlProto;
 
 class VrmlDefs {
  public:
   // No DEFs: every USE stands for no shape.
   VrmlDefs() = default;
-  VrmlDefs(BlockNode root, bool vrml2);
+  VrmlDefs(BlockNode root, bool vrml2, const VrmlProtos* protos = nullptr);
 
   // The shapes of the node a USE names: name is the word after the USE, a
   // view into the tree's text. 0 when no such node closed before it.
@@ -65,8 +48,9 @@ class VrmlDefs {
   // node closed before it.
   std::string_view TypeOf(std::string_view name) const;
   // The shapes of the nodes every USE in a head (a view into the tree's
-  // text) names.
-  uint64_t ShapesUsedIn(std::string_view head) const;
+  // text) names; in the body of an instance (a head there), those in the
+  // fields its PROTO draws.
+  uint64_t ShapesUsedIn(std::string_view head, const VrmlProto* instance = nullptr) const;
 
  private:
   struct Def {

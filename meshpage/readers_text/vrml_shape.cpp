@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 
 #include "lib/parse/chars.h"
 #include "meshpage/io/number_blocks.h"
@@ -47,7 +48,11 @@ void ReadColor(BlockNode shape, Gons& part) {
   const std::string_view text = material.GetChild(0).GetName();
   const size_t at = text.find(kDiffuseColor);
   if (at == std::string_view::npos) return;
-  part.SetColor(ColorFromUnit255(ParseVec3d(text.substr(at + kDiffuseColor.size()), kBlankSet)));
+  const std::string_view value = text.substr(at + kDiffuseColor.size());
+  // A PROTO's field ("diffuseColor IS c") is no number.
+  std::string_view rest = value, first;
+  if (NextToken(rest, kCommaSet, first) && first == "IS") return;
+  part.SetColor(ColorFromUnit255(ParseVec3d(value, kBlankSet)));
 }
 
 // The texture field's value: one file name, or a list of alternatives in
@@ -75,6 +80,9 @@ constexpr std::string_view kFaceSet = "IndexedFaceSet";
 void ReadFaces(BlockNode faceSet, const ShapeNames& names, Gons& part, VrmlDropped& dropped) {
   const std::vector<int32_t> corners = ParseIntBlocks(ListText(faceSet, "coordIndex"), kCommaSeparators);
   const std::vector<int32_t> texIndices = ParseIntBlocks(ListText(faceSet, names.texIndex), kCommaSeparators);
+  // Without texture indices, a VRML 2 face set's vertex indices name its
+  // texture coordinates too.
+  const bool texByVertex = !names.vrml1 && texIndices.empty() && !part.texCoords.empty();
 
   part.faces.reserve(static_cast<size_t>(std::count(corners.begin(), corners.end(), -1)) + 1);
   Face face;
@@ -89,10 +97,10 @@ void ReadFaces(BlockNode faceSet, const ShapeNames& names, Gons& part, VrmlDropp
       close();
       continue;
     }
+    int32_t t = texByVertex ? v : i < texIndices.size() ? texIndices[i] : -1;
     // Names no vertex: the conversion leaves the face out and says so (Pack
     // and merging keep the index as it is).
     if (!NamesEntry(v, part.vertices.size())) v = kNoVertex;
-    int32_t t = i < texIndices.size() ? texIndices[i] : -1;
     if (t != -1 && !NamesEntry(t, part.texCoords.size())) {
       ++dropped.texIndices;
       t = -1;
@@ -109,23 +117,6 @@ void EachBelow(BlockNode node, Visit& visit) {
     visit(child);
     EachBelow(child, visit);
   }
-}
-
-// The word before a USE at `at` of the text: the field it names a node of
-// ("geometry" of "geometry USE Roof").
-std::string_view FieldBefore(std::string_view text, size_t at) {
-  size_t wordEnd = at;
-  while (wordEnd > 0 && kCommaSet.Has(text[wordEnd - 1])) --wordEnd;
-  size_t word = wordEnd;
-  while (word > 0 && !kCommaSet.Has(text[word - 1])) --word;
-  return text.substr(word, wordEnd - word);
-}
-
-// A USE word in the text after the field: "geometry USE Roof".
-bool NamesByUse(std::string_view text, std::string_view field) {
-  bool named = false;
-  EachUse(text, [&](size_t at, std::string_view) { named = named || FieldBefore(text, at) == field; });
-  return named;
 }
 
 // Where a shape's coordinates come from, when not from its coordinate node
@@ -148,7 +139,7 @@ std::string_view CoordinatesByUse(BlockNode shape, BlockNode coordinates, const 
       const char* const where = head.data() + at;
       if ((limit && !std::less<>()(where, limit)) || (first && !std::less<>()(where, first))) return;
       std::string_view named;
-      if (!names.vrml1 && FieldBefore(head, at) == "coord")
+      if (!names.vrml1 && WordBefore(head, at) == "coord")
         named = defs && defs->TypeOf(name) == "CoordinateDouble" ? "CoordinateDouble" : "Coordinate";
       else if (names.vrml1 && defs && defs->TypeOf(name) == names.coordinate)
         named = names.coordinate;
@@ -171,50 +162,142 @@ std::string_view GeometryType(std::string_view head) {
   return NextToken(*rest, kCommaSet, more) ? std::string_view() : type;
 }
 
+// Of the nodes of one role in a VRML 2 shape (its material, texture or
+// texture coordinates): the first of its own, the one read, and the first
+// USE in a field that takes such a node, with the kind of the node it names.
+class FirstOwnOrUse {
+ public:
+  void Own(const char* at) {
+    if (!own_ || std::less<>()(at, own_)) own_ = at;
+  }
+  void Use(const char* at, std::string_view kind) {
+    if (use_ && !std::less<>()(at, use_)) return;
+    use_ = at;
+    kind_ = kind;
+  }
+  // The kind of the node named when the USE stands before the node read.
+  std::string_view ByUse() const { return use_ && (!own_ || std::less<>()(use_, own_)) ? kind_ : std::string_view(); }
+
+ private:
+  const char* own_ = nullptr;
+  const char* use_ = nullptr;
+  std::string_view kind_;
+};
+
+// The kind of the node a USE names when the DEFs know it as one of the
+// table's, else the kind the field takes most ("texture USE T": an
+// ImageTexture).
+std::string_view KindNamed(const VrmlDefs* defs, std::string_view name, std::span<const std::string_view> kinds,
+                           std::string_view otherwise) {
+  const std::string_view type = defs ? defs->TypeOf(name) : std::string_view();
+  const size_t at = KindIndex(kinds, type);
+  return at < kinds.size() ? kinds[at] : otherwise;
+}
+
 // A VRML 2 shape's geometry is the first node below it of a geometry kind,
 // or of another type in the geometry field (a PROTO's instance); what it
-// leaves out is counted as LeftOutNodes::AddShape says.
-void CountLeftOut2(BlockNode shape, std::string_view coordinatesByUse, LeftOutNodes& leftOut) {
+// leaves out is counted as LeftOutNodes::AddShape says. Its colour comes by
+// USE when a USE in its "appearance" or "material" field stands before its
+// first Material, the one read, and so do its texture and texture
+// coordinates, by a USE in the "texture" or "texCoord" field before its
+// first ImageTexture or TextureCoordinate; its geometry's colours are a
+// "Color" (or "ColorRGBA") node, or a "color" field's node by USE.
+void CountLeftOut2(BlockNode shape, std::string_view coordinatesByUse, const VrmlDefs* defs, bool drawn,
+                   LeftOutNodes& leftOut) {
   ShapeSeen seen;
   seen.coordinatesByUse = coordinatesByUse;
+  seen.drawn = drawn;
+  FirstOwnOrUse material, texture, texCoordinates;
   auto visit = [&](BlockNode node) {
+    const std::string_view head = node.GetName();
     if (node.IsLabel()) {
       const std::string_view type = node.TypeWord();
       if (seen.kind < 0 && seen.other.empty()) {
         seen.kind = leftOut.KindOf(type);
-        if (seen.kind < 0 && GeometryType(node.GetName()) == type) seen.other = type;
+        if (seen.kind < 0 && GeometryType(head) == type) seen.other = type;
       }
       seen.coordinate = seen.coordinate || type == "Coordinate";
       seen.coordinateDouble = seen.coordinateDouble || type == "CoordinateDouble";
+      if (seen.colors.empty() && KindIndex(kColorNodes, type) < std::size(kColorNodes)) seen.colors = type;
+      if (type == "Material") material.Own(head.data());
+      else if (type == kVrml2Names.texture) texture.Own(head.data());
+      else if (type == kVrml2Names.texCoordinate) texCoordinates.Own(head.data());
     }
-    if (!seen.byUse) seen.byUse = NamesByUse(node.GetName(), "geometry");
+    EachUse(head, [&](size_t at, std::string_view name) {
+      const std::string_view field = WordBefore(head, at);
+      const char* const where = head.data() + at;
+      if (field == "geometry") seen.byUse = true;
+      // A colour node by USE is not read either.
+      else if (field == "color" && seen.colors.empty()) seen.colors = "Color";
+      else if (field == "appearance") material.Use(where, "Appearance");
+      else if (field == "material") material.Use(where, "Material");
+      else if (field == "texture") texture.Use(where, KindNamed(defs, name, kTextureNodes, kVrml2Names.texture));
+      else if (field == "texCoord")
+        texCoordinates.Use(where, KindNamed(defs, name, kTextureCoordinateNodes, kVrml2Names.texCoordinate));
+    });
   };
   EachBelow(shape, visit);
+  seen.materialByUse = material.ByUse();
+  seen.textureByUse = texture.ByUse();
+  seen.texCoordinatesByUse = texCoordinates.ByUse();
   leftOut.AddShape(seen);
 }
+
+// Of the nodes of one role in a VRML 1 shape (its material, texture or
+// texture coordinates): the last before the face set read, its own or a
+// USE of a node DEF'd as one.
+class LastBefore {
+ public:
+  explicit LastBefore(const char* faceSetAt) : faceSetAt_(faceSetAt) {}
+  void Note(const char* where, bool use) {
+    if (!faceSetAt_ || !std::less<>()(where, faceSetAt_) || (last_ && std::less<>()(where, last_))) return;
+    last_ = where;
+    byUse_ = use;
+  }
+  bool ByUse() const { return byUse_; }
+
+ private:
+  const char* faceSetAt_;  // null: no face set read
+  const char* last_ = nullptr;
+  bool byUse_ = false;
+};
 
 // A VRML 1 shape (a separator) may hold many nodes: each of a kind not read
 // counts, and so do a WWWInline and the face sets after the one read. The
 // USEs below it count the shapes they name (VrmlDefs); without a kind left
 // out, a shape that gives nothing counts its Coordinate3 when that comes by
 // USE, else the shape when a USE of a node that holds no shape stands below
-// it (a node named in place of its coordinates or face set).
+// it (a node named in place of its coordinates or face set). A shape drawn
+// takes its colour by USE when, of its Materials and the USEs of nodes
+// DEF'd as one, the last before the face set read is a USE; and so its
+// texture (Texture2) and its texture coordinates (TextureCoordinate2).
 void CountLeftOut1(BlockNode shape, BlockNode faceSetRead, std::string_view coordinatesByUse, const VrmlDefs* defs,
-                   LeftOutNodes& leftOut) {
+                   bool drawn, LeftOutNodes& leftOut) {
   const bool read = faceSetRead != BlockNode();
   bool kindLeftOut = false, byUse = false;
   uint64_t used = 0, faceSetsAfter = 0;
+  const std::string_view faceSetHead = faceSetRead.GetName();
+  const char* const faceSetAt = read ? faceSetHead.data() + faceSetHead.size() : nullptr;
+  LastBefore material(faceSetAt), texture(faceSetAt), texCoordinates(faceSetAt);
+  auto note = [&](std::string_view type, const char* where, bool use) {
+    if (type == "Material") material.Note(where, use);
+    else if (type == kVrml1Names.texture) texture.Note(where, use);
+    else if (type == kVrml1Names.texCoordinate) texCoordinates.Note(where, use);
+  };
   auto visit = [&](BlockNode node) {
+    const std::string_view head = node.GetName();
     if (node.IsLabel()) {
       const std::string_view type = node.TypeWord();
       if (leftOut.AddIfLeftOut(type)) kindLeftOut = true;
       else if (type == "WWWInline") leftOut.AddInline(type);
       else if (read && type == kFaceSet && node != faceSetRead) ++faceSetsAfter;
+      else note(type, head.data() + head.size(), false);
     }
-    EachUse(node.GetName(), [&](size_t, std::string_view name) {
+    EachUse(head, [&](size_t at, std::string_view name) {
       const uint64_t shapes = defs ? defs->ShapesOf(name) : 0;
       if (shapes > 0) used = AddCounts(used, shapes);
       else byUse = true;
+      if (defs) note(defs->TypeOf(name), head.data() + at, true);
     });
   };
   EachBelow(shape, visit);
@@ -222,11 +305,31 @@ void CountLeftOut1(BlockNode shape, BlockNode faceSetRead, std::string_view coor
   if (!kindLeftOut && !read && !coordinatesByUse.empty()) leftOut.AddCoordinatesByUse(coordinatesByUse);
   else if (!kindLeftOut && !read && byUse) leftOut.AddShapesByUse(1);
   leftOut.AddShapesByUse(used);
+  if (!drawn) return;
+  if (material.ByUse()) leftOut.AddMaterialByUse("Material");
+  if (texture.ByUse()) leftOut.AddTextureByUse(kVrml1Names.texture);
+  if (texCoordinates.ByUse()) leftOut.AddTextureByUse(kVrml1Names.texCoordinate);
+}
+
+// The part of a shape with its coordinates.
+void ReadPart(BlockNode shape, BlockNode coordinates, BlockNode faceSet, const ShapeNames& names,
+              VrmlDropped* dropped, bool normalsRedone, Gons& part) {
+  VrmlDropped ignored;
+  TextureUrls firstEntries;
+  part.vertices = ParseVec3dBlocks(ListText(coordinates, "point"), kCommaSeparators, DecimalForms::kCoordinate);
+  const BlockNode texCoordinates = shape.Find(names.texCoordinate);
+  if (texCoordinates.TypeWord() == names.texCoordinate)
+    part.texCoords = ParseVec2dBlocks(ListText(texCoordinates, "point"), kCommaSeparators);
+  if (shape.TypeWord() == "Shape" && shape.GetName().find("DEF") != std::string_view::npos)
+    part.SetName(Text(DefName(shape.GetName())));
+  ReadColor(shape, part);
+  ReadTexture(shape, names, dropped && dropped->urls ? *dropped->urls : firstEntries, part);
+  if (faceSet != BlockNode()) ReadFaces(faceSet, names, part, dropped ? *dropped : ignored);
+  if (part.vertices.size() > 2 * part.faces.size()) Pack(part);
+  if (!normalsRedone) CalcNormal(part, 30);
 }
 
 Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, bool normalsRedone) {
-  VrmlDropped ignored;
-  TextureUrls firstEntries;
   Gons part;
   const VrmlDefs* const defs = dropped ? dropped->defs : nullptr;
   BlockNode coordinates = shape.Find(names.coordinate);
@@ -237,22 +340,13 @@ Gons ReadShape(BlockNode shape, const ShapeNames& names, VrmlDropped* dropped, b
   const bool hasCoordinates = coordinates != BlockNode() && coordinatesByUse.empty();
   const BlockNode faceSet = hasCoordinates ? shape.Find(kFaceSet) : BlockNode();
   const bool hasFaces = faceSet.TypeWord() == kFaceSet;
+  if (hasCoordinates) ReadPart(shape, coordinates, hasFaces ? faceSet : BlockNode(), names, dropped, normalsRedone, part);
+  // What the shape leaves out, some of it only where it is drawn.
+  const bool drawn = IsShapeDrawn(part);
   if (dropped && names.vrml1)
-    CountLeftOut1(shape, hasFaces ? faceSet : BlockNode(), coordinatesByUse, defs, dropped->nodes);
-  else if (dropped) CountLeftOut2(shape, coordinatesByUse, dropped->nodes);
-  if (!hasCoordinates) return part;
-  part.vertices = ParseVec3dBlocks(ListText(coordinates, "point"), kCommaSeparators, DecimalForms::kCoordinate);
-  const BlockNode texCoordinates = shape.Find(names.texCoordinate);
-  if (texCoordinates.TypeWord() == names.texCoordinate)
-    part.texCoords = ParseVec2dBlocks(ListText(texCoordinates, "point"), kCommaSeparators);
-  if (shape.TypeWord() == "Shape" && shape.GetName().find("DEF") != std::string_view::npos)
-    part.SetName(Text(DefName(shape.GetName())));
-  ReadColor(shape, part);
-  ReadTexture(shape, names, dropped && dropped->urls ? *dropped->urls : firstEntries, part);
-  if (hasFaces) ReadFaces(faceSet, names, part, dropped ? *dropped : ignored);
-  if (part.vertices.size() > 2 * part.faces.size()) Pack(part);
-  if (!normalsRedone) CalcNormal(part, 30);
-  if (dropped && IsShapeDrawn(part)) {
+    CountLeftOut1(shape, hasFaces ? faceSet : BlockNode(), coordinatesByUse, defs, drawn, dropped->nodes);
+  else if (dropped) CountLeftOut2(shape, coordinatesByUse, defs, drawn, dropped->nodes);
+  if (dropped && drawn) {
     // What a transform places: a VRML 2 shape, a VRML 1 face set.
     const std::string_view at = (names.vrml1 ? faceSet : shape).GetName();
     dropped->read.push_back(at.data() + at.size());

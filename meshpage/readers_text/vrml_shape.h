@@ -20,10 +20,14 @@
 // node's points. A "Shape" whose label holds "DEF name" is named so. The
 // texture is the field's file name, quoted or not; a list of them in
 // brackets gives the entry VrmlDropped::urls chooses (texture_urls.h; its
-// first entry without one). USE references are not followed and no
-// transform is applied; normals in the file are not read. What that leaves
-// out of the shape is counted (VrmlDropped::nodes), and where a shape drawn
-// stands is kept (VrmlDropped::read).
+// first entry without one). A VRML 2 face set without texture indices
+// takes its texture coordinates by its vertex indices. USE references are
+// not followed (a colour by USE stays 0xC0C0C0, a texture or texture
+// coordinates by USE give none; "diffuseColor IS c", a PROTO's field, reads
+// as no colour), colour nodes ("Color") are not read,
+// no transform is applied, and normals in the file are not read. What that
+// leaves out of the shape is counted (VrmlDropped::nodes), and where a
+// shape drawn stands is kept (VrmlDropped::read).
 //
 // Indices are checked against the lists: a vertex index outside the vertex
 // list names no vertex (kNoVertex: the conversion leaves the face out and
@@ -58,8 +62,13 @@ struct VrmlDropped {
   // the shapes of the nodes the USEs below it name (defs), and, when there
   // is no kind left out and the shape lacks coordinates or faces, its
   // Coordinate3 when that comes by USE, else the shape if a USE of a node
-  // without shapes stands below it. (The walkers count what lies outside the
-  // shapes.)
+  // without shapes stands below it. A shape drawn also counts the node its
+  // colour comes from by USE ("Material by USE", VRML 2 "Appearance by
+  // USE"), the nodes its texture and texture coordinates come from by USE
+  // (by the type of the node the DEF names: "ImageTexture by USE",
+  // "TextureCoordinate by USE"; VRML 1 "Texture2 by USE",
+  // "TextureCoordinate2 by USE") and its geometry's "Color" or "ColorRGBA". (The walkers count what
+  // lies outside the shapes.)
   LeftOutNodes nodes;
   // The DEFs the USEs name; none when null. The walkers set it while they run.
   const VrmlDefs* defs = nullptr;

@@ -13,6 +13,7 @@
 #include "meshpage/model/geometry.h"
 #include "meshpage/model/progress.h"
 #include "meshpage/readers_text/vrml_defs.h"
+#include "meshpage/readers_text/vrml_protos.h"
 #include "meshpage/readers_text/vrml_transforms.h"
 
 namespace {
@@ -23,6 +24,7 @@ struct Walk {
   GonsA& out;
   VrmlDropped* dropped;
   bool normalsRedone;
+  const VrmlProtos* protos = nullptr;  // VRML 2 with PROTOs only
 };
 
 // A meter for a level with ten children or more; fewer would get no total
@@ -90,45 +92,77 @@ void MergeInto(Gons& merged, Gons shape) {
 
 // What the walk passes outside the shapes and leaves out: the shapes the
 // USEs in a node's head stand for (those in a shape's own head stand before
-// it), an Inline (VRML 1: WWWInline), and in VRML 1 a node of a geometry
-// kind the shapes do not read (a Cube of its own).
+// it; in the body of an instance, those in the fields its PROTO draws), an
+// Inline (VRML 1: WWWInline), and in VRML 1 a node of a geometry kind the
+// shapes do not read (a Cube of its own).
 template <bool kVrml1>
-void CountPassed(BlockNode node, const Walk& walk) {
+void CountPassed(BlockNode node, const Walk& walk, const VrmlProto* instance = nullptr) {
   if (!walk.dropped) return;
   LeftOutNodes& leftOut = walk.dropped->nodes;
-  if (walk.dropped->defs) leftOut.AddShapesByUse(walk.dropped->defs->ShapesUsedIn(node.GetName()));
+  if (walk.dropped->defs) leftOut.AddShapesByUse(walk.dropped->defs->ShapesUsedIn(node.GetName(), instance));
   if (!node.IsLabel()) return;
   const std::string_view type = node.TypeWord();
   if (type == (kVrml1 ? "WWWInline" : "Inline")) leftOut.AddInline(type);
   else if (kVrml1) leftOut.AddIfLeftOut(type);
 }
 
-void Vrml2Walk(BlockNode node, Walk& walk) {
-  CountPassed<false>(node, walk);
+// A PROTO's declaration is no scene content: the walks pass it by.
+bool IsDeclaration(BlockNode node, const Walk& walk) { return walk.protos && walk.protos->IsDeclaration(node); }
+
+// A field of an instance (a label in its body) that its PROTO's body does
+// not draw: no part of the scene.
+bool NotDrawn(BlockNode node, const VrmlProto* instance) {
+  return instance && node.IsLabel() && !instance->Draws(FieldOf(node));
+}
+
+// The PROTO declared in the file whose instance the node is; its body is
+// not drawn, which is said by the PROTO's name when it would draw.
+const VrmlProto* InstanceSeen(BlockNode node, const Walk& walk) {
+  const VrmlProto* const proto = walk.protos ? walk.protos->InstanceOf(node) : nullptr;
+  if (proto && proto->drawsBody && walk.dropped) walk.dropped->nodes.AddOther(proto->name);
+  return proto;
+}
+
+// instance: the node stands in the body of an instance of that PROTO (or is
+// that body).
+void Vrml2Walk(BlockNode node, Walk& walk, const VrmlProto* instance) {
+  if (IsDeclaration(node, walk)) return;
+  CountPassed<false>(node, walk, instance);
+  if (NotDrawn(node, instance)) return;
   if (node.TypeWord() == "Shape") {
     // A Shape holds no further shapes; its inside is not searched again, so
     // nested Shapes cannot make the walk quadratic.
     KeepPart(walk.out, VRML2_Shape(node, walk.dropped, walk.normalsRedone));
     return;
   }
+  // The children of a label: its body, an instance's when it is one; of a
+  // body: the fields of the same instance, if any.
+  const VrmlProto* const below = node.IsLabel() ? InstanceSeen(node, walk) : instance;
   LevelMeter meter("Import WRL ...", node);
   for (BlockNode child : node.Children()) {
     meter.Step();
-    Vrml2Walk(child, walk);
+    Vrml2Walk(child, walk, below);
   }
 }
 
-void Vrml2Merge(BlockNode node, Walk& walk) {
+// instance: the node's children stand in the body of an instance of that
+// PROTO (or are that body).
+void Vrml2Merge(BlockNode node, Walk& walk, const VrmlProto* instance) {
   Gons merged;
   LevelMeter meter("Import WRL ...", node);
   for (BlockNode child : node.Children()) {
     meter.Step();
-    CountPassed<false>(child, walk);
+    if (IsDeclaration(child, walk)) continue;
+    CountPassed<false>(child, walk, instance);
+    if (NotDrawn(child, instance)) continue;
     if (child.TypeWord() == "Shape") MergeInto(merged, VRML2_Shape(child, walk.dropped, walk.normalsRedone));
-    else Vrml2Merge(child, walk);
+    else Vrml2Merge(child, walk, child.IsLabel() ? InstanceSeen(child, walk) : instance);
   }
   if (HasVerticesOrCorners(merged)) walk.out.push_back(std::move(merged));
 }
+
+void Vrml2WalkTree(BlockNode node, Walk& walk) { Vrml2Walk(node, walk, nullptr); }
+void Vrml2MergeTree(BlockNode node, Walk& walk) { Vrml2Merge(node, walk, nullptr); }
 
 void Vrml1Walk(BlockNode node, Walk& walk) {
   CountPassed<true>(node, walk);
@@ -154,22 +188,25 @@ void Vrml1Merge(BlockNode node, Walk& walk) {
   if (HasVerticesOrCorners(merged)) walk.out.push_back(std::move(merged));
 }
 
-// With a VrmlDropped, the DEFs of the tree below the node are read first,
-// so that the USEs the walk passes count the shapes they name; the node's
-// tail (the root's text after its last block) is passed too. The transforms
-// around the shapes read are counted last. A VRML 1 walk always reads the
-// DEFs: its shapes know coordinates by USE by the type of the node named.
+// A VRML 2 walk reads the tree's PROTOs first, so that it passes their
+// declarations by. With a VrmlDropped, the DEFs of the tree below the node
+// are read next, so that the USEs the walk passes count the shapes they
+// name; the node's tail (the root's text after its last block) is passed
+// too. The transforms around the shapes read are counted last. A VRML 1
+// walk always reads the DEFs: its shapes know coordinates by USE by the
+// type of the node named.
 template <void (*Run)(BlockNode, Walk&), bool kVrml1>
 GonsA Collect(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
   GonsA out;
   VrmlDropped uncounted;
   if (!dropped && kVrml1) dropped = &uncounted;
-  Walk walk{out, dropped, normalsRedone};
+  const VrmlProtos protos = kVrml1 ? VrmlProtos() : VrmlProtos(node);
+  Walk walk{out, dropped, normalsRedone, protos.Empty() ? nullptr : &protos};
   if (!dropped) {
     Run(node, walk);
     return out;
   }
-  const VrmlDefs defs(node, !kVrml1);
+  const VrmlDefs defs(node, !kVrml1, walk.protos);
   const VrmlDefs* const before = std::exchange(dropped->defs, &defs);
   const size_t readBefore = dropped->read.size();
   Run(node, walk);
@@ -185,10 +222,10 @@ GonsA Collect(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
 }  // namespace
 
 GonsA VRML2_Walk(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
-  return Collect<Vrml2Walk, false>(node, dropped, normalsRedone);
+  return Collect<Vrml2WalkTree, false>(node, dropped, normalsRedone);
 }
 GonsA VRML2_Merge(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
-  return Collect<Vrml2Merge, false>(node, dropped, normalsRedone);
+  return Collect<Vrml2MergeTree, false>(node, dropped, normalsRedone);
 }
 GonsA VRML1_Walk(BlockNode node, VrmlDropped* dropped, bool normalsRedone) {
   return Collect<Vrml1Walk, true>(node, dropped, normalsRedone);

@@ -23,6 +23,11 @@
 // them). A merged part without vertices is dropped, unless it has faces with
 // corners (that name no vertex: the conversion says that it leaves them out).
 //
+// A PROTO's declaration (vrml_protos.h) is no scene content: the VRML 2
+// walks pass it by. An instance of a PROTO declared in the file is walked
+// into by the fields its body draws (the others are passed by), and said by
+// the PROTO's name when its body would draw.
+//
 // With a VrmlDropped, the shape reader counts what it leaves out of each
 // shape, and the walkers what they pass outside the shapes: the shapes the
 // USEs stand for (vrml_defs.h: in the heads of the nodes they pass, a

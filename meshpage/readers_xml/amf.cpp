@@ -641,7 +641,8 @@ GonsA AMF_FileToGonsA(const ReadContext& context) {
   AmfLeftOut leftOut;
   // Said with the file's path, also for the AMF packed in it.
   auto said = [&](GonsA model) {
-    TellLeftOut(leftOut.Line(), context, !model.empty());
+    // Colours and constellations not read take nothing away: never why nothing is drawn.
+    TellLeftOut(leftOut.Line(), Text(), context, !model.empty());
     return model;
   };
   AmfCompactor compactor;

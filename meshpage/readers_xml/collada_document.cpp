@@ -62,12 +62,22 @@ void DAE_Elsewhere::Add(std::string_view kind, const Text& document) { AddNamed(
 void DAE_Elsewhere::Add(const DAE_Elsewhere& other) {
   for (const auto& [name, n] : other.counts) AddNamed(name, n);
   later = AddCounts(later, other.later);
+  laterTakingAway = AddCounts(laterTakingAway, other.laterTakingAway);
+}
+
+bool DAE_Elsewhere::TakesAway(std::string_view name) {
+  return !name.starts_with("instance_material of ") && !name.starts_with("instance_effect of ");
 }
 
 void DAE_Elsewhere::AddNamed(const Text& name, uint64_t n) {
-  if (const auto at = counts.find(name); at != counts.end()) at->second = AddCounts(at->second, n);
-  else if (counts.size() < kMaxNames) counts.emplace(name, n);
-  else later = AddCounts(later, n);
+  if (const auto at = counts.find(name); at != counts.end()) {
+    at->second = AddCounts(at->second, n);
+  } else if (counts.size() < kMaxNames) {
+    counts.emplace(name, n);
+  } else {
+    later = AddCounts(later, n);
+    if (TakesAway(name)) laterTakingAway = AddCounts(laterTakingAway, n);
+  }
 }
 
 Text DAE_Asset::ToText() const { return DoubleToText(unit, 0, 6, std::ios_base::fixed); }

@@ -206,15 +206,33 @@ struct DAE_Elsewhere {
   static constexpr size_t kMaxNames = 64;
   std::map<Text, uint64_t, std::less<>> counts;  // by "<kind> of <document>"
   uint64_t later = 0;
+  // Of the later ones, those that take away what would be drawn (TakesAway).
+  uint64_t laterTakingAway = 0;
   // One reference of the kind (an element's name) to the document.
   void Add(std::string_view kind, const Text& document);
   // The other's counts too.
   void Add(const DAE_Elsewhere& other);
   bool Empty() const { return counts.empty() && later == 0; }
+  // Whether a reference of the counted name ("<kind> of <document>") takes
+  // away what would be drawn: every kind but a material's ("instance_material")
+  // and an effect's ("instance_effect"), which only colour what is drawn.
+  static bool TakesAway(std::string_view name);
   bool operator==(const DAE_Elsewhere&) const = default;
 
  private:
   void AddNamed(const Text& name, uint64_t n);
+};
+
+// An effect that is not read, having no "profile_COMMON": its id and the
+// kind of its first profile (a place in kKinds, kOther for any other).
+struct DAE_UnreadEffect {
+  // The kinds, sorted.
+  static constexpr std::string_view kKinds[] = {"profile_BRIDGE", "profile_CG", "profile_GLES", "profile_GLES2",
+                                                "profile_GLSL"};
+  static constexpr size_t kOther = std::size(kKinds);
+  Text id;
+  size_t profile = kOther;
+  bool operator==(const DAE_UnreadEffect&) const = default;
 };
 
 // One instance met in a node ("instance_geometry" or "instance_node"),
@@ -284,6 +302,8 @@ class DAE_Document {
   std::vector<DAE_UnreadPrimitives> unreadPrimitives;
   // The references to other documents of the visual scene read and of its "scene".
   DAE_Elsewhere elsewhere;
+  // The effects not read (no "profile_COMMON"), in document order.
+  std::vector<DAE_UnreadEffect> unreadEffects;
 };
 
 // What a mesh's "vertices" element declares: 0 for each semantic it has an

@@ -516,8 +516,9 @@ DAE_PrimitiveData DAE_ReadPrimitiveData(const Xml_E& element) {
 FaceList DAE_ReadPrimitives(const Xml_E& element, const DAE_VertexInputs& inputs, DeclaredCounts* declared) {
   const DAE_PrimitiveData d = DAE_ReadPrimitiveData(element);
   if (d.vertexOffset < 0) return FaceList();
-  // The faces it declares: "count", or its "vcount" entries when there are more.
-  const uint64_t faceCount = std::max<uint64_t>(static_cast<uint64_t>(std::max(d.count, 0)), d.vcount.size());
+  // The faces it declares: "count" as written, or its "vcount" entries when there are more.
+  DeclaredCount faceCount = ReadDeclaredCount(DAE_Attribute(element, "count"));
+  if (!faceCount.Exceeds(d.vcount.size())) faceCount = d.vcount.size();
   auto sayHeld = [&](uint64_t held) {
     if (declared) declared->Add("faces", faceCount, held, DeclaredCounts::Where::kInside);
   };

@@ -173,13 +173,17 @@ GonsA DAE_FileToGonsA(const ReadContext& context) {
   DAE_LeftOut leftOut;
   TextList imagesNotFound;
   GonsA model = to_GonsA(std::move(doc), &leftOut, &imagesNotFound);
-  TellLeftOut(leftOut.Line(), context, !model.empty());
+  TellLeftOut(leftOut.Line(), leftOut.RemovedLine(), context, !model.empty());
   for (const Text& id : imagesNotFound) TellOnce(kDaeImageNotInFile + id, source.Path());
   NameAfterPath(model, source.Path());
   return ResolveTexturePaths(std::move(model));
 }
 
-Text DAE_LeftOut::Line() const {
+Text DAE_LeftOut::Line() const { return LineOf(false); }
+
+Text DAE_LeftOut::RemovedLine() const { return LineOf(true); }
+
+Text DAE_LeftOut::LineOf(bool removedOnly) const {
   // Each count with the key it is sorted by: its kind, or "positions" for
   // every stride (they stay in their own order).
   struct Keyed {
@@ -188,11 +192,13 @@ Text DAE_LeftOut::Line() const {
   };
   std::vector<Keyed> keyed;
   TextList why;
-  // Each table's kinds with their counts, and its reason when any counts.
-  auto add = [&keyed, &why](const auto& table, const auto& kinds, const char* reason) {
+  // Each table's kinds with their counts (the words of one and many, when
+  // given), and its reason when any counts.
+  auto add = [&keyed, &why](const auto& table, const auto& kinds, const char* reason, const auto&... words) {
     bool any = false;
     for (size_t k = 0; k < table.size(); ++k) {
-      keyed.push_back({kinds[k], {table[k], kinds[k]}});
+      if constexpr (sizeof...(words) == 0) keyed.push_back({kinds[k], {table[k], kinds[k]}});
+      else keyed.push_back({kinds[k], {table[k], words[k]...}});
       any = any || table[k] > 0;
     }
     if (any) why.push_back(reason);
@@ -217,13 +223,31 @@ Text DAE_LeftOut::Line() const {
     keyed.push_back({"positions", {others, "positions source of another stride", "positions sources of other strides"}});
   }
   add(instances, DAE_UnfollowedInstances::kKinds, "instance_node and instance_controller are not followed");
-  if (!elsewhere.Empty()) {
-    why.push_back("other documents are not read");
-    for (const auto& [name, n] : elsewhere.counts) keyed.push_back({name, {n, name}});
+  {
     constexpr std::string_view kLater = "instance of another document";
-    keyed.push_back({kLater, {elsewhere.later, kLater, "instances of other documents"}});
+    const size_t before = keyed.size();
+    for (const auto& [name, n] : elsewhere.counts)
+      if (!removedOnly || DAE_Elsewhere::TakesAway(name)) keyed.push_back({name, {n, name}});
+    const uint64_t later = removedOnly ? elsewhere.laterTakingAway : elsewhere.later;
+    if (later > 0) keyed.push_back({kLater, {later, kLater, "instances of other documents"}});
+    if (keyed.size() > before) why.push_back("other documents are not read");
   }
-  add(transforms, DAE_UnappliedTransforms::kKinds, "node transforms other than matrix are not applied");
+  if (!removedOnly) {
+    // The profiles' words; any other profile sorts after them.
+    static constexpr std::string_view kProfileKeys[] = {"profile_BRIDGE", "profile_CG", "profile_GLES",
+                                                        "profile_GLES2", "profile_GLSL", "profile~"};
+    static constexpr std::string_view kOne[] = {"profile_BRIDGE effect", "profile_CG effect", "profile_GLES effect",
+                                                "profile_GLES2 effect", "profile_GLSL effect",
+                                                "effect of another profile"};
+    static constexpr std::string_view kMany[] = {"profile_BRIDGE effects", "profile_CG effects",
+                                                 "profile_GLES effects",   "profile_GLES2 effects",
+                                                 "profile_GLSL effects",   "effects of other profiles"};
+    static_assert(std::size(kProfileKeys) == std::tuple_size_v<decltype(profiles)>);
+    static_assert(std::equal(std::begin(DAE_UnreadEffect::kKinds), std::end(DAE_UnreadEffect::kKinds),
+                             std::begin(kProfileKeys)));
+    add(profiles, kProfileKeys, "only profile_COMMON effects are read", kOne, kMany);
+    add(transforms, DAE_UnappliedTransforms::kKinds, "node transforms other than matrix are not applied");
+  }
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
   std::vector<LeftOutCount> counts;
   counts.reserve(keyed.size());
@@ -275,6 +299,20 @@ GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut, TextList* imagesNotFound)
   result.reserve(placed);
   size_t reported = 0;
   std::vector<bool> effectSaid(leftOut ? materials.size() : 0, false);
+  // Per material, the effect not read that it takes (npos: none), each said once.
+  std::vector<size_t> unreadEffectOf;
+  std::vector<bool> unreadSaid;
+  if (leftOut && !doc.unreadEffects.empty()) {
+    const auto effectById = FirstByKey(doc.effects, [](const DAE_Effect& e) { return e.Id(); });
+    const auto unreadById = FirstByKey(doc.unreadEffects, [](const DAE_UnreadEffect& e) { return e.id; });
+    unreadEffectOf.assign(doc.materials.size(), Text::npos);
+    for (size_t m = 0; m < doc.materials.size(); ++m) {
+      const Text& effect = doc.materials[m].Reference();
+      const auto unread = unreadById.find(effect);
+      if (unread != unreadById.end() && !effectById.contains(effect)) unreadEffectOf[m] = unread->second;
+    }
+    unreadSaid.assign(doc.unreadEffects.size(), false);
+  }
   {
     const auto meter = MakeMeter("to_GonsA ...", static_cast<uint32_t>(doc.sceneNodes.size()));
     for (size_t r = 0; r < doc.sceneNodes.size(); ++r) {
@@ -298,6 +336,13 @@ GonsA to_GonsA(DAE_Document doc, DAE_LeftOut* leftOut, TextList* imagesNotFound)
               if (leftOut && !elsewhere.empty() && !effectSaid[m->second]) {
                 effectSaid[m->second] = true;
                 leftOut->elsewhere.Add("instance_effect", elsewhere);
+              }
+              // So is an effect of another profile than the common one.
+              if (!unreadEffectOf.empty() && unreadEffectOf[m->second] != Text::npos &&
+                  !unreadSaid[unreadEffectOf[m->second]]) {
+                const size_t u = unreadEffectOf[m->second];
+                unreadSaid[u] = true;
+                ++leftOut->profiles[doc.unreadEffects[u].profile];
               }
             }
           }

@@ -7,9 +7,11 @@
 // "matrix" elements). What the conversion leaves out of the scene drawn is
 // said in one line by kind (DAE_LeftOut, TellLeftOut): the primitives and
 // positions not read of the geometries it names, its instances not followed,
-// what it and the materials its parts take name in other documents, and the
-// other transform elements of the nodes around the instances placed that
-// change what they place. A part whose
+// what it and the materials its parts take name in other documents, the
+// effects of other profiles than the common one that those materials take,
+// and the other transform elements of the nodes around the instances placed
+// that change what they place; a refusal gives only what took away what
+// would be drawn (DAE_LeftOut::RemovedLine). A part whose
 // material symbol the instance binds to a material of the document takes
 // that material (with its effect's colour and texture image) and the
 // geometry's id as its name; any other part keeps its own material (the
@@ -51,8 +53,9 @@ GonsA DAE_FileToGonsA(const ReadContext& context);
 // DAE_UnreadPrimitives::kKinds) and their positions not read (by stride),
 // its instances not followed (DAE_UnfollowedInstances::kKinds), its
 // references to other documents and those of the materials its parts take
-// (each material once), and the transform elements not applied that would
-// change its model (DAE_UnappliedTransforms::kKinds).
+// (each material once), the effects not read that those materials take (by
+// profile, each effect once), and the transform elements not applied that
+// would change its model (DAE_UnappliedTransforms::kKinds).
 struct DAE_LeftOut {
   // The strides said each, the smallest first; those of the others together.
   static constexpr size_t kMaxStrides = 8;
@@ -60,15 +63,25 @@ struct DAE_LeftOut {
   std::map<int32_t, uint64_t> positionStrides;  // geometries whose positions are not read, by stride
   std::array<uint64_t, std::size(DAE_UnfollowedInstances::kKinds)> instances{};
   DAE_Elsewhere elsewhere;
+  // Effects not read, by DAE_UnreadEffect::profile.
+  std::array<uint64_t, DAE_UnreadEffect::kOther + 1> profiles{};
   std::array<uint64_t, std::size(DAE_UnappliedTransforms::kKinds)> transforms{};
   // "left out (only polylist and triangles are read, only positions of
   // stride 3 are read, instance_node and instance_controller are not
-  // followed, other documents are not read, node transforms other than
-  // matrix are not applied): 1 instance_geometry of other.dae, 1
-  // instance_node, 2 lines, 1 positions source of stride 2, 1 translate",
-  // the reasons of the kinds counted only, the counts in alphabetical order
-  // of their kinds (the positions' by stride); empty when nothing counted.
+  // followed, other documents are not read, only profile_COMMON effects are
+  // read, node transforms other than matrix are not applied): 1
+  // instance_geometry of other.dae, 1 instance_node, 2 lines, 1 positions
+  // source of stride 2, 1 profile_CG effect, 1 translate", the reasons of
+  // the kinds counted only, the counts in alphabetical order of their kinds
+  // (the positions' by stride); empty when nothing counted.
   Text Line() const;
+  // The same of only what takes away what would be drawn: without the
+  // transforms, the effects and the materials and effects of other
+  // documents, which change where or in what colour it is drawn.
+  Text RemovedLine() const;
+
+ private:
+  Text LineOf(bool removedOnly) const;
 };
 
 // The document's model (unnamed). A document the caller gives up lends its

@@ -75,6 +75,7 @@ static_assert(std::size(kUnappliedForms) == std::size(DAE_UnappliedTransforms::k
 static_assert(std::is_sorted(std::begin(DAE_UnappliedTransforms::kKinds), std::end(DAE_UnappliedTransforms::kKinds)));
 static_assert(std::is_sorted(std::begin(DAE_UnfollowedInstances::kKinds), std::end(DAE_UnfollowedInstances::kKinds)));
 static_assert(std::is_sorted(std::begin(DAE_UnreadPrimitives::kKinds), std::end(DAE_UnreadPrimitives::kKinds)));
+static_assert(std::is_sorted(std::begin(DAE_UnreadEffect::kKinds), std::end(DAE_UnreadEffect::kKinds)));
 
 // DAE_ReadNode appending to the list: a node of a million instances is not
 // gathered twice. With unapplied, the node's transforms not applied that
@@ -309,6 +310,16 @@ void AddEffectImages(const Xml_E& effect, std::vector<DAE_Image>& images) {
   }
 }
 
+// An effect without the common profile, by its first profile, when it has one.
+void NoteUnreadEffect(const Xml_E& effect, std::vector<DAE_UnreadEffect>& unread) {
+  for (const Xml_E& part : effect.Children()) {
+    if (!part.Name().starts_with("profile_")) continue;
+    const size_t kind = KindIndex(DAE_UnreadEffect::kKinds, part.Name());
+    unread.push_back({Text(DAE_Attribute(effect, "id")), kind});
+    return;
+  }
+}
+
 }  // namespace
 
 DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts, std::string_view fileName) {
@@ -329,7 +340,7 @@ DAE_Document ReadDaeDocument(const Xml_E& root, DeclaredCounts* counts, std::str
     } else if (name == "library_images") {
       Append(doc.images, DAE_ReadImages(child));
     } else if (name == "library_effects") {
-      Append(doc.effects, DAE_ReadEffects(child, &effectImages));
+      Append(doc.effects, DAE_ReadEffects(child, &effectImages, &doc.unreadEffects));
     } else if (name == "library_materials") {
       Append(doc.materials, DAE_ReadMaterials(child));
     } else if (name == "library_geometries") {
@@ -404,14 +415,18 @@ Text DAE_ImageFilePath(const Text& initFrom) {
   return FromUtf8(bytes);
 }
 
-std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element, std::vector<DAE_Image>* images) {
+std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element, std::vector<DAE_Image>* images,
+                                        std::vector<DAE_UnreadEffect>* unread) {
   std::vector<DAE_Effect> effects;
   if (element.Name() != "library_effects") return effects;
   for (const Xml_E& child : element.Children()) {
     if (child.Name() != "effect") continue;
     if (images) AddEffectImages(child, *images);
     const Xml_E* profile = child.FindSelfOrDescendant("profile_COMMON");
-    if (!profile) continue;
+    if (!profile) {
+      if (unread) NoteUnreadEffect(child, *unread);
+      continue;
+    }
     DAE_Effect effect(Text(DAE_Attribute(child, "id")), kDaeEffectColor, Text());
     // The colour channel: the last "diffuse"; without one, an unlit
     // technique's "emission".

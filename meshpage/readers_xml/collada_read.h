@@ -13,8 +13,9 @@
 // lists. Nothing fails: missing or malformed pieces give empty or default
 // records. What the scene drawn holds that the conversion leaves out is
 // counted: its instances not followed ("instance_node",
-// "instance_controller"), the transforms not applied (below), and the
-// primitives not read of every geometry (collada_mesh).
+// "instance_controller"), the transforms not applied (below), the
+// primitives not read of every geometry (collada_mesh), and the effects not
+// read (of other profiles than the common one).
 //
 // Names are compared exactly. A reference ("url", "target") names an id of
 // this document when it is "#id", or "<file>#id" with the document's own file
@@ -92,8 +93,11 @@ Text DAE_ImageFilePath(const Text& initFrom);
 // its techniques' "newparam" elements. A colour has no image. With images,
 // the images every effect declares (COLLADA 1.4: in the effect, its
 // profiles and their techniques; read as DAE_ReadImages reads them) are
-// appended to it, in document order.
-std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element, std::vector<DAE_Image>* images = nullptr);
+// appended to it, in document order. With unread, an effect without a
+// "profile_COMMON" that has another profile (a child "profile_CG", ...) is
+// appended to it by its first, for the conversion to say.
+std::vector<DAE_Effect> DAE_ReadEffects(const Xml_E& element, std::vector<DAE_Image>* images = nullptr,
+                                        std::vector<DAE_UnreadEffect>* unread = nullptr);
 // The first "color" at or below a colour channel: red, green, blue, alpha
 // (default 0.75, 0.75, 0.75, 1) as bytes (UnitToByte) in 0xAABBGGRR;
 // 0xFFC0C0C0 without "color".

@@ -94,6 +94,7 @@ Chunk3DS DataList(const Xml_E& e, const Text& own, const char* dataName, Add add
   Chunk3DS chunk = ChunkFromElementQX3(e);
   if (e.Name() != own) return chunk;
   chunk.word = WordAttribute(e, "Count");
+  chunk.countWritten = ReadDeclaredCount(e.AttributeView("Count"));
   for (const Xml_E& child : e.Children())
     if (child.Name() == dataName) add(chunk, child.Value());
   return chunk;
@@ -178,6 +179,7 @@ Chunk3DS ParseMeshMatGroupQX3(const Xml_E& e) {
   if (e.Name() != kGroup) return chunk;
   chunk.name = Text(e.AttributeView("Name"));
   chunk.word = WordAttribute(e, "Count");
+  chunk.countWritten = ReadDeclaredCount(e.AttributeView("Count"));
   std::string_view rest = e.Value(), token;
   while (NextToken(rest, kBlankSet, token)) chunk.faceNumbers.push_back(static_cast<uint16_t>(ReadInt32(token)));
   return chunk;

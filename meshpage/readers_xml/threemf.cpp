@@ -195,7 +195,8 @@ GonsA ThreeMF_ToGonsA(const ReadContext& context) {
     text.Release();
     model = ThreeMF_TreeToGonsA(root, {&compactor.lists, context.Options().normalsRedone, &leftOut});
   }
-  TellLeftOut(leftOut.Line(), context, !model.empty());
+  // Placements and colours not read take nothing away: never why nothing is drawn.
+  TellLeftOut(leftOut.Line(), Text(), context, !model.empty());
 
   // Each texture text is looked up once, however many parts name it.
   std::unordered_map<Text, Text> resolved;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "meshpage/model/normals.h"
 #include "meshpage/model/parallel_blocks.h"
 #include "meshpage/model/unit_color.h"
+#include "meshpage/readers_xml/x3d_protos.h"
 #include "meshpage/readers_xml/xml_first_below.h"
 #include "meshpage/readers_xml/xml_parser.h"
 
@@ -50,6 +52,17 @@ struct Reading {
 bool ByUse(const Xml_E& e) {
   const Text* name = e.FindAttributeValue("USE");
   return name && !name->empty();
+}
+
+// A field of the node that a PROTO's body gives by IS:
+// <IS><connect nodeField="diffuseColor" protoField="c"/></IS>.
+bool Connected(const Xml_E& node, std::string_view field, const Reading& reading) {
+  for (const Xml_E& is : node.Children()) {
+    if (is.Name() != "IS") continue;
+    for (const Xml_E& connect : is.Children())
+      if (connect.Name() == "connect" && reading.Attribute(connect, "nodeField") == field) return true;
+  }
+  return false;
 }
 
 // The polylines of coordIndex: -1 closes the current one (appended even
@@ -138,15 +151,18 @@ Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found, const
 
   if (const Xml_E* material = found[kMaterial]) {
     const std::string_view diffuse = reading.Attribute(*material, "diffuseColor");
-    const bool named = material->FindAttributeValue("diffuseColor") != nullptr;
-    part.SetColor(named ? ColorFromUnit255(ParseVec3d(diffuse, kCommaSet)) : kX3dDefaultDiffuse);
+    // A PROTO's field ("<IS><connect nodeField='diffuseColor' .../></IS>") is no number, nor the default.
+    if (material->FindAttributeValue("diffuseColor")) part.SetColor(ColorFromUnit255(ParseVec3d(diffuse, kCommaSet)));
+    else if (!Connected(*material, "diffuseColor", reading)) part.SetColor(kX3dDefaultDiffuse);
   }
   if (const Xml_E* image = found[kImageTexture])
     part.SetTexture(reading.Texture(reading.Attribute(*image, "url")));
 
-  if (faceSet)
-    part.faces = SplitFaces(coords, ParseIntBlocks(reading.Attribute(*faceSet, "texCoordIndex"), kCommaSeparators),
-                            part.normals.size());
+  if (faceSet) {
+    // Without texture indices, the vertex indices name the texture coordinates too.
+    const std::vector<int32_t> texs = ParseIntBlocks(reading.Attribute(*faceSet, "texCoordIndex"), kCommaSeparators);
+    part.faces = SplitFaces(coords, texs.empty() && !part.texCoords.empty() ? coords : texs, part.normals.size());
+  }
   if (const Xml_E* lineSet = found[kLineSet])
     part.lines = SplitLines(ParseIntBlocks(reading.Attribute(*lineSet, "coordIndex"), kCommaSeparators));
   if (part.normals.empty() && !reading.lean) CalcNormal(part, 30);
@@ -157,19 +173,27 @@ Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found, const
 using DrawnShapes = std::unordered_set<const Xml_E*>;
 
 void AppendParts(GonsA& model, const std::vector<OwnerLookup>& shapes, const Reading& reading,
-                 DrawnShapes* drawn = nullptr) {
+                 const X3dProtos& protos = X3dProtos(), DrawnShapes* drawn = nullptr) {
   for (const OwnerLookup& s : shapes) {
+    if (protos.Hidden(*s.owner)) continue;
     Gons part = ShapePart(*s.owner, s.first, reading);
     const bool draws = IsShapeDrawn(part);
     if (KeepPart(model, std::move(part)) && draws && drawn) drawn->insert(s.owner);
   }
 }
 
-GonsA ToModel(const Xml_E& root, const Reading& reading, DrawnShapes* drawn = nullptr) {
+// The PROTOs of the scene below an "X3D" root.
+X3dProtos ProtosOf(const Xml_E& root, const XmlTakenRuns* usedShapes = nullptr, const XmlTextValues* values = nullptr) {
+  const Xml_E* scene = root.Name() == "X3D" ? root.FindDescendant("Scene") : nullptr;
+  return scene ? X3dProtos(*scene, usedShapes, values) : X3dProtos();
+}
+
+// The shapes that are scene content (X3dProtos) give parts.
+GonsA ToModel(const Xml_E& root, const Reading& reading, const X3dProtos& protos, DrawnShapes* drawn = nullptr) {
   if (root.Name() != "X3D") return GonsA();
   GonsA model;
   if (const Xml_E* scene = root.FindDescendant("Scene"))
-    AppendParts(model, OwnersBelow(*scene, kShape, Lookups()), reading, drawn);
+    AppendParts(model, OwnersBelow(*scene, kShape, Lookups()), reading, protos, drawn);
   return ScaleGonsA(TurnYUpToZUp(std::move(model)), Vec3d(1000, 1000, 1000));
 }
 
@@ -194,14 +218,37 @@ class ShapeTaker : public ChildlessOwnerDropper {
 
 // One open shape of the count: its level, whether it found its geometry
 // (the first element below it of a geometry kind, or a PROTO's instance as
-// geometry), and what it holds; seen.byUse tells whether it or its geometry
-// names its node by USE, seen.coordinatesByUse whether its first
-// "Coordinate" does.
+// geometry), a "Material", an "ImageTexture" and a "TextureCoordinate", and
+// what it holds; seen.byUse tells whether it or its geometry names its node
+// by USE, seen.coordinatesByUse whether its first "Coordinate" does,
+// seen.materialByUse whether its first "Material", or an "Appearance"
+// before it, does, seen.textureByUse and seen.texCoordinatesByUse whether
+// its first "ImageTexture" or "TextureCoordinate", or another texture or
+// texture coordinate node before it, does.
 struct OpenShape {
   size_t level;
   bool geometry = false;
+  bool material = false;
+  bool texture = false;
+  bool texCoordinates = false;
   ShapeSeen seen = {};
 };
+
+// The element's kind in the table when it names its node by USE; empty
+// else.
+std::string_view KindByUse(const Xml_E& e, std::span<const std::string_view> kinds) {
+  const size_t at = KindIndex(kinds, e.Name());
+  return at < kinds.size() && ByUse(e) ? kinds[at] : std::string_view();
+}
+
+// The first node of a role by USE before the one the shape reads (read):
+// its kind into byUse, once; found tells whether the role is settled.
+void NoteByUse(const Xml_E& e, std::span<const std::string_view> kinds, std::string_view read, bool& found,
+               std::string_view& byUse) {
+  if (found) return;
+  byUse = KindByUse(e, kinds);
+  found = !byUse.empty() || e.Name() == read;
+}
 
 // A shape's geometry, when it has none yet: the child when it is of a
 // geometry kind, or an instance of a PROTO in the geometry field.
@@ -241,16 +288,22 @@ bool TransformChangesShapes(const Xml_E& e, const Reading& reading) {
 // where a shape whose children all go with it leaves its DEF unknown. A
 // transform that changes what it places counts once a shape drawn stands
 // below it: the transforms open then that no shape drawn counted yet are
-// always the innermost ones.
+// always the innermost ones. A declaration (X3dProtos) is passed by; what
+// is not drawn keeps its DEFs and counts nothing, and its shapes are none
+// of the element around it; an instance of a PROTO stands for the shapes of
+// its body too, and is said by the PROTO's name when its body draws.
 void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const Reading& reading,
-                     const DrawnShapes& drawn, LeftOutNodes& leftOut) {
+                     const DrawnShapes& drawn, const X3dProtos& protos, LeftOutNodes& leftOut) {
   struct Level {
     const Xml_E* element;
     size_t next = 0;
-    uint64_t shapes = 0;  // the shapes a USE of the element stands for
-    bool keeps = false;   // a child of it stays in the tree as the file is parsed
-    bool moves = false;   // a transform that changes what it places
+    uint64_t shapes = 0;    // the shapes a USE of the element stands for
+    bool keeps = false;     // a child of it stays in the tree as the file is parsed
+    bool moves = false;     // a transform that changes what it places
+    bool quiet = false;     // in what is not drawn
+    bool notDrawn = false;  // the first element of what is not drawn
   };
+  LeftOutNodes unsaid(kX3dGeometry, kReadsFaceAndLineSets);  // what is not drawn counts here
   std::vector<Level> levels{Level{.element = &scene}};
   std::vector<OpenShape> shapes;
   std::unordered_map<std::string_view, uint64_t> defs;  // the shapes of the last element of each DEF name
@@ -263,7 +316,7 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
       // A shape stays in the tree while a child of it does.
       bool stays = true;
       if (!shapes.empty() && shapes.back().level == levels.size() - 1) {
-        if (CountShape(shapes.back(), leftOut)) level.shapes = AddCounts(level.shapes, 1);
+        if (CountShape(shapes.back(), level.quiet ? unsaid : leftOut)) level.shapes = AddCounts(level.shapes, 1);
         stays = level.keeps;
         shapes.pop_back();
       }
@@ -272,56 +325,77 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
       const uint64_t held = level.shapes;
       // A shape taken by USE leaves a run.
       const bool leaves = stays || ByUse(element);
+      const bool notDrawn = level.notDrawn;
       levels.pop_back();
       if (!levels.empty()) {
-        levels.back().shapes = AddCounts(levels.back().shapes, held);
+        if (!notDrawn) levels.back().shapes = AddCounts(levels.back().shapes, held);
         levels.back().keeps = levels.back().keeps || leaves;
       }
       continue;
     }
     const Xml_E& child = level.element->Children()[level.next++];
-    if (const XmlTakenRuns::Run* run = usedShapes ? usedShapes->Of(child) : nullptr) {
-      leftOut.AddShapesByUse(run->end - run->begin);
-      level.shapes = AddCounts(level.shapes, run->end - run->begin);
+    const X3dProtos::Role role = protos.RoleOf(child);
+    if (role == X3dProtos::Role::kDeclaration) {
       level.keeps = true;
       continue;
     }
+    const bool notDrawn = role == X3dProtos::Role::kNotDrawn, quiet = level.quiet || notDrawn;
+    LeftOutNodes& said = quiet ? unsaid : leftOut;
+    if (const XmlTakenRuns::Run* run = usedShapes ? usedShapes->Of(child) : nullptr) {
+      said.AddShapesByUse(run->end - run->begin);
+      if (!notDrawn) level.shapes = AddCounts(level.shapes, run->end - run->begin);
+      level.keeps = true;
+      continue;
+    }
+    uint64_t held = 0;  // the shapes of an instance's body
     if (child.Name() == kShape) {
       shapes.push_back(OpenShape{.level = levels.size()});
       shapes.back().seen.byUse = ByUse(child);
+      shapes.back().seen.drawn = drawn.count(&child) > 0;
       if (moving > counted && drawn.count(&child) > 0) {
         leftOut.AddTransform("Transform", moving - counted);
         counted = moving;
       }
     } else if (!shapes.empty()) {
       OpenShape& shape = shapes.back();
-      if (!shape.geometry) TakeGeometry(child, reading, leftOut, shape);
+      if (!shape.geometry) TakeGeometry(child, reading, said, shape);
       ShapeSeen& seen = shape.seen;
       if (!seen.coordinate && child.Name() == "Coordinate") {
         seen.coordinate = true;
         if (ByUse(child)) seen.coordinatesByUse = "Coordinate";
       }
       seen.coordinateDouble = seen.coordinateDouble || child.Name() == "CoordinateDouble";
+      if (seen.colors.empty() && KindIndex(kColorNodes, child.Name()) < std::size(kColorNodes)) seen.colors = child.Name();
+      if (!shape.material && (child.Name() == "Material" || child.Name() == "Appearance") && ByUse(child)) {
+        seen.materialByUse = child.Name();
+        shape.material = true;
+      }
+      shape.material = shape.material || child.Name() == "Material";
+      NoteByUse(child, kTextureNodes, "ImageTexture", shape.texture, seen.textureByUse);
+      NoteByUse(child, kTextureCoordinateNodes, "TextureCoordinate", shape.texCoordinates, seen.texCoordinatesByUse);
     } else if (ByUse(child)) {
       const auto def = defs.find(reading.Attribute(child, "USE"));
       const uint64_t used = def != defs.end() ? def->second : 0;
-      leftOut.AddShapesByUse(used);
-      level.shapes = AddCounts(level.shapes, used);
+      said.AddShapesByUse(used);
+      if (!notDrawn) level.shapes = AddCounts(level.shapes, used);
+    } else if (const X3dProto* proto = protos.InstanceOf(child)) {
+      if (proto->drawsBody) said.AddOther(proto->name);
+      held = proto->shapes;
     } else if (child.Name() == "Inline") {
-      leftOut.AddInline("Inline");
+      said.AddInline("Inline");
     }
     const bool moves = TransformChangesShapes(child, reading);
     moving += moves ? 1 : 0;
-    levels.push_back(Level{.element = &child, .moves = moves});
+    levels.push_back(Level{.element = &child, .shapes = held, .moves = moves, .quiet = quiet, .notDrawn = notDrawn});
   }
 }
 
 LeftOutNodes LeftOut(const Xml_E& root, const XmlTakenRuns* usedShapes, const Reading& reading,
-                     const DrawnShapes& drawn) {
+                     const DrawnShapes& drawn, const X3dProtos& protos) {
   LeftOutNodes leftOut(kX3dGeometry, kReadsFaceAndLineSets);
   if (root.Name() != "X3D") return leftOut;
   if (const Xml_E* scene = root.FindDescendant("Scene"))
-    CountBelowScene(*scene, usedShapes, reading, drawn, leftOut);
+    CountBelowScene(*scene, usedShapes, reading, drawn, protos, leftOut);
   return leftOut;
 }
 
@@ -329,8 +403,9 @@ LeftOutNodes LeftOut(const Xml_E& root, const XmlTakenRuns* usedShapes, const Re
 
 LeftOutNodes X3D_LeftOut(const Xml_E& root) {
   DrawnShapes drawn;
-  (void)ToModel(root, Reading(), &drawn);
-  return LeftOut(root, nullptr, Reading(), drawn);
+  const X3dProtos protos = ProtosOf(root);
+  (void)ToModel(root, Reading(), protos, &drawn);
+  return LeftOut(root, nullptr, Reading(), drawn, protos);
 }
 
 Gons X3D_Shape(const Xml_E& shape) { return ShapePart(shape, FirstBelow(shape, Lookups()).first, Reading()); }
@@ -339,7 +414,7 @@ void X3D_FindShapes(GonsA& model, const Xml_E& element) {
   AppendParts(model, OwnersWithin(element, kShape, Lookups()), Reading());
 }
 
-GonsA X3D_ToGonsA(const Xml_E& root) { return ToModel(root, Reading()); }
+GonsA X3D_ToGonsA(const Xml_E& root) { return ToModel(root, Reading(), ProtosOf(root)); }
 
 namespace {
 
@@ -352,8 +427,9 @@ GonsA FromText(std::string_view text, const ReadOptions& options, size_t viewByt
   const Xml_E root = ParseXml(text, &emptyShapes, &values);
   isX3d = root.Name() == "X3D";
   DrawnShapes drawn;
-  GonsA model = ToModel(root, Reading{&values, options.normalsRedone, urls}, leftOut ? &drawn : nullptr);
-  if (leftOut) *leftOut = LeftOut(root, &emptyShapes.Runs(), Reading{&values}, drawn);
+  const X3dProtos protos = ProtosOf(root, &emptyShapes.Runs(), &values);
+  GonsA model = ToModel(root, Reading{&values, options.normalsRedone, urls}, protos, leftOut ? &drawn : nullptr);
+  if (leftOut) *leftOut = LeftOut(root, &emptyShapes.Runs(), Reading{&values}, drawn, protos);
   return model;
 }
 

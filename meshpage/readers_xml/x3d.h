@@ -3,13 +3,17 @@
 //   GonsA model = X3D_FileToGonsA(context);   // no parts when nothing was read
 //
 // Every "Shape" element below "Scene", at any depth and in document order,
-// becomes one part, unless it has nothing to draw (no faces, polylines or
+// becomes one part, unless it is no scene content (x3d_protos.h: it stands
+// in a PROTO's declaration, in a field of an instance that its body does not
+// draw, or in an HAnimHumanoid's list of its joints, segments, sites or
+// viewpoints) or has nothing to draw (no faces, polylines or
 // points: a shape without "Coordinate", or whose first "Coordinate" comes by
 // USE, since its indices are for another node's points): the first
 // "Coordinate", "Normal", "TextureCoordinate", "Material", "ImageTexture",
 // "IndexedFaceSet" and "IndexedLineSet" anywhere below the shape give its
 // vertices, normals (one per face), texture coordinates, colour, texture,
-// faces and polylines. A url of several entries gives, from a file, the
+// faces and polylines; a face set without texCoordIndex takes its texture
+// coordinates by its coordIndex. A url of several entries gives, from a file, the
 // first of them found beside it that is an image, else its first entry
 // (texture_urls.h); without a file, its first entry. The scene graph around
 // the shapes (transforms, groups, "USE", lights, views) has no effect; the
@@ -20,7 +24,7 @@
 //
 // Number lists are split at commas, blanks, tabs, CRs and LFs, the colour
 // too. A "Material" without "diffuseColor" gives the format's default 0.8
-// gray. Indices are not checked here: Pack deals with those outside the lists.
+// gray, unless it takes it from a PROTO's field by IS: no colour then. Indices are not checked here: Pack deals with those outside the lists.
 //
 // The file entry reads the big lists (points, indices) where they lie in the
 // file's text, in blocks on several threads, and with options.normalsRedone
@@ -56,21 +60,30 @@ GonsA X3D_TextToGonsA(std::string_view text, const ReadOptions& options = {}, si
 // "IndexedFaceSet" nor an "IndexedLineSet"; else the shape when it or that
 // element names its node by USE; else its first "Coordinate" when that does
 // ("Coordinate by USE"); else a "CoordinateDouble" where the shape has no
-// "Coordinate". Outside the
-// shapes: every "Inline", and every other element by USE, as the shapes of
+// "Coordinate"; and of a shape drawn, its first "Material", or an
+// "Appearance" before it, when that names its node by USE ("Material by
+// USE", "Appearance by USE"), its first "ImageTexture" and its first
+// "TextureCoordinate", or another texture or texture coordinate node before
+// them (kTextureNodes, kTextureCoordinateNodes), when that names its node by
+// USE ("ImageTexture by USE", "TextureCoordinate by USE"), and its first
+// "Color" or "ColorRGBA", which is not read. Outside the shapes: every
+// instance of a PROTO declared in the file whose body draws, by the PROTO's
+// name (X3dProtos), every "Inline", and every other element by USE, as the shapes of
 // the last element of its DEF name that ended before it (the shapes below
-// that have geometry or are by USE, and those its own USEs stand for); and
+// that have geometry or are by USE, those its own USEs stand for, and an
+// instance's those of its PROTO's body); and
 // every "Transform" (not by USE) whose translation, rotation or scale
 // changes what it places (TransformChanges) and below which a shape drawn
 // stands (IsShapeDrawn: faces or polylines; a part of points alone is kept,
-// but places nothing said).
+// but places nothing said). What is no scene content (X3dProtos) counts
+// nothing, but the DEFs in what is not drawn stay known.
 LeftOutNodes X3D_LeftOut(const Xml_E& root);
-// The parts of every shape below the root's "Scene", turned and scaled; an
-// empty model unless the root is "X3D".
+// The parts of every shape of the scene content below the root's "Scene",
+// turned and scaled; an empty model unless the root is "X3D".
 GonsA X3D_ToGonsA(const Xml_E& root);
 // One shape's part; a shape without "Coordinate", or whose first one is by
 // USE, gives a part with nothing but the default colour.
 Gons X3D_Shape(const Xml_E& shape);
 // Appends the parts of the element (when it is a shape) and of every shape
-// below it, those with something to draw.
+// below it, those with something to draw, declarations or not.
 void X3D_FindShapes(GonsA& model, const Xml_E& element);

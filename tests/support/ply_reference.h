@@ -26,12 +26,17 @@ inline PlyData PLY_ReadDataInOrder(std::string_view text, const PlyHeader& heade
   const size_t vertexElement = PLY_FindElement(header, "vertex");
   const size_t faceElement = PLY_FindElement(header, "face");
   // The data lines (those that hold a token) of each element, in declared order.
+  // A sum beyond 64 bits reads as the largest number.
   auto range = [&](size_t element) {
-    uint64_t begin = 0;
+    DeclaredCount begin;
     for (size_t e = 0; e < element && e < header.elements.size(); ++e) begin += header.elements[e].count;
-    const uint64_t count = element < header.elements.size() ? header.elements[element].count : 0;
-    return std::pair<uint64_t, uint64_t>(begin, begin + count);
+    DeclaredCount end = begin;
+    if (element < header.elements.size()) end += header.elements[element].count;
+    return std::pair<uint64_t, uint64_t>(begin.value, end.value);
   };
+  std::vector<uint64_t> ends;  // of each element's lines
+  DeclaredCount last;
+  for (const PlyElement& element : header.elements) ends.push_back((last += element.count).value);
   const auto [vertexBegin, vertexEnd] = range(vertexElement);
   const auto [faceBegin, faceEnd] = range(faceElement);
   std::vector<PlyColumn> vertexColumns, faceColumns;
@@ -52,7 +57,7 @@ inline PlyData PLY_ReadDataInOrder(std::string_view text, const PlyHeader& heade
   std::string_view line;
   for (size_t i = 0; i < header.dataLine && cursor.Next(line); ++i) {
   }
-  for (uint64_t k = 0; k < std::max(vertexEnd, faceEnd) && cursor.Next(line);) {
+  for (uint64_t k = 0; k < last.value && cursor.Next(line);) {
     if (line.find_first_not_of(kBlankSeparators) == std::string_view::npos) continue;
     if (k >= vertexBegin && k < vertexEnd) {
       const PlyVertex vertex = PLY_ReadVertex(vertexColumns, line);
@@ -62,10 +67,24 @@ inline PlyData PLY_ReadDataInOrder(std::string_view text, const PlyHeader& heade
     } else if (k >= faceBegin && k < faceEnd) {
       ++data.faceLines;
       int32_t texnumber = -1;
-      if (!PLY_ReadFaceInto(faceColumns, line, data.indices, data.texcoords, texnumber)) ++data.cutShort;
+      bool colored = false;
+      if (!PLY_ReadFaceInto(faceColumns, line, data.indices, data.texcoords, texnumber, &colored)) ++data.cutShort;
+      if (colored) ++data.faceColors;
       data.indexEnds.push_back(data.indices.size());
       if (withTexcoords) data.texcoordEnds.push_back(data.texcoords.size());
       if (withTexnumbers) data.texnumbers.push_back(texnumber);
+    } else {
+      // Another element's line: counted, with a tristrips element's strips.
+      size_t e = 0;
+      while (ends[e] <= k) ++e;
+      const uint64_t strips =
+          header.elements[e].name == "tristrips" ? PLY_CountStrips(PLY_FaceColumns(header.elements[e]), line) : 0;
+      if (!data.passed.empty() && data.passed.back().element == e) {
+        ++data.passed.back().entries;
+        data.passed.back().strips += strips;
+      } else {
+        data.passed.push_back({e, 1, strips});
+      }
     }
     ++k;
   }

@@ -4,6 +4,8 @@
 // "loaded", and enough pixels of the canvas differ from the background. With
 // --colour, most of the model's pixels are of that colour (its hue, lit more
 // or less brightly): the model was drawn with its texture of that colour.
+// With several colours (--colour RRGGBB,RRGGBB), at least a quarter of them
+// are of each: a model of those colours was drawn in every one.
 // With --hole, the model is drawn around a hole in its middle (a doorway,
 // a window): at the centre of the box of the model's pixels lies none of
 // them.
@@ -14,7 +16,7 @@
 // The model's pixels are told from the background by drawing the background
 // in a key colour while measuring (the screenshot shows the page as it is).
 // Usage: node tests/web/browser_check.js --root DIR --page REL/PATH.html [--screenshot OUT.png]
-//          [--colour RRGGBB] [--plain RRGGBB] [--hole yes]
+//          [--colour RRGGBB[,RRGGBB...]] [--plain RRGGBB] [--hole yes]
 "use strict";
 
 const fs = require("fs");
@@ -31,9 +33,10 @@ function parseArgs(argv) {
     args[key] = argv[i + 1];
   }
   if (!args.root || !args.page) throw new Error("--root and --page are required");
-  for (const key of ["colour", "plain"]) {
-    if (args[key] !== null && !/^[0-9a-fA-F]{6}$/.test(args[key])) throw new Error("--" + key + " takes RRGGBB");
+  if (args.colour !== null && !/^[0-9a-fA-F]{6}(,[0-9a-fA-F]{6})*$/.test(args.colour)) {
+    throw new Error("--colour takes RRGGBB[,RRGGBB...]");
   }
+  if (args.plain !== null && !/^[0-9a-fA-F]{6}$/.test(args.plain)) throw new Error("--plain takes RRGGBB");
   return args;
 }
 
@@ -169,8 +172,9 @@ async function main() {
     console.log("model pixels: " + (drawn * 100).toFixed(1) + "%");
     ok = status[0] === "loaded" && drawn > 0.01;
 
-    const expected = rgbOf(args.colour);
-    if (expected) {
+    const colours = args.colour === null ? [] : args.colour.split(",");
+    for (const hex of colours) {
+      const expected = rgbOf(hex);
       // A pixel of the expected colour points the same way in RGB space
       // (the light scales it), and is not too dark to tell.
       const length = (r, g, b) => Math.sqrt(r * r + g * g + b * b);
@@ -180,8 +184,9 @@ async function main() {
         return dot / (length(r, g, b) * length(expected[0], expected[1], expected[2])) >= 0.97;
       };
       const coloured = pixels.length ? pixels.filter(sameHue).length / pixels.length : 0;
-      console.log("model pixels of #" + args.colour + ": " + (coloured * 100).toFixed(1) + "%");
-      ok = ok && coloured >= 0.5;
+      const least = colours.length > 1 ? 0.25 : 0.5;
+      console.log("model pixels of #" + hex + ": " + (coloured * 100).toFixed(1) + "% (at least " + least * 100 + "%)");
+      ok = ok && coloured >= least;
     }
 
     if (args.hole) {

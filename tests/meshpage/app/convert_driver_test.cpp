@@ -433,6 +433,101 @@ TEST_F(ConvertFileOutput, ABoxThatIsNotFiniteWritesNothing) {
   }
 }
 
+// A file from which nothing is drawn gets one line, which names what left
+// nothing to draw: faces short of their count, faces left out, shapes or
+// primitives not read; never what a reader left out that took nothing away
+// (a transform or placement not applied, a colour not read), in any reader.
+TEST_F(ConvertFileOutput, ARefusalGivesWhatLeftNothingToDraw) {
+  // COLLADA: one geometry, its primitives, placed by a node holding `node`.
+  const auto dae = [](const std::string& points, const std::string& primitive, const std::string& node,
+                      const std::string& libraries = "") {
+    return "<?xml version=\"1.0\"?>\n<COLLADA><asset><up_axis>Z_UP</up_axis></asset>" + libraries +
+           "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array>" + points +
+           "</float_array><technique_common><accessor stride=\"3\"/></technique_common></source>"
+           "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>" + primitive +
+           "</mesh></geometry></library_geometries><library_visual_scenes><visual_scene id=\"s\"><node>" + node +
+           "<instance_geometry url=\"#g\"><bind_material><technique_common><instance_material symbol=\"m\" "
+           "target=\"#mat\"/></technique_common></bind_material></instance_geometry></node></visual_scene>"
+           "</library_visual_scenes></COLLADA>\n";
+  };
+  const auto triangles = [](int offset) {
+    return "<triangles count=\"1\" material=\"m\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"" +
+           std::to_string(offset) + "\"/><p>0 1 2</p></triangles>";
+  };
+  const std::string dot = "1 1 1 1 1 1 1 1 1", plain = "0 0 0 1 0 0 0 1 0";
+  const std::string cg = "<library_effects><effect id=\"fx\"><profile_CG/></effect></library_effects>"
+                         "<library_materials><material id=\"mat\"><instance_effect url=\"#fx\"/></material>"
+                         "</library_materials>";
+  const auto wrl = [](const std::string& points, const std::string& index, const std::string& more = "") {
+    return "#VRML V2.0 utf8\nTransform { translation 1 0 0 children [ Shape { geometry IndexedFaceSet { coord "
+           "Coordinate { point [ " + points + " ] } coordIndex [ " + index + " ] } } ] }\n" + more;
+  };
+  const std::string quad = "numvert 4\n1 1 1\n1 1 1\n1 1 1\n1 1 1\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 4\n0 0 0\n"
+                           "1 0 0\n2 1 1\n3 0 1\nkids 0\n";
+  const std::string point = "<vertex><coordinates><x>1</x><y>1</y><z>0</z></coordinates></vertex>";
+  const std::string plyHead = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                              "property float z\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n";
+  std::string cutStl = testsupport::BinaryStl({});
+  cutStl[80] = 3;
+  const std::string onePoint = "all its vertices lie on one point";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  } cases[] = {
+      // A triangle whose input offset names no index of <p>, in a node that moves it.
+      {"offset.dae", dae(plain, triangles(3), "<translate>0 0 4</translate>"),
+       "no model read from it (0 of 1 face read, the file holds fewer than it declares)"},
+      {"turned.dae", dae(dot, triangles(0), "<rotate>0 0 1 30</rotate>"), "nothing to draw (" + onePoint + ")"},
+      {"cg.dae", dae(dot, triangles(0), "", cg), "nothing to draw (" + onePoint + ")"},
+      {"lines.dae",
+       dae(plain, "<lines count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1</p></lines>",
+           "<rotate>0 0 1 30</rotate>"),
+       "no model read from it (left out (only polylist and triangles are read): 1 lines)"},
+      {"moved.wrl", wrl("1 1 1, 1 1 1, 1 1 1", "0 1 2 -1"), "nothing to draw (" + onePoint + ")"},
+      {"box.wrl", wrl("1 1 1, 1 1 1, 1 1 1", "0 1 2 -1", "Shape { geometry Box { } }\n"),
+       "nothing to draw (" + onePoint + "; left out (only IndexedFaceSet shapes are read, USE is not followed): 1 Box)"},
+      {"broken.wrl", wrl("0 0 0, 1 0 0, 0 1 0", "0 1 7 -1"),
+       "nothing to draw (1 face with a corner that names no vertex left out)"},
+      {"nan.wrl", wrl("0 0 0, 1 0 0, 0 nan 0", "0 1 2 -1"),
+       "nothing to draw (1 face and 0 lines with values that are not finite numbers left out)"},
+      {"moved.x3d",
+       "<?xml version=\"1.0\"?>\n<X3D><Scene><Transform translation=\"0 0 1\"><Shape><IndexedFaceSet "
+       "coordIndex=\"0 1 2\"><Coordinate point=\"1 1 1 1 1 1 1 1 1\"/></IndexedFaceSet></Shape></Transform></Scene>"
+       "</X3D>\n",
+       "nothing to draw (" + onePoint + ")"},
+      {"placed.model",
+       "<?xml version=\"1.0\"?>\n<model unit=\"millimeter\"><resources><object id=\"1\"><mesh><vertices>"
+       "<vertex x=\"1\" y=\"1\" z=\"1\"/><vertex x=\"1\" y=\"1\" z=\"1\"/><vertex x=\"1\" y=\"1\" z=\"1\"/></vertices>"
+       "<triangles><triangle v1=\"0\" v2=\"1\" v3=\"2\"/></triangles></mesh></object></resources><build>"
+       "<item objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 0 9 0\"/></build></model>\n",
+       "nothing to draw (" + onePoint + ")"},
+      {"placed.amf",
+       "<?xml version=\"1.0\"?>\n<amf unit=\"millimeter\"><object id=\"1\"><mesh><vertices>" + point + point + point +
+           "</vertices><volume><triangle><v1>0</v1><v2>1</v2><v3>2</v3></triangle></volume></mesh></object>"
+           "<constellation id=\"3\"><instance objectid=\"1\"><deltax>5</deltax></instance></constellation></amf>\n",
+       "nothing to draw (" + onePoint + ")"},
+      {"turned.ac", "AC3Db\nOBJECT world\nkids 1\nOBJECT poly\nrot 0 -1 0 1 0 0 0 0 1\n" + quad,
+       "nothing to draw (" + onePoint + ")"},
+      {"loops.stl",
+       "solid s\nfacet normal 0 0 1\nouter loop\nvertex 1 1 1\nvertex 1 1 1\nvertex 1 1 1\nvertex 1 1 1\nendloop\n"
+       "endfacet\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\nendsolid s\n",
+       "nothing to draw (" + onePoint + "; 1 facet of fewer than three vertices left out)"},
+      {"cut.stl", cutStl, "no model read from it (0 of 3 triangles read, the file ends before the rest)"},
+      {"short.ply", plyHead + "0 0 0\n1 0 0\n0 1 0\n",
+       "no model read from it (0 of 2 faces read, the file ends before the rest)"},
+      {"dot.ply", plyHead + "1 1 1\n1 1 1\n1 1 1\n3 0 1 2\n",
+       "nothing to draw (" + onePoint + "; 1 of 2 faces read, the file ends before the rest)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string err = Convert(c.name, c.bytes);
+    const std::string line = "meshpage: " + c.reason + ", nothing written: " + s_.Join("in/") + c.name + "\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find("meshpage:"), err.rfind("meshpage:")) << err;
+  }
+}
+
 // Values that are not finite stay out of the box, so the page gets numbers.
 TEST_F(ConvertFileOutput, ThePageNeverHoldsANumberThatIsNotFinite) {
   Convert("some.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1e400 -1e400 1e400\nf 1 2 3\nf 2 3 4\n");

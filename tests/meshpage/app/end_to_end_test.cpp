@@ -1328,6 +1328,9 @@ TEST_F(EndToEnd, TexturesFoundButNotUsedKeepTheirNames) {
        {longName}},
       {"a PNG signature alone is taken", {{"p/q/models/cut.png", "\x89PNG\r\n\x1A\n"}}, {"cut.png"}, {},
        {"cut.png"}, {"cut.png"}},
+      {"an SGI image",
+       {{"p/q/models/palm.rgb", std::string("\x01\xDA\x01\x01\x00\x03\x00\x08\x00\x08\x00\x03", 12)}},
+       {"palm.rgb"}, {"texture in a format the page cannot show (SGI image): palm.rgb"}, {"palm.rgb"}, {}},
   };
   for (const Case& c : cases) {
     fs::remove_all(scratch_.Join("p"));
@@ -1354,7 +1357,7 @@ TEST_F(EndToEnd, TexturesFoundButNotUsedKeepTheirNames) {
     for (const std::string& line : c.said)
       EXPECT_EQ(testsupport::Occurrences(err, "meshpage: " + line + ": " + models + "m.obj\n"), 1u)
           << c.what << "\n" << err;
-    EXPECT_EQ(testsupport::Occurrences(err, "texture not"), c.said.size()) << c.what << "\n" << err;
+    EXPECT_EQ(testsupport::Occurrences(err, "meshpage: texture "), c.said.size()) << c.what << "\n" << err;
     EXPECT_EQ(err.find("not an image, left as it is"), std::string::npos) << c.what << "\n" << err;
 
     const fs::path out = Work() / "20261214/123456";

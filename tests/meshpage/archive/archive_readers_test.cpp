@@ -189,15 +189,23 @@ TEST_F(ArchiveReaders, NestingEndsAtFourLevels) {
 }
 
 // Through the real reader selection: a candidate that gives no model because
-// its format is not read is named in the notes the conversion's line gives
-// (the line names only the archive); one a reader took and found nothing in
-// is left to the general reason.
+// its format is not read, and an archive inside, which is not opened, are
+// named in the notes the conversion's line gives (the line names only the
+// archive); one a reader took and found nothing in is left to the general
+// reason.
 TEST_F(ArchiveReaders, CandidatesOfFormatsNotReadAreNamed) {
   const std::string header = "element vertex 1\nproperty float x\nend_header\n";
   const std::string binaryPly = "ply\nformat binary_little_endian 1.0\n" + header + std::string("\0\0\x80\x3f", 4);
   const std::string asciiPly = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
                                "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
                                "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+  const std::string asciiStl =
+      "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid s\n";
+  const std::string pickup = MakeZip({ZipFile("pickup.stl", asciiStl)});
+  std::string amf = "<?xml version=\"1.0\"?>\n<amf><object id=\"1\"><mesh><vertices>";
+  for (const char* xy : {"<x>0</x><y>0</y>", "<x>1</x><y>0</y>", "<x>0</x><y>1</y>"})
+    amf += std::string("<vertex><coordinates>") + xy + "<z>0</z></coordinates></vertex>";
+  amf += "</vertices><volume><triangle><v1>0</v1><v2>1</v2><v3>2</v3></triangle></volume></mesh></object></amf>\n";
   const struct {
     const char* what;
     std::vector<ZipItem> files;
@@ -219,6 +227,23 @@ TEST_F(ArchiveReaders, CandidatesOfFormatsNotReadAreNamed) {
       // A model found: what the candidates before it were is not said.
       {"a model after a binary PLY", {ZipFile("horse.ply", binaryPly), ZipFile("z.stl", "solid\nendsolid\n"),
        ZipFile("m.mba", asciiPly)}, true, {}},
+      // Archives inside are not opened: named when nothing else gives a model.
+      {"only an archive", {ZipFile("pickup.zip", pickup)}, false,
+       {"pickup.zip is an archive inside the archive and is not opened"}},
+      {"archives and files that are no models",
+       {ZipFile("readme.txt", "x"), ZipFile("set/scene.ZAE", pickup), ZipFile("pickup.zip", pickup)}, false,
+       {"pickup.zip and scene.ZAE are archives inside the archive and are not opened"}},
+      {"six archives",
+       {ZipFile("f.zip", pickup), ZipFile("e.zip", pickup), ZipFile("d.zip", pickup), ZipFile("c.zip", pickup),
+        ZipFile("b.zip", pickup), ZipFile("a.zip", pickup)},
+       false, {"a.zip, b.zip, c.zip, d.zip and 2 more are archives inside the archive and are not opened"}},
+      {"an archive after a binary PLY", {ZipFile("horse.ply", binaryPly), ZipFile("pickup.zip", pickup)}, false,
+       {"horse.ply is a binary PLY, only ASCII PLY is read",
+        "pickup.zip is an archive inside the archive and is not opened"}},
+      {"an archive beside a model", {ZipFile("pickup.zip", pickup), ZipFile("m.stl", asciiStl)}, true, {}},
+      // A package inside (an AMF is a ZIP archive) is read as before.
+      {"a packed AMF", {ZipFile("pickup.zip", pickup), ZipFile("pack.amf", MakeZip({ZipFile("m.amf", amf)}))},
+       true, {}},
   };
   for (const auto& c : cases) {
     fs::remove_all(GetWorkFolder() + "zip_func");

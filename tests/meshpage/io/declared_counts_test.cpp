@@ -81,6 +81,43 @@ TEST(DeclaredCountsTest, TalliesJoin) {
                                       "the file holds fewer than it declares: m.x"}));
 }
 
+// A count is read as written, however many digits it has; one beyond 64
+// bits is only known to be that, and so is a sum or a product past them.
+TEST(DeclaredCountsTest, CountsAsWritten) {
+  constexpr uint64_t kMax = UINT64_MAX;
+  DeclaredCount beyond = kMax;
+  beyond.beyond = true;
+  struct Case {
+    const char* text;
+    DeclaredCount count;
+  } cases[] = {
+      {"2147483647", 2147483647}, {"2147483648", 2147483648}, {"4000000000", 4000000000},
+      {"4294967295", 4294967295}, {"4294967296", 4294967296}, {"18446744073709551615", kMax},
+      {"18446744073709551616", beyond}, {"99999999999999999999999999", beyond},
+      {" \t+12 faces", 12}, {"0007", 7}, {"-3", 0}, {"-99999999999999999999", 0}, {"x", 0}, {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadDeclaredCount(c.text), c.count) << c.text;
+
+  DeclaredCount sum = kMax - 1;
+  EXPECT_EQ(sum += 1, DeclaredCount(kMax));
+  EXPECT_EQ(sum += 1, beyond);
+  EXPECT_EQ(DeclaredCount(1ull << 32) * DeclaredCount(1ull << 31), DeclaredCount(1ull << 63));
+  EXPECT_EQ(DeclaredCount(1ull << 32) * DeclaredCount(1ull << 32), beyond);
+  EXPECT_EQ(beyond * DeclaredCount(0), DeclaredCount(0));
+  EXPECT_EQ(beyond.Said(), "more than 18446744073709551615");
+
+  // Said so in the line, also where a sum passes 64 bits.
+  DeclaredCounts counts;
+  counts.Add("vertices", ReadDeclaredCount("99999999999999999999"), 3);
+  counts.Add("faces", kMax, 1);
+  counts.Add("faces", 2, 2);
+  EXPECT_EQ(counts.Shortfall(),
+            "3 of more than 18446744073709551615 vertices and 3 of more than 18446744073709551615 faces");
+  DeclaredCounts whole;
+  whole.Add("faces", ReadDeclaredCount("18446744073709551615"), kMax);
+  EXPECT_FALSE(whole.Short());
+}
+
 // Reader selection may hand one file to the same reader twice: while its
 // scope lives a line is said once; without one, every time.
 TEST(DeclaredCountsTest, OnceWhileTheScopeLives) {

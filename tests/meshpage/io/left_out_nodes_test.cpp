@@ -21,7 +21,9 @@ TEST(LeftOutNodesTest, TheLine) {
     const char* what;
     // "USE" for a shape by USE, "+Name" for a kind outside the table,
     // "@Name" for an Inline, "#" for a face set after a shape's first,
-    // "~Name" for a transform node, "%Name" for coordinates by USE.
+    // "~Name" for a transform node, "%Name" for coordinates by USE, "&Name"
+    // for a material by USE, "^Name" for a texture or texture coordinates
+    // by USE.
     std::vector<std::string> nodes;
     bool x3dReader;    // the XML X3D reader's kinds read
     const char* line;  // empty: nothing said
@@ -65,7 +67,20 @@ TEST(LeftOutNodesTest, TheLine) {
        "1 CoordinateDouble by USE, 1 shape by USE"},
       {"coordinates by USE alone", {"%Coordinate3"}, false,
        "left out (only IndexedFaceSet shapes are read, USE is not followed): 1 Coordinate3 by USE"},
-      {"no coordinate kind", {"%Box", "%coordinate", "%TextureCoordinate"}, false, ""},
+      {"no coordinate kind", {"%Box", "%coordinate", "%TextureCoordinate", "%Material"}, false, ""},
+      {"material nodes by USE among the coordinates",
+       {"&Material", "&Appearance", "%CoordinateDouble", "&Material", "&Coordinate", "&ImageTexture", "USE"}, false,
+       "left out (only IndexedFaceSet shapes are read, USE is not followed): 1 Appearance by USE, "
+       "1 CoordinateDouble by USE, 2 Material by USE, 1 shape by USE"},
+      {"textures and their coordinates by USE among the nodes by USE",
+       {"^TextureCoordinate", "^ImageTexture", "&Material", "USE", "^Texture2", "^TextureCoordinate2", "^ImageTexture",
+        "%Coordinate", "^PixelTexture", "^MultiTextureCoordinate", "^TextureCoordinateGenerator"},
+       false,
+       "left out (only IndexedFaceSet shapes are read, USE is not followed): 1 Coordinate by USE, "
+       "2 ImageTexture by USE, 1 Material by USE, 1 MultiTextureCoordinate by USE, 1 PixelTexture by USE, "
+       "1 Texture2 by USE, 1 TextureCoordinate by USE, 1 TextureCoordinate2 by USE, "
+       "1 TextureCoordinateGenerator by USE, 1 shape by USE"},
+      {"no texture kind", {"^Material", "^Appearance", "^Coordinate", "^texture", "^Box"}, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -77,6 +92,8 @@ TEST(LeftOutNodesTest, TheLine) {
       else if (node[0] == '@') leftOut.AddInline(node.substr(1));
       else if (node[0] == '~') leftOut.AddTransform(node.substr(1));
       else if (node[0] == '%') leftOut.AddCoordinatesByUse(node.substr(1));
+      else if (node[0] == '&') leftOut.AddMaterialByUse(node.substr(1));
+      else if (node[0] == '^') leftOut.AddTextureByUse(node.substr(1));
       else leftOut.AddIfLeftOut(node);
     EXPECT_EQ(leftOut.Line(), c.line);
     EXPECT_EQ(leftOut.Empty(), std::string(c.line).empty());
@@ -172,11 +189,14 @@ TEST(LeftOutNodesTest, TransformChanges) {
 
 // A shape says one thing it leaves out: its geometry's kind not read, else
 // the other type of its geometry, else itself by USE (it or its geometry),
-// else its coordinates by USE, else its CoordinateDouble.
+// else its coordinates by USE, else its CoordinateDouble; a shape drawn
+// also its colour, texture and texture coordinates by USE and its colour
+// node.
 TEST(LeftOutNodesTest, WhatAShapeLeavesOut) {
   const LeftOutNodes kinds(kX3dGeometry, kReadsFaceSets);
   const int box = kinds.KindOf("Box"), faces = kinds.KindOf("IndexedFaceSet");
-  // kind, other, byUse, coordinatesByUse, coordinate, coordinateDouble
+  // kind, other, byUse, coordinatesByUse, coordinate, coordinateDouble, drawn, materialByUse, colors,
+  // textureByUse, texCoordinatesByUse
   const struct {
     ShapeSeen seen;
     const char* counts;
@@ -189,6 +209,17 @@ TEST(LeftOutNodesTest, WhatAShapeLeavesOut) {
       {{faces, "", false, "", false, true}, "1 CoordinateDouble"},
       {{faces, "", false, "", true, true}, ""},
       {{faces, "", false, "", false, false}, ""},
+      {{faces, "", false, "", true, false, true, "Material", "Color"}, "1 Color, 1 Material by USE"},
+      {{faces, "", false, "", true, false, true, "Appearance", ""}, "1 Appearance by USE"},
+      {{faces, "", false, "", true, false, true, "", "ColorRGBA"}, "1 ColorRGBA"},
+      {{faces, "", false, "", true, false, false, "Material", "Color"}, ""},
+      {{box, "", false, "", false, false, false, "Material", "Color"}, "1 Box"},
+      {{faces, "", false, "", true, false, true, "", "", "ImageTexture", "TextureCoordinate"},
+       "1 ImageTexture by USE, 1 TextureCoordinate by USE"},
+      {{faces, "", false, "", true, false, true, "Appearance", "", "", "TextureCoordinateGenerator"},
+       "1 Appearance by USE, 1 TextureCoordinateGenerator by USE"},
+      {{faces, "", false, "", true, false, false, "", "", "ImageTexture", "TextureCoordinate"}, ""},
+      {{box, "", false, "", false, false, false, "", "", "Texture2", "TextureCoordinate2"}, "1 Box"},
   };
   for (const auto& c : cases) {
     LeftOutNodes leftOut(kX3dGeometry, kReadsFaceSets);
@@ -283,6 +314,56 @@ TEST(LeftOutNodesTest, HeldUntilTheConversionKnows) {
   const ReadContext other(barn, nullptr, 0);
   EXPECT_EQ(testsupport::SaidBy([&] { TellLeftOut(box, other, true); }), testsupport::SaidOnce(box + ": in/barn.wrl"));
   EXPECT_TRUE(HeldLeftOut().empty());
+}
+
+// A refusal gives only what took something away: the transforms not applied
+// stay out of it (and a line of nothing else is no reason at all), while the
+// whole line is said when something is drawn. A line from a reader without
+// its context (a file's declared counts) is held the same way, named by its
+// file when it is not the one the scope was opened for.
+TEST(LeftOutNodesTest, ARefusalGivesOnlyWhatTookSomethingAway) {
+  LeftOutNodes boxes(kX3dGeometry, kReadsFaceSets), moved(kX3dGeometry, kReadsFaceSets);
+  boxes.AddIfLeftOut("Box");
+  boxes.AddShapesByUse(2);
+  boxes.AddCoordinatesByUse("Coordinate");
+  boxes.AddInline("Inline");
+  for (LeftOutNodes* n : {&boxes, &moved}) n->AddTransform("Transform", 3);
+  EXPECT_EQ(boxes.RemovedLine(), "left out (only IndexedFaceSet shapes are read, USE and Inline are not followed): "
+                                 "1 Box, 1 Inline, 1 Coordinate by USE, 2 shapes by USE");
+  EXPECT_EQ(moved.RemovedLine(), "");
+  EXPECT_NE(moved.Line(), "");
+  // A shape drawn without its colour by USE or its colour node is no shape taken away.
+  for (std::string_view colour : {"Material", "Appearance"}) {
+    LeftOutNodes grey(kX3dGeometry, kReadsFaceSets);
+    grey.AddShape(ShapeSeen{.drawn = true, .materialByUse = colour, .colors = "Color"});
+    grey.AddShape(ShapeSeen{.drawn = true, .colors = "ColorRGBA"});
+    grey.AddTextureByUse("ImageTexture");
+    grey.AddTextureByUse("TextureCoordinate");
+    EXPECT_NE(grey.Line(), "") << colour;
+    EXPECT_EQ(grey.RemovedLine(), "") << colour;
+  }
+
+  ModelSource house("in/house.wrl"), shed("unpacked/a.zip/shed.wrl");
+  const ReadContext chosen(house, nullptr, 0), unpacked(shed, nullptr, 1);
+  const ReferencedFilesScope once;
+  const NoModelNotesScope notes;
+  const HeldLeftOutScope held("in/house.wrl");
+  const std::string cut = "0 of 2 faces read, the file ends before the rest";
+  const testsupport::Said said = testsupport::SaidBy([&] {
+    moved.Tell(chosen, false);  // no model, and nothing taken away: no reason
+    moved.Tell(unpacked, true);
+    boxes.Tell(unpacked, true);
+    TellLeftOutOf(cut, "in/house.wrl");
+    TellLeftOutOf(cut, "unpacked/a.zip/shed.wrl");
+  });
+  EXPECT_EQ(said, testsupport::Said());
+  EXPECT_EQ(NoModelNotes(), TextList{});
+  EXPECT_EQ(HeldLeftOut(), (TextList{"shed.wrl: " + boxes.RemovedLine(), cut, "shed.wrl: " + cut}));
+  const testsupport::Said told = testsupport::SaidBy([] { TellHeldLeftOut(); });
+  EXPECT_EQ(told.stream, (std::vector<std::string>{"meshpage: " + moved.Line() + ": unpacked/a.zip/shed.wrl",
+                                                   "meshpage: " + boxes.Line() + ": unpacked/a.zip/shed.wrl",
+                                                   "meshpage: " + cut + ": in/house.wrl",
+                                                   "meshpage: " + cut + ": unpacked/a.zip/shed.wrl"}));
 }
 
 }  // namespace

@@ -46,18 +46,26 @@ TEST(LineCutTest, LinesAsTheLineReadersSeeThem) {
       {"a\nb\nc", {"a", "b", "c"}},
       {"a\rb\rc", {"a", "b", "c"}},
       {"abc", {"abc"}},
-      {"abc\r\n", {"abc", ""}},            // one pair line: cut again at every CR and LF
-      {"a\r\nb\nc", {"a", "b\nc"}},        // a lone LF stays inside a pair-cut line
+      {"abc\r\n", {"abc"}},
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"a\n\nb", {"a", "", "b"}},
       {"", {}},
-      {"\r\n", {"", ""}},
+      {"\r\n", {""}},
+      // Each line ends at CR LF, LF or a lone CR, whatever the others end with.
+      {"a\r\nb\nc", {"a", "b", "c"}},
+      {"v 1\nv 2\r\nv 3\nv 4\rv 5\n", {"v 1", "v 2", "v 3", "v 4", "v 5"}},
+      {"a\n\rb", {"a", "", "b"}},  // LF CR: two line ends
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\r\r\nb\r", {"a", "", "b"}},
+      {"\n\r\n\r", {"", "", ""}},
       // A line that begins with a quote runs to the closing quote, across line ends.
       {"\"x\r\ny\" z\r\nw\r\n", {"\"x\r\ny\" z", "w"}},
       {"'p\nq' r\ns", {"'p\nq' r", "s"}},
       {"a\r\n\"never closed\r\nb\r\n", {"a", "\"never closed\r\nb\r\n"}},
-      // After a quoted run any CR or LF ends the line, and the pair road skips two characters.
-      {"\"a\"\nb\r\nc\r\nd", {"\"a\"", "", "c", "d"}},
+      // After a quoted run the line ends at the next line end, as any line does.
+      {"\"a\"\nb\r\nc\r\nd", {"\"a\"", "b", "c", "d"}},
+      {"\"a\r\nb\"\rc\nd", {"\"a\r\nb\"", "c", "d"}},
+      {"'a' x\r\n\r\n", {"'a' x", ""}},
       // A quote inside a line is plain text.
       {"x \"y\r\nz\"\r\n", {"x \"y", "z\""}},
   };
@@ -79,6 +87,7 @@ TEST(LineCutTest, PairsOnly) {
       {"a\nb\rc\r\n", {"a\nb\rc"}},
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"\"x\r\ny\" z\r\nw", {"\"x\r\ny\" z", "w"}},
+      {"\"a\"\nb\r\nc", {"\"a\"\nb", "c"}},  // after a quoted run, on to the next pair
       {"\r\n", {""}},
       {"", {}},
   };
@@ -110,9 +119,14 @@ TEST(LineCutTest, BlocksHoldTheSameLines) {
       "\"x\r\ny\" z\r\nw\r\n",
       "'p\nq' r\ns\n't'",
       "a\r\n\"never closed\r\nb\r\n",
-      "\"a\"\nb\r\nc\r\nd",      // the pair cut after a quoted run skips a character
-      "a\r\nb\r\n\"q\"\n",       // ... and here steps past the end
+      "\"a\"\nb\r\nc\r\nd",
+      "a\r\nb\r\n\"q\"\n",
       "\"a\"\r\r\n\"b\"\n",
+      // Mixed line ends: no block begins between the CR and LF of a pair.
+      "a\n\rb\r\nc\rd\n",
+      "\r\n\n\r\r\n\r",
+      "v 1\r\nv 2\nv 3\rv 4\r\n\r\n",
+      "'a'\r\nb\n\"c\"\rd\r\n",
       "x \"y\r\nz\"\r\nv 1 2 3\r\n\r\nf 1 2 3",
       "",
   };
@@ -177,8 +191,10 @@ TEST_F(TextFileTest, ReadsFilesWhateverTheirLineEnds) {
   scratch_.Write("crlf.txt", "a\r\nb\r\n");
   scratch_.Write("lf.txt", "a\nb\nc");
   scratch_.Write("quote.txt", "\"open\r\nrest\r\nmore");
+  scratch_.Write("mixed.txt", "a\nb\r\nc\rd\n");
   EXPECT_EQ(ReadTextLines(Path("crlf.txt")), (TextList{"a", "b"}));
   EXPECT_EQ(ReadTextLines(Path("lf.txt")), (TextList{"a", "b", "c"}));
+  EXPECT_EQ(ReadTextLines(Path("mixed.txt")), (TextList{"a", "b", "c", "d"}));
   EXPECT_EQ(ReadTextLines(Path("quote.txt")), (TextList{"\"open\r\nrest\r\nmore"}));
 }
 

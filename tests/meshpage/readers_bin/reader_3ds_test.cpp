@@ -39,7 +39,7 @@ TEST(Reader3DSTest, ChunkHeaders) {
   const Case cases[] = {
       {U16(0x4D4D) + U32(16), 0, 0x4D4D, 16},
       {"ab" + U16(0x3D3D) + U32(70000), 2, 0x3D3D, 70000},
-      {U16(0x3D3D) + U32(0), 0, 0x3D3D, 1},       // a length of 0 moves the walk on by one byte
+      {U16(0x3D3D) + U32(0), 0, 0x3D3D, 1},       // a length of 0 reads as 1
       {U16(0x3D3D) + U16(5), 0, 0x3D3D, 1},       // the length's four bytes are not all there
       {std::string("\x11", 1), 0, 0, 1},          // nor the id's two
       {U16(0x4D4D) + U32(16), 7, 0, 1},           // past the end
@@ -352,12 +352,11 @@ TEST(Reader3DSTest, ALengthBelowTheHeaderEndsThatChunk) {
     SCOPED_TRACE(length);
     // A name chunk that is too short, as the first child of a material.
     const Chunk3DS material = ParseMaterial3DS(ToBytes(Chunk(0xAFFF, ChunkWithLength(0xA000, length, tail))), 0);
-    ASSERT_FALSE(material.children.empty());
+    ASSERT_EQ(material.children.size(), 1u);
     EXPECT_EQ(material.children[0].id, 0xA000);
     EXPECT_EQ(material.children[0].length, length);
     EXPECT_EQ(material.children[0].name, "");
-    // The walk goes on `length` bytes later, and the name after the header is no chunk's name.
-    for (const Chunk3DS& c : material.children) EXPECT_EQ(c.name, "");
+    // The walk ends there: the bytes after the header are read as no chunk.
 
     // Every typed kind: no fields, no children, no data.
     for (uint16_t id : {0x3D3D, 0x4000, 0x4100, 0x4110, 0x4140, 0x4120, 0x4130, 0xB010, 0x0011, 0x7777}) {
@@ -454,6 +453,74 @@ void ExpectTheTreesModel(const std::string& file, const std::string& what) {
     SCOPED_TRACE(what + " part " + std::to_string(i));
     ExpectSameGeometry(byObject[i], byTree[i]);
     EXPECT_EQ(byObject[i].ToString(), byTree[i].ToString());
+  }
+}
+
+// A chunk whose length is less than its header (0 to 5) ends its parent's
+// walk, top-level or nested: where the next chunk would begin is not known.
+// It is said by its id, its place and its length, never by byte counts read
+// from inside other chunks; the model holds what came before it.
+TEST(Reader3DSTest, AChunkShorterThanItsHeaderIsSaid) {
+  const std::string vertices = VertexListChunk({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  const std::string triangle = vertices + FaceListChunk({{0, 1, 2}}, {});
+  const std::string object = Object("a", triangle);
+  // Where a mesh's first child lies: the headers of the root, the editor, the
+  // object (with its name "a") and the mesh.
+  const size_t inMesh = 6 + 6 + 6 + 2 + 6;
+  // Bytes after a short chunk that would read as a chunk of a huge length.
+  const std::string garbage = std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8) + std::string(40, '\x04');
+  struct Case {
+    const char* what;
+    std::string file;
+    size_t faces;
+    std::string said;  // empty for nothing
+  } cases[] = {
+      {"a sound file", Main(Edit(object + object)), 2, ""},
+      {"length 0 in the editor", Main(Edit(object + ChunkWithLength(0x0100, 0, garbage) + object)), 1,
+       "chunk 0100 at byte " + std::to_string(12 + object.size()) +
+           " gives its length as 0, less than its 6-byte header: chunk 3d3d is read up to it"},
+      {"length 3 in the editor", Main(Edit(object + ChunkWithLength(0x4000, 3, garbage) + object)), 1,
+       "chunk 4000 at byte " + std::to_string(12 + object.size()) +
+           " gives its length as 3, less than its 6-byte header: chunk 3d3d is read up to it"},
+      {"length 3 in a mesh, before its faces",
+       Main(Edit(Object("a", vertices + ChunkWithLength(0x4110, 3, garbage) + FaceListChunk({{0, 1, 2}}, {})))), 0,
+       "chunk 4110 at byte " + std::to_string(inMesh + vertices.size()) + " gives its length as 3, less than its 6-byte header: chunk 4100 is read up to it"},
+      {"length 0 in a face list, after the faces",
+       Main(Edit(Object("a", vertices + Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(0) +
+                                                          ChunkWithLength(0x4130, 0, garbage))))),
+       1, "chunk 4130 at byte " + std::to_string(inMesh + vertices.size() + 6 + 2 + 8) + " gives its length as 0, less than its 6-byte header: chunk 4120 is read up to it"},
+      {"the editor of length 0", Main(ChunkWithLength(0x3D3D, 0, garbage) + Edit(object)), 0,
+       "chunk 3d3d at byte 6 gives its length as 0, less than its 6-byte header: chunk 4d4d is read up to it"},
+      {"the root of length 3", ChunkWithLength(0x4D4D, 3, Edit(object)), 0,
+       "chunk 4d4d at byte 0 gives its length as 3, less than its 6-byte header: the file is not read"},
+      {"three, the first named",
+       Main(Edit(Object("a", triangle + ChunkWithLength(0x0002, 5, garbage)) +
+                 Object("b", triangle + ChunkWithLength(0x0002, 1, garbage)) + ChunkWithLength(0x0002, 0, garbage))),
+       2,
+       "chunk 0002 at byte " + std::to_string(inMesh + triangle.size()) +
+           " gives its length as 5, less than its 6-byte header: chunk 4100 is read up to it; 2 more chunks too "
+           "short for their headers end their parents"},
+      // Fewer than six bytes left in the parent are no header: the walk moves on as before.
+      {"a tail shorter than a header", Main(Edit(object) + std::string(3, '\0')), 1, ""},
+  };
+  testsupport::Scratch scratch;
+  const Text path = scratch.Join("s.3ds");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeclaredCounts counts;
+    ShortChunks3DS shortChunks;
+    const GonsA model = ThreeDS_BytesToGonsA(ToBytes(c.file), {}, &counts, &shortChunks);
+    EXPECT_EQ(shortChunks.Line(), c.said);
+    EXPECT_EQ(counts.Shortfall(), "");  // no length read from inside a chunk
+    size_t faces = 0;
+    for (const Gons& part : model) faces += part.faces.size();
+    EXPECT_EQ(faces, c.faces);
+    ExpectTheTreesModel(c.file, c.what);
+    // The file entry says it once when the file gives a model (else the refusal says it).
+    scratch.Write("s.3ds", c.file);
+    const std::string line = c.said.empty() || c.faces == 0 ? "" : c.said + ": " + path;
+    EXPECT_EQ(testsupport::SaidBy([&] { testsupport::ReadFile(ThreeDS_FileToGonsA, path); }),
+              testsupport::SaidOnce(line));
   }
 }
 

@@ -121,6 +121,8 @@ TEST(Ac3dTest, GroupsGiveNothingEachPolygonObjectAPart) {
   ExpectNear(Unturned(model[1].vertices[0]), Vec3d(0, 0, 1));
 }
 
+// A textured part keeps its material's colour: the page draws the texture
+// where it can, and the colour where it cannot.
 TEST(Ac3dTest, TexturedPartFoundBesideTheModel) {
   testsupport::Scratch scratch;
   scratch.Write("maps/wood.png", "png");
@@ -128,33 +130,84 @@ TEST(Ac3dTest, TexturedPartFoundBesideTheModel) {
   const GonsA model = testsupport::ReadFile(AC3D_ToGonsA, scratch.Join("box.ac"));
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model[0].texture, scratch.Join("maps/wood.png"));
-  EXPECT_EQ(model[0].color, -1);
+  EXPECT_EQ(model[0].color, 0x0000FF);
 }
 
-TEST(Ac3dTest, SurfaceMaterials) {
-  struct Case {
-    const char* mats;  // the "mat" line of each surface
+// Each surface is drawn in its own material's colour: an object whose
+// surfaces name materials of several colours gives one part per colour, in
+// the order of their first surfaces, each with its surfaces in file order,
+// the vertices they name and their own texture coordinates. An object of
+// one colour gives the one part it always gave, with all its vertices.
+TEST(Ac3dTest, EachSurfaceInItsMaterialsColour) {
+  // Red, orange, and a second red: two materials of one colour.
+  const std::string materials = kMaterials + "MATERIAL \"red too\" rgb 1 0 0  amb 0.2 0.2 0.2  emis 0 0 0\n";
+  // Surface k is the triangle (k, k + 1, k + 2) of six points on a row,
+  // each corner's texture coordinate (its vertex, k); a line surface
+  // (marked by a negative material) is the open line (k, k + 1).
+  struct Part {
     int32_t color;
+    std::vector<int> surfaces;
+    size_t vertices;
+  };
+  struct Case {
+    const char* what;
+    std::vector<const char*> mats;  // each surface's "mat" line, "" for none; "L" before it makes a line
+    std::vector<Part> parts;
   } cases[] = {
-      {"mat 0\n", 0x0000FF},
-      {"mat 0\nmat 1\nmat 7\nmat -1\n", 0x007FFF},  // the last known material
-      {"mat 2\n", 0xFFFFFF},
-      {"", 0xFFFFFF},
+      {"one material", {"mat 0", "mat 0"}, {{0x0000FF, {0, 1}, 6}}},
+      {"two materials of one colour", {"mat 0", "mat 2"}, {{0x0000FF, {0, 1}, 6}}},
+      {"no material", {"", ""}, {{0xFFFFFF, {0, 1}, 6}}},
+      {"two colours", {"mat 0", "mat 1"}, {{0x0000FF, {0}, 3}, {0x007FFF, {1}, 3}}},
+      {"colours taking turns",
+       {"mat 1", "mat 0", "mat 2", "mat 1"},
+       {{0x007FFF, {0, 3}, 6}, {0x0000FF, {1, 2}, 4}}},
+      {"a material none of the file's is white", {"mat 0", "mat 7", "mat -1", ""},
+       {{0x0000FF, {0}, 3}, {0xFFFFFF, {1, 2, 3}, 5}}},
+      {"a line of another colour", {"mat 0", "Lmat 1", "mat 0"}, {{0x0000FF, {0, 2}, 5}, {0x007FFF, {1}, 2}}},
   };
   for (const Case& c : cases) {
-    std::string surfaces;
-    int count = 0;
-    for (std::string rest = c.mats; !rest.empty(); ++count) {
-      const size_t end = rest.find('\n') + 1;
-      surfaces += "SURF 0x10\n" + rest.substr(0, end) + "refs 3\n0 0 0\n1 1 0\n2 1 1\n";
-      rest = rest.substr(end);
+    SCOPED_TRACE(c.what);
+    std::string text = "OBJECT poly\nname \"car\"\nnumvert 6\n";
+    for (int v = 0; v < 6; ++v) text += std::to_string(v) + " " + std::to_string(v % 2) + " 0\n";
+    text += "numsurf " + std::to_string(c.mats.size()) + "\n";
+    for (size_t k = 0; k < c.mats.size(); ++k) {
+      const std::string mat = c.mats[k];
+      const bool line = !mat.empty() && mat[0] == 'L';
+      text += std::string(line ? "SURF 0x02\n" : "SURF 0x10\n") + (line ? mat.substr(1) : mat) + "\n";
+      text += "refs " + std::to_string(line ? 2 : 3) + "\n";
+      for (size_t v = k; v < k + (line ? 2 : 3); ++v)
+        text += std::to_string(v) + " " + std::to_string(v) + " " + std::to_string(k) + "\n";
     }
-    const std::string text = World(1, "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf " +
-                                          std::to_string(count) + "\n" + surfaces + "kids 0\n");
-    const GonsA model = AC3D_TextToGonsA(text, "m.ac");
-    ASSERT_EQ(model.size(), 1u);
-    EXPECT_EQ(model[0].color, c.color) << c.mats;
-    EXPECT_EQ(model[0].faces.size(), static_cast<size_t>(count));
+    const GonsA model =
+        AC3D_TextToGonsA("AC3Db\n" + materials + "OBJECT world\nkids 1\n" + text + "kids 0\n", "m.ac");
+    ASSERT_EQ(model.size(), c.parts.size());
+    for (size_t p = 0; p < model.size(); ++p) {
+      const Gons& part = model[p];
+      EXPECT_EQ(part.name, "car");
+      EXPECT_EQ(part.color, c.parts[p].color) << "part " << p;
+      EXPECT_EQ(part.vertices.size(), c.parts[p].vertices) << "part " << p;
+      // Each face and line as the surfaces it came from: the points it
+      // names (x is the object's vertex number), with their texture
+      // coordinates.
+      std::vector<int> surfaces;
+      for (const Face& face : part.faces) {
+        ASSERT_EQ(face.size(), 3u);
+        const int k = static_cast<int>(std::lround(Unturned(part.vertices[static_cast<size_t>(face[0].vertex)]).x));
+        surfaces.push_back(k);
+        for (int v = 0; v < 3; ++v) {
+          EXPECT_EQ(Unturned(part.vertices[static_cast<size_t>(face[v].vertex)]).x, k + v);
+          EXPECT_EQ(part.texCoords[static_cast<size_t>(face[v].texCoord)], Vec2d(k + v, k));
+        }
+      }
+      for (const Polyline& line : part.lines) {
+        ASSERT_EQ(line.size(), 2u);
+        const int k = static_cast<int>(std::lround(Unturned(part.vertices[static_cast<size_t>(line[0])]).x));
+        EXPECT_EQ(Unturned(part.vertices[static_cast<size_t>(line[1])]).x, k + 1);
+        surfaces.push_back(k);
+      }
+      std::sort(surfaces.begin(), surfaces.end());
+      EXPECT_EQ(surfaces, c.parts[p].surfaces) << "part " << p;
+    }
   }
 }
 
@@ -248,8 +301,8 @@ TEST(Ac3dTest, SurfaceTypes) {
   }
 }
 
-// The part's colour is that of the last surface with a known material,
-// a line's as a polygon's.
+// A line is drawn in its material's colour, as a polygon is: lines and
+// polygons of two colours are two parts.
 TEST(Ac3dTest, LinesTakeTheirMaterialColour) {
   const std::string polygon = "SURF 0x10\nmat M\nrefs 3\n0 0 0\n1 1 0\n2 1 1\n";
   const std::string line = "SURF 0x12\nmat M\nrefs 2\n0 0 0\n1 1 0\n";
@@ -258,13 +311,14 @@ TEST(Ac3dTest, LinesTakeTheirMaterialColour) {
   struct Case {
     const char* what;
     std::string surfaces;
-    int32_t color;
+    std::vector<int32_t> colors;  // of the parts
   } cases[] = {
-      {"a red closed line", with(closed, 0), 0x0000FF},
-      {"an orange open line", with(line, 1), 0x007FFF},
-      {"a line after a polygon", with(polygon, 0) + with(line, 1), 0x007FFF},
-      {"a polygon after a line", with(line, 1) + with(polygon, 0), 0x0000FF},
-      {"a line of an unknown material", with(polygon, 0) + with(line, 9), 0x0000FF},
+      {"a red closed line", with(closed, 0), {0x0000FF}},
+      {"an orange open line", with(line, 1), {0x007FFF}},
+      {"a line after a polygon", with(polygon, 0) + with(line, 1), {0x0000FF, 0x007FFF}},
+      {"a polygon after a line", with(line, 1) + with(polygon, 0), {0x007FFF, 0x0000FF}},
+      {"a line of an unknown material", with(polygon, 0) + with(line, 9), {0x0000FF, 0xFFFFFF}},
+      {"a line of the polygon's material", with(polygon, 0) + with(line, 0), {0x0000FF}},
   };
   for (const Case& c : cases) {
     const int count = static_cast<int>(std::count(c.surfaces.begin(), c.surfaces.end(), 'S'));
@@ -272,8 +326,9 @@ TEST(Ac3dTest, LinesTakeTheirMaterialColour) {
         World(1, "OBJECT poly\nnumvert 3\n0 0 0\n1 0 0\n1 1 0\nnumsurf " + std::to_string(count) + "\n" +
                      c.surfaces + "kids 0\n"),
         "m.ac");
-    ASSERT_EQ(model.size(), 1u) << c.what;
-    EXPECT_EQ(model[0].color, c.color) << c.what;
+    std::vector<int32_t> colors;
+    for (const Gons& part : model) colors.push_back(part.color);
+    EXPECT_EQ(colors, c.colors) << c.what;
   }
 }
 
@@ -354,11 +409,17 @@ TEST(Ac3dTest, TriangleStripsOfARealShape) {
   const std::vector<std::string> dump =
       testsupport::DumpLinesOf([&] { model = AC3D_TextToGonsA(text, "/models/terrain.acc"); });
   EXPECT_EQ(dump, std::vector<std::string>());
-  ASSERT_EQ(model.size(), 1u);
+  // The strips are orange, the outline red: two parts.
+  ASSERT_EQ(model.size(), 2u);
   const Gons& part = model[0];
-  // The outline's material comes last.
-  EXPECT_EQ(part.color, 0x0000FF);
-  EXPECT_EQ(part.lines, (PolylineList{{0, 6, 34, 28, 0}}));
+  EXPECT_EQ(part.color, 0x007FFF);
+  EXPECT_TRUE(part.lines.empty());
+  EXPECT_EQ(model[1].color, 0x0000FF);
+  ASSERT_EQ(model[1].lines.size(), 1u);
+  std::vector<Vec3d> outline;
+  for (int32_t v : model[1].lines[0]) outline.push_back(Unturned(model[1].vertices[static_cast<size_t>(v)]));
+  EXPECT_EQ(outline, (std::vector<Vec3d>{Vec3d(0, 0, 0), Vec3d(6, 0, 0), Vec3d(6, 4, 0),
+                                         Vec3d(0, 4, 0), Vec3d(0, 0, 0)}));
   ASSERT_EQ(part.faces.size(), triangles);
   for (size_t f = 0; f < part.faces.size(); ++f) {
     const Face& face = part.faces[f];
@@ -384,6 +445,123 @@ TEST(Ac3dTest, MissingTextureKeepsItsNameSaidOnce) {
   const std::string of = ": " + scratch.Join("m.ac");
   EXPECT_EQ(dump,
             (std::vector<std::string>{"texture not found: tex.png" + of, "texture not found: maps/lid.png" + of}));
+}
+
+// A texture not found, or found in a format the page cannot show, leaves
+// the part in its material's colour (the conversion says which).
+TEST(Ac3dTest, TexturesNotDrawnKeepTheColour) {
+  testsupport::Scratch scratch;
+  scratch.Write("palm.rgb", std::string("\x01\xDA\x00\x01\x00\x03\x00\x08\x00\x08\x00\x03", 12));
+  const auto [model, dump] = ReadWritten(scratch, World(2, Quad("gone", 0, 1, "texture \"gone.png\"\n") +
+                                                              "kids 0\n" + Quad("palm", 1, 0, "texture palm.rgb\n") +
+                                                              "kids 0\n"));
+  ASSERT_EQ(model.size(), 2u);
+  EXPECT_EQ(model[0].texture, "gone.png");
+  EXPECT_EQ(model[0].color, 0x007FFF);
+  EXPECT_EQ(model[1].texture, scratch.Join("palm.rgb"));
+  EXPECT_EQ(model[1].color, 0x0000FF);
+  EXPECT_EQ(dump, std::vector<std::string>{"texture not found: gone.png: " + scratch.Join("m.ac")});
+}
+
+// An object's first "texture" line is its texture; the lines after it (the
+// layers base, tiled, skids and shad of the ".acc" variant) are counted
+// where they name a texture, and said once. "empty_texture_no_mapping"
+// names no texture: a first line of it leaves the object untextured, and it
+// is never looked for.
+TEST(Ac3dTest, TextureLines) {
+  testsupport::Scratch scratch;
+  for (const char* file : {"track.png", "tiled.png", "shad.png"}) scratch.Write(file, "png");
+  struct Case {
+    const char* what;
+    std::string lines;
+    std::string texture;  // the part's texture below the scratch folder, "" for none
+    uint64_t later;       // texture lines counted
+  } cases[] = {
+      {"one line", "texture \"track.png\"\n", "track.png", 0},
+      {"the four layers",
+       "texture \"track.png\" base\ntexture \"tiled.png\" tiled\ntexture empty_texture_no_mapping skids\n"
+       "texture \"shad.png\" shad\n",
+       "track.png", 2},
+      {"one texture in two layers", "texture track.png base\ntexture track.png tiled\n", "track.png", 1},
+      {"a first line of no texture",
+       "texture empty_texture_no_mapping base\ntexture \"tiled.png\" tiled\n", "", 1},
+      {"no texture at all", "texture \"empty_texture_no_mapping\"\n", "", 0},
+      {"a later line of no texture", "texture track.png\ntexture empty_texture_no_mapping\n", "track.png", 0},
+      {"a later line not found", "texture track.png\ntexture gone.png\n", "track.png", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = World(2, Quad("road", 0, 0, c.lines) + "kids 0\n" +
+                                          // Lines take no texture: their layers are not counted.
+                                          "OBJECT poly\n" + c.lines +
+                                          "numvert 2\n0 0 0\n1 0 0\nnumsurf 1\nSURF 0x02\nmat 0\nrefs 2\n"
+                                          "0 0 0\n1 0 0\nkids 0\n");
+    Ac3dLeftOut leftOut;
+    GonsA model;
+    const std::vector<std::string> dump = testsupport::DumpLinesOf(
+        [&] { model = AC3D_TextToGonsA(text, scratch.Join("m.ac"), {}, &leftOut); });
+    ASSERT_EQ(model.size(), 2u);
+    EXPECT_EQ(model[0].texture, c.texture.empty() ? "" : scratch.Join(c.texture));
+    EXPECT_EQ(model[0].color, 0x0000FF);
+    EXPECT_EQ(model[1].texture, "");
+    EXPECT_EQ(leftOut.textures, c.later);
+    // Nothing is looked for but the first texture.
+    EXPECT_EQ(dump, std::vector<std::string>());
+  }
+  // Through the entry, said once with the counts of every object.
+  const std::string layered =
+      Quad("road", 0, 0, "texture track.png base\ntexture tiled.png tiled\ntexture empty_texture_no_mapping\n") +
+      "kids 0\n";
+  const std::string text = World(3, layered + layered + Quad("kerb", 0, 0, "rot 0 1 0 -1 0 0 0 0 1\n") + "kids 0\n");
+  scratch.Write("m.ac", text);
+  const testsupport::Said said =
+      testsupport::SaidBy([&] { testsupport::ReadFile(AC3D_ToGonsA, scratch.Join("m.ac")); });
+  EXPECT_EQ(said, testsupport::SaidOnce("left out (rot and the loc of an object with children are not applied, only "
+                                        "an object's first texture is drawn): 1 rot, 2 texture lines after an "
+                                        "object's first: " +
+                                        scratch.Join("m.ac")));
+  EXPECT_EQ((Ac3dLeftOut{0, 0, 1}.Line()),
+            "left out (only an object's first texture is drawn): 1 texture line after an object's first");
+}
+
+// The texture coordinates are placed as the object's "texrep" and "texoff"
+// say: u * texrep + texoff, and the same for v; the last line of each
+// counts, one without two numbers is passed over. Read in full and for the
+// conversion (where corners that all give one coordinate share an entry).
+TEST(Ac3dTest, TextureRepeatAndOffset) {
+  struct Case {
+    const char* what;
+    std::string lines;
+    Vec2d first, last;  // of the corners (0, 0) and (0.5, 0.25)
+  } cases[] = {
+      {"neither", "", {0, 0}, {0.5, 0.25}},
+      {"a billboard of planks ten times across", "texrep 10 1\n", {0, 0}, {5, 0.25}},
+      {"repeated and offset", "texrep 2 4\ntexoff 0.5 -1\n", {0.5, -1}, {1.5, 0}},
+      {"offset only, after the vertices", "", {0.25, 0.5}, {0.75, 0.75}},
+      {"the last of each", "texrep 3 3\ntexoff 1 1\ntexrep 2 2\ntexoff 0 0\n", {0, 0}, {1, 0.5}},
+      {"one number is none", "texrep 8\ntexoff 1\n", {0, 0}, {0.5, 0.25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool after = std::string(c.what).find("after") != std::string::npos;
+    const std::string object = "OBJECT poly\n" + c.lines +
+                               "numvert 3\n0 0 0\n1 0 0\n1 1 0\n" + (after ? "texoff 0.25 0.5\n" : "") +
+                               "numsurf 1\nSURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0.5 0.25\nkids 0\n";
+    const GonsA model = AC3D_TextToGonsA(World(1, object), "m.ac");
+    ASSERT_EQ(model.size(), 1u);
+    const Gons& part = model[0];
+    ASSERT_EQ(part.faces.size(), 1u);
+    EXPECT_EQ(part.texCoords[static_cast<size_t>(part.faces[0][0].texCoord)], c.first);
+    EXPECT_EQ(part.texCoords[static_cast<size_t>(part.faces[0][1].texCoord)], c.first);
+    EXPECT_EQ(part.texCoords[static_cast<size_t>(part.faces[0][2].texCoord)], c.last);
+    // Every corner at (0.5, 0.25): one shared entry when read for the conversion.
+    std::string shared = object;
+    const std::string corners = "0 0 0\n1 0 0\n2 0.5 0.25\n";
+    shared.replace(shared.find(corners), corners.size(), "0 0.5 0.25\n1 0.5 0.25\n2 0.5 0.25\n");
+    const GonsA conversion = AC3D_TextToGonsA(World(1, shared), "m.ac", ReadOptions{.normalsRedone = true});
+    ASSERT_EQ(conversion.size(), 1u);
+    EXPECT_EQ(conversion[0].texCoords, std::vector<Vec2d>{c.last});
+  }
 }
 
 // Objects with nothing to draw between objects with content give no parts.

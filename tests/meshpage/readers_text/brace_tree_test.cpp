@@ -175,6 +175,22 @@ TEST(BraceTree, ChildrenByIndexAndInOrder) {
   EXPECT_EQ(body.GetChild(1).GetChild(0).GetName(), "z");
 }
 
+// A label knows the bracket that opened its block, also one left open; a
+// body and the empty node have none.
+TEST(BraceTree, OpenerOfALabel) {
+  BlockTree tree("a { b [ 1 ] c (x) } d < e [", "{[(<");
+  const BlockNode a = tree.Root().GetChild(0);
+  EXPECT_EQ(a.Opener(), '{');
+  EXPECT_EQ(a.GetChild(0).GetChild(0).Opener(), '[');
+  EXPECT_EQ(a.GetChild(0).GetChild(1).Opener(), '(');
+  const BlockNode d = tree.Root().GetChild(1);
+  EXPECT_EQ(d.Opener(), '<');
+  EXPECT_EQ(d.GetChild(0).GetChild(0).Opener(), '[');
+  EXPECT_EQ(a.GetChild(0).Opener(), '\0');
+  EXPECT_EQ(tree.Root().Opener(), '\0');
+  EXPECT_EQ(BlockNode().Opener(), '\0');
+}
+
 TEST(BraceTree, TypeWord) {
   const std::string longHead = std::string(kLongHead - 6, 'x') + " Shape";
   const std::string shortHead = std::string(kLongHead - 7, 'x') + " Shape";
@@ -296,8 +312,7 @@ TEST(BraceTree, ParsesAgainInTheSameTree) {
 }
 
 TEST(BraceTree, CutComments) {
-  // Lines are cut as the text files cut them: at CR LF pairs when there are
-  // two such lines or more, so each case has a second line.
+  // Lines are cut as the text files cut them: at CR LF, LF or a lone CR.
   const struct {
     const char* text;
     const char* marker;
@@ -315,6 +330,7 @@ TEST(BraceTree, CutComments) {
       {"a # \"b\r\nc # d\r\n", "#", "a \r\nc \r\n"},
       // LF-only text comes back with CR LF.
       {"a\nb # c\n", "#", "a\r\nb \r\n"},
+      {"a # x\nb\r\nc # y\rd\r\n", "#", "a \r\nb\r\nc \r\nd\r\n"},
       {"a // b\r\nc\r\n", "//", "a \r\nc\r\n"},
       {"a # b\r\nx\r\n", "", "a # b\r\nx\r\n"},
       {"", "#", ""},

@@ -43,6 +43,8 @@ void ExpectSameData(const PlyData& a, const PlyData& b, const std::string& what)
   EXPECT_EQ(a.texnumbers, b.texnumbers) << what;
   EXPECT_EQ(a.faceLines, b.faceLines) << what;
   EXPECT_EQ(a.cutShort, b.cutShort) << what;
+  EXPECT_EQ(a.faceColors, b.faceColors) << what;
+  EXPECT_EQ(a.passed, b.passed) << what;
 }
 
 void ExpectSameModel(const GonsA& a, const GonsA& b, const std::string& what) {
@@ -221,17 +223,16 @@ TEST_P(PlyThreadsTest, AwkwardTexts) {
        "element vertex 2\nproperty float x\nelement face 9\nproperty list uchar int vertex_indices\n", 2, 2},
       {"nothing after end_header", header, 0, 0},
       {"no line end at the end", header + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2", 3, 1},
-      {"CR LF pairs with lone CR and LF inside lines",
+      {"lone CR and LF among CR LF pairs end lines too",
        "ply\r\nformat ascii 1.0\r\nelement vertex 3\r\nproperty float x\r\nproperty float y\r\nproperty float z\r\n"
-       "element face 1\r\nproperty list uchar int vertex_indices\r\nend_header\r\n0\n0 0\r\n1 0\r0\r\n0 1 0\r\n3 0\n1 2\r\n",
+       "element face 1\nproperty list uchar int vertex_indices\r\nend_header\r\n0 0 0\n1 0 0\r0 1 0\r\n3 0 1 2\r\n",
        3, 1},
       {"a line that begins with a quote runs to the next quote",
        header + "0 0 0\n\"1 0 0\n0\" 1 0\n0 1 0\n3 0 1 2\n", 3, 1},
       {"a quote in the header only", "ply\n'x\ny'\n" + header.substr(4) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 3, 1},
       {"a quote in the last line", header + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n'", 3, 2},
       {"a line across many blocks", header + "0 0 0" + std::string(5000, ' ') + "9\n1 0 0\n0 1 0\n3 0 1 2\n", 3, 1},
-      {"LF in the header, CR LF after it: the lines are cut at the pairs, the header is one line",
-       header + "0 0 0\r\n1 0 0\r\n0 1 0\r\n3 0 1 2\r\n", 0, 0},
+      {"LF in the header, CR LF after it", header + "0 0 0\r\n1 0 0\r\n0 1 0\r\n3 0 1 2\r\n", 3, 1},
   };
   for (const Case& c : cases) {
     const PlyHeader h = PLY_ReadHeader(c.text);

@@ -10,8 +10,9 @@
 // coordinates;
 // normals and colours (integer or float) present or absent and changing
 // between runs of faces; indices outside the vertices; lists longer than
-// their lines; texcoord lists (odd lengths too) and texture numbers; now and
-// then a line that begins with a quote.
+// their lines; texcoord lists (odd lengths too) and texture numbers; edge
+// and tristrips elements and face colours, which are not read; now and then
+// a line that begins with a quote.
 #pragma once
 #include <cstdint>
 #include <random>
@@ -66,7 +67,7 @@ class RandomPly {
       face += kind == 3   ? (Chance(80) ? "property list uchar int vertex_indices\n" : "property list uchar uint vertex_index\n")
               : kind == 4 ? "property list uchar float texcoord\n"
               : kind == 5 ? "property int texnumber\n"
-              : kind == 1 ? "property uchar flags\n"
+              : kind == 1 ? (face.size() % 2 == 0 ? "property uchar flags\n" : "property uchar red\n")
                           : "property list uint int tags\n";
     }
     struct Other {
@@ -76,7 +77,11 @@ class RandomPly {
     std::vector<Other> others;
     for (int n = Pick(0, 2); n > 0; --n) {
       const int lines = Pick(0, 4);
-      others.push_back({"element edge " + std::to_string(lines) + "\nproperty int vertex1\nproperty int vertex2\n", lines});
+      // Odd counts name a tristrips element, whose lines read "1 2" as a list of one index.
+      others.push_back({(lines % 2 == 0 ? "element edge " : "element tristrips ") + std::to_string(lines) +
+                             (lines % 2 == 0 ? "\nproperty int vertex1\nproperty int vertex2\n"
+                                             : "\nproperty list int int vertex_indices\n"),
+                         lines});
     }
 
     std::string header = "ply" + End() + "format ascii 1.0" + End();

@@ -290,6 +290,89 @@ TEST(PlyTest, CountsLargerThanTheFile) {
   EXPECT_EQ(fewer[0].faces.size(), 1u);
 }
 
+// What the reader does not read is said in one left-out line with counts:
+// the entries of other elements (a tristrips element with the strips of its
+// lists, runs of indices between negative ones), and faces that give a colour
+// of their own. The model is the one the file gives without them; a file
+// without them says nothing.
+TEST(PlyTest, WhatIsNotReadIsSaid) {
+  const std::string vertices = "element vertex 4\n" + kXyz;
+  const std::string square = "0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+  const std::string faces = "element face 1\nproperty list uchar int vertex_indices\n";
+  const std::string strips = "element tristrips 1\nproperty list int int vertex_indices\n";
+  const std::string edges = "element edge 3\nproperty int vertex1\nproperty int vertex2\n";
+  const std::string colours = "property uchar red\nproperty uchar green\nproperty uchar blue\n";
+  const std::string kElements = "left out (only vertex and face elements are read): ";
+  const FacePoints triangle{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}};
+  struct Case {
+    const char* what;
+    std::string header, data;
+    std::string said;  // empty for nothing
+    FacePoints points;
+    // What of it took faces away, as a refusal would give it: face colours
+    // take nothing away. Null: all of `said`.
+    const char* removed = nullptr;
+  } cases[] = {
+      {"faces alone", vertices + faces, square + "3 0 1 2\n", "", triangle},
+      {"strips alone", vertices + strips, square + "6 0 1 2 -1 1 2 3\n", kElements + "1 tristrips element of 2 strips",
+       {}},
+      {"strips with faces", vertices + faces + strips, square + "3 0 1 2\n8 0 1 -1 -1 1 2 3 -1\n",
+       kElements + "1 tristrips element of 2 strips", triangle},
+      {"strips of one strip before the faces", vertices + strips + faces, square + "3 0 1 2\n3 0 1 2\n",
+       kElements + "1 tristrips element of 1 strip", triangle},
+      {"two tristrips elements summed", vertices + strips + strips + faces,
+       square + "4 0 1 2 3\n3 1 2 3\n3 0 1 2\n", kElements + "2 tristrips elements of 2 strips", triangle},
+      {"a tristrips element cut short", vertices + strips + faces, square + "9 0 1 2\n3 0 1 2\n",
+       kElements + "1 tristrips element", triangle},
+      {"edges", vertices + faces + edges, square + "3 0 1 2\n0 1\n1 2\n2 0\n", kElements + "3 edge elements",
+       triangle},
+      {"edges fewer than declared", vertices + faces + edges, square + "3 0 1 2\n0 1\n", kElements + "1 edge element",
+       triangle},
+      {"elements by name in the order met", vertices + edges + "element material 1\nproperty uchar red\n" + faces,
+       square + "0 1\n1 2\n2 0\n9\n3 0 1 2\n", kElements + "3 edge elements, 1 material element", triangle},
+      {"face colours", vertices + "element face 2\nproperty list uchar int vertex_indices\n" + colours,
+       square + "3 0 1 2 255 0 0\n3 0 2 3 0 255 0\n", "left out (face colours are not read): 2 face colours",
+       {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, ""},
+      {"a face line without its colour", vertices + "element face 2\nproperty list uchar int vertex_indices\n" + colours,
+       square + "3 0 1 2 255 0 0\n3 0 2 3\n", "left out (face colours are not read): 1 face colour",
+       {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, ""},
+      {"vertex colours are read", "element vertex 3\n" + kXyz + colours + faces,
+       "0 0 0 255 0 0\n1 0 0 255 0 0\n1 1 0 255 0 0\n3 0 1 2\n", "", triangle},
+      {"everything", vertices + strips + "element face 1\nproperty list uchar int vertex_indices\n" + colours + edges,
+       square + "5 0 1 2 -1 3\n3 0 1 2 9 9 9\n0 1\n1 2\n2 0\n",
+       "left out (only vertex and face elements are read, face colours are not read): 1 tristrips element of 2 "
+       "strips, 3 edge elements, 1 face colour",
+       triangle, "left out (only vertex and face elements are read): 1 tristrips element of 2 strips, 3 edge elements"},
+      {"an element of no lines", vertices + faces + "element edge 0\nproperty int a\n", square + "3 0 1 2\n", "",
+       triangle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Text leftOut = "unset", removed = "unset";
+    const GonsA model = PLY_TextToGonsA(Ply(c.header, c.data), "s.ply", {}, &leftOut, &removed);
+    EXPECT_EQ(leftOut, c.said);
+    EXPECT_EQ(removed, c.removed ? c.removed : c.said);
+    FacePoints points;
+    for (const Gons& part : model)
+      for (const auto& face : CornerPoints(part)) points.push_back(face);
+    EXPECT_EQ(points, c.points);
+  }
+}
+
+// Element names past the first 64 are said together.
+TEST(PlyTest, ManyElementKindsAreSaidTogetherAfterTheFirst) {
+  std::string header = "element vertex 3\n" + kXyz + kTriangleFaces, data = kTriangle + "3 0 1 2\n";
+  for (int e = 0; e < 66; ++e) {
+    header += "element e" + std::to_string(e) + " 2\nproperty int a\n";
+    data += "1\n2\n";
+  }
+  Text leftOut;
+  PLY_TextToGonsA(Ply(header, data), "m.ply", {}, &leftOut);
+  EXPECT_TRUE(leftOut.starts_with("left out (only vertex and face elements are read): 2 e0 elements, 2 e1 elements"))
+      << leftOut;
+  EXPECT_TRUE(leftOut.ends_with(", 2 e63 elements, 4 elements of other kinds")) << leftOut;
+}
+
 TEST(PlyTest, SharedValuesAndGivenNormals) {
   const std::string header = "element vertex 4\n" + kXyz +
                              "property float nx\nproperty float ny\nproperty float nz\n"
@@ -334,7 +417,8 @@ TEST(PlyTest, DumpLines) {
 // counts of other elements and of a binary file are not looked at.
 TEST(PlyTest, FilesThatEndBeforeTheirCounts) {
   const std::string vertices = "element vertex 3\n" + kXyz;
-  const std::string faces = "element face 2\nproperty list uchar int vertex_indices\n";
+  const std::string indexList = "property list uchar int vertex_indices\n";
+  const std::string faces = "element face 2\n" + indexList;
   const std::string twoFaces = "3 0 1 2\n3 2 1 0\n";
   struct Case {
     const char* what;
@@ -355,6 +439,17 @@ TEST(PlyTest, FilesThatEndBeforeTheirCounts) {
       {"no faces declared", vertices, "0 0 0\n", "1 of 3 vertices"},
       {"an element after the faces", vertices + faces + "element edge 4\nproperty int a\n", kTriangle + twoFaces,
        ""},
+      // Counts are said as written, whatever their size.
+      {"counts beyond 31 bits", "element vertex 2147483648\n" + kXyz + "element face 4000000000\n" + indexList,
+       kTriangle, "3 of 2147483648 vertices and 0 of 4000000000 faces"},
+      {"counts at and beyond 32 bits", "element vertex 4294967295\n" + kXyz + "element face 4294967296\n" +
+                                           indexList,
+       kTriangle, "3 of 4294967295 vertices and 0 of 4294967296 faces"},
+      {"counts at and beyond 64 bits",
+       "element vertex 18446744073709551615\n" + kXyz + "element face 18446744073709551616\n" + indexList,
+       kTriangle, "3 of 18446744073709551615 vertices and 0 of more than 18446744073709551615 faces"},
+      {"a count of many digits, after faces of many", faces + "element vertex 0099999999999999999999999\n" + kXyz,
+       twoFaces + kTriangle, "3 of more than 18446744073709551615 vertices"},
       {"a binary format line", vertices + faces, kTriangle, "", "binary_little_endian"},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -36,6 +37,11 @@ class VrmlEndToEnd : public testsupport::PromptSession {
     size_t faces = 0;
     size_t groups = 0;
     std::string text;
+    // In the order written: the "v" points, the "vt" coordinates, and of
+    // every "f" corner its point and texture coordinate (1-based; 0: none).
+    std::vector<Point> vertices;
+    std::vector<std::pair<double, double>> uvs;
+    std::vector<std::pair<size_t, size_t>> corners;
   };
   static Written ReadQmo(const fs::path& path) {
     Written w;
@@ -49,8 +55,22 @@ class VrmlEndToEnd : public testsupport::PromptSession {
         double x, y, z;
         words >> x >> y >> z;
         w.points.insert({x, y, z});
+        w.vertices.push_back({x, y, z});
       }
-      if (key == "f") ++w.faces;
+      if (key == "vt") {
+        double u = 0, v = 0;
+        words >> u >> v;
+        w.uvs.push_back({u, v});
+      }
+      if (key == "f") {
+        ++w.faces;
+        for (std::string corner; words >> corner;) {
+          size_t v = 0, t = 0;
+          char slash = 0;
+          std::istringstream(corner) >> v >> slash >> t;
+          w.corners.push_back({v, t});
+        }
+      }
       if (key == "g") ++w.groups;
     }
     return w;
@@ -147,6 +167,32 @@ TEST_F(VrmlEndToEnd, FilesKnownByContentAndMergingSignatures) {
                                            {6000, 0, 3000}, {6000, 1000, 3000}}));
   EXPECT_EQ(plain.faces, 2u);
   EXPECT_EQ(plain.groups, 4u);
+}
+
+// Texture coordinates without texCoordIndex: each corner of the written
+// faces takes the texture coordinate its vertex index names in the file.
+TEST_F(VrmlEndToEnd, TextureCoordinatesByTheVertexIndices) {
+  scratch_.Write("wood.png", std::string(kPng, sizeof kPng - 1));
+  scratch_.Write("square.wrl",
+                 "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"wood.png\" } }\n"
+                 "geometry IndexedFaceSet { coord Coordinate { point [ 0 0 3, 1 0 3, 1 1 3, 0 1 3 ] }\n"
+                 "texCoord TextureCoordinate { point [ 0.1 0.2, 0.9 0.2, 0.9 0.8, 0.1 0.8 ] }\n"
+                 "coordIndex [ 0 1 2 -1 0 2 3 -1 ] } }\n");
+  const std::vector<fs::path> out = Convert({"square.wrl"});
+  ASSERT_EQ(out.size(), 1u);
+  const std::map<Point, std::pair<double, double>> uvOf = {{{0, 0, 3000}, {0.1, 0.2}},
+                                                           {{1000, 0, 3000}, {0.9, 0.2}},
+                                                           {{1000, 1000, 3000}, {0.9, 0.8}},
+                                                           {{0, 1000, 3000}, {0.1, 0.8}}};
+  const Written w = ReadQmo(out[0] / "square.qmo");
+  EXPECT_EQ(w.corners.size(), 6u);
+  for (const auto& [v, t] : w.corners) {
+    ASSERT_TRUE(v >= 1 && v <= w.vertices.size() && t >= 1 && t <= w.uvs.size()) << v << "/" << t;
+    ASSERT_EQ(uvOf.count(w.vertices[v - 1]), 1u) << v;
+    const auto [u, tv] = uvOf.at(w.vertices[v - 1]);
+    EXPECT_NEAR(w.uvs[t - 1].first, u, 1e-6) << v << "/" << t;
+    EXPECT_NEAR(w.uvs[t - 1].second, tv, 1e-6) << v << "/" << t;
+  }
 }
 
 // Empty shapes between the two squares write nothing: two parts, each with

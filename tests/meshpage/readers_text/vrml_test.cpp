@@ -8,8 +8,10 @@
 
 #include "lib/log_sink/log_sink.h"
 #include "meshpage/io/no_model_notes.h"
+#include "meshpage/readers_text/vrml_protos.h"
 #include "meshpage/readers_text/vrml_shape.h"
 #include "meshpage/readers_text/vrml_walkers.h"
+#include "meshpage/readers_text/vrml_words.h"
 #include "tests/support/meshpage/not_numbers.h"
 #include "tests/support/read_file.h"
 #include "tests/support/recording_meters.h"
@@ -140,7 +142,9 @@ TEST(VrmlShape, TextureIndicesFollowTheCornerPositions) {
     size_t dropped;
   } cases[] = {
       {"0 1 2 -1 2 3 0", {{0, 1, 2}, {2, 3, 0}}, 0},
-      {nullptr, {{-1, -1, -1}, {-1, -1, -1}}, 0},
+      // Without the list, the vertex indices name the texture coordinates too.
+      {nullptr, {{0, 1, 2}, {2, 3, 0}}, 0},
+      {"", {{0, 1, 2}, {2, 3, 0}}, 0},
       {"3 2", {{3, 2, -1}, {-1, -1, -1}}, 0},
       {"0 1 4 -1 2 -7 0", {{0, 1, -1}, {2, -1, 0}}, 2},
   };
@@ -157,6 +161,37 @@ TEST(VrmlShape, TextureIndicesFollowTheCornerPositions) {
   const Gons part = ReadShape2(Shape2(FaceSet("0 1 2", kSquare, "texCoordIndex [ 0 1 2 ]")), &dropped);
   EXPECT_EQ(TexIndices(part), (Faces{{-1, -1, -1}}));
   EXPECT_EQ(dropped.texIndices, 3u);
+  // Fewer texture coordinates than the vertex indices name: those past them read as none.
+  VrmlDropped fewer;
+  const Gons short2 =
+      ReadShape2(Shape2(FaceSet("0 1 2 -1 2 3 0", kSquare, "texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1 ] }")),
+                 &fewer);
+  EXPECT_EQ(TexIndices(short2), (Faces{{0, 1, 2}, {2, -1, 0}}));
+  EXPECT_EQ(fewer.texIndices, 1u);
+}
+
+// A VRML 2 face set with texture coordinates and no texCoordIndex: each
+// corner takes the texture coordinate its vertex index names; a VRML 1 face
+// set without textureCoordIndex keeps none.
+TEST(VrmlShape, TextureCoordinatesByTheVertexIndices) {
+  const std::vector<Vec2d> uv = {{0.1, 0.2}, {0.9, 0.2}, {0.9, 0.8}, {0.1, 0.8}};
+  const std::string texCoords = "texCoord TextureCoordinate { point [ 0.1 0.2, 0.9 0.2, 0.9 0.8, 0.1 0.8 ] }";
+  const Gons part = ReadShape2(Shape2(FaceSet("3 2 1 -1 1 0 3 -1", kSquare, texCoords)));
+  EXPECT_EQ(VertexIndices(part), (Faces{{3, 2, 1}, {1, 0, 3}}));
+  const std::vector<std::vector<Vec2d>> expected = {{uv[3], uv[2], uv[1]}, {uv[1], uv[0], uv[3]}};
+  ASSERT_EQ(part.faces.size(), expected.size());
+  for (size_t f = 0; f < part.faces.size(); ++f) {
+    ASSERT_EQ(part.faces[f].size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+      const int32_t t = part.faces[f][k].texCoord;
+      ASSERT_TRUE(t >= 0 && t < static_cast<int32_t>(part.texCoords.size()));
+      EXPECT_EQ(part.texCoords[static_cast<size_t>(t)], expected[f][k]) << "face " << f << ", corner " << k;
+    }
+  }
+  BlockTree tree(Separator1("Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                            "TextureCoordinate2 { point [ 0 0, 1 0, 0 1 ] }\nIndexedFaceSet { coordIndex [ 0, 1, 2 ] }"),
+                 "{[");
+  EXPECT_EQ(TexIndices(VRML1_Shape(tree.Root().GetChild(0))), (Faces{{-1, -1, -1}}));
 }
 
 TEST(VrmlShape, Colour) {
@@ -174,6 +209,9 @@ TEST(VrmlShape, Colour) {
       {"diffuseColor 1 0", 0x000000},
       // A list in brackets is a block of its own: the colour stays.
       {"diffuseColor [ 1 0 0 ]", kDefaultPartColor},
+      // A PROTO's field is no number.
+      {"diffuseColor IS c", kDefaultPartColor},
+      {"diffuseColor, IS c", kDefaultPartColor},
       {"specularColor 1 1 1", kDefaultPartColor},
   };
   for (const auto& c : cases) {
@@ -261,6 +299,24 @@ TEST(VrmlShape, Vrml1SeparatorUsesTheFirstCoordinatesBelowIt) {
   EXPECT_EQ(part.GetColor(), 0x00FF00);
   EXPECT_EQ(part.GetTexture(), "bark.png");
   EXPECT_EQ(part.GetName(), "");
+}
+
+TEST(VrmlWords, WordBeforeAndTheFieldOfALabel) {
+  const struct {
+    const char* text;
+    size_t at;
+    const char* word;
+  } words[] = {
+      {"geometry USE Roof", 9, "geometry"}, {"a,\tcoord , USE C", 11, "coord"}, {"USE C", 0, ""},
+      {"  ", 2, ""},                        {"x", 9, "x"},
+  };
+  for (const auto& w : words) EXPECT_EQ(WordBefore(w.text, w.at), w.word) << w.text;
+  BlockTree tree("Humanoid { name \"h\" joints [ USE a ] humanoidBody DEF hr Joint { } viewpoints Viewpoint { }"
+                 " skin USE s children, [ ] [ ] }",
+                 "{[");
+  std::vector<std::string> fields;
+  for (BlockNode field : tree.Root().GetChild(0).GetChild(0).Children()) fields.emplace_back(FieldOf(field));
+  EXPECT_EQ(fields, (std::vector<std::string>{"joints", "humanoidBody", "viewpoints", "children", ""}));
 }
 
 // ---- Walkers ----
@@ -476,15 +532,62 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
            shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
                  "texCoord USE T coordIndex [ 0 1 2 ] }") +
            shape("IndexedLineSet { coord USE C coordIndex [ 0 1 ] }") + shape("USE Box"),
-       "1 IndexedLineSet, 1 Coordinate by USE, 2 shapes by USE", nullptr},
+       "1 IndexedLineSet, 1 Appearance by USE, 1 Coordinate by USE, 1 TextureCoordinate by USE, 2 shapes by USE",
+       nullptr},
       {"VRML 2 geometry is the first such node of a shape", true,
        shape("NurbsSweptSurface { trajectoryCurve NurbsCurve { } }") +
            Shape2("geometry Box { }\nchildren [ " + shape("Sphere { }") + " ]"),
        "1 Box, 1 NurbsSweptSurface", nullptr},
-      {"VRML 2 outside shapes nothing counts", true,
+      {"VRML 2 outside shapes nothing counts, nor in a PROTO's declaration", true,
        "PROTO Roof [ field SFNode g Box { } ] { " + shape("Sphere { }") + " }\nDEF Box Transform { }\n" + triangle,
-       "1 Sphere", nullptr},
+       "", nullptr},
       {"VRML 2 nothing left out", true, triangle + Shape2(Material2("diffuseColor 1 0 0")), "", nullptr},
+      {"VRML 2 a shape drawn with its colour by USE", true,
+       Shape2("appearance Appearance { material DEF Red Material { diffuseColor 1 0 0 } }\n" + FaceSet("0 1 2")) +
+           Shape2("appearance Appearance { material USE Red }\n" + FaceSet("0 1 2")) +
+           Shape2("appearance Appearance { texture ImageTexture { url \"a.png\" } material USE Red }\n" +
+                  FaceSet("0 1 2")) +
+           Shape2("appearance DEF Look Appearance { material USE Red }\n" + FaceSet("0 1 2")) +
+           Shape2("appearance USE Look\n" + FaceSet("0 1 2")) +
+           // Not drawn: what else it leaves out is said.
+           Shape2("appearance Appearance { material USE Red }\ngeometry Box { }") +
+           Shape2("appearance Appearance { material USE Red }\n" + FaceSet("")) +
+           // Its own Material before the USE is the one read.
+           Shape2("appearance Appearance { material Material { } material USE Red }\n" + FaceSet("0 1 2")),
+       "1 Box, 1 Appearance by USE, 3 Material by USE", nullptr},
+      {"VRML 2 a shape drawn with its texture or texture coordinates by USE", true,
+       Shape2("appearance Appearance { texture DEF Wood ImageTexture { url \"w.png\" } }\n" +
+              FaceSet("0 1 2", kSquare, "texCoord DEF TC TextureCoordinate { point [ 0 0, 1 0, 0 1, 1 1 ] }")) +
+           Shape2("appearance Appearance { texture USE Wood }\n" + FaceSet("0 1 2", kSquare, "texCoord USE TC")) +
+           Shape2("appearance Appearance { texture DEF Px PixelTexture { image 1 1 1 0xFF } }\n" +
+                  FaceSet("0 1 2", kSquare, "texCoord DEF G TextureCoordinateGenerator { mode \"SPHERE\" }")) +
+           Shape2("appearance Appearance { texture USE Px }\n" + FaceSet("0 1 2", kSquare, "texCoord USE G")) +
+           // A name of no DEF: the node a texture field takes most.
+           Shape2("appearance Appearance { texture USE Nowhere }\n" + FaceSet("0 1 2")) +
+           // Its own texture before the USE is the one read; a whole
+           // appearance by USE is said once.
+           Shape2("appearance Appearance { texture ImageTexture { url \"a.png\" } texture USE Wood }\n" +
+                  FaceSet("0 1 2", kSquare, "texCoord TextureCoordinate { point [ 0 0 ] } texCoord USE TC")) +
+           Shape2("appearance DEF Look Appearance { texture USE Wood }\n" + FaceSet("0 1 2")) +
+           Shape2("appearance USE Look\n" + FaceSet("0 1 2")) +
+           // Not drawn: what else it leaves out is said.
+           Shape2("appearance Appearance { texture USE Wood }\ngeometry Box { }") +
+           Shape2("appearance Appearance { texture USE Wood }\n" + FaceSet("", kSquare, "texCoord USE TC")),
+       "1 Box, 1 Appearance by USE, 3 ImageTexture by USE, 1 PixelTexture by USE, 1 TextureCoordinate by USE, "
+       "1 TextureCoordinateGenerator by USE",
+       nullptr},
+      {"VRML 2 colour nodes of shapes drawn", true,
+       shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+             "color Color { color [ 1 0 0 ] } colorPerVertex FALSE coordIndex [ 0 1 2 ] }") +
+           shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                 "color DEF C Color { color [ 1 0 0, 0 1 0, 0 0 1 ] } coordIndex [ 0 1 2 ] }") +
+           shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                 "color ColorRGBA { color [ 1 0 0 1 ] } colorPerVertex FALSE coordIndex [ 0 1 2 ] }") +
+           shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                 "color USE C coordIndex [ 0 1 2 ] }") +
+           shape("IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0 ] }\n"
+                 "color Color { color [ 1 0 0 ] } coordIndex [ 0 1 ] }"),
+       "3 Color, 1 ColorRGBA, 1 IndexedLineSet", nullptr},
       {"VRML 2 shapes and groups by USE", true,
        "DEF Chair Transform { children [ " + triangle + Triangle2("1 0 0", 1) + " ] }\n" +
            "Transform { children [ USE Chair ] }\n" + "DEF Room Group { children [ USE Chair " +
@@ -517,6 +620,25 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
            Separator1("USE Corners\nIndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }") +
            Separator1(material + "USE Red\n" + Geometry1()),
        "2 shapes by USE", "1 shape by USE"},
+      {"VRML 1 a shape drawn with its colour by USE", false,
+       Separator1("DEF Red Material { diffuseColor 1 0 0 }\n" + Geometry1()) +
+           Separator1("USE Red\n" + Geometry1(1)) + Separator1(material + "USE Red\n" + Geometry1(2)) +
+           // The last before the face set is the shape's own, or comes after it.
+           Separator1("USE Red\n" + material + Geometry1(3)) +
+           Separator1(Geometry1(4) + "USE Red\nInfo { string \"after\" }") +
+           // Not drawn.
+           Separator1("USE Red\nCoordinate3 { point [ 0 0 0 ] }"),
+       "2 Material by USE, 1 shape by USE", "1 Material by USE"},
+      {"VRML 1 a shape drawn with its texture or texture coordinates by USE", false,
+       Separator1(material + "DEF Wood Texture2 { filename \"w.png\" }\n" +
+                  "DEF TC TextureCoordinate2 { point [ 0 0, 1 0, 0 1 ] }\n" + Geometry1()) +
+           Separator1(material + "USE Wood\nUSE TC\n" + Geometry1(1)) +
+           // The last before the face set is the shape's own, or comes after it.
+           Separator1(material + "USE Wood\nTexture2 { filename \"o.png\" }\n" + Geometry1(2) + "USE TC") +
+           Separator1(material + "TextureCoordinate2 { point [ 0 0 ] }\nUSE TC\n" + Geometry1(3)) +
+           // Not drawn.
+           Separator1(material + "USE Wood\nCoordinate3 { point [ 0 0 0 ] }"),
+       "1 Texture2 by USE, 2 TextureCoordinate2 by USE, 1 shape by USE", nullptr},
       {"VRML 1 groups by USE", false,
        "DEF Part Separator { " + material + Geometry1() + "Cube { } }\n" +
            Separator1("Transform { translation 1 0 0 }\nUSE Part") + "USE Part\n" +
@@ -586,6 +708,89 @@ TEST(VrmlWalkers, LeftOutWhereTheWalkLooksForShapes) {
   VrmlDropped dropped{.nodes = VrmlLeftOut(VrmlRules{.vrml2 = true})};
   EXPECT_EQ(VRML2_Walk(tree.Root(), &dropped).size(), 1u);
   EXPECT_EQ(dropped.nodes.Counts(), std::to_string(depth) + " Transform");
+}
+
+// A PROTO's declaration is no scene content: its body is neither drawn nor
+// counted, and each instance of a PROTO declared in the file whose body
+// would draw (a Shape, an Inline, a drawing PROTO's instance) is said by the
+// PROTO's name; the fields of an instance that its body names with IS
+// (outside a Script) are read as ever, the others are no part of the scene:
+// a Humanoid's lists of its joints and segments by USE say nothing, nor
+// count in a USE of the Humanoid; a USE of an instance stands for the shapes
+// of its PROTO's body. An EXTERNPROTO's instance is said as
+// geometry and walked into elsewhere, as any node of an unknown type.
+TEST(VrmlWalkers, ProtoDeclarationsAndInstances) {
+  const std::string tri =
+      "PROTO Tri [ field SFColor c 1 0 0 ] { Shape { appearance Appearance { material Material { diffuseColor IS c } }\n"
+      "geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 ] } } }\n";
+  const std::string humanoidProtos =
+      "PROTO Joint [ exposedField SFVec3f center 0 0 0 exposedField MFNode children [ ] ]\n"
+      "{ Transform { center IS center children IS children } }\n"
+      "PROTO Segment [ exposedField MFNode children [ ] ] { Group { children IS children } }\n"
+      "PROTO Humanoid [ exposedField MFNode humanoidBody [ ] exposedField MFNode joints [ ]\n"
+      "  exposedField MFNode segments [ ] exposedField MFString info [ ] ]\n"
+      "{ Group { children [ Group { children IS humanoidBody } ] } }\n";
+  const std::string humanoid =
+      humanoidProtos + "DEF H Humanoid { info [ \"USE j1\" ]\nhumanoidBody [ DEF j1 Joint { children [\n" +
+      "  DEF s1 Segment { children [ " + Triangle2("1 0 0", 0) + " ] }\n" +
+      "  DEF j2 Joint { center 0 1 0 children [ DEF s2 Segment { children [ " + Triangle2("1 0 0", 5) +
+      " ] } ] } ] } ]\n" + "joints [ USE j1 USE j2 " + Triangle2("0 1 0", 9) + " ]\nsegments [ USE s1, USE s2 ] }\n";
+  // X3D's own humanoid lists its joints and segments as the PROTO does.
+  const std::string hanim =
+      "DEF H HAnimHumanoid { skeleton [ DEF j1 HAnimJoint { children [\n  DEF s1 HAnimSegment { children [ " +
+      Triangle2("1 0 0", 0) + " ] }\n  DEF j2 HAnimJoint { center 0 1 0 children [ DEF s2 HAnimSegment { children [ " +
+      Triangle2("1 0 0", 5) + " ] } ] } ] } ]\njoints [ USE j1 USE j2 ] segments [ USE s1, USE s2 ]\n" +
+      "sites [ DEF t1 HAnimSite { children [ " + Triangle2("0 1 0", 9) + " ] } ] viewpoints USE t1 }\n";
+  const struct {
+    const char* what;
+    std::string text;
+    size_t parts, merged;  // of the per-shape and the merging walk
+    const char* counts;
+  } cases[] = {
+      {"instances beside a shape", tri + "Tri { } Tri { c 0 1 0 } Transform { children [ Tri { } ] }\n" +
+                                       Triangle2("1 0 0", 3),
+       1, 1, "3 Tri"},
+      {"instances alone", tri + "Tri { } Tri { } Tri { }", 0, 0, "3 Tri"},
+      {"a declaration alone", tri, 0, 0, ""},
+      {"an instance of a drawing PROTO in a body draws", tri + "PROTO Pair [ ] { Group { children [ Tri { } Tri { } ] } }\n"
+                                                               "Pair { }",
+       0, 0, "1 Pair"},
+      {"an instance by USE stands for its body's shapes",
+       tri + "PROTO Pair [ ] { Group { children [ Tri { } Tri { } ] } }\nDEF T Tri { } DEF P Pair { }\n"
+             "Transform { children [ USE T USE P ] }",
+       0, 0, "1 Pair, 1 Tri, 3 shapes by USE"},
+      {"what a Script in a body holds draws nothing",
+       tri + "PROTO Ctl [ exposedField MFNode kids [ ] ] { Group { } DEF S Script { field SFNode n Tri { } } }\n"
+             "Ctl { }",
+       0, 0, ""},
+      {"a body of an Inline draws", "PROTO Far [ ] { Inline { url \"far.wrl\" } } Far { } Far { }", 0, 0, "2 Far"},
+      {"a Humanoid's lists", humanoid, 2, 2, ""},
+      {"a shape by USE elsewhere", humanoid + "Transform { children [ USE j2 USE H ] }", 2, 2, "3 shapes by USE"},
+      {"an HAnimHumanoid's lists", hanim, 2, 2, ""},
+      {"an HAnimHumanoid's shape by USE elsewhere", hanim + "Transform { children [ USE j2 USE H USE t1 ] }", 2, 2,
+       "4 shapes by USE"},
+      {"a field named in a Script only",
+       "PROTO Anim [ exposedField MFNode parts [ ] ] { Group { } DEF S Script { field MFNode p IS parts } }\n"
+       "Anim { parts [ " + Triangle2("1 0 0", 0) + " ] }",
+       0, 0, ""},
+      {"an EXTERNPROTO", "EXTERNPROTO Ext [ exposedField MFNode children ] [ \"ext.wrl#Ext\" \"x.wrl#Ext\" ]\n" +
+                             Shape2("geometry Ext { }") + "Ext { children [ " + Triangle2("1 0 0", 0) + " ] }",
+       1, 1, "1 Ext"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Walked walked = WalkBoth(c.text, true);
+    EXPECT_EQ(walked.parts, c.parts);
+    EXPECT_EQ(walked.walk, c.counts);
+    EXPECT_EQ(walked.merge, c.counts);
+    BlockTree tree(c.text, "{[");
+    const GonsA parts = VRML2_Walk(tree.Root()), merged = VRML2_Merge(tree.Root());
+    EXPECT_EQ(parts.size(), c.parts);
+    EXPECT_EQ(merged.size(), c.merged);
+    // Nothing is drawn black from a value given by IS, nor green from a list the scene does not draw.
+    for (const GonsA* model : {&parts, &merged})
+      for (const Gons& part : *model) EXPECT_EQ(part.GetColor(), 0x0000FF);
+  }
 }
 
 // A face set whose coordinates come by USE (VRML 2: "coord USE"; VRML 1: a
@@ -758,6 +963,51 @@ TEST(VrmlReader, RulesFromHeaderAndSignatures) {
   }
 }
 
+// The header is the first line of the comments opening the text that
+// begins with "#VRML" or "#X3D"; without one, the nodes give the version.
+TEST(VrmlReader, HeaderAfterCommentsOrNone) {
+  const struct {
+    const char* text;
+    bool header, vrml2;
+  } cases[] = {
+      {"#VRML V2.0 utf8\nShape { }", true, true},
+      {"# robot arm: shoulder link\n#VRML V2.0 utf8\nShape { }", true, true},
+      {"\n# a\n\n  # b\n#X3D V3.3 utf8\n", true, true},
+      {"# a\n#VRML V1.0 ascii\nSeparator { }", true, false},
+      {"#VRML_SIM R2020a utf8\n", true, true},
+      {"Shape { }\n#VRML V2.0 utf8\n", false, false},
+      {"# a\nTransform { }\n#VRML V2.0 utf8\n", false, false},
+      {"# exported as utf8\nShape { }", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    const VrmlRules rules = GetVrmlRules(c.text);
+    EXPECT_EQ(rules.header, c.header) << c.text;
+    EXPECT_EQ(rules.vrml2, c.vrml2) << c.text;
+  }
+}
+
+// The first node of one version only, in the order of the text.
+TEST(VrmlReader, NodesShowTheVersion) {
+  const struct {
+    std::string text;
+    bool vrml2;
+  } cases[] = {
+      {"Transform { children [ " + Triangle2("1 0 0", 0) + " ] }", true},
+      {"Group { children [ Inline { url \"a.wrl\" } ] }", true},
+      {"DEF Part Separator { " + Geometry1() + " }", false},
+      {"Group { Coordinate3 { point [ 0 0 0 ] } }", false},
+      {"Separator { } " + Triangle2("1 0 0", 0), false},
+      {Triangle2("1 0 0", 0) + "Separator { }", true},
+      {"Group { } Transform { }", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    BlockTree tree(c.text, "{[");
+    EXPECT_EQ(NodesShowVrml2(tree.Root()), c.vrml2) << c.text;
+  }
+}
+
 class VrmlFile : public ::testing::Test {
  protected:
   GonsA Read(const std::string& text, const std::string& name = "model.wrl") {
@@ -811,6 +1061,38 @@ TEST_F(VrmlFile, VersionFromTheHeaderLineAlone) {
   const GonsA one = Read(kHeader1 + "# saved as utf8\n" + vrml1);
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0].vertices.size(), 3u);
+}
+
+// A file without a header is read as the version its nodes show, a header
+// after a comment as the header; a file of VRML 2 nodes under a VRML 1
+// header still reads as VRML 1.
+TEST_F(VrmlFile, VersionWithoutAHeaderOrAfterAComment) {
+  const std::string vrml2 = "Transform { children [ " + Triangle2("1 0 0", 0) + Triangle2("0 1 0", 5) + " ] }\n";
+  const std::string vrml1 = Separator1(Separator1("Material { diffuseColor 1 0 0 }\n" + Geometry1()) +
+                                       Separator1("Material { diffuseColor 0 1 0 }\n" + Geometry1(5)));
+  const struct {
+    const char* what;
+    std::string text;
+    size_t parts;
+  } cases[] = {
+      {"VRML 2 without a header", vrml2, 2},
+      {"VRML 2 without a header, after a comment", "# arm: shoulder link\n" + vrml2, 2},
+      {"VRML 2, the header after a comment", "# arm: shoulder link\n" + kHeader2 + vrml2, 2},
+      {"VRML 1 without a header", vrml1, 2},
+      {"VRML 1, the header after a comment", "# lamp\n" + kHeader1 + vrml1, 2},
+      {"VRML 2 nodes under a VRML 1 header", "# lamp\n" + kHeader1 + vrml2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GonsA model;
+    const testsupport::Said said = testsupport::SaidBy([&] { model = Read(c.text); });
+    ASSERT_EQ(model.size(), c.parts);
+    EXPECT_EQ(said, testsupport::Said());
+    if (c.parts == 0) continue;
+    EXPECT_EQ(model[0].GetColor(), 0x0000FF);
+    EXPECT_EQ(model[1].GetColor(), 0x00FF00);
+    EXPECT_EQ(model[1].vertices.size(), 3u);
+  }
 }
 
 TEST_F(VrmlFile, HashInsideAQuotedTextureName) {

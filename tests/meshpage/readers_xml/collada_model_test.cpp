@@ -740,6 +740,149 @@ TEST(ColladaModelTest, WhatTheSceneDrawnLeavesOutIsCounted) {
   EXPECT_EQ(leftOut.Line(), "");
 }
 
+// An effect without the common profile is not read: its material draws the
+// default colour, and the effects the drawn parts' materials take are said
+// by their first profile, each effect once. What gives the colour another
+// way (a common profile beside) says nothing; neither does an effect no
+// drawn part takes.
+TEST(ColladaModelTest, EffectsOfOtherProfilesAreSaidByProfile) {
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  const auto effect = [](const std::string& id, const std::string& profiles) {
+    std::string inner;
+    for (size_t at = 0, end; at < profiles.size(); at = end + 1) {
+      end = std::min(profiles.find(' ', at), profiles.size());
+      const std::string name = profiles.substr(at, end - at);
+      inner += name == "profile_COMMON" ? "<profile_COMMON><technique sid='c'><lambert><diffuse><color>1 0 0 1</color>"
+                                          "</diffuse></lambert></technique></profile_COMMON>"
+                                        : "<" + name + "><technique sid='t'/></" + name + ">";
+    }
+    return "<effect id='" + id + "'>" + inner + "</effect>";
+  };
+  const auto material = [](const std::string& id, const std::string& effectId) {
+    return "<material id='" + id + "'><instance_effect url='#" + effectId + "'/></material>";
+  };
+  const std::string geometries =
+      "<library_geometries>" + collada_test::Geometry("g", collada_test::OneTriangle("m")) + "</library_geometries>";
+  const auto drawn = [](const std::string& target) {
+    return "<node>" + Instance("g", Binding("m", target)) + "</node>";
+  };
+  const std::string why = "left out (only profile_COMMON effects are read): ";
+  const uint32_t orange = 0xFF4080C0, red = 0xFF0000FF;
+  struct Case {
+    std::string what;
+    std::string effects, materials, nodes;
+    std::vector<uint32_t> colors;
+    std::string line;
+  };
+  std::vector<Case> cases;
+  for (const std::string profile : {"profile_CG", "profile_GLSL", "profile_GLES", "profile_GLES2", "profile_BRIDGE"})
+    cases.push_back({profile, effect("fx", profile), material("mat", "fx"), drawn("mat"), {orange},
+                     why + "1 " + profile + " effect"});
+  const std::vector<Case> more = {
+      {"a profile of another name", effect("fx", "profile_XYZ"), material("mat", "fx"), drawn("mat"), {orange},
+       why + "1 effect of another profile"},
+      {"by its first profile", effect("fx", "profile_GLSL profile_CG"), material("mat", "fx"), drawn("mat"), {orange},
+       why + "1 profile_GLSL effect"},
+      {"with profile_COMMON too", effect("fx", "profile_CG profile_COMMON"), material("mat", "fx"), drawn("mat"),
+       {red}, ""},
+      {"a common effect of the same id after it", effect("fx", "profile_CG") + effect("fx", "profile_COMMON"),
+       material("mat", "fx"), drawn("mat"), {red}, ""},
+      {"no drawn part takes it", effect("fx", "profile_CG") + effect("c", "profile_COMMON"),
+       material("mat", "fx") + material("own", "c"), drawn("own"), {red}, ""},
+      {"an effect without profiles", effect("fx", ""), material("mat", "fx"), drawn("mat"), {orange}, ""},
+      {"an effect taken by two materials and twice: once",
+       effect("fx", "profile_CG") + effect("gl", "profile_GLSL") + effect("fx2", "profile_CG"),
+       material("a", "fx") + material("b", "fx") + material("c", "gl") + material("d", "fx2"),
+       drawn("a") + drawn("b") + drawn("a") + drawn("c") + drawn("d"), {orange, orange, orange, orange, orange},
+       why + "2 profile_CG effects, 1 profile_GLSL effect"},
+      {"beside a transform", effect("fx", "profile_CG"), material("mat", "fx"),
+       "<node><translate>1 0 0</translate>" + Instance("g", Binding("m", "mat")) + "</node>", {orange},
+       "left out (only profile_COMMON effects are read, node transforms other than matrix are not applied): "
+       "1 profile_CG effect, 1 translate"},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DAE_LeftOut leftOut;
+    const GonsA model =
+        to_GonsA(ReadDaeDocument(ParseXml(Document("<library_effects>" + c.effects + "</library_effects>" +
+                                                       "<library_materials>" + c.materials + "</library_materials>" +
+                                                       geometries + Scene(c.nodes),
+                                                   "<up_axis>Z_UP</up_axis>"))),
+                 &leftOut);
+    std::vector<uint32_t> colors;
+    for (const Gons& part : model) colors.push_back(static_cast<uint32_t>(part.GetColor()));
+    EXPECT_EQ(colors, c.colors);
+    EXPECT_EQ(leftOut.Line(), c.line);
+    // Only a colour is lost: never why nothing is drawn.
+    EXPECT_EQ(leftOut.RemovedLine(), "");
+  }
+}
+
+// A refusal gives only what took away what would be drawn: primitives and
+// positions not read, instances not followed, geometries and scenes of other
+// documents; never a transform not applied nor a material or an effect of
+// another document, which only place or colour what is drawn.
+TEST(ColladaModelTest, TheRemovedLineHoldsOnlyWhatTookSomethingAway) {
+  collada_test::ErrorStream errors;
+  collada_test::CaughtDumps dumps;
+  const std::string effects = "<library_effects>" + collada_test::ColorEffect("red", "1 0 0") + "</library_effects>";
+  const std::string materials = "<library_materials><material id='far'><instance_effect url='fx.dae#red'/></material>"
+                                "</library_materials>";
+  const std::string lines = collada_test::Geometry(
+      "l", Source("p", "0 0 0 1 0 0", 3) + Vertices("p") + "<lines count='1'>" + Input("VERTEX", 0) + "<p>0 1</p></lines>");
+  const std::string flat = collada_test::Geometry(
+      "xy", Source("q", "0 0 1 0 0 1", 2) + Vertices("q") + "<triangles count='1'>" + Input("VERTEX", 0) +
+                "<p>0 1 2</p></triangles>");
+  const std::string geometries =
+      "<library_geometries>" + collada_test::Geometry("g", collada_test::OneTriangle("m")) + lines + flat + "</library_geometries>";
+  const auto node = [](const std::string& inner) { return "<node>" + inner + "</node>"; };
+  const auto far = [](const std::string& url) { return "<instance_geometry url='" + url + "'/>"; };
+  struct Case {
+    std::string what;
+    std::string nodes;
+    std::string removed;
+  };
+  std::vector<Case> cases = {
+      {"transforms only", node("<rotate>0 0 1 30</rotate><scale>2 2 2</scale>" + Instance("g")), ""},
+      {"lines and a transform", node("<translate>1 0 0</translate>" + Instance("l")),
+       "left out (only polylist and triangles are read): 1 lines"},
+      {"positions not read and a transform", node("<skew>30 1 0 0 0 1 0</skew>" + Instance("xy")),
+       "left out (only positions of stride 3 are read): 1 positions source of stride 2"},
+      {"instances not followed", node("<lookat>0 0 5 0 0 0 0 1 0</lookat><instance_node url='#n'/>"),
+       "left out (instance_node and instance_controller are not followed): 1 instance_node"},
+      {"a material and an effect of other documents",
+       node(Instance("g", "<instance_material symbol='m' target='mat.dae#m'/>")) +
+           node(Instance("g", Binding("m", "far"))),
+       ""},
+      {"a geometry of another document beside them",
+       node(Instance("g", "<instance_material symbol='m' target='mat.dae#m'/>") + far("other.dae#g")),
+       "left out (other documents are not read): 1 instance_geometry of other.dae"},
+      {"the scene in another document",
+       node(Instance("g")) + "</visual_scene></library_visual_scenes><scene><instance_visual_scene url='other.dae#s'/>"
+                             "</scene><library_visual_scenes><visual_scene>",
+       "left out (other documents are not read): 1 instance_visual_scene of other.dae"},
+  };
+  // Past the names counted each, the references of later names together:
+  // those of geometries apart from those of materials.
+  Case later{"later names", "", "left out (other documents are not read): 3 instances of other documents"};
+  for (size_t k = 0; k < DAE_Elsewhere::kMaxNames + 2; ++k)
+    later.nodes += node(Instance("g", "<instance_material symbol='m' target='m" + std::to_string(k) + ".dae#m'/>"));
+  for (int k = 0; k < 3; ++k) later.nodes += node(far("g" + std::to_string(k) + ".dae#g"));
+  cases.push_back(later);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DAE_LeftOut leftOut;
+    to_GonsA(ReadDaeDocument(ParseXml(Document(effects + materials + geometries + Scene(c.nodes),
+                                               "<up_axis>Z_UP</up_axis>")),
+                             nullptr, "self.dae"),
+             &leftOut);
+    EXPECT_NE(leftOut.Line(), "");
+    EXPECT_EQ(leftOut.RemovedLine(), c.removed);
+  }
+}
+
 TEST(ColladaModelTest, ManyInstancesNotFollowedAndDeepNodesAreCountedOnce) {
   // Nodes nested nine thousand deep, an instance_controller in each, and a
   // node of a hundred thousand instance_node elements.

@@ -78,6 +78,15 @@ TEST(X3dTest, CornersTakeFaceNormalsAndTextureIndices) {
   EXPECT_EQ(part.faces[2][0], (CornerIdx{1, -1, -1}));
   EXPECT_EQ(part.normals.size(), 2u);  // given normals are kept, none computed
   EXPECT_EQ(part.texCoords.size(), 4u);
+  // Without texCoordIndex, the vertex indices name the texture coordinates too.
+  const Gons byVertex = ReadShape(
+      "<IndexedFaceSet coordIndex='3 2 1 -1 1 0 3'><Coordinate point='0 0 0 1 0 0 1 1 0 0 1 0'/>"
+      "<TextureCoordinate point='0.1 0.2 0.9 0.2 0.9 0.8 0.1 0.8'/></IndexedFaceSet>");
+  ASSERT_EQ(byVertex.faces.size(), 2u);
+  for (const Face& face : byVertex.faces)
+    for (const CornerIdx& c : face) EXPECT_EQ(c.texCoord, c.vertex);
+  EXPECT_EQ(byVertex.texCoords[static_cast<size_t>(byVertex.faces[1][1].texCoord)], Vec2d(0.1, 0.2));
+  EXPECT_EQ(ReadShape(kSquare).faces[0][0].texCoord, -1);  // no texture coordinates: none
 }
 
 TEST(X3dTest, ColourTable) {
@@ -233,7 +242,38 @@ TEST(X3dTest, LeftOutOfTheShapesBelowTheScene) {
            shape("<IndexedFaceSet USE='f'/>") +
            shape("<IndexedFaceSet coordIndex='0 1 2'><Coordinate USE='c'/></IndexedFaceSet>") +
            shape("<Appearance USE='red'/>" + kSquare) + shape("<Box USE='b'/>") + "<Shape USE=''/>",
-       "1 Box, 1 Coordinate by USE, 4 shapes by USE"},
+       "1 Box, 1 Appearance by USE, 1 Coordinate by USE, 4 shapes by USE"},
+      {"colours by USE and colour nodes of shapes drawn",
+       shape("<Appearance><Material DEF='red' diffuseColor='1 0 0'/></Appearance>" + kSquare) +
+           shape("<Appearance><Material USE='red'/></Appearance>" + kSquare) +
+           shape("<Appearance DEF='look'><Material USE='red'/></Appearance>" + kSquare) +
+           shape("<Appearance USE='look'/>" + lines) +
+           shape("<Appearance><Material/><Material USE='red'/></Appearance>" + kSquare) +
+           shape("<Appearance><Material USE='red'/></Appearance><Box/>") +
+           shape("<IndexedFaceSet coordIndex='0 1 2' colorPerVertex='false'><Color color='1 0 0'/>"
+                 "<Coordinate point='0 0 0 1 0 0 0 1 0'/></IndexedFaceSet>") +
+           shape("<IndexedLineSet coordIndex='0 1'><ColorRGBA color='1 0 0 1 0 1 0 1'/>"
+                 "<Coordinate point='0 0 0 1 0 0'/></IndexedLineSet>") +
+           shape("<IndexedFaceSet coordIndex='0 1 2'><Color color='1 0 0'/><Coordinate USE='c'/></IndexedFaceSet>"),
+       "1 Box, 1 Color, 1 ColorRGBA, 1 Appearance by USE, 1 Coordinate by USE, 2 Material by USE"},
+      {"textures and texture coordinates by USE of shapes drawn",
+       shape("<Appearance><ImageTexture DEF='wood' url='\"w.png\"'/></Appearance><IndexedFaceSet coordIndex='0 1 2'>"
+             "<Coordinate point='0 0 0 1 0 0 0 1 0'/><TextureCoordinate DEF='tc' point='0 0 1 0 0 1'/></IndexedFaceSet>") +
+           shape("<Appearance><ImageTexture USE='wood'/></Appearance><IndexedFaceSet coordIndex='0 1 2'>"
+                 "<Coordinate point='0 0 0 1 0 0 0 1 0'/><TextureCoordinate USE='tc'/></IndexedFaceSet>") +
+           shape("<Appearance><Material/><PixelTexture USE='px'/></Appearance>" + kSquare) +
+           shape("<IndexedFaceSet coordIndex='0 1 2'><Coordinate point='0 0 0 1 0 0 0 1 0'/>"
+                 "<TextureCoordinateGenerator USE='g'/></IndexedFaceSet>") +
+           // Its own before the USE is the one read; a whole appearance by
+           // USE is said once.
+           shape("<Appearance><ImageTexture url='a.png'/><ImageTexture USE='wood'/></Appearance>" + kSquare) +
+           shape("<Appearance USE='look'/>" + kSquare) +
+           // Not drawn.
+           shape("<Appearance><ImageTexture USE='wood'/></Appearance><Box/>") +
+           shape("<Appearance><ImageTexture USE='wood'/></Appearance><IndexedFaceSet coordIndex='0 1 2'>"
+                 "<Coordinate USE='c'/></IndexedFaceSet>"),
+       "1 Box, 1 Appearance by USE, 1 Coordinate by USE, 1 ImageTexture by USE, 1 PixelTexture by USE, "
+       "1 TextureCoordinate by USE, 1 TextureCoordinateGenerator by USE"},
       {"a shape's geometry is the first such element",
        shape("<NurbsSweptSurface><NurbsCurve containerField='trajectoryCurve'/></NurbsSweptSurface>") +
            shape("<Box/><Shape><Sphere/></Shape>"),
@@ -298,6 +338,152 @@ TEST(X3dTest, LeftOutOfTheShapesBelowTheScene) {
   EXPECT_EQ(leftOut.Counts(), "5000 Transform");
 }
 
+// A triangle in the colour, its corners moved by `at`.
+std::string Triangle(const std::string& color, int at) {
+  const std::string x = std::to_string(at), x1 = std::to_string(at + 1);
+  return "<Shape><Appearance><Material diffuseColor='" + color + "'/></Appearance><IndexedFaceSet coordIndex='0 1 2'>"
+         "<Coordinate point='" + x + " 0 0 " + x1 + " 0 0 " + x + " 1 0'/></IndexedFaceSet></Shape>";
+}
+
+// A scene, the parts drawn of it and what it leaves out.
+struct SceneCase {
+  const char* what;
+  std::string scene;
+  size_t parts;
+  const char* counts;
+};
+
+// Parts and counts of a scene as the file entry reads it (values left in
+// the text or not) and as the tree entries do; every part drawn is red.
+void ExpectScene(const std::string& scene, size_t parts, const char* counts) {
+  const std::string document = Document(scene);
+  const Xml_E root = ParseXml(document);
+  EXPECT_EQ(X3D_LeftOut(root).Counts(), counts);
+  EXPECT_EQ(X3D_ToGonsA(root).size(), parts);
+  for (const size_t viewBytes : {size_t{1}, size_t{1} << 16}) {
+    LeftOutNodes leftOut;
+    const GonsA model = X3D_TextToGonsA(document, {}, viewBytes, &leftOut);
+    EXPECT_EQ(leftOut.Counts(), counts);
+    ASSERT_EQ(model.size(), parts);
+    for (const Gons& part : model) EXPECT_EQ(part.GetColor(), 0x0000FF);
+  }
+}
+
+// A PROTO's declaration is no scene content: its body is neither drawn nor
+// counted (a value it gives by IS is never read), and each instance of a
+// PROTO declared before it whose body would draw (a Shape, an Inline, a
+// drawing PROTO's instance, outside a Script) is said by the PROTO's name;
+// the fieldValues of an instance that its body connects are read as ever,
+// the others are no part of the scene (their DEFs stay known). A USE of an
+// instance stands for the shapes of its body. An ExternProtoDeclare's
+// instance, or one of no declaration, is said as geometry and read as a
+// group elsewhere.
+TEST(X3dTest, ProtoDeclarationsAndInstances) {
+  const std::string tri =
+      "<ProtoDeclare name='Tri'><ProtoInterface><field name='c' type='SFColor' value='1 0 0' "
+      "accessType='initializeOnly'/></ProtoInterface><ProtoBody><Shape><Appearance><Material><IS>"
+      "<connect nodeField='diffuseColor' protoField='c'/></IS></Material></Appearance>"
+      "<IndexedFaceSet coordIndex='0 1 2'><Coordinate point='0 0 0 1 0 0 0 1 0'/></IndexedFaceSet></Shape>"
+      "</ProtoBody></ProtoDeclare>";
+  const std::string pair =
+      "<ProtoDeclare name='Pair'><ProtoBody><Group><ProtoInstance name='Tri'/><ProtoInstance name='Tri'/></Group>"
+      "</ProtoBody></ProtoDeclare>";
+  const std::string holder =
+      "<ProtoDeclare name='Holder'><ProtoInterface><field name='kids' type='MFNode' accessType='inputOutput'/>"
+      "<field name='spare' type='MFNode' accessType='inputOutput'/></ProtoInterface><ProtoBody><Group><IS>"
+      "<connect nodeField='children' protoField='kids'/></IS></Group></ProtoBody></ProtoDeclare>"
+      "<ProtoInstance name='Holder' DEF='H'><fieldValue name='kids'>" + Triangle("1 0 0", 0) +
+      "</fieldValue><fieldValue name='spare'><Group DEF='g'>" + Triangle("0 1 0", 3) + Triangle("0 1 0", 5) +
+      "</Group><Shape USE='s'/><Box/><Inline url='\"spare.x3d\"'/></fieldValue><Shape USE='s'/></ProtoInstance>";
+  const std::string tris = "<ProtoInstance name='Tri'/><ProtoInstance name='Tri'>"
+                           "<fieldValue name='c' value='0 1 0'/></ProtoInstance>";
+  const SceneCase cases[] = {
+      {"instances beside a shape",
+       tri + tris + "<Transform><ProtoInstance name='Tri'/></Transform>" + Triangle("1 0 0", 3), 1, "3 Tri"},
+      {"instances alone", tri + tris + "<ProtoInstance name='Tri'/>", 0, "3 Tri"},
+      {"a declaration alone", tri, 0, ""},
+      {"an instance before its declaration", "<ProtoInstance name='Tri'/>" + tri, 0, ""},
+      {"an instance of a drawing PROTO in a body draws", tri + pair + "<ProtoInstance name='Pair'/>", 0, "1 Pair"},
+      {"an instance by USE stands for its body's shapes",
+       tri + pair + "<ProtoInstance name='Tri' DEF='T'/><ProtoInstance name='Pair' DEF='P'/>"
+                    "<Transform><ProtoInstance name='Tri' USE='T'/><ProtoInstance name='Pair' USE='P'/></Transform>",
+       0, "1 Pair, 1 Tri, 3 shapes by USE"},
+      {"what a Script in a body holds draws nothing",
+       tri + "<ProtoDeclare name='Ctl'><ProtoBody><Group/><Script DEF='S'><field name='n' type='SFNode' "
+             "accessType='initializeOnly'><ProtoInstance name='Tri'/></field></Script></ProtoBody></ProtoDeclare>"
+             "<ProtoInstance name='Ctl'/>",
+       0, ""},
+      {"a body of an Inline draws",
+       "<ProtoDeclare name='Far'><ProtoBody><Inline url='\"far.x3d\"'/></ProtoBody></ProtoDeclare>"
+       "<ProtoInstance name='Far'/><ProtoInstance name='Far'/>",
+       0, "2 Far"},
+      {"the fields its body connects", holder, 1, ""},
+      {"a field not drawn keeps its DEFs", holder + "<Transform><Group USE='g'/><ProtoInstance USE='H'/></Transform>", 1,
+       "3 shapes by USE"},
+      {"a field connected in a Script only",
+       "<ProtoDeclare name='Anim'><ProtoBody><Group/><Script><field name='p' type='MFNode' accessType='inputOutput'/>"
+       "<IS><connect nodeField='p' protoField='parts'/></IS></Script></ProtoBody></ProtoDeclare>"
+       "<ProtoInstance name='Anim'><fieldValue name='parts'>" + Triangle("1 0 0", 0) + "</fieldValue></ProtoInstance>",
+       0, ""},
+      {"the nodes of an interface",
+       "<ProtoDeclare name='Roof'><ProtoInterface><field name='g' type='SFNode' accessType='initializeOnly'>"
+       "<Shape><Box/></Shape>" + Triangle("0 1 0", 0) + "</field></ProtoInterface><ProtoBody><Group/></ProtoBody>"
+       "</ProtoDeclare><ProtoInstance name='Roof'/>",
+       0, ""},
+      {"an ExternProtoDeclare",
+       "<ExternProtoDeclare name='Ext' url='\"ext.x3d#Ext\"'><field name='children' type='MFNode' "
+       "accessType='inputOutput'/></ExternProtoDeclare><Shape><ProtoInstance name='Ext' containerField='geometry'/>"
+       "</Shape><ProtoInstance name='Ext'><fieldValue name='children'>" + Triangle("1 0 0", 0) +
+           "</fieldValue></ProtoInstance>",
+       1, "1 Ext"},
+      {"an ExternProtoDeclare after a ProtoDeclare of its name",
+       tri + "<ExternProtoDeclare name='Tri' url='\"tri.x3d#Tri\"'/><ProtoInstance name='Tri'/>", 0, ""},
+      {"an instance of no declaration",
+       "<ProtoInstance name='Nowhere'><fieldValue name='children'>" + Triangle("1 0 0", 0) + "</fieldValue></ProtoInstance>",
+       1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectScene(c.scene, c.parts, c.counts);
+  }
+  // A value its body gives by IS is no colour, nor the default one.
+  const Xml_E body = ParseXml(tri);
+  const Gons part = X3D_Shape(*body.FindDescendant("Shape"));
+  EXPECT_EQ(part.faces.size(), 1u);
+  EXPECT_EQ(part.GetColor(), Gons().GetColor());
+  EXPECT_EQ(ReadShape("<Appearance><Material/></Appearance>" + kSquare).GetColor(), kX3dDefaultDiffuse);
+}
+
+// An HAnimHumanoid's joints, segments, sites and viewpoints lists name
+// nodes that its skeleton holds: they are not drawn, and a USE there counts
+// nothing; its skeleton and skin are drawn as any group's children. Their
+// DEFs stay known to a USE elsewhere.
+TEST(X3dTest, HAnimHumanoidListsAreNotDrawn) {
+  const std::string humanoid =
+      "<HAnimHumanoid DEF='h'><HAnimJoint DEF='j1' containerField='skeleton'><HAnimSegment DEF='s1'>" +
+      Triangle("1 0 0", 0) + "</HAnimSegment><HAnimJoint DEF='j2'><HAnimSegment DEF='s2'>" + Triangle("1 0 0", 3) +
+      "</HAnimSegment></HAnimJoint></HAnimJoint>"
+      "<HAnimJoint USE='j1' containerField='joints'/><HAnimJoint USE='j2' containerField='joints'/>"
+      "<HAnimSegment USE='s1' containerField='segments'/><HAnimSegment USE='s2' containerField='segments'/>"
+      "<HAnimSite DEF='t1' containerField='sites'>" + Triangle("0 1 0", 6) + "</HAnimSite>"
+      "<HAnimSite USE='t1' containerField='viewpoints'/></HAnimHumanoid>";
+  const std::string skin =
+      "<HAnimHumanoid><Coordinate DEF='sc' containerField='skinCoord' point='0 0 0 1 0 0 0 1 0'/>"
+      "<Shape containerField='skin'><IndexedFaceSet coordIndex='0 1 2'><Coordinate USE='sc'/></IndexedFaceSet>"
+      "</Shape>" + Triangle("1 0 0", 0) + "<Shape USE='x' containerField='joints'/></HAnimHumanoid>";
+  const SceneCase cases[] = {
+      {"the lists", humanoid, 2, ""},
+      {"a USE elsewhere", humanoid + "<Transform><HAnimJoint USE='j2'/><HAnimHumanoid USE='h'/><HAnimSite USE='t1'/>"
+                                     "</Transform>",
+       2, "4 shapes by USE"},
+      {"the skin, and a Shape in a list", skin, 1, "1 Coordinate by USE, 1 shape by USE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectScene(c.scene, c.parts, c.counts);
+  }
+}
+
 // A shape whose first Coordinate comes by USE gives nothing (its indices are
 // for the node named: no face whose corners name no vertex), and is said as
 // "Coordinate by USE"; a shape or geometry by USE stays a shape by USE, and a
@@ -355,12 +541,7 @@ TEST(X3dTest, TransformsCountAboveShapesDrawnOnly) {
   const std::string lines = "<Shape><IndexedLineSet coordIndex='0 1'><Coordinate point='0 0 0 1 0 0'/></IndexedLineSet></Shape>";
   std::string nested;
   for (int k = 0; k < 7; ++k) nested += transform(transform(k % 2 ? triangles : triangles + triangles));
-  const struct {
-    const char* what;
-    std::string scene;
-    size_t parts;
-    const char* counts;
-  } cases[] = {
+  const SceneCase cases[] = {
       {"triangle sets under transforms", nested, 11, "11 IndexedTriangleSet"},
       {"points", transform(points) + "<Shape>" + kSquare + "</Shape>", 2, "1 PointSet"},
       {"beside a face set", transform(triangles + "<Shape>" + kSquare + "</Shape>"), 2,
