@@ -120,9 +120,9 @@ inline uint64_t AddCounts(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MA
 // kTextureCoordinateNodes) come from by USE; empty when there is none.
 struct ShapeSeen {
   int kind = -1;
-  std::string_view other;
+  std::string_view other = {};
   bool byUse = false;
-  std::string_view coordinatesByUse;
+  std::string_view coordinatesByUse = {};
   bool coordinate = false;
   bool coordinateDouble = false;
   bool drawn = false;
