@@ -17,6 +17,7 @@ static_assert(std::is_sorted(std::begin(kMaterialNodes), std::end(kMaterialNodes
 static_assert(std::is_sorted(std::begin(kTextureNodes), std::end(kTextureNodes)));
 static_assert(std::is_sorted(std::begin(kTextureCoordinateNodes), std::end(kTextureCoordinateNodes)));
 static_assert(std::is_sorted(std::begin(kNodesByUse), std::end(kNodesByUse)));
+static_assert(std::is_sorted(std::begin(kHumanoidLists), std::end(kHumanoidLists)));
 static_assert(std::size(kX3dGeometry) <= LeftOutNodes::kMaxKinds);
 
 size_t KindIndex(std::span<const std::string_view> sorted, std::string_view kind) {
@@ -259,16 +260,15 @@ void LeftOutNodes::AddFaceSetsAfterFirst(uint64_t faceSets) {
 void LeftOutNodes::AddShapesByUse(uint64_t shapes) { shapesByUse_ = AddCounts(shapesByUse_, shapes); }
 
 void LeftOutNodes::AddCoordinatesByUse(std::string_view kind) {
-  if (KindIndex(kCoordinateNodes, kind) < std::size(kCoordinateNodes)) AddAt(std::span(kNodesByUse), nodesByUse_, kind, 1);
+  if (IsKindOf(kCoordinateNodes, kind)) AddAt(std::span(kNodesByUse), nodesByUse_, kind, 1);
 }
 
 void LeftOutNodes::AddMaterialByUse(std::string_view kind) {
-  if (KindIndex(kMaterialNodes, kind) < std::size(kMaterialNodes)) AddAt(std::span(kNodesByUse), nodesByUse_, kind, 1);
+  if (IsKindOf(kMaterialNodes, kind)) AddAt(std::span(kNodesByUse), nodesByUse_, kind, 1);
 }
 
 void LeftOutNodes::AddTextureByUse(std::string_view kind) {
-  if (KindIndex(kTextureNodes, kind) < std::size(kTextureNodes) ||
-      KindIndex(kTextureCoordinateNodes, kind) < std::size(kTextureCoordinateNodes))
+  if (IsKindOf(kTextureNodes, kind) || IsKindOf(kTextureCoordinateNodes, kind))
     AddAt(std::span(kNodesByUse), nodesByUse_, kind, 1);
 }
 
@@ -342,20 +342,14 @@ Text LeftOutNodes::Line() const {
 }
 
 Text LeftOutNodes::RemovedLine() const {
-  // A fresh tally of the counts of shapes not drawn: whatever else is
-  // counted stays out.
-  LeftOutNodes removed(kinds_, read_);
-  removed.counts_ = counts_;
-  removed.others_ = others_;
-  removed.laterOthers_ = laterOthers_;
-  removed.inline_ = inline_;
-  removed.faceSetsAfterFirst_ = faceSetsAfterFirst_;
-  removed.shapesByUse_ = shapesByUse_;
-  // Coordinates by USE leave their set nothing; a colour or texture by USE,
-  // texture coordinates by USE or a colour node leave the shape drawn.
+  // What changes no shape goes: the transforms not applied, and the nodes a
+  // shape drawn is drawn without (a colour or texture by USE, texture
+  // coordinates by USE, a colour node); coordinates by USE leave their set
+  // nothing, and stay.
+  LeftOutNodes removed = *this;
+  removed.transforms_ = {};
   for (size_t k = 0; k < nodesByUse_.size(); ++k)
-    if (KindIndex(kCoordinateNodes, kNodesByUse[k]) < std::size(kCoordinateNodes))
-      removed.nodesByUse_[k] = nodesByUse_[k];
+    if (!IsKindOf(kCoordinateNodes, kNodesByUse[k])) removed.nodesByUse_[k] = 0;
   for (std::string_view colors : kColorNodes) {
     const auto it = removed.others_.find(colors);
     if (it != removed.others_.end()) removed.others_.erase(it);

@@ -92,6 +92,9 @@ inline constexpr std::string_view kTextureNodes[] = {"ImageTexture", "MovieTextu
 // ("TextureCoordinate2"), sorted.
 inline constexpr std::string_view kTextureCoordinateNodes[] = {"MultiTextureCoordinate", "TextureCoordinate",
                                                                "TextureCoordinate2", "TextureCoordinateGenerator"};
+// The fields of an X3D HAnimHumanoid that list, mostly by USE, the nodes its
+// skeleton holds; no part of the scene drawn. Sorted.
+inline constexpr std::string_view kHumanoidLists[] = {"joints", "segments", "sites", "viewpoints"};
 // The nodes said when a USE stands in their place: the coordinate,
 // material, texture and texture coordinate nodes, sorted.
 inline constexpr std::string_view kNodesByUse[] = {
@@ -102,6 +105,10 @@ inline constexpr std::string_view kNodesByUse[] = {
 // The kind's place in a sorted table of kinds (exact, case-sensitive); the
 // table's size for a word of no kind.
 size_t KindIndex(std::span<const std::string_view> sorted, std::string_view kind);
+// The kind stands in the sorted table.
+inline bool IsKindOf(std::span<const std::string_view> sorted, std::string_view kind) {
+  return KindIndex(sorted, kind) < sorted.size();
+}
 
 // a + b, or the largest count when that overflows (shapes by USE of
 // groups that use groups can multiply without end).

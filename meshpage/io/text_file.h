@@ -49,8 +49,6 @@ class LineCursor {
   bool Next(std::string_view& line);
   // Where the next line starts; the end of the text after the last line.
   size_t Offset() const { return cutter_.pos; }
-  // The lines end at CR LF pairs only (AtPairs; else at every line end).
-  bool CutsAtPairs() const { return cutter_.pairs; }
 
  private:
   struct Cutter {

@@ -33,9 +33,6 @@ bool IsNumber(std::string_view token) {
 // The token with its enclosing quotes removed.
 Text Unquoted(std::string_view token) { return StripQuotes(Text(token)); }
 
-// A "kids" count as written: negative and missing read as none.
-DeclaredCount KidsCount(std::string_view token) { return ReadDeclaredCount(token); }
-
 // Whether an object's "loc" and "rot" (the last of each in its block) would
 // move or turn what they place.
 struct Placement {
@@ -142,7 +139,7 @@ class LineReader {
   // bounds the cursor's searches for line ends, so many short reads cost no
   // more than one long one).
   LineCursor Between(size_t begin, size_t end) const {
-    return LineCursor::Slice(text_, LineBlock{begin, end, 0, 0, cursor_.CutsAtPairs()});
+    return LineCursor::Slice(text_, LineBlock{begin, end, 0, 0, false});
   }
 
   // Counted lists that ended before their count (for the debug dump).
@@ -396,7 +393,7 @@ Ac3dObject ReadBlock(LineReader& in, bool sharedUvs, BlockEnd& end) {
     if (t.count == 0) continue;
     const std::string_view key = t[0];
     if (key == "kids") {
-      end.kids = KidsCount(t[1]);
+      end.kids = ReadDeclaredCount(t[1]);
       in.kids += end.kids;
       break;
     }
@@ -462,7 +459,7 @@ ObjectPass ForEachObject(std::string_view text, const Ac3dHeader& header, bool s
     const FirstTokens<2> t(line, kBlankSet);
     const std::string_view key = t[0];
     if (key == "kids") {
-      const DeclaredCount kids = KidsCount(t[1]);
+      const DeclaredCount kids = ReadDeclaredCount(t[1]);
       in.kids += kids;
       if (open) tree.End(placement, kids.value, false);
       open = false;
@@ -708,7 +705,7 @@ Ac3dHeader AC3D_ReadHeader(std::string_view text) {
       header.colors.push_back(AC3D_MaterialColor(line));
     } else if (world && t[0] == "kids") {
       header.objectLine = i + 1;
-      header.kids = KidsCount(t[1]);
+      header.kids = ReadDeclaredCount(t[1]);
       header.worldMoves = placement.moves;
       header.worldTurns = placement.turns;
       break;

@@ -67,4 +67,3 @@ inline constexpr size_t kPlyBlockBytes = size_t{1} << 18;
 // normals: false leaves the vertices' normals out (they are not read).
 PlyData PLY_ReadData(std::string_view text, const PlyHeader& header, bool normals,
                      size_t blockBytes = kPlyBlockBytes);
-

@@ -1,13 +1,14 @@
 #include "meshpage/readers_text/vrml.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
-#include <span>
 #include <utility>
 
 #include "lib/log_sink/log_sink.h"
 #include "lib/parse/chars.h"
 #include "lib/text/strings.h"
+#include "meshpage/io/left_out_nodes.h"
 #include "meshpage/io/referenced_files.h"
 #include "meshpage/io/text_file.h"
 #include "meshpage/io/texture_urls.h"
@@ -32,15 +33,13 @@ std::optional<std::string_view> HeaderLine(std::string_view text) {
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-// Nodes of one version only.
+// Nodes of one version only, sorted.
 constexpr std::string_view kVrml2Nodes[] = {"Appearance", "Box",    "Coordinate", "ImageTexture",
                                             "Inline",     "Shape",  "TextureCoordinate"};
 constexpr std::string_view kVrml1Nodes[] = {"AsciiText", "Coordinate3",        "Cube",      "Separator",
                                             "Texture2",  "TextureCoordinate2", "TransformSeparator", "WWWInline"};
-
-bool IsOneOf(std::span<const std::string_view> words, std::string_view word) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
+static_assert(std::is_sorted(std::begin(kVrml2Nodes), std::end(kVrml2Nodes)));
+static_assert(std::is_sorted(std::begin(kVrml1Nodes), std::end(kVrml1Nodes)));
 
 // The version of the first node below the node, in the order of the text,
 // that only one version has; none when no such node stands there.
@@ -48,8 +47,8 @@ std::optional<bool> FirstNodeOfOneVersion(BlockNode node) {
   for (BlockNode child : node.Children()) {
     if (child.IsLabel()) {
       const std::string_view type = child.TypeWord();
-      if (IsOneOf(kVrml2Nodes, type)) return true;
-      if (IsOneOf(kVrml1Nodes, type)) return false;
+      if (IsKindOf(kVrml2Nodes, type)) return true;
+      if (IsKindOf(kVrml1Nodes, type)) return false;
     }
     if (const std::optional<bool> vrml2 = FirstNodeOfOneVersion(child)) return vrml2;
   }

@@ -30,22 +30,19 @@ std::string_view DeclarationKeyword(BlockNode label) {
   return keyword == "PROTO" || keyword == "EXTERNPROTO" ? keyword : std::string_view();
 }
 
+// The lists of an HAnimHumanoid name nodes that its skeleton holds.
+const VrmlProto& HAnimHumanoid() {
+  static const VrmlProto humanoid{.name = "HAnimHumanoid",
+                                  .drawnFields = {std::begin(kHumanoidLists), std::end(kHumanoidLists)},
+                                  .drawsOthers = true};
+  return humanoid;
+}
+
 }  // namespace
 
 bool VrmlProto::Draws(std::string_view field) const {
   return std::binary_search(drawnFields.begin(), drawnFields.end(), field) != drawsOthers;
 }
-
-namespace {
-
-// The lists of an HAnimHumanoid name nodes that its skeleton holds.
-const VrmlProto& HAnimHumanoid() {
-  static const VrmlProto humanoid{
-      .name = "HAnimHumanoid", .drawnFields = {"joints", "segments", "sites", "viewpoints"}, .drawsOthers = true};
-  return humanoid;
-}
-
-}  // namespace
 
 std::string_view FieldOf(BlockNode label) {
   const std::string_view head = label.GetName();

@@ -218,7 +218,7 @@ void CountLeftOut2(BlockNode shape, std::string_view coordinatesByUse, const Vrm
       }
       seen.coordinate = seen.coordinate || type == "Coordinate";
       seen.coordinateDouble = seen.coordinateDouble || type == "CoordinateDouble";
-      if (seen.colors.empty() && KindIndex(kColorNodes, type) < std::size(kColorNodes)) seen.colors = type;
+      if (seen.colors.empty() && IsKindOf(kColorNodes, type)) seen.colors = type;
       if (type == "Material") material.Own(head.data());
       else if (type == kVrml2Names.texture) texture.Own(head.data());
       else if (type == kVrml2Names.texCoordinate) texCoordinates.Own(head.data());

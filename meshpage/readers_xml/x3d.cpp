@@ -48,12 +48,6 @@ struct Reading {
   Text Texture(std::string_view url) const { return urls ? urls->Choose(url) : TextureUrls().Choose(url); }
 };
 
-// A node named by USE ("USE" with a name), not held.
-bool ByUse(const Xml_E& e) {
-  const Text* name = e.FindAttributeValue("USE");
-  return name && !name->empty();
-}
-
 // A field of the node that a PROTO's body gives by IS:
 // <IS><connect nodeField="diffuseColor" protoField="c"/></IS>.
 bool Connected(const Xml_E& node, std::string_view field, const Reading& reading) {
@@ -135,7 +129,7 @@ Gons ShapePart(const Xml_E& shape, const std::vector<const Xml_E*>& found, const
   const Xml_E* coordinate = found[kCoordinate];
   // Coordinates by USE give nothing: the indices are for the points of the
   // node named, which is not followed.
-  if (!coordinate || ByUse(*coordinate)) return part;
+  if (!coordinate || X3dByUse(*coordinate)) return part;
   part.vertices =
       ParseVec3dBlocks(reading.Attribute(*coordinate, "point"), kCommaSeparators, DecimalForms::kCoordinate);
   const Xml_E* faceSet = found[kFaceSet];
@@ -206,7 +200,7 @@ class ShapeTaker : public ChildlessOwnerDropper {
   ShapeTaker() : ChildlessOwnerDropper(kShape) {}
   bool Take(Xml_E& child, Xml_E& parent) override {
     if (!ChildlessOwnerDropper::Take(child, parent)) return false;
-    if (ByUse(child)) runs_.Extend(parent, ++byUse_);
+    if (X3dByUse(child)) runs_.Extend(parent, ++byUse_);
     return true;
   }
   const XmlTakenRuns& Runs() const { return runs_; }
@@ -238,7 +232,7 @@ struct OpenShape {
 // else.
 std::string_view KindByUse(const Xml_E& e, std::span<const std::string_view> kinds) {
   const size_t at = KindIndex(kinds, e.Name());
-  return at < kinds.size() && ByUse(e) ? kinds[at] : std::string_view();
+  return at < kinds.size() && X3dByUse(e) ? kinds[at] : std::string_view();
 }
 
 // The first node of a role by USE before the one the shape reads (read):
@@ -258,10 +252,10 @@ void TakeGeometry(const Xml_E& child, const Reading& reading, const LeftOutNodes
   if (seen.kind < 0) {
     if (child.Name() != "ProtoInstance" || reading.Attribute(child, "containerField") != "geometry") return;
     seen.other = reading.Attribute(child, "name");
-    if (seen.other.empty() && !ByUse(child)) seen.other = "ProtoInstance";
+    if (seen.other.empty() && !X3dByUse(child)) seen.other = "ProtoInstance";
   }
   shape.geometry = true;
-  seen.byUse = seen.byUse || ByUse(child);
+  seen.byUse = seen.byUse || X3dByUse(child);
 }
 
 // What a shape leaves out, counted at its end; whether it is a shape that
@@ -275,7 +269,7 @@ bool CountShape(const OpenShape& shape, LeftOutNodes& leftOut) {
 // A "Transform" of its own (not by USE) whose translation, rotation or
 // scale changes what it places.
 bool TransformChangesShapes(const Xml_E& e, const Reading& reading) {
-  if (e.Name() != "Transform" || ByUse(e)) return false;
+  if (e.Name() != "Transform" || X3dByUse(e)) return false;
   return TransformChanges(TransformValue::kTranslation, reading.Attribute(e, "translation")) ||
          TransformChanges(TransformValue::kRotation, reading.Attribute(e, "rotation")) ||
          TransformChanges(TransformValue::kScale, reading.Attribute(e, "scale"));
@@ -324,7 +318,7 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
         defs[def] = level.shapes;
       const uint64_t held = level.shapes;
       // A shape taken by USE leaves a run.
-      const bool leaves = stays || ByUse(element);
+      const bool leaves = stays || X3dByUse(element);
       const bool notDrawn = level.notDrawn;
       levels.pop_back();
       if (!levels.empty()) {
@@ -350,7 +344,7 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
     uint64_t held = 0;  // the shapes of an instance's body
     if (child.Name() == kShape) {
       shapes.push_back(OpenShape{.level = levels.size()});
-      shapes.back().seen.byUse = ByUse(child);
+      shapes.back().seen.byUse = X3dByUse(child);
       shapes.back().seen.drawn = drawn.count(&child) > 0;
       if (moving > counted && drawn.count(&child) > 0) {
         leftOut.AddTransform("Transform", moving - counted);
@@ -362,18 +356,14 @@ void CountBelowScene(const Xml_E& scene, const XmlTakenRuns* usedShapes, const R
       ShapeSeen& seen = shape.seen;
       if (!seen.coordinate && child.Name() == "Coordinate") {
         seen.coordinate = true;
-        if (ByUse(child)) seen.coordinatesByUse = "Coordinate";
+        if (X3dByUse(child)) seen.coordinatesByUse = "Coordinate";
       }
       seen.coordinateDouble = seen.coordinateDouble || child.Name() == "CoordinateDouble";
-      if (seen.colors.empty() && KindIndex(kColorNodes, child.Name()) < std::size(kColorNodes)) seen.colors = child.Name();
-      if (!shape.material && (child.Name() == "Material" || child.Name() == "Appearance") && ByUse(child)) {
-        seen.materialByUse = child.Name();
-        shape.material = true;
-      }
-      shape.material = shape.material || child.Name() == "Material";
+      if (seen.colors.empty() && IsKindOf(kColorNodes, child.Name())) seen.colors = child.Name();
+      NoteByUse(child, kMaterialNodes, "Material", shape.material, seen.materialByUse);
       NoteByUse(child, kTextureNodes, "ImageTexture", shape.texture, seen.textureByUse);
       NoteByUse(child, kTextureCoordinateNodes, "TextureCoordinate", shape.texCoordinates, seen.texCoordinatesByUse);
-    } else if (ByUse(child)) {
+    } else if (X3dByUse(child)) {
       const auto def = defs.find(reading.Attribute(child, "USE"));
       const uint64_t used = def != defs.end() ? def->second : 0;
       said.AddShapesByUse(used);

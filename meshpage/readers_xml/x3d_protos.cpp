@@ -6,11 +6,10 @@
 
 #include "meshpage/io/left_out_nodes.h"
 
-namespace {
-
-constexpr std::string_view kHumanoidLists[] = {"joints", "segments", "sites", "viewpoints"};
-
-}  // namespace
+bool X3dByUse(const Xml_E& e) {
+  const Text* name = e.FindAttributeValue("USE");
+  return name && !name->empty();
+}
 
 bool X3dProto::Draws(std::string_view field) const {
   return std::binary_search(drawnFields.begin(), drawnFields.end(), field);
@@ -56,10 +55,6 @@ class X3dProtos::Builder {
     const std::string_view value = e.AttributeView(name);
     return values_ ? values_->Of(value) : value;
   }
-  static bool ByUse(const Xml_E& e) {
-    const Text* name = e.FindAttributeValue("USE");
-    return name && !name->empty();
-  }
   // The last ProtoDeclare of the name ended so far.
   size_t Declared(std::string_view name) const {
     const auto at = last_.find(name);
@@ -80,12 +75,12 @@ class X3dProtos::Builder {
       body.shapes = AddCounts(body.shapes, run->end - run->begin);
       body.drawsBody = true;
     } else if (name == "Shape") {
-      if (e.Children().empty() && !ByUse(e)) return;
+      if (e.Children().empty() && !X3dByUse(e)) return;
       body.shapes = AddCounts(body.shapes, 1);
       body.drawsBody = true;
     } else if (name == "Inline") {
       body.drawsBody = true;
-    } else if (name == "ProtoInstance" && !ByUse(e)) {
+    } else if (name == "ProtoInstance" && !X3dByUse(e)) {
       if (const size_t at = Declared(Attribute(e, "name")); at != SIZE_MAX) {
         const X3dProto& inner = protos_.protos_[at];
         body.drawsBody = body.drawsBody || inner.drawsBody;
@@ -118,8 +113,7 @@ class X3dProtos::Builder {
       if (name != "fieldValue" || !protos_.protos_[around.instance].Draws(Attribute(e, "name"))) role = Role::kNotDrawn;
     } else if (around.humanoid && name != "Shape") {
       const std::string_view field = Attribute(e, "containerField");
-      if (std::find(std::begin(kHumanoidLists), std::end(kHumanoidLists), field) != std::end(kHumanoidLists))
-        role = Role::kNotDrawn;
+      if (IsKindOf(kHumanoidLists, field)) role = Role::kNotDrawn;
     }
     frame.script = frame.script || (frame.body != SIZE_MAX && name == "Script");
     frame.hidden = frame.hidden || role != Role::kScene;
@@ -128,7 +122,7 @@ class X3dProtos::Builder {
       frame.shape = true;
       if (frame.hidden) protos_.hidden_.insert(&e);
     } else if (!frame.declaration && !frame.shape) {
-      if (name == "ProtoInstance" && !ByUse(e)) mark.proto = frame.instance = Declared(Attribute(e, "name"));
+      if (name == "ProtoInstance" && !X3dByUse(e)) mark.proto = frame.instance = Declared(Attribute(e, "name"));
       frame.humanoid = name == "HAnimHumanoid";
     }
     if (mark.role != Role::kScene || mark.proto != SIZE_MAX) protos_.marks_[&e] = mark;

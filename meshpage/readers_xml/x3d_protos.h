@@ -42,6 +42,9 @@
 #include "lib/xml/xml_element.h"
 #include "meshpage/readers_xml/xml_parser.h"
 
+// The element names a node by USE ("USE" with a name) and holds none of its own.
+bool X3dByUse(const Xml_E& e);
+
 struct X3dProto {
   std::string_view name;
   bool drawsBody = false;
